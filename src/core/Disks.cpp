@@ -1,0 +1,132 @@
+#include "core/Disks.h"
+
+#include "core/PropertyList.h"
+#include "core/ToolRunner.h"
+#include "platform/Locations.h"
+
+#include <QHash>
+
+namespace quorvel::Disks {
+
+namespace {
+
+using PropertyList::dictionaries;
+using PropertyList::text;
+
+// Which APFS volume names live on each physical store (partition identifier),
+// so an APFS-formatted stick still shows its volume names.
+QHash<QString, QStringList> containerVolumeMap() {
+  QHash<QString, QStringList> map;
+  const auto allDisks = plist({QStringLiteral("list"), QStringLiteral("-plist")});
+  if (!allDisks) return map;
+  for (const QVariantMap& entry : dictionaries(*allDisks, QStringLiteral("AllDisksAndPartitions"))) {
+    QStringList names;
+    for (const QVariantMap& volume : dictionaries(entry, QStringLiteral("APFSVolumes"))) {
+      if (const auto name = text(volume, QStringLiteral("VolumeName"))) names.append(*name);
+    }
+    for (const QVariantMap& store : dictionaries(entry, QStringLiteral("APFSPhysicalStores"))) {
+      if (const auto identifier = text(store, QStringLiteral("DeviceIdentifier")))
+        map[*identifier].append(names);
+    }
+  }
+  return map;
+}
+
+// "TotalSize" when present, whatever its type; else "Size".
+std::optional<qint64> reportedSize(const QVariantMap& info) {
+  const auto total = info.constFind(QStringLiteral("TotalSize"));
+  if (total != info.constEnd()) return PropertyList::number(*total);
+  const auto size = info.constFind(QStringLiteral("Size"));
+  if (size != info.constEnd()) return PropertyList::number(*size);
+  return std::nullopt;
+}
+
+QString displayName(const QVariantMap& info, const QString& identifier) {
+  QString name = text(info, QStringLiteral("MediaName"))
+                     .value_or(text(info, QStringLiteral("IORegistryEntryName")).value_or(identifier));
+  name.remove(QStringLiteral(" Media"));
+  // Blanks and tabs only: line breaks stay, as the disk tool never sends them.
+  qsizetype start = 0;
+  qsizetype end = name.size();
+  const auto isBlank = [](QChar c) { return c == u' ' || c == u'\t'; };
+  while (start < end && isBlank(name[start])) ++start;
+  while (end > start && isBlank(name[end - 1])) --end;
+  name = name.mid(start, end - start);
+  return name.isEmpty() ? identifier : name;
+}
+
+QStringList volumeNames(const QVariantMap& candidate, const QHash<QString, QStringList>& containers) {
+  QStringList volumes;
+  for (const QVariantMap& partition : dictionaries(candidate, QStringLiteral("Partitions"))) {
+    const auto name = text(partition, QStringLiteral("VolumeName"));
+    if (name && !name->isEmpty() && *name != QStringLiteral("EFI")) volumes.append(*name);
+    if (const auto identifier = text(partition, QStringLiteral("DeviceIdentifier")))
+      volumes.append(containers.value(*identifier));
+  }
+  return volumes;
+}
+
+// Tests 4 to 8 and the record, for a candidate that passed tests 1 to 3.
+std::optional<UsbDisk> describe(const QVariantMap& candidate, const QString& identifier,
+                                const QHash<QString, QStringList>& containers) {
+  const auto info = plist({QStringLiteral("info"), QStringLiteral("-plist"), identifier});
+  if (!info) return std::nullopt;
+  if (PropertyList::boolean(*info, QStringLiteral("Internal")) != false) return std::nullopt;
+  if (PropertyList::boolean(*info, QStringLiteral("WholeDisk")) != true) return std::nullopt;
+  // A value of another type than text counts as missing, which passes.
+  const auto kind = text(*info, QStringLiteral("VirtualOrPhysical"));
+  if (kind && *kind != QStringLiteral("Physical")) return std::nullopt;
+  const auto size = reportedSize(*info);
+  if (!size || *size <= 0) return std::nullopt;
+  return UsbDisk{
+      .id = identifier,
+      .name = displayName(*info, identifier),
+      .size = *size,
+      .volumes = volumeNames(candidate, containers),
+      .bus = text(*info, QStringLiteral("BusProtocol")).value_or(QString()),
+  };
+}
+
+}  // namespace
+
+std::optional<QVariantMap> plist(const QStringList& arguments) {
+  const ToolOutput output = runTool(platform::locations().diskTool, arguments);
+  if (output.code != 0) return std::nullopt;
+  return PropertyList::parseDictionary(output.data);
+}
+
+QSet<QString> systemDisks() {
+  QSet<QString> disks;
+  for (const QString& mountPath : {QStringLiteral("/"), QStringLiteral("/System/Volumes/Data")}) {
+    const auto info = plist({QStringLiteral("info"), QStringLiteral("-plist"), mountPath});
+    if (!info) continue;
+    if (const auto parent = text(*info, QStringLiteral("ParentWholeDisk"))) disks.insert(*parent);
+    for (const QVariantMap& store : dictionaries(*info, QStringLiteral("APFSPhysicalStores"))) {
+      const auto storeIdentifier = text(store, QStringLiteral("APFSPhysicalStore"));
+      if (!storeIdentifier) continue;
+      const auto storeInfo = plist({QStringLiteral("info"), QStringLiteral("-plist"), *storeIdentifier});
+      if (!storeInfo) continue;
+      if (const auto parent = text(*storeInfo, QStringLiteral("ParentWholeDisk"))) disks.insert(*parent);
+    }
+  }
+  return disks;
+}
+
+QList<UsbDisk> list() {
+  const auto external = plist({QStringLiteral("list"), QStringLiteral("-plist"),
+                               QStringLiteral("external"), QStringLiteral("physical")});
+  if (!external) return {};
+  const QSet<QString> system = systemDisks();
+  const QList<QVariantMap> candidates = dictionaries(*external, QStringLiteral("AllDisksAndPartitions"));
+  const QHash<QString, QStringList> containers = containerVolumeMap();
+
+  QList<UsbDisk> disks;
+  for (const QVariantMap& candidate : candidates) {
+    const auto identifier = text(candidate, QStringLiteral("DeviceIdentifier"));
+    if (!identifier || *identifier == QStringLiteral("disk0") || system.contains(*identifier)) continue;
+    if (auto disk = describe(candidate, *identifier, containers)) disks.append(std::move(*disk));
+  }
+  return disks;
+}
+
+}  // namespace quorvel::Disks

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/UsbDisk.h"
+
+#include <QList>
+#include <QSet>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace quorvel::Disks {
+
+// Runs the disk tool with `arguments` and parses its property-list answer.
+// Absent when the tool fails, or the answer isn't a dictionary.
+std::optional<QVariantMap> plist(const QStringList& arguments);
+
+// The external physical whole disks that may be written, in the disk tool's
+// order. Runs the disk tool several times and blocks: background only.
+QList<UsbDisk> list();
+
+// The whole disks that hold the running system's root and data volumes,
+// including the physical stores under the system's APFS container.
+QSet<QString> systemDisks();
+
+}  // namespace quorvel::Disks

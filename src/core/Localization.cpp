@@ -1,0 +1,29 @@
+#include "core/Localization.h"
+
+#include "platform/Locations.h"
+
+#include <QCoreApplication>
+#include <QLocale>
+#include <QTranslator>
+
+namespace quorvel {
+
+namespace {
+constexpr const char* translationContext = "Quorvel";
+}
+
+QString L(const char* key) { return QCoreApplication::translate(translationContext, key); }
+
+QString L(const QString& key) { return L(key.toUtf8().constData()); }
+
+bool installTranslation(const QLocale& locale) {
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  if (!translator->load(locale, QStringLiteral("quorvel"), QStringLiteral("_"),
+                        platform::locations().translations)) {
+    delete translator;
+    return false;
+  }
+  return QCoreApplication::installTranslator(translator);
+}
+
+}  // namespace quorvel

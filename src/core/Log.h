@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+namespace quorvel {
+
+// Appends "[2026-12-16T15:05:27Z] text\n" to the log file. Never fails towards
+// the caller; each line reaches the file whole, whoever else is logging.
+void log(const QString& text);
+
+}  // namespace quorvel

@@ -1,0 +1,46 @@
+#include "core/Disks.h"
+#include "core/Localization.h"
+#include "core/PropertyList.h"
+#include "core/Writer.h"
+
+#include <QRegularExpression>
+
+namespace quorvel {
+
+namespace {
+
+// "TotalSize" when present (whatever its type), else "Size"; -1 when the
+// chosen value is missing or not a number.
+qint64 currentSize(const QVariantMap& info) {
+  const auto total = info.constFind(QStringLiteral("TotalSize"));
+  const auto chosen = total != info.constEnd() ? total : info.constFind(QStringLiteral("Size"));
+  if (chosen == info.constEnd()) return -1;
+  return PropertyList::number(*chosen).value_or(-1);
+}
+
+}  // namespace
+
+std::optional<QString> Writer::checkDisk(const UsbDisk& disk) {
+  const QString& identifier = disk.id;
+  static const QRegularExpression wholeDisk(QStringLiteral("^disk[0-9]+$"));
+  if (!wholeDisk.match(identifier).hasMatch() || identifier == QStringLiteral("disk0"))
+    return QStringLiteral("Not a whole disk: ") + identifier;
+
+  const auto info = Disks::plist({QStringLiteral("info"), QStringLiteral("-plist"), identifier});
+  if (!info) return L("The USB stick is gone.");
+
+  if (PropertyList::boolean(*info, QStringLiteral("Internal")) != false)
+    return identifier + QStringLiteral(" is an internal disk \u2014 refused.");
+  if (PropertyList::boolean(*info, QStringLiteral("WholeDisk")) != true)
+    return identifier + QStringLiteral(" is not a whole disk \u2014 refused.");
+  const auto kind = PropertyList::text(*info, QStringLiteral("VirtualOrPhysical"));
+  if (kind && *kind != QStringLiteral("Physical"))
+    return identifier + QStringLiteral(" is not a physical disk \u2014 refused.");
+  if (currentSize(*info) != disk.size)
+    return L("The USB stick changed. Nothing was written — pick it again.");
+  if (Disks::systemDisks().contains(identifier))
+    return identifier + QStringLiteral(" holds this Mac's system \u2014 refused.");
+  return std::nullopt;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,13 @@
+#include "core/UsbDisk.h"
+
+#include "core/ByteCount.h"
+
+namespace quorvel {
+
+QString UsbDisk::title() const {
+  QString text = name + QStringLiteral(" \u2014 ") + formatBytes(size);
+  if (!volumes.isEmpty()) text += QStringLiteral("  (") + volumes.join(QStringLiteral(", ")) + u')';
+  return text;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+
+namespace quorvel::platform {
+
+// Where the core finds the tools and files it works with. Production answers
+// are fixed per platform; tests install their own with `installLocations`.
+struct Locations {
+  QString diskTool;            // diskutil
+  QString diskImageTool;       // hdiutil
+  QString authopen;            // the privileged-open tool
+  QString splitter;            // wimlib-imagex
+  QString logFile;
+  QString temporaryDirectory;
+  QString bundle;              // the application bundle or install prefix
+  QString translations;        // folder of the compiled translation tables
+
+  friend bool operator==(const Locations&, const Locations&) = default;
+};
+
+// The locations in force: the installed ones, else the production answers.
+Locations locations();
+
+// Replaces the locations in force for the whole process (tests only).
+void installLocations(Locations replacement);
+
+// This platform's fixed answers, derived from the running executable.
+Locations productionLocations();
+
+// Makes sure the log file can be created where `logFile` points.
+void prepareLogDirectory(const QString& logFile);
+
+}  // namespace quorvel::platform

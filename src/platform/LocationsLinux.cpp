@@ -1,0 +1,39 @@
+#include "platform/Locations.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace quorvel::platform {
+
+namespace {
+
+// The install prefix is the parent of the executable's folder (prefix/bin/quorvel,
+// prefix/libexec/quorvel/…). The kernel's link is used rather than argv[0] or PATH.
+QString installPrefix() {
+  const QFileInfo executable(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
+  return QDir::cleanPath(executable.absolutePath() + QStringLiteral("/.."));
+}
+
+}  // namespace
+
+Locations productionLocations() {
+  const QString prefix = installPrefix();
+  const QString libexec = prefix + QStringLiteral("/libexec/quorvel/");
+  return Locations{
+      .diskTool = libexec + QStringLiteral("diskutil"),
+      .diskImageTool = libexec + QStringLiteral("hdiutil"),
+      .authopen = libexec + QStringLiteral("authopen"),
+      .splitter = libexec + QStringLiteral("wimlib-imagex"),
+      .logFile = QDir::homePath() + QStringLiteral("/.local/state/Quorvel/Quorvel.log"),
+      .temporaryDirectory = QDir::tempPath(),
+      .bundle = prefix,
+      .translations = prefix + QStringLiteral("/share/quorvel"),
+  };
+}
+
+void prepareLogDirectory(const QString& logFile) {
+  // Linux has no standing logs folder, so the first line creates it.
+  QDir().mkpath(QFileInfo(logFile).absolutePath());
+}
+
+}  // namespace quorvel::platform

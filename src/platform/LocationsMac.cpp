@@ -1,0 +1,44 @@
+#include "platform/Locations.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <mach-o/dyld.h>
+
+#include <vector>
+
+namespace quorvel::platform {
+
+namespace {
+
+// Quorvel.app/Contents/MacOS/Quorvel → Quorvel.app
+QString bundlePath() {
+  uint32_t size = 0;
+  _NSGetExecutablePath(nullptr, &size);
+  std::vector<char> buffer(size + 1, '\0');
+  if (_NSGetExecutablePath(buffer.data(), &size) != 0) return {};
+  const QFileInfo executable(QFileInfo(QString::fromUtf8(buffer.data())).canonicalFilePath());
+  return QDir::cleanPath(executable.absolutePath() + QStringLiteral("/../.."));
+}
+
+}  // namespace
+
+Locations productionLocations() {
+  const QString bundle = bundlePath();
+  return Locations{
+      .diskTool = QStringLiteral("/usr/sbin/diskutil"),
+      .diskImageTool = QStringLiteral("/usr/bin/hdiutil"),
+      .authopen = QStringLiteral("/usr/libexec/authopen"),
+      .splitter = bundle + QStringLiteral("/Contents/Resources/bin/wimlib-imagex"),
+      .logFile = QDir::homePath() + QStringLiteral("/Library/Logs/Quorvel.log"),
+      .temporaryDirectory = QDir::tempPath(),
+      .bundle = bundle,
+      .translations = bundle + QStringLiteral("/Contents/Resources"),
+  };
+}
+
+void prepareLogDirectory(const QString&) {
+  // ~/Library/Logs always exists; when it doesn't, the line is lost.
+}
+
+}  // namespace quorvel::platform

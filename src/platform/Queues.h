@@ -1,0 +1,22 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+namespace quorvel::platform {
+
+// How urgent background work is: disk listings are `utility`,
+// inspections and writes are `userInitiated`.
+enum class Priority { utility, userInitiated };
+
+// Runs `job` on the main thread's event loop, after what is already queued there.
+void runOnMain(std::function<void()> job);
+
+// Runs `job` on a background thread of its own. A job that blocks (a child
+// process, a stuck device) never delays another job.
+void runInBackground(Priority priority, std::function<void()> job);
+
+// Runs `job` on the main thread once `delay` has passed.
+void runOnMainAfter(std::chrono::milliseconds delay, std::function<void()> job);
+
+}  // namespace quorvel::platform

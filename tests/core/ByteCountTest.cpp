@@ -1,0 +1,61 @@
+#include "core/ByteCount.h"
+#include "core/UsbDisk.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace quorvel;
+
+TEST(FormatBytes, FollowsTheDecimalRules) {
+  const std::pair<qint64, const char*> cases[] = {
+      {0, "Zero KB"},
+      {1, "1 byte"},
+      {2, "2 bytes"},
+      {999, "999 bytes"},
+      {1000, "1 KB"},
+      {1499, "1 KB"},
+      {1500, "2 KB"},          // half to even: 1.5 → 2
+      {2500, "2 KB"},          // half to even: 2.5 → 2
+      {999'499, "999 KB"},
+      {999'500, "1 MB"},       // 1000 KB shows as 1 MB
+      {1'234'567, "1.2 MB"},
+      {1'250'000, "1.2 MB"},   // half to even at one digit
+      {1'350'000, "1.4 MB"},
+      {4'700'000'000, "4.7 GB"},
+      {31'914'983'424, "31.91 GB"},
+      {299'999'999'999, "300 GB"},
+      {300'000'000'000, "300 GB"},
+      {999'995'000'000, "1 TB"},
+      {1'234'567'890'123, "1.23 TB"},
+      {1'000'000'000'000'000'000, "1 EB"},
+      {std::numeric_limits<qint64>::max(), "9.22 EB"},
+      {-1, "-1 byte"},
+      {-1'234'567, "-1.2 MB"},
+      {std::numeric_limits<qint64>::min(), "-9.22 EB"},
+  };
+  for (const auto& [count, expected] : cases)
+    EXPECT_EQ(formatBytes(count), QString::fromUtf8(expected)) << count;
+}
+
+TEST(UsbDisk, IsBigFromThreeHundredDecimalGigabytes) {
+  UsbDisk disk{.id = "disk4", .name = "Stick", .size = 299'999'999'999};
+  EXPECT_FALSE(disk.isBig());
+  disk.size = 300'000'000'000;
+  EXPECT_TRUE(disk.isBig());
+}
+
+TEST(UsbDisk, TitleShowsVolumesOnlyWhenThereAreSome) {
+  UsbDisk disk{.id = "disk4", .name = "Cruzer Fit", .size = 31'914'983'424, .bus = "USB"};
+  EXPECT_EQ(disk.title(), QString::fromUtf8("Cruzer Fit — 31.91 GB"));
+  disk.volumes = {"UNTITLED", "Backup"};
+  EXPECT_EQ(disk.title(), QString::fromUtf8("Cruzer Fit — 31.91 GB  (UNTITLED, Backup)"));
+}
+
+TEST(UsbDisk, EqualityComparesEveryFieldAndVolumeOrder) {
+  const UsbDisk disk{"disk4", "Stick", 8'000'000'000, {"A", "B"}, "USB"};
+  EXPECT_EQ(disk, (UsbDisk{"disk4", "Stick", 8'000'000'000, {"A", "B"}, "USB"}));
+  EXPECT_NE(disk, (UsbDisk{"disk4", "Stick", 8'000'000'000, {"B", "A"}, "USB"}));
+  EXPECT_NE(disk, (UsbDisk{"disk4", "Stick", 8'000'000'000, {"A", "B"}, ""}));
+  EXPECT_NE(disk, (UsbDisk{"disk5", "Stick", 8'000'000'000, {"A", "B"}, "USB"}));
+}

@@ -1,0 +1,88 @@
+#include "core/Log.h"
+#include "core/ToolRunner.h"
+#include "platform/Locations.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+using namespace quorvel;
+
+namespace {
+
+class LogTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    auto locations = platform::productionLocations();
+    locations.logFile = directory.path() + "/state/Quorvel/Quorvel.log";
+    platform::installLocations(locations);
+  }
+  void TearDown() override { platform::installLocations(platform::productionLocations()); }
+
+  QByteArray contents() const {
+    QFile file(platform::locations().logFile);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+
+  QTemporaryDir directory;
+};
+
+}  // namespace
+
+TEST_F(LogTest, FirstLineCreatesTheFileAndLaterLinesAppend) {
+  log("start: ubuntu.iso → disk4");
+  const QByteArray first = contents();
+  const QRegularExpression line(R"(^\[\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ\] start: ubuntu\.iso → disk4\n$)");
+  EXPECT_TRUE(line.match(QString::fromUtf8(first)).hasMatch()) << first.toStdString();
+
+  log("  spaced text, kept as it is  ");
+  const QByteArray both = contents();
+  EXPECT_TRUE(both.startsWith(first));
+  EXPECT_TRUE(both.endsWith("]   spaced text, kept as it is  \n"));
+}
+
+TEST_F(LogTest, AnUnwritableLocationLosesTheLineQuietly) {
+  auto locations = platform::locations();
+  locations.logFile = "/proc/quorvel/Quorvel.log";
+  platform::installLocations(locations);
+  log("lost");  // must neither crash nor throw
+  SUCCEED();
+}
+
+TEST_F(LogTest, LinesStayWholeWhenThreadsAndProcessesLogAtOnce) {
+  constexpr int threads = 8;
+  constexpr int linesPerWriter = 400;
+  log("warm-up");  // creates the folder before the other processes start
+
+  std::vector<std::thread> writers;
+  for (int index = 0; index < threads; ++index) {
+    writers.emplace_back([index] {
+      const QString padding(300, u'y');
+      for (int line = 0; line < linesPerWriter; ++line)
+        log(QString("thread%1 %2 %3").arg(index).arg(line).arg(padding));
+    });
+  }
+  constexpr int processes = 3;
+  std::vector<std::thread> launchers;
+  for (int index = 0; index < processes; ++index) {
+    launchers.emplace_back([index, this] {
+      runTool(QUORVEL_TEST_HELPERS "/log_writer",
+              {platform::locations().logFile, QString("process%1").arg(index), QString::number(linesPerWriter)});
+    });
+  }
+  for (auto& writer : writers) writer.join();
+  for (auto& launcher : launchers) launcher.join();
+
+  const QList<QByteArray> lines = contents().split('\n');
+  ASSERT_TRUE(lines.last().isEmpty());  // ends with a line feed
+  const QRegularExpression whole(R"(^\[[^\]]{20}\] ((thread|process)\d+ \d+ (y{300}|x{200})|warm-up)$)");
+  for (qsizetype index = 0; index + 1 < lines.size(); ++index)
+    ASSERT_TRUE(whole.match(QString::fromUtf8(lines[index])).hasMatch()) << lines[index].toStdString();
+  EXPECT_EQ(lines.size() - 1, 1 + (threads + processes) * linesPerWriter);
+}

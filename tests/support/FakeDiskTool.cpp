@@ -1,0 +1,146 @@
+#include "FakeDiskTool.h"
+
+#include "platform/Locations.h"
+
+#include <QDir>
+#include <QFile>
+#include <QVariantList>
+#include <QVariantMap>
+
+namespace quorvel::fakes {
+
+namespace {
+
+// Same file naming in C++ and in the script: blanks → "_", slashes → "%".
+QString answerKey(const QStringList& arguments) {
+  QString key = arguments.join(u' ');
+  key.replace(u' ', u'_');
+  key.replace(u'/', u'%');
+  return key;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("cannot write %s", qPrintable(path));
+  file.write(bytes);
+}
+
+QString escaped(const QString& text) { return text.toHtmlEscaped(); }
+
+void appendXml(QByteArray& out, const QVariant& value, int depth) {
+  const QByteArray indent(depth, '\t');
+  switch (value.typeId()) {
+    case QMetaType::QVariantMap: {
+      out += indent + "<dict>\n";
+      const QVariantMap map = value.toMap();
+      for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
+        out += indent + "\t<key>" + escaped(it.key()).toUtf8() + "</key>\n";
+        appendXml(out, it.value(), depth + 1);
+      }
+      out += indent + "</dict>\n";
+      break;
+    }
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+      out += indent + "<array>\n";
+      for (const QVariant& item : value.toList()) appendXml(out, item, depth + 1);
+      out += indent + "</array>\n";
+      break;
+    }
+    case QMetaType::Bool:
+      out += indent + (value.toBool() ? "<true/>\n" : "<false/>\n");
+      break;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+      out += indent + "<integer>" + value.toString().toUtf8() + "</integer>\n";
+      break;
+    case QMetaType::Double:
+      out += indent + "<real>" + QByteArray::number(value.toDouble(), 'g', 17) + "</real>\n";
+      break;
+    case QMetaType::QByteArray:
+      out += indent + "<data>" + value.toByteArray().toBase64() + "</data>\n";
+      break;
+    default:
+      out += indent + "<string>" + escaped(value.toString()).toUtf8() + "</string>\n";
+      break;
+  }
+}
+
+}  // namespace
+
+FakeDiskTool::FakeDiskTool() {
+  QDir().mkpath(directory_.path() + QStringLiteral("/answers"));
+  QByteArray script = R"SCRIPT(#!/bin/bash
+dir='@DIR@'
+(IFS=$'\t'; printf '%s\n' "$*") >> "$dir/calls"
+key="$*"; key="${key// /_}"; key="${key//\//%}"
+if [[ -f "$dir/answers/$key.out" ]]; then
+  cat "$dir/answers/$key.out"
+  exit "$(< "$dir/answers/$key.code")"
+fi
+echo "Could not find disk: ${@: -1}" >&2
+exit 1
+)SCRIPT";
+  script.replace("@DIR@", directory_.path().toUtf8());
+  writeFile(path(), script);
+  QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  writeFile(directory_.path() + QStringLiteral("/calls"), {});
+
+  platform::Locations locations = platform::productionLocations();
+  locations.diskTool = path();
+  locations.logFile = directory_.path() + QStringLiteral("/Quorvel.log");
+  platform::installLocations(locations);
+}
+
+FakeDiskTool::~FakeDiskTool() { platform::installLocations(platform::productionLocations()); }
+
+QString FakeDiskTool::path() const { return directory_.path() + QStringLiteral("/diskutil"); }
+
+void FakeDiskTool::answer(const QStringList& arguments, const QByteArray& output, int code) {
+  const QString base = directory_.path() + QStringLiteral("/answers/") + answerKey(arguments);
+  writeFile(base + QStringLiteral(".out"), output);
+  writeFile(base + QStringLiteral(".code"), QByteArray::number(code));
+}
+
+void FakeDiskTool::answerWithFixture(const QStringList& arguments, const QString& fixtureName) {
+  answer(arguments, fixture(QStringLiteral("diskutil/") + fixtureName));
+}
+
+void FakeDiskTool::forget(const QStringList& arguments) {
+  const QString base = directory_.path() + QStringLiteral("/answers/") + answerKey(arguments);
+  QFile::remove(base + QStringLiteral(".out"));
+  QFile::remove(base + QStringLiteral(".code"));
+}
+
+QList<QStringList> FakeDiskTool::calls() const {
+  QFile file(directory_.path() + QStringLiteral("/calls"));
+  QList<QStringList> result;
+  if (!file.open(QIODevice::ReadOnly)) return result;
+  for (const QByteArray& line : file.readAll().split('\n')) {
+    if (!line.isEmpty()) result.append(QString::fromUtf8(line).split(u'\t'));
+  }
+  return result;
+}
+
+void FakeDiskTool::clearCalls() { writeFile(directory_.path() + QStringLiteral("/calls"), {}); }
+
+QByteArray fixture(const QString& relativePath) {
+  QFile file(QStringLiteral(QUORVEL_FIXTURES_DIR "/") + relativePath);
+  if (!file.open(QIODevice::ReadOnly)) qFatal("missing fixture %s", qPrintable(relativePath));
+  return file.readAll();
+}
+
+QByteArray xmlPlist(const QVariant& value) {
+  QByteArray out =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+      "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+      "<plist version=\"1.0\">\n";
+  appendXml(out, value, 0);
+  out += "</plist>\n";
+  return out;
+}
+
+}  // namespace quorvel::fakes
