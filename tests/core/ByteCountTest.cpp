@@ -39,14 +39,14 @@ TEST(FormatBytes, FollowsTheDecimalRules) {
 }
 
 TEST(UsbDisk, IsBigFromThreeHundredDecimalGigabytes) {
-  UsbDisk disk{.id = "disk4", .name = "Stick", .size = 299'999'999'999};
+  UsbDisk disk{"disk4", "Stick", 299'999'999'999, {}, "USB"};
   EXPECT_FALSE(disk.isBig());
   disk.size = 300'000'000'000;
   EXPECT_TRUE(disk.isBig());
 }
 
 TEST(UsbDisk, TitleShowsVolumesOnlyWhenThereAreSome) {
-  UsbDisk disk{.id = "disk4", .name = "Cruzer Fit", .size = 31'914'983'424, .bus = "USB"};
+  UsbDisk disk{"disk4", "Cruzer Fit", 31'914'983'424, {}, "USB"};
   EXPECT_EQ(disk.title(), QString::fromUtf8("Cruzer Fit — 31.91 GB"));
   disk.volumes = {"UNTITLED", "Backup"};
   EXPECT_EQ(disk.title(), QString::fromUtf8("Cruzer Fit — 31.91 GB  (UNTITLED, Backup)"));

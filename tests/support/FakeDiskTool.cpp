@@ -19,12 +19,6 @@ QString answerKey(const QStringList& arguments) {
   return key;
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("cannot write %s", qPrintable(path));
-  file.write(bytes);
-}
-
 QString escaped(const QString& text) { return text.toHtmlEscaped(); }
 
 void appendXml(QByteArray& out, const QVariant& value, int depth) {
@@ -70,36 +64,26 @@ void appendXml(QByteArray& out, const QVariant& value, int depth) {
 
 }  // namespace
 
-FakeDiskTool::FakeDiskTool() {
-  QDir().mkpath(directory_.path() + QStringLiteral("/answers"));
-  QByteArray script = R"SCRIPT(#!/bin/bash
-dir='@DIR@'
-(IFS=$'\t'; printf '%s\n' "$*") >> "$dir/calls"
-key="$*"; key="${key// /_}"; key="${key//\//%}"
+FakeDiskTool::FakeDiskTool()
+    : RecordingScript(QStringLiteral("diskutil"), R"SCRIPT(key="$*"; key="${key// /_}"; key="${key//\//%}"
 if [[ -f "$dir/answers/$key.out" ]]; then
   cat "$dir/answers/$key.out"
   exit "$(< "$dir/answers/$key.code")"
 fi
 echo "Could not find disk: ${@: -1}" >&2
 exit 1
-)SCRIPT";
-  script.replace("@DIR@", directory_.path().toUtf8());
-  writeFile(path(), script);
-  QFile::setPermissions(path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  writeFile(directory_.path() + QStringLiteral("/calls"), {});
-
-  platform::Locations locations = platform::productionLocations();
+)SCRIPT") {
+  QDir().mkpath(directory() + QStringLiteral("/answers"));
+  platform::Locations locations = platform::locations();
   locations.diskTool = path();
-  locations.logFile = directory_.path() + QStringLiteral("/Quorvel.log");
+  locations.logFile = directory() + QStringLiteral("/Quorvel.log");
   platform::installLocations(locations);
 }
 
 FakeDiskTool::~FakeDiskTool() { platform::installLocations(platform::productionLocations()); }
 
-QString FakeDiskTool::path() const { return directory_.path() + QStringLiteral("/diskutil"); }
-
 void FakeDiskTool::answer(const QStringList& arguments, const QByteArray& output, int code) {
-  const QString base = directory_.path() + QStringLiteral("/answers/") + answerKey(arguments);
+  const QString base = directory() + QStringLiteral("/answers/") + answerKey(arguments);
   writeFile(base + QStringLiteral(".out"), output);
   writeFile(base + QStringLiteral(".code"), QByteArray::number(code));
 }
@@ -107,24 +91,6 @@ void FakeDiskTool::answer(const QStringList& arguments, const QByteArray& output
 void FakeDiskTool::answerWithFixture(const QStringList& arguments, const QString& fixtureName) {
   answer(arguments, fixture(QStringLiteral("diskutil/") + fixtureName));
 }
-
-void FakeDiskTool::forget(const QStringList& arguments) {
-  const QString base = directory_.path() + QStringLiteral("/answers/") + answerKey(arguments);
-  QFile::remove(base + QStringLiteral(".out"));
-  QFile::remove(base + QStringLiteral(".code"));
-}
-
-QList<QStringList> FakeDiskTool::calls() const {
-  QFile file(directory_.path() + QStringLiteral("/calls"));
-  QList<QStringList> result;
-  if (!file.open(QIODevice::ReadOnly)) return result;
-  for (const QByteArray& line : file.readAll().split('\n')) {
-    if (!line.isEmpty()) result.append(QString::fromUtf8(line).split(u'\t'));
-  }
-  return result;
-}
-
-void FakeDiskTool::clearCalls() { writeFile(directory_.path() + QStringLiteral("/calls"), {}); }
 
 QByteArray fixture(const QString& relativePath) {
   QFile file(QStringLiteral(QUORVEL_FIXTURES_DIR "/") + relativePath);

@@ -1,35 +1,22 @@
 #pragma once
 
-#include <QByteArray>
-#include <QList>
-#include <QString>
-#include <QStringList>
-#include <QTemporaryDir>
+#include "RecordingScript.h"
+
+#include <QVariant>
 
 namespace quorvel::fakes {
 
-// A stand-in `diskutil` executable: answers each exact argument list with a
-// recorded output and exit status, records every call in order, and answers
-// anything unknown as the real tool does ("Could not find disk", exit 1).
-// Constructing it installs it (and a private log file) as the platform's.
-class FakeDiskTool {
+// A stand-in `diskutil`: answers each exact argument list with a recorded
+// output and exit status, and anything unknown as the real tool does
+// ("Could not find disk", exit 1). Constructing it installs it (and a
+// private log file) as the platform's; destroying it restores production.
+class FakeDiskTool : public RecordingScript {
 public:
   FakeDiskTool();
   ~FakeDiskTool();
 
   void answer(const QStringList& arguments, const QByteArray& output, int code = 0);
   void answerWithFixture(const QStringList& arguments, const QString& fixtureName);
-  void forget(const QStringList& arguments);
-
-  // Every run so far, oldest first, each as its argument list.
-  QList<QStringList> calls() const;
-  void clearCalls();
-
-  QString path() const;
-  QString directory() const { return directory_.path(); }
-
-private:
-  QTemporaryDir directory_;
 };
 
 // The bytes of a file under tests/fixtures.

@@ -1,0 +1,115 @@
+#include "core/ISOInfo.h"
+
+#include "core/ISO9660.h"
+#include "core/ToolRunner.h"
+#include "platform/Locations.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <array>
+
+namespace quorvel {
+
+namespace {
+
+constexpr std::array windowsMarkers{"sources/install.wim", "sources/install.esd",
+                                    "SOURCES/INSTALL.WIM", "sources/boot.wim"};
+constexpr std::array certificateNames{"Microsoft Corporation UEFI CA", "Microsoft UEFI CA 2023",
+                                      "Microsoft Windows Production PCA"};
+
+// A directory that is removed, with whatever is left in it, on every way out.
+class MountDirectory {
+public:
+  MountDirectory()
+      : path_(platform::locations().temporaryDirectory + QStringLiteral("/quorvel-iso-") +
+              QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()) {
+    QDir().mkpath(path_);
+  }
+  ~MountDirectory() { QDir(path_).removeRecursively(); }
+  MountDirectory(const MountDirectory&) = delete;
+  MountDirectory& operator=(const MountDirectory&) = delete;
+
+  const QString& path() const { return path_; }
+
+private:
+  QString path_;
+};
+
+}  // namespace
+
+QString toText(ISOKind kind) {
+  switch (kind) {
+    case ISOKind::hybrid: return QStringLiteral("hybrid");
+    case ISOKind::windows: return QStringLiteral("windows");
+    case ISOKind::plain: return QStringLiteral("plain");
+  }
+  return {};
+}
+
+QString toText(SecureBoot secureBoot) {
+  switch (secureBoot) {
+    case SecureBoot::signed_: return QStringLiteral("signed");
+    case SecureBoot::unsigned_: return QStringLiteral("unsigned");
+    case SecureBoot::armOnly: return QStringLiteral("armOnly");
+    case SecureBoot::noUEFI: return QStringLiteral("noUEFI");
+    case SecureBoot::unknown: return QStringLiteral("unknown");
+  }
+  return {};
+}
+
+std::optional<ISOInfo> ISOInfo::inspect(const QUrl& url) {
+  const QString path = url.toLocalFile();
+  const QFileInfo attributes(path);
+  if (path.isEmpty() || !attributes.exists()) return std::nullopt;
+  const qint64 size = attributes.size();
+  if (size <= 0) return std::nullopt;
+
+  QFile image(path);
+  if (!image.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return std::nullopt;
+  const QByteArray bootBlock = image.read(512);
+  const bool hasBootRecord = bootBlock.size() == 512 && static_cast<unsigned char>(bootBlock[510]) == 0x55 &&
+                             static_cast<unsigned char>(bootBlock[511]) == 0xAA;
+  const ISOKind provisional = hasBootRecord ? ISOKind::hybrid : ISOKind::plain;
+
+  if (isWindows(url)) return ISOInfo{url, size, ISOKind::windows, SecureBoot::signed_};
+  return ISOInfo{url, size, provisional, secureBootCheck(url)};
+}
+
+bool ISOInfo::isWindows(const QUrl& url) {
+  const MountDirectory mountDirectory;
+  const QString imageTool = platform::locations().diskImageTool;
+  const ToolOutput attach = runTool(imageTool, {QStringLiteral("attach"), QStringLiteral("-readonly"),
+                                                QStringLiteral("-nobrowse"), QStringLiteral("-noverify"),
+                                                QStringLiteral("-noautoopen"), QStringLiteral("-mountpoint"),
+                                                mountDirectory.path(), url.toLocalFile()});
+  if (attach.code != 0) return false;
+  bool found = false;
+  for (const char* marker : windowsMarkers) {
+    if (QFileInfo::exists(mountDirectory.path() + u'/' + QLatin1String(marker))) {
+      found = true;
+      break;
+    }
+  }
+  runTool(imageTool, {QStringLiteral("detach"), QStringLiteral("-force"), mountDirectory.path()});
+  return found;
+}
+
+SecureBoot ISOInfo::secureBootCheck(const QUrl& url) {
+  auto reader = ISO9660::open(url.toLocalFile());
+  if (!reader) return SecureBoot::unknown;
+  if (const auto loader = reader->file(QStringLiteral("efi/boot/bootx64.efi"))) {
+    for (const char* name : certificateNames) {
+      if (loader->contains(name)) return SecureBoot::signed_;
+    }
+    return SecureBoot::unsigned_;
+  }
+  if (reader->file(QStringLiteral("efi/boot/bootaa64.efi"))) return SecureBoot::armOnly;
+  if (reader->file(QStringLiteral("isolinux/isolinux.bin"))) return SecureBoot::noUEFI;
+  if (reader->file(QStringLiteral("syslinux/isolinux.bin"))) return SecureBoot::noUEFI;
+  return SecureBoot::unknown;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,164 @@
+#include "core/ISOInfo.h"
+#include "core/ToolRunner.h"
+
+#include "FakeImageTool.h"
+#include "HandMadeIso.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+using namespace quorvel;
+using quorvel::fakes::FakeImageTool;
+
+namespace {
+
+// Built by tests/images/make-images.sh before the tests run.
+QString testImage(const QString& name) { return QStringLiteral(QUORVEL_TEST_IMAGES "/") + name; }
+
+QStringList attachArguments(const QString& mountPoint, const QString& image) {
+  return {"attach", "-readonly", "-nobrowse", "-noverify", "-noautoopen", "-mountpoint", mountPoint, image};
+}
+
+struct Verdict {
+  const char* image;
+  ISOKind kind;
+  SecureBoot secureBoot;
+};
+
+const Verdict realImages[] = {
+    {"hybrid-shim.iso", ISOKind::hybrid, SecureBoot::signed_},
+    {"plain-grub.iso", ISOKind::plain, SecureBoot::unsigned_},
+    {"lowercase-grub.iso", ISOKind::plain, SecureBoot::unsigned_},
+    {"both-loaders.iso", ISOKind::plain, SecureBoot::unsigned_},
+    {"arm-only.iso", ISOKind::plain, SecureBoot::armOnly},
+    {"isolinux-only.iso", ISOKind::plain, SecureBoot::noUEFI},
+    {"syslinux-only.iso", ISOKind::plain, SecureBoot::noUEFI},
+    {"utf16-names.iso", ISOKind::plain, SecureBoot::unsigned_},
+    {"ca2023.iso", ISOKind::plain, SecureBoot::signed_},
+    {"no-loaders.iso", ISOKind::plain, SecureBoot::unknown},
+    // Its loader is the Debian-signed GRUB: a Windows installer is signed unread.
+    {"windows.iso", ISOKind::windows, SecureBoot::signed_},
+    {"windows-no-udf.iso", ISOKind::windows, SecureBoot::signed_},
+};
+
+}  // namespace
+
+TEST(ISOInfo, JudgesRealImages) {
+  FakeImageTool tool;
+  for (const Verdict& verdict : realImages) {
+    tool.clearCalls();
+    const QString path = testImage(verdict.image);
+    const QUrl url = QUrl::fromLocalFile(path);
+    EXPECT_EQ(ISOInfo::inspect(url), (ISOInfo{url, QFileInfo(path).size(), verdict.kind, verdict.secureBoot}))
+        << verdict.image;
+
+    // One attach at a fresh quorvel-iso-UUID folder, one detach, nothing left.
+    const QList<QStringList> calls = tool.calls();
+    ASSERT_EQ(calls.size(), 2) << verdict.image;
+    const QString mountPoint = calls[0].value(6);
+    EXPECT_EQ(calls[0], attachArguments(mountPoint, path));
+    EXPECT_EQ(calls[1], (QStringList{"detach", "-force", mountPoint}));
+    EXPECT_EQ(QFileInfo(mountPoint).path(), tool.temporaryDirectory());
+    EXPECT_TRUE(QFileInfo(mountPoint).fileName().contains(
+        QRegularExpression("^quorvel-iso-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$")));
+    EXPECT_TRUE(tool.temporaryEntries().isEmpty()) << verdict.image;
+  }
+}
+
+TEST(ISOInfo, AnImageTheToolCannotAttachIsNeverWindows) {
+  FakeImageTool tool;
+  tool.refuseAttach();
+  const QString path = testImage("windows.iso");  // install.wim lies in its ISO 9660 tree too
+  const auto info = ISOInfo::inspect(QUrl::fromLocalFile(path));
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->kind, ISOKind::hybrid);  // its first sector ends in 0x55 0xAA
+  EXPECT_EQ(info->secureBoot, SecureBoot::unsigned_);
+  const QList<QStringList> calls = tool.calls();
+  ASSERT_EQ(calls.size(), 1);  // no detach after a failed attach
+  EXPECT_EQ(calls[0], attachArguments(calls[0].value(6), path));
+  EXPECT_TRUE(tool.temporaryEntries().isEmpty());
+}
+
+TEST(ISOInfo, FilesThatAreNotImages) {
+  FakeImageTool tool;
+  QTemporaryDir directory;
+  const auto file = [&](const QString& name, const QByteArray& bytes) {
+    const QString path = directory.filePath(name);
+    fakes::HandMadeIso::writeImage(path, bytes);
+    return QUrl::fromLocalFile(path);
+  };
+  QByteArray bootRecord(600, 'x');
+  bootRecord[510] = char(0x55);
+  bootRecord[511] = char(0xAA);
+  QByteArray shortBootRecord = bootRecord.left(511);
+
+  EXPECT_EQ(ISOInfo::inspect(file("empty.iso", {})), std::nullopt);
+  EXPECT_EQ(ISOInfo::inspect(QUrl::fromLocalFile(directory.filePath("missing.iso"))), std::nullopt);
+  EXPECT_EQ(ISOInfo::inspect(QUrl::fromLocalFile(directory.path())), std::nullopt);
+  EXPECT_EQ(ISOInfo::inspect(QUrl("https://example.invalid/image.iso")), std::nullopt);
+
+  const std::pair<QUrl, ISOInfo> cases[] = {
+      {file("boot-record.bin", bootRecord), {{}, 600, ISOKind::hybrid, SecureBoot::unknown}},
+      {file("short.bin", shortBootRecord), {{}, 511, ISOKind::plain, SecureBoot::unknown}},
+      {file("text.txt", "hello\n"), {{}, 6, ISOKind::plain, SecureBoot::unknown}},
+  };
+  for (const auto& [url, expected] : cases) {
+    ISOInfo withUrl = expected;
+    withUrl.url = url;
+    EXPECT_EQ(ISOInfo::inspect(url), withUrl) << url.toString().toStdString();
+  }
+  EXPECT_TRUE(tool.temporaryEntries().isEmpty());
+}
+
+TEST(ISOInfo, ConcurrentInspectionsDoNotCollide) {
+  FakeImageTool tool;
+  std::vector<std::optional<ISOInfo>> results(std::size(realImages));
+  std::vector<std::thread> threads;
+  for (std::size_t index = 0; index < std::size(realImages); ++index) {
+    threads.emplace_back([&, index] {
+      results[index] = ISOInfo::inspect(QUrl::fromLocalFile(testImage(realImages[index].image)));
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (std::size_t index = 0; index < std::size(realImages); ++index) {
+    ASSERT_TRUE(results[index]) << realImages[index].image;
+    EXPECT_EQ(results[index]->kind, realImages[index].kind) << realImages[index].image;
+    EXPECT_EQ(results[index]->secureBoot, realImages[index].secureBoot) << realImages[index].image;
+  }
+  QSet<QString> mountPoints;
+  for (const QStringList& call : tool.calls()) {
+    if (call.value(0) == "attach") mountPoints.insert(call.value(6));
+  }
+  EXPECT_EQ(mountPoints.size(), static_cast<qsizetype>(std::size(realImages)));
+  EXPECT_TRUE(tool.temporaryEntries().isEmpty());
+}
+
+TEST(ISOInfo, KindsAndVerdictsReadAsTheirCaseNames) {
+  EXPECT_EQ(toText(ISOKind::hybrid), "hybrid");
+  EXPECT_EQ(toText(ISOKind::windows), "windows");
+  EXPECT_EQ(toText(ISOKind::plain), "plain");
+  EXPECT_EQ(toText(SecureBoot::signed_), "signed");
+  EXPECT_EQ(toText(SecureBoot::unsigned_), "unsigned");
+  EXPECT_EQ(toText(SecureBoot::armOnly), "armOnly");
+  EXPECT_EQ(toText(SecureBoot::noUEFI), "noUEFI");
+  EXPECT_EQ(toText(SecureBoot::unknown), "unknown");
+  EXPECT_EQ(ISOInfo{}.secureBoot, SecureBoot::unknown);
+}
+
+TEST(QuorvelInspect, PrintsOneJsonLine) {
+  const QString tool = QStringLiteral(QUORVEL_STAGE_LIBEXEC "/quorvel-inspect");
+  const QString image = testImage("hybrid-shim.iso");
+  const ToolOutput found = runTool(tool, {image});
+  EXPECT_EQ(found.code, 0);
+  EXPECT_EQ(found.text(), QString(R"({"kind":"hybrid","secureBoot":"signed","size":%1})").arg(QFileInfo(image).size()) + "\n");
+
+  const ToolOutput missing = runTool(tool, {"/nonexistent/image.iso"});
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_EQ(missing.text(), QString("{\"error\":\"unreadable\"}\n"));
+}

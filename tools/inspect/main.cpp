@@ -1,0 +1,31 @@
+// quorvel-inspect FILE: a developer's diagnostic that runs the real image
+// inspection and prints its verdict as one JSON line.
+#include "core/ISOInfo.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+
+using namespace quorvel;
+
+int main(int argc, char* argv[]) {
+  QCoreApplication application(argc, argv);
+  const QStringList arguments = QCoreApplication::arguments();
+  if (arguments.size() != 2) {
+    std::fputs("usage: quorvel-inspect FILE\n", stderr);
+    return 2;
+  }
+  const auto info = ISOInfo::inspect(QUrl::fromLocalFile(arguments[1]));
+  QJsonObject verdict;
+  if (info) {
+    verdict = {{"kind", toText(info->kind)},
+               {"secureBoot", toText(info->secureBoot)},
+               {"size", static_cast<double>(info->size)}};
+  } else {
+    verdict = {{"error", "unreadable"}};
+  }
+  std::fputs(QJsonDocument(verdict).toJson(QJsonDocument::Compact).append('\n').constData(), stdout);
+  return info ? 0 : 1;
+}
