@@ -1,0 +1,101 @@
+#include "core/Localization.h"
+#include "core/Log.h"
+#include "core/Writer.h"
+#include "platform/Locations.h"
+
+#include <QProcess>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace quorvel {
+
+namespace {
+
+// Both ends of a local socket pair, closed on every way out.
+struct SocketPair {
+  int ours = -1;
+  int tools = -1;
+  ~SocketPair() {
+    if (ours >= 0) ::close(ours);
+    if (tools >= 0) ::close(tools);
+  }
+};
+
+// Receives one message and takes the descriptor of its first rights message;
+// -1 when none came.
+int receiveDescriptor(int socket) {
+  char byte = 0;
+  iovec data{&byte, 1};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr message{};
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof control;
+#if defined(MSG_CMSG_CLOEXEC)
+  const int flags = MSG_CMSG_CLOEXEC;
+#else
+  const int flags = 0;
+#endif
+  ssize_t received;
+  do {
+    received = ::recvmsg(socket, &message, flags);
+  } while (received < 0 && errno == EINTR);
+  if (received < 0 || message.msg_controllen < CMSG_LEN(sizeof(int))) return -1;
+  const cmsghdr* header = CMSG_FIRSTHDR(&message);
+  if (!header || header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS ||
+      header->cmsg_len < CMSG_LEN(sizeof(int)))
+    return -1;
+  int descriptor = -1;
+  std::memcpy(&descriptor, CMSG_DATA(header), sizeof descriptor);
+  return descriptor;
+}
+
+}  // namespace
+
+Writer::AuthResult Writer::authorize(const QString& devicePath, const QString& prompt) {
+  return platform::requestAuthorization(QStringLiteral("sys.openfile.readwrite.") + devicePath, prompt);
+}
+
+Writer::OpenResult Writer::authOpen(const QString& devicePath, const platform::Authorization::ExternalForm& ext) {
+  SocketPair sockets;
+  int ends[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+    return {OpenResult::Kind::failed, -1, QStringLiteral("socketpair failed")};
+  sockets.ours = ends[0];
+  sockets.tools = ends[1];
+
+  auto [program, arguments] = platform::privilegedLaunch(platform::locations().authopen);
+  arguments << QStringLiteral("-stdoutpipe") << QStringLiteral("-extauth") << QStringLiteral("-o")
+            << QStringLiteral("2") << devicePath;
+  QProcess tool;
+  tool.setProcessChannelMode(QProcess::SeparateChannels);
+  // The tool's standard output is its end of the socket.
+  const int toolEnd = sockets.tools;
+  tool.setChildProcessModifier([toolEnd] { ::dup2(toolEnd, STDOUT_FILENO); });
+  tool.start(program, arguments);
+  if (!tool.waitForStarted(-1)) return {OpenResult::Kind::failed, -1, QStringLiteral("authopen didn't start")};
+  ::close(sockets.tools);
+  sockets.tools = -1;
+
+  tool.write(reinterpret_cast<const char*>(ext.data()), static_cast<qint64>(ext.size()));
+  tool.waitForBytesWritten(-1);
+  tool.closeWriteChannel();
+
+  const int descriptor = receiveDescriptor(sockets.ours);
+  ::close(sockets.ours);
+  sockets.ours = -1;
+  tool.waitForFinished(-1);
+  if (descriptor >= 0) return {OpenResult::Kind::opened, descriptor, {}};
+
+  const QString errorText = QString::fromUtf8(tool.readAllStandardError());
+  const int status = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+  log(QStringLiteral("authopen ") + QString::number(status) + QStringLiteral(": ") + errorText);
+  QString message = L("macOS didn't allow writing to the USB stick.");
+  const QString trimmed = errorText.trimmed();
+  if (!errorText.isEmpty()) message += QStringLiteral(" (") + trimmed + u')';
+  return {OpenResult::Kind::failed, -1, message};
+}
+
+}  // namespace quorvel

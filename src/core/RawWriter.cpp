@@ -1,0 +1,191 @@
+#include "core/Disks.h"
+#include "core/Localization.h"
+#include "core/Log.h"
+#include "core/Sha256.h"
+#include "core/ToolRunner.h"
+#include "core/Writer.h"
+#include "platform/Locations.h"
+#include "platform/RawDevice.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <unistd.h>
+
+namespace quorvel {
+
+namespace {
+
+constexpr qint64 megabyte = 1024 * 1024;
+
+// A block buffer aligned for uncached device transfers.
+class AlignedBuffer {
+public:
+  explicit AlignedBuffer(qint64 size)
+      : bytes(static_cast<char*>(std::aligned_alloc(platform::transferAlignment, static_cast<size_t>(size)))) {
+    std::memset(bytes.get(), 0, static_cast<size_t>(size));
+  }
+  char* data() const { return bytes.get(); }
+
+private:
+  struct Free {
+    void operator()(char* pointer) const { std::free(pointer); }
+  };
+  std::unique_ptr<char, Free> bytes;
+};
+
+// The raw device's descriptor, closed on every way out.
+class Descriptor {
+public:
+  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+  ~Descriptor() { close(); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return descriptor_; }
+  void close() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+    descriptor_ = -1;
+  }
+
+private:
+  int descriptor_;
+};
+
+// Reads up to one block of the image and adds it to the digest. -1 on a read error.
+qint64 readAndDigest(QFile& image, char* buffer, Sha256& digest) {
+  qint64 total = 0;
+  while (total < Writer::blockSize) {
+    const qint64 got = image.read(buffer + total, Writer::blockSize - total);
+    if (got < 0) return -1;
+    if (got == 0) break;
+    total += got;
+  }
+  digest.add(buffer, total);
+  return total;
+}
+
+qint64 roundUpToSector(qint64 count) {
+  return (count + Writer::sectorSize - 1) / Writer::sectorSize * Writer::sectorSize;
+}
+
+void runDiskTool(const QStringList& arguments, ToolOutput* output = nullptr) {
+  const ToolOutput result = runTool(platform::locations().diskTool, arguments);
+  if (output) *output = result;
+}
+
+}  // namespace
+
+WriterEvent Writer::run(const QUrl& image, const UsbDisk& disk, const Send& send) {
+  if (const auto refusal = checkDisk(disk)) return Event::failed(*refusal);
+
+  QFile readHandle(image.toLocalFile());
+  if (!readHandle.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return Event::failed(L("Can't open the ISO file."));
+  const QFileInfo attributes(image.toLocalFile());
+  const qint64 total = attributes.exists() ? attributes.size() : 0;
+  if (total <= 0) return Event::failed(L("The ISO file is empty."));
+  if (disk.size < total) return Event::failed(L("The ISO file is bigger than the USB stick."));
+
+  const QString devicePath = QStringLiteral("/dev/r") + disk.id;
+  const QString prompt = L("Quorvel needs your Mac password to write to “%@”.").replace(QStringLiteral("%@"), disk.name);
+  const AuthResult consent = authorize(devicePath, prompt);
+  if (consent.kind == AuthResult::Kind::failed) return Event::failed(consent.message);
+  if (consent.kind == AuthResult::Kind::cancelled) return Event::cancelledPassword();
+  const std::shared_ptr<platform::Authorization> authorization = consent.authorization;
+
+  ToolOutput unmount;
+  runDiskTool({QStringLiteral("unmountDisk"), disk.id}, &unmount);
+  if (unmount.code != 0) runDiskTool({QStringLiteral("unmountDisk"), QStringLiteral("force"), disk.id}, &unmount);
+  log(QStringLiteral("unmountDisk ") + QString::number(unmount.code) + QStringLiteral(": ") + unmount.text().trimmed());
+
+  const OpenResult opened = authOpen(devicePath, authorization->externalForm());
+  if (opened.kind == OpenResult::Kind::failed) {
+    runDiskTool({QStringLiteral("mountDisk"), disk.id});
+    return Event::failed(opened.message);
+  }
+  Descriptor device(opened.descriptor);
+  platform::bypassCache(device.get());
+
+  // Two buffers: the next block is read and digested while this one is written,
+  // and read back while the previous one is digested.
+  AlignedBuffer buffers[2] = {AlignedBuffer(blockSize), AlignedBuffer(blockSize)};
+  ProgressTimer timer;
+
+  // Write pass.
+  Sha256 writeDigest;
+  send(Event::progress(QStringLiteral("write"), 0, total));
+  qint64 done = 0;
+  int current = 0;
+  std::future<qint64> nextRead = std::async(std::launch::async, readAndDigest, std::ref(readHandle),
+                                            buffers[current].data(), std::ref(writeDigest));
+  do {
+    if (isCancelled()) return Event::failed(L("Stopped. The USB stick is incomplete now — write it again or erase it."));
+    const qint64 count = nextRead.get();
+    if (count <= 0) return Event::failed(L("Reading the ISO file failed."));
+    char* block = buffers[current].data();
+    if (done + count < total) {
+      nextRead = std::async(std::launch::async, readAndDigest, std::ref(readHandle), buffers[1 - current].data(),
+                            std::ref(writeDigest));
+    }
+    const qint64 length = roundUpToSector(count);
+    std::memset(block + count, 0, static_cast<size_t>(length - count));
+    const ssize_t written = ::pwrite(device.get(), block, static_cast<size_t>(length), done);
+    if (written != length) {
+      const int error = written < 0 ? errno : EIO;
+      return Event::failed(L("Writing failed at %lld MB (%@). Try another USB port or stick.")
+                               .replace(QStringLiteral("%lld"), QString::number(done / megabyte))
+                               .replace(QStringLiteral("%@"), QString::fromLocal8Bit(std::strerror(error))));
+    }
+    done += count;
+    current = 1 - current;
+    if (timer.due()) send(Event::progress(QStringLiteral("write"), done, total));
+  } while (done < total);
+  ::fsync(device.get());
+  const QByteArray written = writeDigest.finish();
+
+  // Check pass.
+  Sha256 checkDigest;
+  std::memset(buffers[0].data(), 0, blockSize);
+  std::memset(buffers[1].data(), 0, blockSize);
+  send(Event::progress(QStringLiteral("verify"), 0, total));
+  qint64 offset = 0;
+  const auto readBack = [&](int buffer, qint64 at) {
+    const qint64 count = std::min(total - at, blockSize);
+    const ssize_t got = ::pread(device.get(), buffers[buffer].data(), static_cast<size_t>(roundUpToSector(count)), at);
+    return got >= count;
+  };
+  if (isCancelled()) return Event::failed(L("Stopped during the check. The USB stick is probably fine, but wasn't checked."));
+  if (!readBack(0, 0)) return Event::failed(L("Reading back failed at %lld MB.").replace(QStringLiteral("%lld"), QStringLiteral("0")));
+  current = 0;
+  do {
+    const qint64 count = std::min(total - offset, blockSize);
+    std::future<void> digesting = std::async(std::launch::async, [&, count, current] {
+      checkDigest.add(buffers[current].data(), count);
+    });
+    const qint64 next = offset + count;
+    bool stopped = false;
+    bool nextRead = true;
+    if (next < total) {
+      stopped = isCancelled();
+      if (!stopped) nextRead = readBack(1 - current, next);
+    }
+    digesting.get();
+    offset = next;
+    if (timer.due()) send(Event::progress(QStringLiteral("verify"), offset, total));
+    if (stopped) return Event::failed(L("Stopped during the check. The USB stick is probably fine, but wasn't checked."));
+    if (!nextRead)
+      return Event::failed(L("Reading back failed at %lld MB.").replace(QStringLiteral("%lld"), QString::number(offset / megabyte)));
+    current = 1 - current;
+  } while (offset < total);
+
+  if (checkDigest.finish() != written)
+    return Event::failed(L("The check failed: what's on the USB stick is not the same as the ISO. The stick may be faulty."));
+  device.close();
+  runDiskTool({QStringLiteral("eject"), disk.id});
+  return Event::finished();
+}
+
+}  // namespace quorvel

@@ -1,0 +1,84 @@
+#include "core/StickWriter.h"
+
+#include "core/Log.h"
+#include "platform/Queues.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+
+namespace quorvel {
+
+namespace {
+
+QString quotedDebugText(const QString& text) {
+  QString quoted = QStringLiteral("\"");
+  for (const QChar character : text) {
+    switch (character.unicode()) {
+      case u'\\': quoted += QStringLiteral("\\\\"); break;
+      case u'"': quoted += QStringLiteral("\\\""); break;
+      case u'\'': quoted += QStringLiteral("\\'"); break;
+      case u'\0': quoted += QStringLiteral("\\0"); break;
+      case u'\t': quoted += QStringLiteral("\\t"); break;
+      case u'\n': quoted += QStringLiteral("\\n"); break;
+      case u'\r': quoted += QStringLiteral("\\r"); break;
+      default: quoted += character;
+    }
+  }
+  return quoted + u'"';
+}
+
+// One monotonic clock for every job in the process.
+qint64 monotonicNanoseconds() {
+  static QElapsedTimer clock = [] {
+    QElapsedTimer started;
+    started.start();
+    return started;
+  }();
+  return clock.nsecsElapsed();
+}
+
+}  // namespace
+
+QString logRendering(const WriterEvent& event) {
+  switch (event.kind) {
+    case WriterEvent::Kind::finished: return QStringLiteral("finished");
+    case WriterEvent::Kind::cancelledPassword: return QStringLiteral("cancelledPassword");
+    case WriterEvent::Kind::failed: return QStringLiteral("failed(") + quotedDebugText(event.message) + u')';
+    case WriterEvent::Kind::progress: return QStringLiteral("progress");
+  }
+  return {};
+}
+
+void StickWriter::start(const QUrl& image, const UsbDisk& disk, EventHandler onEvent) {
+  log(logPrefix() + QStringLiteral("start: ") + disk.id + u' ' + disk.name + u' ' + QString::number(disk.size) +
+      QStringLiteral(" \u2190 ") + QFileInfo(image.toLocalFile()).fileName());
+  Send send = [onEvent = std::move(onEvent)](const WriterEvent& event) {
+    platform::runOnMain([onEvent, event] { onEvent(event); });
+  };
+  // The job keeps the writer alive until it has sent its final event.
+  platform::runInBackground(platform::Priority::userInitiated,
+                            [self = shared_from_this(), image, disk, send = std::move(send)] {
+                              const WriterEvent result = self->run(image, disk, send);
+                              log(self->logPrefix() + QStringLiteral("end: ") + logRendering(result));
+                              send(result);
+                            });
+}
+
+void StickWriter::cancel() {
+  std::lock_guard guard(lock);
+  cancelFlag = true;
+}
+
+bool StickWriter::isCancelled() const {
+  std::lock_guard guard(lock);
+  return cancelFlag;
+}
+
+bool ProgressTimer::due() {
+  const qint64 now = monotonicNanoseconds();
+  if (lastEvent && now - *lastEvent <= 250'000'000) return false;
+  lastEvent = now;
+  return true;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/UsbDisk.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace quorvel {
+
+// One event of a write job: progress, or the one final outcome.
+struct WriterEvent {
+  enum class Kind { progress, failed, finished, cancelledPassword };
+
+  Kind kind = Kind::finished;
+  QString phase;    // progress: "erase", "write" or "verify"
+  qint64 done = 0;  // progress
+  qint64 total = 0;
+  QString message;  // failed: the complete message for the user
+
+  static WriterEvent progress(const QString& phase, qint64 done, qint64 total) {
+    return {Kind::progress, phase, done, total, {}};
+  }
+  static WriterEvent failed(const QString& message) { return {Kind::failed, {}, 0, 0, message}; }
+  static WriterEvent finished() { return {Kind::finished, {}, 0, 0, {}}; }
+  static WriterEvent cancelledPassword() { return {Kind::cancelledPassword, {}, 0, 0, {}}; }
+
+  bool isFinal() const { return kind != Kind::progress; }
+
+  friend bool operator==(const WriterEvent&, const WriterEvent&) = default;
+};
+
+// How a final event reads in the log: finished, cancelledPassword, or
+// failed("message") with the message as a quoted debug text.
+QString logRendering(const WriterEvent& event);
+
+// What the two writers share: a job started once on a background thread,
+// events delivered in order on the main thread, a stop flag under a lock.
+// Writers live in shared pointers; the job holds one until its final event.
+class StickWriter : public std::enable_shared_from_this<StickWriter> {
+public:
+  using EventHandler = std::function<void(const WriterEvent&)>;
+  using Send = std::function<void(const WriterEvent&)>;
+
+  virtual ~StickWriter() = default;
+
+  // Logs the start line and queues the job; returns at once.
+  void start(const QUrl& image, const UsbDisk& disk, EventHandler onEvent);
+
+  // Requests a stop; never waits and never sends an event itself.
+  virtual void cancel();
+
+  bool isCancelled() const;
+
+protected:
+  // The job: sends progress through `send`, returns the final event.
+  virtual WriterEvent run(const QUrl& image, const UsbDisk& disk, const Send& send) = 0;
+  // "" for the raw writer, "windows " for the Windows installer writer.
+  virtual QString logPrefix() const = 0;
+
+  mutable std::mutex lock;
+  bool cancelFlag = false;
+};
+
+// Timed progress: at most one event per quarter second, the first always.
+class ProgressTimer {
+public:
+  // True when strictly more than 0.25 s passed since the last event it allowed.
+  bool due();
+
+private:
+  std::optional<qint64> lastEvent;  // nanoseconds; absent: the distant past
+};
+
+}  // namespace quorvel

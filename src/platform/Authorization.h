@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+namespace quorvel::platform {
+
+// An administrator's consent to open one device node for reading and
+// writing. Owns the platform's authorization reference and frees it when the
+// last holder lets go.
+class Authorization {
+public:
+  using ExternalForm = std::array<unsigned char, 32>;
+
+  Authorization(void* reference, const ExternalForm& externalForm);
+  ~Authorization();
+  Authorization(const Authorization&) = delete;
+  Authorization& operator=(const Authorization&) = delete;
+
+  // The 32 bytes that stand for this consent across processes.
+  const ExternalForm& externalForm() const { return externalForm_; }
+
+private:
+  void* reference_;  // AuthorizationRef on macOS; unused on Linux
+  ExternalForm externalForm_;
+};
+
+// The three ways asking for consent can end.
+struct AuthorizationResult {
+  enum class Kind { authorized, failed, cancelled };
+
+  Kind kind = Kind::failed;
+  std::shared_ptr<Authorization> authorization;  // with `authorized`
+  QString message;                               // with `failed`, used unchanged
+
+  static AuthorizationResult authorized(std::shared_ptr<Authorization> authorization) {
+    return {Kind::authorized, std::move(authorization), {}};
+  }
+  static AuthorizationResult failed(const QString& message) { return {Kind::failed, nullptr, message}; }
+  static AuthorizationResult cancelled() { return {Kind::cancelled, nullptr, {}}; }
+};
+
+// Asks for `rightName` (sys.openfile.readwrite. + device path), showing
+// `prompt` where the platform's dialog can. Blocks while the dialog is up.
+AuthorizationResult requestAuthorization(const QString& rightName, const QString& prompt);
+
+// Replaces the platform's consent dialog for the whole process (tests only);
+// an empty function restores it.
+using ConsentProvider = std::function<AuthorizationResult(const QString& rightName, const QString& prompt)>;
+void installConsentProvider(ConsentProvider provider);
+
+// How the privileged-open tool is started: on Linux through pkexec unless
+// this process already runs as root. Returns program and leading arguments.
+std::pair<QString, QStringList> privilegedLaunch(const QString& tool);
+
+}  // namespace quorvel::platform

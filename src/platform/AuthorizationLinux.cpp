@@ -1,0 +1,59 @@
+#include "platform/Authorization.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+
+#include <unistd.h>
+
+namespace quorvel::platform {
+
+namespace {
+
+// Quorvel's own polkit action, declared in packaging/org.quorvel.Quorvel.policy.
+constexpr auto writeAction = "org.quorvel.Quorvel.write-disk";
+
+// "pid,start-time,uid": polkit's race-free way to name this process.
+QString processSubject() {
+  QFile stat(QStringLiteral("/proc/self/stat"));
+  QString startTime;
+  if (stat.open(QIODevice::ReadOnly)) {
+    const QByteArray line = stat.readAll();
+    // Fields after the command name, which sits in parentheses and may hold blanks.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    startTime = QString::fromLatin1(fields.value(19));  // field 22 overall
+  }
+  return QStringLiteral("%1,%2,%3").arg(getpid()).arg(startTime).arg(getuid());
+}
+
+}  // namespace
+
+Authorization::Authorization(void* reference, const ExternalForm& externalForm)
+    : reference_(reference), externalForm_(externalForm) {}
+
+Authorization::~Authorization() = default;
+
+AuthorizationResult systemAuthorization(const QString& rightName, const QString&) {
+  // Root needs nobody's consent.
+  if (geteuid() == 0) return AuthorizationResult::authorized(std::make_shared<Authorization>(nullptr, Authorization::ExternalForm{}));
+
+  QProcess pkcheck;
+  pkcheck.setProcessChannelMode(QProcess::MergedChannels);
+  pkcheck.start(QStringLiteral("/usr/bin/pkcheck"),
+                {QStringLiteral("--action-id"), QString::fromLatin1(writeAction), QStringLiteral("--process"),
+                 processSubject(), QStringLiteral("--allow-user-interaction"), QStringLiteral("--detail"),
+                 QStringLiteral("right"), rightName});
+  if (!pkcheck.waitForStarted(-1)) return AuthorizationResult::failed(QStringLiteral("AuthorizationCreate failed"));
+  pkcheck.waitForFinished(-1);
+  const int status = pkcheck.exitStatus() == QProcess::NormalExit ? pkcheck.exitCode() : -1;
+  if (status == 0) return AuthorizationResult::authorized(std::make_shared<Authorization>(nullptr, Authorization::ExternalForm{}));
+  if (status == 3) return AuthorizationResult::cancelled();  // the user dismissed the dialog
+  return AuthorizationResult::failed(QStringLiteral("Authorization failed (%1)").arg(status));
+}
+
+std::pair<QString, QStringList> privilegedLaunch(const QString& tool) {
+  if (geteuid() == 0) return {tool, {}};
+  return {QStringLiteral("/usr/bin/pkexec"), {tool}};
+}
+
+}  // namespace quorvel::platform

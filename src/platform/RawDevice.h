@@ -1,0 +1,12 @@
+#pragma once
+
+namespace quorvel::platform {
+
+// Turns off the system's buffer cache for an open raw device, so that the
+// check pass reads the stick itself (macOS F_NOCACHE; Linux O_DIRECT, which
+// needs buffers aligned to `transferAlignment`). The result is ignored by callers.
+bool bypassCache(int descriptor);
+
+constexpr int transferAlignment = 4096;
+
+}  // namespace quorvel::platform

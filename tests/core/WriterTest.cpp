@@ -1,0 +1,334 @@
+#include "core/Writer.h"
+
+#include "FakeDiskTool.h"
+#include "TestSticks.h"
+
+#include "core/ToolRunner.h"
+#include "platform/Authorization.h"
+#include "platform/Locations.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+using namespace quorvel;
+using namespace quorvel::fakes;
+
+namespace {
+
+constexpr qint64 MiB = 1024 * 1024;
+const QString stopped = QString::fromUtf8("Stopped. The USB stick is incomplete now — write it again or erase it.");
+const QString stoppedInCheck =
+    QString::fromUtf8("Stopped during the check. The USB stick is probably fine, but wasn't checked.");
+const QString checkFailed = QString::fromUtf8(
+    "The check failed: what's on the USB stick is not the same as the ISO. The stick may be faulty.");
+
+QStringList info(const QString& identifier) { return {"info", "-plist", identifier}; }
+
+// Consent as the user gives it, counted.
+struct Consent {
+  std::atomic<int> asked = 0;
+  QString lastRight;
+  QString lastPrompt;
+  explicit Consent(platform::AuthorizationResult::Kind answer, const QString& message = {}) {
+    platform::installConsentProvider([this, answer, message](const QString& right, const QString& prompt) {
+      ++asked;
+      lastRight = right;
+      lastPrompt = prompt;
+      if (answer == platform::AuthorizationResult::Kind::cancelled) return platform::AuthorizationResult::cancelled();
+      if (answer == platform::AuthorizationResult::Kind::failed) return platform::AuthorizationResult::failed(message);
+      platform::Authorization::ExternalForm form;
+      form.fill(0xA5);
+      return platform::AuthorizationResult::authorized(std::make_shared<platform::Authorization>(nullptr, form));
+    });
+  }
+  ~Consent() { platform::installConsentProvider({}); }
+};
+
+// A writer test: the disk tool answers for one external stick `diskN`.
+class WriterTest : public ::testing::Test {
+protected:
+  UsbDisk stick(const QString& identifier, qint64 size) {
+    tool.answer(info(identifier), xmlPlist(QVariantMap{{"Internal", false}, {"WholeDisk", true},
+                                                       {"VirtualOrPhysical", "Physical"}, {"TotalSize", size}}));
+    tool.answer({"unmountDisk", identifier}, "Unmount of all volumes on " + identifier.toUtf8() + " was successful\n");
+    tool.answer({"eject", identifier}, "Disk " + identifier.toUtf8() + " ejected\n");
+    tool.answer({"mountDisk", identifier}, "Volume(s) mounted successfully\n");
+    return UsbDisk{identifier, "Stick", size, {}, "USB"};
+  }
+
+  bool ran(const QStringList& arguments) const { return tool.calls().contains(arguments); }
+
+  FakeDiskTool tool;
+  QTemporaryDir directory;
+};
+
+}  // namespace
+
+TEST_F(WriterTest, WritesALoopDeviceThroughTheRealAuthopenAndEjectsIt) {
+  LoopDevice loop(24 * MiB);
+  ASSERT_TRUE(loop.isValid());
+  auto locations = platform::locations();
+  locations.authopen = QUORVEL_STAGE_LIBEXEC "/authopen";
+  platform::installLocations(locations);
+  Consent consent(platform::AuthorizationResult::Kind::authorized);
+
+  const QString identifier = "disk" + loop.sequence();
+  const UsbDisk disk = stick(identifier, 24 * MiB);
+  const qint64 size = 2 * Writer::blockSize + 1000;  // three blocks, the last one short
+  const QString image = randomImage(directory, "debian.iso", size);
+
+  const WriterRun run = runWriter(std::make_shared<Writer>(), image, disk);
+  ASSERT_EQ(run.final(), WriterEvent::finished());
+  EXPECT_TRUE(run.allOnMainThread);
+  QFile file(image);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray written = loop.contents(size + 24 + 512);
+  EXPECT_TRUE(written.left(size) == file.readAll());
+  EXPECT_EQ(written.mid(size, 24), QByteArray(24, '\0'));  // the tail padded to a whole sector
+
+  EXPECT_EQ(consent.lastRight, "sys.openfile.readwrite./dev/r" + identifier);
+  EXPECT_EQ(consent.lastPrompt, QString::fromUtf8("Quorvel needs your Mac password to write to “Stick”."));
+  const QList<QStringList> calls = tool.calls();
+  EXPECT_EQ(calls.first(), info(identifier));
+  EXPECT_EQ(calls.value(calls.size() - 2), (QStringList{"unmountDisk", identifier}));
+  EXPECT_EQ(calls.last(), (QStringList{"eject", identifier}));
+
+  // Events: write 0 first, verify 0 after the write pass, then only the final one.
+  ASSERT_FALSE(run.progress("write").isEmpty());
+  EXPECT_EQ(run.events.first(), WriterEvent::progress("write", 0, size));
+  EXPECT_TRUE(run.events.contains(WriterEvent::progress("verify", 0, size)));
+  for (const WriterEvent& event : run.events.mid(0, run.events.size() - 1)) {
+    EXPECT_EQ(event.kind, WriterEvent::Kind::progress);
+    EXPECT_LE(event.done, size);
+  }
+  const QStringList lines = logLines();
+  ASSERT_GE(lines.size(), 3);
+  EXPECT_TRUE(lines[0].endsWith(QString::fromUtf8("] start: %1 Stick %2 ← debian.iso").arg(identifier).arg(24 * MiB)))
+      << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].endsWith("] unmountDisk 0: Unmount of all volumes on " + identifier + " was successful"));
+  EXPECT_TRUE(lines.last().endsWith("] end: finished"));
+}
+
+TEST_F(WriterTest, TheRealAuthopenOpensNothingButRawWholeDisks) {
+  const QString authopen = QUORVEL_STAGE_LIBEXEC "/authopen";
+  const QStringList refused[] = {
+      {"-stdoutpipe", "-extauth", "-o", "2", "/dev/vda"},
+      {"-stdoutpipe", "-extauth", "-o", "2", "/etc/passwd"},
+      {"-stdoutpipe", "-extauth", "-o", "2", "/dev/rdisk"},
+      {"-stdoutpipe", "-extauth", "-o", "2", "/dev/rdisk1/../../etc/passwd"},
+      {"-stdoutpipe", "-extauth", "-o", "2", "/dev/rdisk-1"},
+      {"-stdoutpipe", "-extauth", "-o", "2", "/dev/rdisk99999999"},
+      {"-stdoutpipe", "-extauth", "-o", "0", "/dev/rdisk1"},
+      {"-extauth", "-o", "2", "/dev/rdisk1"},
+      {},
+  };
+  for (const QStringList& arguments : refused) {
+    const ToolOutput output = runTool(authopen, arguments);
+    EXPECT_NE(output.code, 0) << arguments.join(' ').toStdString();
+    EXPECT_FALSE(output.text().trimmed().isEmpty()) << arguments.join(' ').toStdString();
+  }
+}
+
+TEST_F(WriterTest, SizesAreCheckedBeforeConsentIsAsked) {
+  Consent consent(platform::AuthorizationResult::Kind::authorized);
+  const UsbDisk disk = stick("disk7", 4 * MiB);
+  const struct {
+    QString image;
+    QString message;
+  } cases[] = {
+      {randomImage(directory, "big.iso", 4 * MiB + 1), "The ISO file is bigger than the USB stick."},
+      {randomImage(directory, "empty.iso", 0), "The ISO file is empty."},
+      {directory.filePath("missing.iso"), "Can't open the ISO file."},
+  };
+  for (const auto& testCase : cases) {
+    EXPECT_EQ(runWriter(std::make_shared<Writer>(), testCase.image, disk).events,
+              QList<WriterEvent>{WriterEvent::failed(testCase.message)});
+  }
+  EXPECT_EQ(consent.asked, 0);
+  EXPECT_FALSE(ran({"unmountDisk", "disk7"}));
+
+  // A refused target is reported with the check's own message.
+  tool.answer(info("disk7"), "", 1);
+  EXPECT_EQ(runWriter(std::make_shared<Writer>(), cases[0].image, disk).final(),
+            WriterEvent::failed("The USB stick is gone."));
+}
+
+TEST_F(WriterTest, DismissedOrRefusedConsentLeavesTheDiskAlone) {
+  const UsbDisk disk = stick("disk7", 8 * MiB);
+  const QString image = randomImage(directory, "x.iso", MiB);
+  {
+    Consent consent(platform::AuthorizationResult::Kind::cancelled);
+    EXPECT_EQ(runWriter(std::make_shared<Writer>(), image, disk).events,
+              QList<WriterEvent>{WriterEvent::cancelledPassword()});
+    EXPECT_TRUE(logLines().last().endsWith("] end: cancelledPassword"));
+  }
+  {
+    Consent consent(platform::AuthorizationResult::Kind::failed, "Authorization failed (-60005)");
+    EXPECT_EQ(runWriter(std::make_shared<Writer>(), image, disk).events,
+              QList<WriterEvent>{WriterEvent::failed("Authorization failed (-60005)")});
+  }
+  EXPECT_FALSE(ran({"unmountDisk", "disk7"}));
+  EXPECT_FALSE(ran({"eject", "disk7"}));
+}
+
+TEST_F(WriterTest, AnUnopenedDeviceIsMountedAgainWithTheToolsReason) {
+  Consent consent(platform::AuthorizationResult::Kind::authorized);
+  FakeAuthopen authopen;
+  const UsbDisk disk = stick("disk7", 8 * MiB);
+  tool.answer({"unmountDisk", "disk7"}, "Unmount of disk7 failed: at least one volume could not be unmounted\n", 1);
+  tool.answer({"unmountDisk", "force", "disk7"}, "  Forced unmount of all volumes on disk7 was successful\n\n");
+  const QString image = randomImage(directory, "x.iso", MiB);
+  const QString base = QString::fromUtf8("macOS didn't allow writing to the USB stick.");
+
+  authopen.failWith("busy\n", 1);
+  EXPECT_EQ(runWriter(std::make_shared<Writer>(), image, disk).final(), WriterEvent::failed(base + " (busy)"));
+  EXPECT_EQ(authopen.calls(), (QList<QStringList>{{"-stdoutpipe", "-extauth", "-o", "2", "/dev/rdisk7"}}));
+  EXPECT_EQ(authopen.receivedInput(), QByteArray(32, char(0xA5)));
+  EXPECT_TRUE(ran({"mountDisk", "disk7"}));
+  EXPECT_FALSE(ran({"eject", "disk7"}));
+  const QStringList lines = logLines();
+  EXPECT_TRUE(lines.join('\n').contains("] unmountDisk 0: Forced unmount of all volumes on disk7 was successful\n["));
+  EXPECT_TRUE(lines.join('\n').contains("] authopen 1: busy\n\n["));  // the tool's text, untrimmed
+
+  authopen.failWith({}, 1);
+  EXPECT_EQ(runWriter(std::make_shared<Writer>(), image, disk).final(), WriterEvent::failed(base));
+  authopen.sendWrongControlMessage();
+  EXPECT_EQ(runWriter(std::make_shared<Writer>(), image, disk).final(), WriterEvent::failed(base));
+
+  auto locations = platform::locations();
+  locations.authopen = "/nonexistent/authopen";
+  platform::installLocations(locations);
+  EXPECT_EQ(runWriter(std::make_shared<Writer>(), image, disk).final(), WriterEvent::failed("authopen didn't start"));
+}
+
+TEST_F(WriterTest, SmallAndOddSizedImages) {
+  Consent consent(platform::AuthorizationResult::Kind::authorized);
+  FakeAuthopen authopen;
+  struct Case {
+    qint64 size;
+    qint64 stickSize;
+  };
+  const Case cases[] = {
+      {1000, 8 * MiB},                       // one 1,024-byte write, 1,000 bytes digested
+      {Writer::blockSize + 1, 8 * MiB},       // a full block, then 1 byte as 512
+      {8 * MiB, 8 * MiB},                     // exactly fills the stick
+  };
+  for (const Case& testCase : cases) {
+    FaultStick device(testCase.stickSize, {"--fill", "255"});
+    ASSERT_TRUE(device.isValid());
+    authopen.openFile(device.path());
+    const UsbDisk disk = stick("disk7", testCase.stickSize);
+    const QString image = randomImage(directory, "odd.iso", testCase.size);
+    const WriterRun run = runWriter(std::make_shared<Writer>(), image, disk);
+    ASSERT_EQ(run.final(), WriterEvent::finished()) << testCase.size;
+    QFile file(image);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(device.contents(0, testCase.size) == file.readAll());
+    const qint64 padded = (testCase.size + 511) / 512 * 512;
+    EXPECT_EQ(device.contents(testCase.size, padded - testCase.size), QByteArray(padded - testCase.size, '\0'));
+    EXPECT_EQ(device.contents(padded, 512), QByteArray(std::min<qint64>(512, testCase.stickSize - padded), char(255)));
+    const QList<WriterEvent> writes = run.progress("write");
+    EXPECT_EQ(writes.first(), WriterEvent::progress("write", 0, testCase.size));
+    EXPECT_LE(writes.last().done, testCase.size);
+  }
+}
+
+TEST_F(WriterTest, DeviceFaultsEndWithTheirMessagesAndNoEject) {
+  Consent consent(platform::AuthorizationResult::Kind::authorized);
+  FakeAuthopen authopen;
+  const qint64 eight = 8 * MiB;
+  const struct {
+    QStringList faults;
+    QString message;
+  } cases[] = {
+      {{"--fail-write-at", QString::number(eight)},
+       "Writing failed at 8 MB (Input/output error). Try another USB port or stick."},
+      {{"--short-write-at", QString::number(eight + 4096)},
+       "Writing failed at 8 MB (Input/output error). Try another USB port or stick."},
+      {{"--vanish-after", QString::number(eight)}, "Writing failed at 8 MB (No such device). Try another USB port or stick."},
+      {{"--fail-read-at", QString::number(eight + 100)}, "Reading back failed at 8 MB."},
+      {{"--corrupt-read-at", QString::number(eight + 12345)}, checkFailed},
+      {{"--capacity", QString::number(eight)}, checkFailed},  // a counterfeit: claims 32 MiB, holds 8
+  };
+  const QString image = randomImage(directory, "faults.iso", 20 * MiB);
+  for (const auto& testCase : cases) {
+    FaultStick device(32 * MiB, testCase.faults);
+    ASSERT_TRUE(device.isValid());
+    authopen.openFile(device.path());
+    tool.clearCalls();
+    const WriterRun run = runWriter(std::make_shared<Writer>(), image, stick("disk7", 32 * MiB));
+    EXPECT_EQ(run.final(), WriterEvent::failed(testCase.message)) << testCase.faults.join(' ').toStdString();
+    EXPECT_EQ(std::count_if(run.events.begin(), run.events.end(), [](const WriterEvent& e) { return e.isFinal(); }), 1);
+    EXPECT_FALSE(ran({"eject", "disk7"}));
+    EXPECT_FALSE(ran({"mountDisk", "disk7"}));
+  }
+}
+
+TEST_F(WriterTest, StopsAtTheNextCheckPointOfEachPass) {
+  FakeAuthopen authopen;
+  const QString image = randomImage(directory, "stop.iso", 12 * MiB);
+
+  // Stopped while the password dialog is up: ends before the first block.
+  {
+    FaultStick device(16 * MiB, {"--fill", "255"});
+    authopen.openFile(device.path());
+    auto writer = std::make_shared<Writer>();
+    platform::installConsentProvider([writer](const QString&, const QString&) {
+      writer->cancel();
+      return platform::AuthorizationResult::authorized(
+          std::make_shared<platform::Authorization>(nullptr, platform::Authorization::ExternalForm{}));
+    });
+    const WriterRun run = runWriter(writer, image, stick("disk7", 16 * MiB));
+    platform::installConsentProvider({});
+    EXPECT_EQ(run.events, (QList<WriterEvent>{WriterEvent::progress("write", 0, 12 * MiB), WriterEvent::failed(stopped)}));
+    EXPECT_EQ(device.contents(0, 4096), QByteArray(4096, char(255)));  // nothing written
+  }
+  Consent consent(platform::AuthorizationResult::Kind::authorized);
+  // Stopped during the write pass: whole blocks up to the check point are
+  // written, nothing after them.
+  {
+    FaultStick device(16 * MiB, {"--fill", "255", "--stall-write-at", QString::number(Writer::blockSize)});
+    authopen.openFile(device.path());
+    auto writer = std::make_shared<Writer>();
+    const WriterRun run = runWriter(writer, image, stick("disk7", 16 * MiB), [&](const WriterEvent& event) {
+      if (event.kind == WriterEvent::Kind::progress && event.done > 0) {
+        writer->cancel();
+        writer->cancel();  // twice changes nothing
+      }
+    });
+    EXPECT_EQ(run.final(), WriterEvent::failed(stopped));
+    QFile file(image);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray expected = file.readAll();
+    const QByteArray onStick = device.contents(0, 12 * MiB);
+    qsizetype written = 0;
+    while (written < onStick.size() && onStick[written] == expected[written]) ++written;
+    EXPECT_EQ(written % Writer::blockSize, 0);
+    EXPECT_GE(written, Writer::blockSize);
+    EXPECT_LT(written, 12 * MiB);
+    EXPECT_EQ(onStick.mid(written), QByteArray(12 * MiB - written, char(255)));
+    writer->cancel();  // after the final event: nothing happens
+  }
+  // Stopped during the check pass.
+  {
+    FaultStick device(16 * MiB, {"--stall-first-read-ms", "1500"});
+    authopen.openFile(device.path());
+    auto writer = std::make_shared<Writer>();
+    const WriterRun run = runWriter(writer, image, stick("disk7", 16 * MiB), [&](const WriterEvent& event) {
+      if (event == WriterEvent::progress("verify", 0, 12 * MiB)) writer->cancel();
+    });
+    EXPECT_EQ(run.final(), WriterEvent::failed(stoppedInCheck));
+    EXPECT_FALSE(ran({"eject", "disk7"}));
+  }
+}
+
+TEST(WriterEvents, FinalEventsRenderForTheLog) {
+  EXPECT_EQ(logRendering(WriterEvent::finished()), "finished");
+  EXPECT_EQ(logRendering(WriterEvent::cancelledPassword()), "cancelledPassword");
+  EXPECT_EQ(logRendering(WriterEvent::failed(QString::fromUtf8("a\\b\"c'd\te\nf\rg") + QChar(0) + "h — ü")),
+            QString::fromUtf8("failed(\"a\\\\b\\\"c\\'d\\te\\nf\\rg\\0h — ü\")"));
+}

@@ -1,0 +1,149 @@
+// A USB stick with faults to order, served through FUSE as one file, "stick".
+//   fault_stick MOUNTPOINT --size BYTES [--capacity BYTES] [--fail-write-at OFFSET]
+//     [--short-write-at OFFSET] [--corrupt-read-at OFFSET] [--fail-read-at OFFSET]
+//     [--vanish-after BYTES] [--fill BYTE] [--stall-write-at OFFSET] [--stall-first-read-ms MS]
+// --capacity below --size makes a counterfeit stick: writes wrap around its
+// real capacity. --vanish-after pulls the stick once that many bytes were
+// written: every later operation fails with ENODEV. --fill sets every byte
+// beforehand; the stalls hold one transfer for 1.5 seconds, so a test can
+// stop the writer at a known point. Runs in the foreground
+// until unmounted.
+#define FUSE_USE_VERSION 31
+#include <fuse3/fuse.h>
+
+#include <cerrno>
+#include <chrono>
+#include <thread>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Stick {
+  long long size = 0;
+  long long capacity = 0;
+  long long failWriteAt = -1;
+  long long shortWriteAt = -1;
+  long long corruptReadAt = -1;
+  long long failReadAt = -1;
+  long long vanishAfter = -1;
+  long long written = 0;
+  int fill = 0;
+  long long stallWriteAt = -1;
+  int stallFirstRead = 0;
+  std::vector<char> storage;
+  std::mutex mutex;
+};
+
+Stick stick;
+
+bool covers(long long at, long long offset, size_t length) {
+  return at >= 0 && at >= offset && at < offset + static_cast<long long>(length);
+}
+
+bool vanished() { return stick.vanishAfter >= 0 && stick.written >= stick.vanishAfter; }
+
+int getattr(const char* path, struct stat* status, fuse_file_info*) {
+  std::memset(status, 0, sizeof *status);
+  if (std::strcmp(path, "/") == 0) {
+    status->st_mode = S_IFDIR | 0755;
+    status->st_nlink = 2;
+    return 0;
+  }
+  if (std::strcmp(path, "/stick") != 0) return -ENOENT;
+  status->st_mode = S_IFREG | 0600;
+  status->st_nlink = 1;
+  status->st_size = stick.size;
+  return 0;
+}
+
+int readdir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info*, fuse_readdir_flags) {
+  if (std::strcmp(path, "/") != 0) return -ENOENT;
+  fill(buffer, ".", nullptr, 0, FUSE_FILL_DIR_PLUS);
+  fill(buffer, "..", nullptr, 0, FUSE_FILL_DIR_PLUS);
+  fill(buffer, "stick", nullptr, 0, FUSE_FILL_DIR_PLUS);
+  return 0;
+}
+
+int open(const char* path, fuse_file_info* info) {
+  if (std::strcmp(path, "/stick") != 0) return -ENOENT;
+  info->direct_io = 1;  // every transfer reaches the stick, as on a raw device
+  return 0;
+}
+
+void stallOnce(int& milliseconds) {
+  if (milliseconds <= 0) return;
+  std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  milliseconds = 0;
+}
+
+int read(const char*, char* buffer, size_t length, off_t offset, fuse_file_info*) {
+  std::lock_guard lock(stick.mutex);
+  stallOnce(stick.stallFirstRead);
+  if (vanished()) return -ENODEV;
+  if (covers(stick.failReadAt, offset, length)) return -EIO;
+  if (offset >= stick.size) return 0;
+  const size_t count = std::min<long long>(static_cast<long long>(length), stick.size - offset);
+  for (size_t index = 0; index < count; ++index)
+    buffer[index] = stick.storage[static_cast<size_t>((offset + static_cast<long long>(index)) % stick.capacity)];
+  if (covers(stick.corruptReadAt, offset, count)) buffer[stick.corruptReadAt - offset] ^= 0x5A;
+  return static_cast<int>(count);
+}
+
+int write(const char*, const char* buffer, size_t length, off_t offset, fuse_file_info*) {
+  std::lock_guard lock(stick.mutex);
+  if (covers(stick.stallWriteAt, offset, length)) {
+    int milliseconds = 1500;
+    stallOnce(milliseconds);
+  }
+  if (vanished()) return -ENODEV;
+  if (covers(stick.failWriteAt, offset, length)) return -EIO;
+  if (offset >= stick.size) return -ENOSPC;
+  size_t count = std::min<long long>(static_cast<long long>(length), stick.size - offset);
+  if (covers(stick.shortWriteAt, offset, count)) count = static_cast<size_t>(stick.shortWriteAt - offset);
+  for (size_t index = 0; index < count; ++index)
+    stick.storage[static_cast<size_t>((offset + static_cast<long long>(index)) % stick.capacity)] = buffer[index];
+  stick.written += static_cast<long long>(count);
+  return static_cast<int>(count);
+}
+
+int fsync(const char*, int, fuse_file_info*) { return vanished() ? -ENODEV : 0; }
+int truncate(const char*, off_t, fuse_file_info*) { return -EPERM; }
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (argc < 2) return 2;
+  std::vector<char*> fuseArguments{argv[0], argv[1], const_cast<char*>("-f"), const_cast<char*>("-s")};
+  for (int index = 2; index + 1 < argc; index += 2) {
+    const std::string option = argv[index];
+    const long long value = std::atoll(argv[index + 1]);
+    if (option == "--size") stick.size = value;
+    else if (option == "--capacity") stick.capacity = value;
+    else if (option == "--fail-write-at") stick.failWriteAt = value;
+    else if (option == "--short-write-at") stick.shortWriteAt = value;
+    else if (option == "--corrupt-read-at") stick.corruptReadAt = value;
+    else if (option == "--fail-read-at") stick.failReadAt = value;
+    else if (option == "--vanish-after") stick.vanishAfter = value;
+    else if (option == "--fill") stick.fill = static_cast<int>(value);
+    else if (option == "--stall-write-at") stick.stallWriteAt = value;
+    else if (option == "--stall-first-read-ms") stick.stallFirstRead = static_cast<int>(value);
+    else return 2;
+  }
+  if (stick.size <= 0) return 2;
+  if (stick.capacity <= 0 || stick.capacity > stick.size) stick.capacity = stick.size;
+  stick.storage.assign(static_cast<size_t>(stick.capacity), static_cast<char>(stick.fill));
+
+  fuse_operations operations{};
+  operations.getattr = getattr;
+  operations.readdir = readdir;
+  operations.open = open;
+  operations.read = read;
+  operations.write = write;
+  operations.fsync = fsync;
+  operations.truncate = truncate;
+  return fuse_main(static_cast<int>(fuseArguments.size()), fuseArguments.data(), &operations, nullptr);
+}

@@ -1,0 +1,161 @@
+#include "TestSticks.h"
+
+#include "core/ToolRunner.h"
+#include "platform/Locations.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QThread>
+
+namespace quorvel::fakes {
+
+LoopDevice::LoopDevice(qint64 size) {
+  const QString backing = directory_.filePath(QStringLiteral("backing.img"));
+  QFile file(backing);
+  if (!file.open(QIODevice::WriteOnly) || !file.resize(size)) return;
+  file.close();
+  const ToolOutput attached = runTool(QStringLiteral("/usr/sbin/losetup"),
+                                      {QStringLiteral("--find"), QStringLiteral("--show"), backing});
+  if (attached.code == 0) device_ = attached.text().trimmed();
+}
+
+LoopDevice::~LoopDevice() {
+  if (isValid()) runTool(QStringLiteral("/usr/sbin/losetup"), {QStringLiteral("--detach"), device_});
+}
+
+QString LoopDevice::sequence() const {
+  QFile file(QStringLiteral("/sys/block/") + QFileInfo(device_).fileName() + QStringLiteral("/diskseq"));
+  return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).trimmed() : QString();
+}
+
+QByteArray LoopDevice::contents(qint64 length) const {
+  QFile file(device_);
+  return file.open(QIODevice::ReadOnly) ? file.read(length) : QByteArray();
+}
+
+FaultStick::FaultStick(qint64 size, const QStringList& options) {
+  const QString mountPoint = directory_.filePath(QStringLiteral("mount"));
+  QDir().mkpath(mountPoint);
+  server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  server_.start(QStringLiteral(QUORVEL_TEST_HELPERS "/fault_stick"),
+                QStringList{mountPoint, QStringLiteral("--size"), QString::number(size)} + options);
+  if (!server_.waitForStarted()) return;
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 10'000 && server_.state() == QProcess::Running) {
+    if (QFileInfo(path()).size() == size) {
+      mounted_ = true;
+      return;
+    }
+    QThread::msleep(20);
+  }
+}
+
+FaultStick::~FaultStick() {
+  const QStringList unmount{QStringLiteral("-u"), QStringLiteral("-z"), directory_.filePath(QStringLiteral("mount"))};
+  runTool(QStringLiteral("/usr/bin/fusermount3"), unmount);
+  if (!server_.waitForFinished(5000)) {
+    server_.kill();
+    server_.waitForFinished();
+    runTool(QStringLiteral("/usr/bin/fusermount3"), unmount);
+  }
+}
+
+QByteArray FaultStick::contents(qint64 offset, qint64 length) const {
+  QFile file(path());
+  if (!file.open(QIODevice::ReadOnly) || !file.seek(offset)) return {};
+  return file.read(length);
+}
+
+FakeAuthopen::FakeAuthopen()
+    : RecordingScript(QStringLiteral("authopen"), R"SCRIPT(exec python3 - "$dir" "$@" 3<&0 <<'PYTHON'
+import array, os, socket, sys
+folder = sys.argv[1]
+with os.fdopen(3, 'rb') as standard_input:
+    received = standard_input.read()
+open(os.path.join(folder, 'input'), 'wb').write(received)
+mode = open(os.path.join(folder, 'mode')).read()
+channel = socket.socket(fileno=1)
+if mode.startswith('open:'):
+    descriptor = os.open(mode[5:], os.O_RDWR)
+    channel.sendmsg([b'\0'], [(socket.SOL_SOCKET, socket.SCM_RIGHTS, array.array('i', [descriptor]))])
+    sys.exit(0)
+if mode == 'credentials':
+    credentials = array.array('i', [os.getpid(), os.getuid(), os.getgid()])
+    channel.sendmsg([b'\0'], [(socket.SOL_SOCKET, socket.SCM_CREDENTIALS, credentials)])
+    sys.exit(0)
+status, _, text = mode.partition(':')
+sys.stderr.write(text)
+sys.exit(int(status))
+PYTHON
+)SCRIPT") {
+  failWith({}, 1);
+  platform::Locations locations = platform::locations();
+  locations.authopen = path();
+  platform::installLocations(locations);
+}
+
+FakeAuthopen::~FakeAuthopen() { platform::installLocations(platform::productionLocations()); }
+
+void FakeAuthopen::openFile(const QString& file) {
+  writeFile(directory() + QStringLiteral("/mode"), "open:" + file.toUtf8());
+}
+
+void FakeAuthopen::failWith(const QByteArray& errorOutput, int status) {
+  writeFile(directory() + QStringLiteral("/mode"), QByteArray::number(status) + ':' + errorOutput);
+}
+
+void FakeAuthopen::sendWrongControlMessage() { writeFile(directory() + QStringLiteral("/mode"), "credentials"); }
+
+QByteArray FakeAuthopen::receivedInput() const {
+  QFile file(directory() + QStringLiteral("/input"));
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QList<WriterEvent> WriterRun::progress(const QString& phase) const {
+  QList<WriterEvent> found;
+  for (const WriterEvent& event : events) {
+    if (event.kind == WriterEvent::Kind::progress && event.phase == phase) found.append(event);
+  }
+  return found;
+}
+
+WriterRun runWriter(const std::shared_ptr<StickWriter>& writer, const QString& image, const UsbDisk& disk,
+                    const std::function<void(const WriterEvent&)>& onEachEvent) {
+  auto run = std::make_shared<WriterRun>();
+  writer->start(QUrl::fromLocalFile(image), disk, [run, onEachEvent](const WriterEvent& event) {
+    if (QThread::currentThread() != QCoreApplication::instance()->thread()) run->allOnMainThread = false;
+    run->events.append(event);
+    if (onEachEvent) onEachEvent(event);
+  });
+  QElapsedTimer clock;
+  clock.start();
+  while ((run->events.isEmpty() || !run->events.last().isFinal()) && clock.elapsed() < 120'000)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  // Anything after the final event would be a fault; give it a moment to show.
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  return *run;
+}
+
+QStringList logLines() {
+  QFile file(platform::locations().logFile);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
+  if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
+  return lines;
+}
+
+QString randomImage(const QTemporaryDir& directory, const QString& name, qint64 size) {
+  QByteArray bytes((size + 3) / 4 * 4, Qt::Uninitialized);
+  QRandomGenerator generator(static_cast<quint32>(size));
+  generator.fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+  bytes.truncate(size);
+  const QString path = directory.filePath(name);
+  writeFile(path, bytes);
+  return path;
+}
+
+}  // namespace quorvel::fakes

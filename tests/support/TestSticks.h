@@ -1,0 +1,78 @@
+#pragma once
+
+#include "RecordingScript.h"
+
+#include "core/StickWriter.h"
+
+#include <QByteArray>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace quorvel::fakes {
+
+// A real block device: a loop device over a file in a private folder.
+class LoopDevice {
+public:
+  explicit LoopDevice(qint64 size);
+  ~LoopDevice();
+  bool isValid() const { return !device_.isEmpty(); }
+  QString device() const { return device_; }  // /dev/loopN
+  QString sequence() const;                   // the kernel's diskseq
+  QByteArray contents(qint64 length) const;   // read through the device
+
+private:
+  QTemporaryDir directory_;
+  QString device_;
+};
+
+// A stick with faults to order, served through FUSE (tests/helpers/FaultStick.cpp).
+class FaultStick {
+public:
+  // `options` are the helper's own, such as {"--fail-write-at", "8388608"}.
+  FaultStick(qint64 size, const QStringList& options = {});
+  ~FaultStick();
+  bool isValid() const { return mounted_; }
+  QString path() const { return directory_.path() + QStringLiteral("/mount/stick"); }
+  QByteArray contents(qint64 offset, qint64 length) const;
+
+private:
+  QTemporaryDir directory_;
+  QProcess server_;
+  bool mounted_ = false;
+};
+
+// A stand-in authopen with the real command line and socket protocol that
+// opens a file of the test's choosing (or misbehaves as told) and records
+// its arguments and the bytes it got on standard input.
+class FakeAuthopen : public RecordingScript {
+public:
+  FakeAuthopen();
+  ~FakeAuthopen();
+  void openFile(const QString& path);    // pass a descriptor for `path`
+  void failWith(const QByteArray& errorOutput, int status);  // no descriptor
+  void sendWrongControlMessage();        // credentials instead of rights
+  QByteArray receivedInput() const;
+};
+
+// Runs a writer to its final event on the main loop. Records every event and
+// whether each arrived on the main thread.
+struct WriterRun {
+  QList<WriterEvent> events;
+  bool allOnMainThread = true;
+
+  WriterEvent final() const { return events.isEmpty() ? WriterEvent::progress({}, -1, -1) : events.last(); }
+  QList<WriterEvent> progress(const QString& phase) const;
+};
+WriterRun runWriter(const std::shared_ptr<StickWriter>& writer, const QString& image, const UsbDisk& disk,
+                    const std::function<void(const WriterEvent&)>& onEachEvent = {});
+
+// The lines of the platform's current log file.
+QStringList logLines();
+
+// A file of `size` pseudo-random bytes (seeded, so runs repeat).
+QString randomImage(const QTemporaryDir& directory, const QString& name, qint64 size);
+
+}  // namespace quorvel::fakes
