@@ -52,6 +52,12 @@ AuthorizationResult requestAuthorization(const QString& rightName, const QString
 using ConsentProvider = std::function<AuthorizationResult(const QString& rightName, const QString& prompt)>;
 void installConsentProvider(ConsentProvider provider);
 
+#if defined(__linux__)
+// Asks polkit through the `pkcheck` program for Quorvel's write action on
+// this process: exit 0 is consent, 3 a dismissed dialog, anything else a refusal.
+AuthorizationResult polkitAuthorization(const QString& pkcheck, const QString& rightName);
+#endif
+
 // How the privileged-open tool is started: on Linux through pkexec unless
 // this process already runs as root. Returns program and leading arguments.
 std::pair<QString, QStringList> privilegedLaunch(const QString& tool);

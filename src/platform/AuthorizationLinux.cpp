@@ -36,10 +36,13 @@ Authorization::~Authorization() = default;
 AuthorizationResult systemAuthorization(const QString& rightName, const QString&) {
   // Root needs nobody's consent.
   if (geteuid() == 0) return AuthorizationResult::authorized(std::make_shared<Authorization>(nullptr, Authorization::ExternalForm{}));
+  return polkitAuthorization(QStringLiteral("/usr/bin/pkcheck"), rightName);
+}
 
+AuthorizationResult polkitAuthorization(const QString& program, const QString& rightName) {
   QProcess pkcheck;
   pkcheck.setProcessChannelMode(QProcess::MergedChannels);
-  pkcheck.start(QStringLiteral("/usr/bin/pkcheck"),
+  pkcheck.start(program,
                 {QStringLiteral("--action-id"), QString::fromLatin1(writeAction), QStringLiteral("--process"),
                  processSubject(), QStringLiteral("--allow-user-interaction"), QStringLiteral("--detail"),
                  QStringLiteral("right"), rightName});

@@ -12,13 +12,14 @@
 
 namespace quorvel::fakes {
 
-LoopDevice::LoopDevice(qint64 size) {
+LoopDevice::LoopDevice(qint64 size, bool directIo) {
   const QString backing = directory_.filePath(QStringLiteral("backing.img"));
   QFile file(backing);
   if (!file.open(QIODevice::WriteOnly) || !file.resize(size)) return;
   file.close();
-  const ToolOutput attached = runTool(QStringLiteral("/usr/sbin/losetup"),
-                                      {QStringLiteral("--find"), QStringLiteral("--show"), backing});
+  QStringList arguments{QStringLiteral("--find"), QStringLiteral("--show"), backing};
+  if (directIo) arguments.prepend(QStringLiteral("--direct-io=on"));
+  const ToolOutput attached = runTool(QStringLiteral("/usr/sbin/losetup"), arguments);
   if (attached.code == 0) device_ = attached.text().trimmed();
 }
 

@@ -13,10 +13,12 @@
 
 namespace quorvel::fakes {
 
-// A real block device: a loop device over a file in a private folder.
+// A real block device: a loop device over a file in a private folder. With
+// `directIo` the loop device bypasses the page cache of its backing file, so
+// it runs at the speed of the disk beneath, as a stick would at its own.
 class LoopDevice {
 public:
-  explicit LoopDevice(qint64 size);
+  explicit LoopDevice(qint64 size, bool directIo = false);
   ~LoopDevice();
   bool isValid() const { return !device_.isEmpty(); }
   QString device() const { return device_; }  // /dev/loopN

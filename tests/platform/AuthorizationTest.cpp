@@ -1,0 +1,44 @@
+#include "platform/Authorization.h"
+
+#include "RecordingScript.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+using namespace quorvel;
+using Kind = platform::AuthorizationResult::Kind;
+
+TEST(PolkitAuthorization, MapsPkcheckAnswers) {
+  fakes::RecordingScript pkcheck("pkcheck", "exit \"$(< \"$dir/status\")\"\n");
+  const QString right = "sys.openfile.readwrite./dev/rdisk23";
+  const struct {
+    QByteArray status;
+    Kind kind;
+    QString message;
+  } cases[] = {
+      {"0", Kind::authorized, {}},
+      {"3", Kind::cancelled, {}},  // the dialog was dismissed
+      {"1", Kind::failed, "Authorization failed (1)"},
+      {"2", Kind::failed, "Authorization failed (2)"},
+      {"127", Kind::failed, "Authorization failed (127)"},
+  };
+  for (const auto& testCase : cases) {
+    fakes::writeFile(pkcheck.directory() + "/status", testCase.status);
+    const auto result = platform::polkitAuthorization(pkcheck.path(), right);
+    EXPECT_EQ(result.kind, testCase.kind) << testCase.status.toStdString();
+    EXPECT_EQ(result.message, testCase.message);
+    EXPECT_EQ(result.authorization != nullptr, testCase.kind == Kind::authorized);
+  }
+  const QStringList call = pkcheck.calls().value(0);
+  ASSERT_EQ(call.size(), 8);
+  EXPECT_EQ(call.mid(0, 3), (QStringList{"--action-id", "org.quorvel.Quorvel.write-disk", "--process"}));
+  // pid,start-time,uid names this very process without a race.
+  const QStringList subject = call[3].split(',');
+  ASSERT_EQ(subject.size(), 3);
+  EXPECT_EQ(subject[0].toLongLong(), QCoreApplication::applicationPid());
+  EXPECT_GT(subject[1].toLongLong(), 0);
+  EXPECT_EQ(call.mid(4), (QStringList{"--allow-user-interaction", "--detail", "right", right}));
+
+  EXPECT_EQ(platform::polkitAuthorization("/nonexistent/pkcheck", right).kind, Kind::failed);
+}
