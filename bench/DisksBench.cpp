@@ -5,7 +5,6 @@
 
 #include "FakeDiskTool.h"
 
-#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -49,11 +48,3 @@ void DisksListFourSticks(benchmark::State& state) {
 BENCHMARK(DisksListFourSticks)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char* argv[]) {
-  QCoreApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

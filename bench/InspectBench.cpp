@@ -6,7 +6,6 @@
 #include "core/ToolRunner.h"
 #include "platform/Locations.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -70,11 +69,3 @@ BENCHMARK(InspectWithoutAttach)->Arg(1'000'000'000)->Arg(8'000'000'000)->Unit(be
 BENCHMARK(SecureBootCheck)->Arg(1'000'000'000)->Arg(8'000'000'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char* argv[]) {
-  QCoreApplication application(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

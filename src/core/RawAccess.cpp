@@ -1,6 +1,7 @@
 #include "core/Localization.h"
 #include "core/Log.h"
 #include "core/Writer.h"
+#include "platform/DescriptorPassing.h"
 #include "platform/Locations.h"
 
 #include <QProcess>
@@ -21,36 +22,6 @@ struct SocketPair {
     if (tools >= 0) ::close(tools);
   }
 };
-
-// Receives one message and takes the descriptor of its first rights message;
-// -1 when none came.
-int receiveDescriptor(int socket) {
-  char byte = 0;
-  iovec data{&byte, 1};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-  msghdr message{};
-  message.msg_iov = &data;
-  message.msg_iovlen = 1;
-  message.msg_control = control;
-  message.msg_controllen = sizeof control;
-#if defined(MSG_CMSG_CLOEXEC)
-  const int flags = MSG_CMSG_CLOEXEC;
-#else
-  const int flags = 0;
-#endif
-  ssize_t received;
-  do {
-    received = ::recvmsg(socket, &message, flags);
-  } while (received < 0 && errno == EINTR);
-  if (received < 0 || message.msg_controllen < CMSG_LEN(sizeof(int))) return -1;
-  const cmsghdr* header = CMSG_FIRSTHDR(&message);
-  if (!header || header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS ||
-      header->cmsg_len < CMSG_LEN(sizeof(int)))
-    return -1;
-  int descriptor = -1;
-  std::memcpy(&descriptor, CMSG_DATA(header), sizeof descriptor);
-  return descriptor;
-}
 
 }  // namespace
 
@@ -83,7 +54,7 @@ Writer::OpenResult Writer::authOpen(const QString& devicePath, const platform::A
   tool.waitForBytesWritten(-1);
   tool.closeWriteChannel();
 
-  const int descriptor = receiveDescriptor(sockets.ours);
+  const int descriptor = platform::receiveDescriptor(sockets.ours);
   ::close(sockets.ours);
   sockets.ours = -1;
   tool.waitForFinished(-1);

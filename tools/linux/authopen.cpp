@@ -5,6 +5,8 @@
 // disk whose kernel diskseq is N read-write and exclusively, and passes the
 // descriptor back as one SCM_RIGHTS message over standard output (a socket).
 // It never opens any other path: N must name a whole disk in /sys/block.
+#include "platform/DescriptorPassing.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -12,7 +14,6 @@
 #include <fcntl.h>
 #include <optional>
 #include <string>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -70,27 +71,6 @@ bool readExternalForm() {
   return true;
 }
 
-bool sendDescriptor(int descriptor) {
-  char byte = 0;
-  iovec data{&byte, 1};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-  msghdr message{};
-  message.msg_iov = &data;
-  message.msg_iovlen = 1;
-  message.msg_control = control;
-  message.msg_controllen = sizeof control;
-  cmsghdr* header = CMSG_FIRSTHDR(&message);
-  header->cmsg_level = SOL_SOCKET;
-  header->cmsg_type = SCM_RIGHTS;
-  header->cmsg_len = CMSG_LEN(sizeof(int));
-  std::memcpy(CMSG_DATA(header), &descriptor, sizeof descriptor);
-  ssize_t sent;
-  do {
-    sent = sendmsg(STDOUT_FILENO, &message, MSG_NOSIGNAL);
-  } while (sent < 0 && errno == EINTR);
-  return sent == 1;
-}
-
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -109,7 +89,7 @@ int main(int argc, char* argv[]) {
   const std::string device = "/dev/" + *name;
   const int descriptor = open(device.c_str(), O_RDWR | O_EXCL | O_CLOEXEC);
   if (descriptor < 0) return refuse(device + ": " + std::strerror(errno));
-  if (!sendDescriptor(descriptor)) return refuse(std::string("can't pass the descriptor: ") + std::strerror(errno));
+  if (!quorvel::platform::sendDescriptor(STDOUT_FILENO, descriptor)) return refuse(std::string("can't pass the descriptor: ") + std::strerror(errno));
   close(descriptor);
   return 0;
 }
