@@ -12,19 +12,22 @@
 
 namespace quorvel::fakes {
 
-LoopDevice::LoopDevice(qint64 size, bool directIo) {
+LoopDevice::LoopDevice(qint64 size, bool directIo, bool partitions) {
   const QString backing = directory_.filePath(QStringLiteral("backing.img"));
   QFile file(backing);
   if (!file.open(QIODevice::WriteOnly) || !file.resize(size)) return;
   file.close();
   QStringList arguments{QStringLiteral("--find"), QStringLiteral("--show"), backing};
   if (directIo) arguments.prepend(QStringLiteral("--direct-io=on"));
+  if (partitions) arguments.prepend(QStringLiteral("--partscan"));
   const ToolOutput attached = runTool(QStringLiteral("/usr/sbin/losetup"), arguments);
   if (attached.code == 0) device_ = attached.text().trimmed();
 }
 
 LoopDevice::~LoopDevice() {
-  if (isValid()) runTool(QStringLiteral("/usr/sbin/losetup"), {QStringLiteral("--detach"), device_});
+  if (!isValid()) return;
+  runTool(QStringLiteral("/usr/bin/partx"), {QStringLiteral("--delete"), device_});
+  runTool(QStringLiteral("/usr/sbin/losetup"), {QStringLiteral("--detach"), device_});
 }
 
 QString LoopDevice::sequence() const {

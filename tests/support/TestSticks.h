@@ -18,7 +18,7 @@ namespace quorvel::fakes {
 // it runs at the speed of the disk beneath, as a stick would at its own.
 class LoopDevice {
 public:
-  explicit LoopDevice(qint64 size, bool directIo = false);
+  explicit LoopDevice(qint64 size, bool directIo = false, bool partitions = false);
   ~LoopDevice();
   bool isValid() const { return !device_.isEmpty(); }
   QString device() const { return device_; }  // /dev/loopN

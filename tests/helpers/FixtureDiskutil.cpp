@@ -1,0 +1,11 @@
+// fixture_diskutil ROOT ARGUMENTS…: the disk tool's answers for a fixture tree.
+#include "Dispatch.h"
+
+#include <QCoreApplication>
+
+int main(int argc, char* argv[]) {
+  QCoreApplication application(argc, argv);
+  const QStringList arguments = QCoreApplication::arguments();
+  if (arguments.size() < 2) return 2;
+  return quorvel::diskutil::runDiskutil(arguments.mid(2), arguments[1], false);
+}

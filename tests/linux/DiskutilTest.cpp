@@ -1,0 +1,258 @@
+#include "BlockDevices.h"
+#include "DiskActions.h"
+#include "DiskAnswers.h"
+
+#include "core/Disks.h"
+#include "core/PropertyList.h"
+#include "core/ToolRunner.h"
+#include "platform/Locations.h"
+
+#include "RecordingScript.h"
+#include "SysfsTree.h"
+#include "TestSticks.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace quorvel;
+using namespace quorvel::diskutil;
+using quorvel::fakes::SysfsTree;
+
+namespace {
+
+constexpr qint64 GB = 1'000'000'000;
+const QString usbHost = "pci0000:00/0000:00:14.0/usb2/2-%1/2-%1:1.0/host%1/target%1:0:0/%1:0:0:0";
+
+// A laptop: NVMe and SATA inside, root on LVM on LUKS on the NVMe; a USB
+// stick with two labelled partitions (one mounted), an unpartitioned stick,
+// an SD card in the built-in reader beside the built-in eMMC, a 500 GB USB
+// SSD, and loop, zram and device-mapper devices of its own.
+void buildLaptop(SysfsTree& tree) {
+  tree.addDisk({"nvme0n1", "1", 512 * GB, "pci0000:00/0000:00:1d.0/0000:3c:00.0/nvme/nvme0", "259:0", false, {},
+                "Samsung SSD 980 PRO 512GB", {}, {}, {}});
+  tree.addPartition("nvme0n1", "nvme0n1p1", 1, GB / 2, "259:1");
+  tree.addPartition("nvme0n1", "nvme0n1p3", 3, 500 * GB, "259:3");
+  tree.addDisk({"sda", "2", 1000 * GB, "pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0", "8:0", false,
+                "ATA", "WDC WD10EZEX-08W", {}, {}, {}});
+  tree.addDisk({"dm-0", "3", 500 * GB, {}, "254:0", false, {}, {}, {}, {}, {"nvme0n1p3"}});  // LUKS
+  tree.addDisk({"dm-1", "4", 400 * GB, {}, "254:1", false, {}, {}, {}, {}, {"dm-0"}});       // LVM root
+  tree.addDisk({"sdb", "23", 32 * GB, usbHost.arg(6), "8:16", true, "SanDisk", "Cruzer Fit", {}, {}, {}});
+  tree.addPartition("sdb", "sdb1", 1, 16 * GB, "8:17");
+  tree.addPartition("sdb", "sdb2", 2, 16 * GB, "8:18");
+  tree.addDisk({"sdc", "24", 8 * GB, usbHost.arg(7), "8:32", false, "Generic", "Flash Disk", {}, {}, {}});
+  tree.addDisk({"mmcblk0", "25", 64 * GB, "pci0000:00/0000:00:1e.6/mmc_host/mmc0/mmc0:aaaa", "179:0", false, {}, {},
+                "SD64G", "SD", {}});
+  tree.addPartition("mmcblk0", "mmcblk0p1", 1, 64 * GB, "179:1");
+  tree.addDisk({"mmcblk1", "5", 32 * GB, "pci0000:00/0000:00:1e.4/mmc_host/mmc1/mmc1:0001", "179:32", false, {}, {},
+                "DA4032", "MMC", {}});
+  tree.addDisk({"sdd", "26", 500 * GB, usbHost.arg(8), "8:48", false, "Samsung", "Portable SSD T7", {}, {}, {}});
+  tree.addDisk({"loop0", "6", GB, {}, "7:0", false, {}, {}, {}, {}, {}});
+  tree.addDisk({"zram0", "7", 8 * GB, {}, "252:0", false, {}, {}, {}, {}, {}});
+  tree.addDisk({"dm-2", "8", GB, {}, "254:2", false, {}, {}, {}, {}, {"loop0"}});
+  tree.setVolume("8:17", "BOOT", "vfat");
+  tree.setVolume("8:18", "DATA", "exfat");
+  tree.setVolume("8:32", "FLASH", "vfat");
+  tree.setVolume("179:1", "CARD", "exfat");
+  tree.setVolume("254:1", "root", "ext4");
+  tree.addMount("254:1", "/", "ext4", "/dev/mapper/vg-root");
+  tree.addMount("259:1", "/boot/efi", "vfat", "/dev/nvme0n1p1");
+  tree.addMount("8:18", "/media/user/DATA", "fuseblk", "/dev/sdb2");
+  tree.addMount("0:44", "/media/user/My Card", "fuse", "/dev/mmcblk0p1");
+}
+
+QStringList identifiersIn(const QVariantMap& list) {
+  QStringList identifiers;
+  for (const QVariantMap& entry : PropertyList::dictionaries(list, "AllDisksAndPartitions"))
+    identifiers.append(entry.value("DeviceIdentifier").toString());
+  return identifiers;
+}
+
+}  // namespace
+
+TEST(DiskutilFixtures, ListsOnlyExternalPhysicalDisks) {
+  SysfsTree tree;
+  buildLaptop(tree);
+  const System system = System::scan(tree.root());
+  EXPECT_EQ(identifiersIn(listAnswer(system, true)), (QStringList{"disk23", "disk24", "disk25", "disk26"}));
+  EXPECT_EQ(identifiersIn(listAnswer(system, false)),
+            (QStringList{"disk1", "disk2", "disk3", "disk4", "disk5", "disk6", "disk7", "disk8", "disk23", "disk24",
+                         "disk25", "disk26"}));
+}
+
+TEST(DiskutilFixtures, AnswersKeyByKey) {
+  SysfsTree tree;
+  buildLaptop(tree);
+  const System system = System::scan(tree.root());
+  const QVariantMap stick = listAnswer(system, true).value("AllDisksAndPartitions").toList().value(0).toMap();
+  EXPECT_EQ(stick, (QVariantMap{
+                       {"DeviceIdentifier", "disk23"},
+                       {"Size", 32 * GB},
+                       {"Content", "FDisk_partition_scheme"},
+                       {"OSInternal", false},
+                       {"Partitions", QVariantList{
+                            QVariantMap{{"DeviceIdentifier", "disk23s1"}, {"Size", 16 * GB}, {"Content", "vfat"},
+                                        {"VolumeName", "BOOT"}},
+                            QVariantMap{{"DeviceIdentifier", "disk23s2"}, {"Size", 16 * GB}, {"Content", "exfat"},
+                                        {"VolumeName", "DATA"}, {"MountPoint", "/media/user/DATA"}}}},
+                   }));
+  // The unpartitioned stick carries its volume itself and has no Partitions key.
+  const QVariantMap flat = listAnswer(system, true).value("AllDisksAndPartitions").toList().value(1).toMap();
+  EXPECT_FALSE(flat.contains("Partitions"));
+  EXPECT_EQ(flat.value("VolumeName"), "FLASH");
+
+  const struct {
+    QString target;
+    QVariantMap expected;  // the keys the core reads
+  } cases[] = {
+      {"disk23", {{"Internal", false}, {"WholeDisk", true}, {"VirtualOrPhysical", "Physical"}, {"TotalSize", 32 * GB},
+                  {"MediaName", "SanDisk Cruzer Fit"}, {"BusProtocol", "USB"}, {"ParentWholeDisk", "disk23"},
+                  {"MountPoint", ""}}},
+      {"disk23s2", {{"Internal", false}, {"WholeDisk", false}, {"ParentWholeDisk", "disk23"},
+                    {"MountPoint", "/media/user/DATA"}, {"VolumeName", "DATA"}}},
+      {"disk25", {{"Internal", false}, {"BusProtocol", "Secure Digital"}, {"MediaName", "SD64G"}}},
+      {"disk25s1", {{"MountPoint", "/media/user/My Card"}}},  // a FUSE mount found by its source
+      {"disk5", {{"Internal", true}, {"BusProtocol", "Secure Digital"}}},  // built-in eMMC
+      {"disk1", {{"Internal", true}, {"BusProtocol", "NVMe"}, {"MediaName", "Samsung SSD 980 PRO 512GB"}}},
+      {"disk2", {{"Internal", true}, {"BusProtocol", "SATA"}, {"MediaName", "ATA WDC WD10EZEX-08W"}}},
+      {"disk26", {{"Internal", false}, {"TotalSize", 500 * GB}}},
+      {"disk6", {{"Internal", true}, {"VirtualOrPhysical", "Virtual"}, {"BusProtocol", "Virtual"}}},
+      {"disk7", {{"VirtualOrPhysical", "Virtual"}}},
+      {"disk8", {{"VirtualOrPhysical", "Virtual"},
+                 {"APFSPhysicalStores", QVariantList{QVariantMap{{"APFSPhysicalStore", "disk6"}}}}}},
+      // Root on LVM on LUKS: the stores lead to the NVMe partition, whose parent is a system disk.
+      {"/", {{"DeviceIdentifier", "disk4"}, {"ParentWholeDisk", "disk4"}, {"MountPoint", "/"},
+             {"APFSPhysicalStores", QVariantList{QVariantMap{{"APFSPhysicalStore", "disk1s3"}}}}}},
+      {"disk1s3", {{"ParentWholeDisk", "disk1"}, {"WholeDisk", false}}},
+      {"/boot/efi", {{"ParentWholeDisk", "disk1"}}},
+  };
+  for (const auto& testCase : cases) {
+    const auto info = infoAnswer(system, testCase.target);
+    ASSERT_TRUE(info) << testCase.target.toStdString();
+    for (auto it = testCase.expected.begin(); it != testCase.expected.end(); ++it)
+      EXPECT_EQ(info->value(it.key()), it.value()) << testCase.target.toStdString() << " " << it.key().toStdString();
+  }
+  for (const char* unknown : {"disk99", "disk23s9", "/media", "/System/Volumes/Data", "sdb", ""})
+    EXPECT_FALSE(infoAnswer(system, unknown)) << unknown;
+}
+
+TEST(DiskutilFixtures, RootOnRaidMakesBothMembersSystemDisks) {
+  SysfsTree tree;
+  tree.addDisk({"sda", "1", 1000 * GB, "pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0", "8:0", false, "ATA",
+                "Disk A", {}, {}, {}});
+  tree.addPartition("sda", "sda1", 1, 1000 * GB, "8:1");
+  // A USB disk that is a member of the root array: external, yet never offered.
+  tree.addDisk({"sdb", "2", 1000 * GB, usbHost.arg(3), "8:16", false, "WD", "Elements", {}, {}, {}});
+  tree.addPartition("sdb", "sdb1", 1, 1000 * GB, "8:17");
+  tree.addDisk({"md0", "3", 1000 * GB, {}, "9:0", false, {}, {}, {}, {}, {"sda1", "sdb1"}});
+  tree.addMount("9:0", "/", "ext4", "/dev/md0");
+
+  // Through the core, with the tool answering from this tree.
+  fakes::RecordingScript tool("diskutil", "exec '" QUORVEL_TEST_HELPERS "/fixture_diskutil' '" +
+                                              tree.root().toUtf8() + "' \"$@\"\n");
+  auto locations = platform::productionLocations();
+  locations.diskTool = tool.path();
+  platform::installLocations(locations);
+  EXPECT_EQ(Disks::systemDisks(), (QSet<QString>{"disk3", "disk1", "disk2"}));
+  EXPECT_TRUE(Disks::list().isEmpty());
+
+  const auto info = infoAnswer(System::scan(tree.root()), "/");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->value("APFSPhysicalStores"),
+            (QVariantList{QVariantMap{{"APFSPhysicalStore", "disk1s1"}}, QVariantMap{{"APFSPhysicalStore", "disk2s1"}}}));
+  platform::installLocations(platform::productionLocations());
+}
+
+TEST(DiskutilFixtures, TheCoreOffersTheLaptopsSticksOnly) {
+  SysfsTree tree;
+  buildLaptop(tree);
+  fakes::RecordingScript tool("diskutil", "exec '" QUORVEL_TEST_HELPERS "/fixture_diskutil' '" +
+                                              tree.root().toUtf8() + "' \"$@\"\n");
+  auto locations = platform::productionLocations();
+  locations.diskTool = tool.path();
+  platform::installLocations(locations);
+  const QList<UsbDisk> expected{
+      {"disk23", "SanDisk Cruzer Fit", 32 * GB, {"BOOT", "DATA"}, "USB"},
+      {"disk24", "Generic Flash Disk", 8 * GB, {}, "USB"},
+      {"disk25", "SD64G", 64 * GB, {"CARD"}, "Secure Digital"},
+      {"disk26", "Samsung Portable SSD T7", 500 * GB, {}, "USB"},
+  };
+  EXPECT_EQ(Disks::list(), expected);
+  platform::installLocations(platform::productionLocations());
+}
+
+TEST(DiskutilFixtures, MountInfoFieldsAreUnescaped) {
+  const QList<Mount> mounts = parseMountInfo(
+      "36 35 98:0 /mnt1 /mnt/My\\040Stick\\134x rw,noatime master:1 - ext3 /dev/root rw,errors=continue\n"
+      "37 35 8:17 / /media/a rw - vfat /dev/sdb1 rw\n"
+      "garbage line\n\n");
+  ASSERT_EQ(mounts.size(), 2);
+  EXPECT_EQ(mounts[0], (Mount{"98:0", "/mnt/My Stick\\x", "ext3", "/dev/root"}));
+  EXPECT_EQ(mounts[1], (Mount{"8:17", "/media/a", "vfat", "/dev/sdb1"}));
+}
+
+TEST(DiskutilLive, ThisMachineOffersNothingAndKnowsItsSystemDisk) {
+  auto locations = platform::productionLocations();
+  locations.diskTool = QUORVEL_STAGE_LIBEXEC "/diskutil";
+  platform::installLocations(locations);
+  EXPECT_TRUE(Disks::list().isEmpty());  // no loop device, no vda, and not an error
+  const ToolOutput external = runTool(locations.diskTool, {"list", "-plist", "external", "physical"});
+  EXPECT_EQ(external.code, 0);
+  EXPECT_TRUE(PropertyList::parseDictionary(external.data));
+  EXPECT_FALSE(Disks::systemDisks().isEmpty());
+
+  for (const QStringList& wrong : QList<QStringList>{{}, {"list"}, {"info", "-plist", "disk999999"},
+                                                      {"unmountDisk", "disk999999"}, {"frobnicate", "disk1"},
+                                                      {"eraseDisk", "FAT32", "X", "GPTFormat", "disk1"}}) {
+    const ToolOutput output = runTool(locations.diskTool, wrong);
+    EXPECT_NE(output.code, 0) << wrong.join(' ').toStdString();
+    EXPECT_FALSE(output.text().isEmpty());
+  }
+  platform::installLocations(platform::productionLocations());
+}
+
+TEST(DiskutilLive, EraseProcedureOnALoopDeviceAndTheToolsRefusal) {
+  fakes::LoopDevice loop(64 * 1024 * 1024, false, true);
+  ASSERT_TRUE(loop.isValid());
+  const QString tool = QUORVEL_STAGE_LIBEXEC "/diskutil";
+  const QString identifier = "disk" + loop.sequence();
+
+  // The tool itself refuses: a loop device is internal and virtual.
+  const ToolOutput refused = runTool(tool, {"eraseDisk", "FAT32", "WININSTALL", "MBRFormat", identifier});
+  EXPECT_NE(refused.code, 0);
+  EXPECT_TRUE(refused.text().contains("refused")) << refused.text().toStdString();
+  const auto info = PropertyList::parseDictionary(runTool(tool, {"info", "-plist", identifier}).data);
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->value("Internal"), true);
+  EXPECT_EQ(info->value("VirtualOrPhysical"), "Virtual");
+
+  // The procedure that runs once the refusal has passed.
+  const EraseOutcome erased = partitionFormatAndMount(loop.device(), "WININSTALL");
+  ASSERT_TRUE(erased.error.isEmpty()) << erased.error.toStdString();
+  EXPECT_TRUE(erased.mountPoint.startsWith("/media/WININSTALL"));
+  const auto partition = PropertyList::parseDictionary(runTool(tool, {"info", "-plist", identifier + "s1"}).data);
+  ASSERT_TRUE(partition);
+  EXPECT_EQ(partition->value("MountPoint"), erased.mountPoint);
+  EXPECT_EQ(partition->value("VolumeName"), "WININSTALL");
+  QFile file(erased.mountPoint + "/hello.txt");
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("written through the mount\n");
+  file.close();
+
+  const ToolOutput unmounted = runTool(tool, {"unmountDisk", identifier});
+  EXPECT_EQ(unmounted.code, 0) << unmounted.text().toStdString();
+  const auto after = PropertyList::parseDictionary(runTool(tool, {"info", "-plist", identifier + "s1"}).data);
+  EXPECT_EQ(after.value_or(QVariantMap{}).value("MountPoint"), "");
+  QDir().rmdir(erased.mountPoint);
+
+  const QString partitionNode = partitionPath(loop.device(), 1);
+  EXPECT_EQ(runTool("/usr/sbin/fsck.fat", {"-n", partitionNode}).code, 0);
+  const QString dump = runTool("/usr/sbin/sfdisk", {"--dump", loop.device()}).text();
+  EXPECT_TRUE(dump.contains("label: dos")) << dump.toStdString();
+  EXPECT_TRUE(dump.contains(partitionNode + " : start=        2048, size=      129024, type=c")) << dump.toStdString();
+  EXPECT_EQ(dump.count("start="), 1);
+  EXPECT_TRUE(runTool("/usr/bin/mlabel", {"-i", partitionNode, "-s", "::"}).text().contains("Volume label is WININSTALL"));
+  const QString listing = runTool("/usr/bin/mdir", {"-i", partitionNode, "-b", "::"}).text();
+  EXPECT_TRUE(listing.contains("hello.txt", Qt::CaseInsensitive)) << listing.toStdString();
+}

@@ -1,0 +1,236 @@
+#include "BlockDevices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+#include <blkid/blkid.h>
+
+namespace quorvel::diskutil {
+
+namespace {
+
+QByteArray readFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString readTrimmed(const QString& path) { return QString::fromUtf8(readFile(path)).trimmed(); }
+
+// mountinfo escapes blanks, tabs, line feeds and backslashes as \ooo.
+QString unescapeMountField(const QByteArray& field) {
+  QByteArray out;
+  for (qsizetype index = 0; index < field.size(); ++index) {
+    if (field[index] == '\\' && index + 3 < field.size()) {
+      bool ok = false;
+      const int value = field.mid(index + 1, 3).toInt(&ok, 8);
+      if (ok) {
+        out += static_cast<char>(value);
+        index += 3;
+        continue;
+      }
+    }
+    out += field[index];
+  }
+  return QString::fromUtf8(out);
+}
+
+bool isVirtualName(const QString& name) {
+  static const QRegularExpression pattern(QStringLiteral("^(loop|dm-|md|zram|nbd|ram)"));
+  return pattern.match(name).hasMatch();
+}
+
+// The bus from the device's place in the sysfs device tree.
+QString busOf(const QString& name, const QString& devicePath, const QString& sysBlock) {
+  if (isVirtualName(name)) return QStringLiteral("Virtual");
+  if (devicePath.contains(QStringLiteral("/usb"))) return QStringLiteral("USB");
+  if (devicePath.contains(QStringLiteral("/firewire")) || devicePath.contains(QStringLiteral("/fw")))
+    return QStringLiteral("FireWire");
+  if (name.startsWith(QStringLiteral("mmcblk"))) return QStringLiteral("Secure Digital");
+  if (name.startsWith(QStringLiteral("nvme"))) return QStringLiteral("NVMe");
+  if (devicePath.contains(QStringLiteral("/ata"))) return QStringLiteral("SATA");
+  if (devicePath.contains(QStringLiteral("/virtio"))) return QStringLiteral("Virtual");
+  Q_UNUSED(sysBlock);
+  return QStringLiteral("SCSI");
+}
+
+QString mediaNameOf(const QString& blockDirectory) {
+  const QString device = blockDirectory + QStringLiteral("/device/");
+  QString name = (readTrimmed(device + QStringLiteral("vendor")) + u' ' + readTrimmed(device + QStringLiteral("model")))
+                     .simplified();
+  if (name.isEmpty()) name = readTrimmed(device + QStringLiteral("name")).simplified();  // SD and MMC cards
+  return name;
+}
+
+// Labels and types as udev recorded them: /run/udev/data/b<major>:<minor>.
+void readUdevData(const QString& root, BlockDevice& device) {
+  const QByteArray data = readFile(root + QStringLiteral("/run/udev/data/b") + device.devNumbers);
+  for (const QByteArray& line : data.split('\n')) {
+    if (line.startsWith("E:ID_FS_LABEL=")) device.label = QString::fromUtf8(line.mid(14));
+    if (line.startsWith("E:ID_FS_TYPE=")) device.fileSystem = QString::fromUtf8(line.mid(13));
+  }
+}
+
+// Reads the label from the device itself (needs read access: root).
+void probeLabel(BlockDevice& device) {
+  blkid_probe probe = blkid_new_probe_from_filename(QFile::encodeName(device.devicePath()).constData());
+  if (!probe) return;
+  blkid_probe_enable_superblocks(probe, 1);
+  blkid_probe_set_superblocks_flags(probe, BLKID_SUBLKS_LABEL | BLKID_SUBLKS_TYPE);
+  if (blkid_do_safeprobe(probe) == 0) {
+    const char* value = nullptr;
+    if (blkid_probe_lookup_value(probe, "LABEL", &value, nullptr) == 0) device.label = QString::fromUtf8(value);
+    if (blkid_probe_lookup_value(probe, "TYPE", &value, nullptr) == 0) device.fileSystem = QString::fromUtf8(value);
+  }
+  blkid_free_probe(probe);
+}
+
+BlockDevice describe(const QString& root, const QString& name, const QString& directory) {
+  BlockDevice device;
+  device.name = name;
+  device.size = readTrimmed(directory + QStringLiteral("/size")).toLongLong() * 512;
+  device.devNumbers = readTrimmed(directory + QStringLiteral("/dev"));
+  for (const QString& slave : QDir(directory + QStringLiteral("/slaves")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+    device.slaves.append(slave);
+  Q_UNUSED(root);
+  return device;
+}
+
+}  // namespace
+
+QList<Mount> parseMountInfo(const QByteArray& text) {
+  QList<Mount> mounts;
+  for (const QByteArray& line : text.split('\n')) {
+    const QList<QByteArray> fields = line.split(' ');
+    const qsizetype separator = fields.indexOf("-");
+    if (fields.size() < 10 || separator < 6 || separator + 2 >= fields.size()) continue;
+    mounts.append(Mount{QString::fromLatin1(fields[2]), unescapeMountField(fields[4]),
+                        QString::fromUtf8(fields[separator + 1]), unescapeMountField(fields[separator + 2])});
+  }
+  return mounts;
+}
+
+QString BlockDevice::identifier() const {
+  return whole ? QStringLiteral("disk") + sequence
+               : QStringLiteral("disk%1s%2").arg(sequence).arg(partitionNumber);
+}
+
+System System::scan(const QString& root, bool probeLabels) {
+  System system;
+  system.mounts = parseMountInfo(readFile(root + QStringLiteral("/proc/self/mountinfo")));
+  const QString sysBlock = root + QStringLiteral("/sys/block");
+  QList<BlockDevice> disks;
+  QList<BlockDevice> partitions;
+  for (const QString& name : QDir(sysBlock).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+    const QString directory = sysBlock + u'/' + name;
+    BlockDevice disk = describe(root, name, directory);
+    disk.sequence = readTrimmed(directory + QStringLiteral("/diskseq"));
+    if (disk.sequence.isEmpty()) continue;  // without a sequence number it can't be named
+    disk.removable = readTrimmed(directory + QStringLiteral("/removable")) == QStringLiteral("1");
+    disk.isVirtual = isVirtualName(name);
+    const QString devicePath = QFileInfo(directory).symLinkTarget().isEmpty()
+                                   ? QFileInfo(directory + QStringLiteral("/device")).symLinkTarget()
+                                   : QFileInfo(directory).symLinkTarget();
+    disk.bus = busOf(name, devicePath, sysBlock);
+    // An SD card is external; built-in eMMC storage, on the same bus, is not.
+    const bool removableCard = disk.bus == QStringLiteral("Secure Digital") &&
+                               readTrimmed(directory + QStringLiteral("/device/type")) != QStringLiteral("MMC");
+    disk.external = !disk.isVirtual && (disk.bus == QStringLiteral("USB") || disk.bus == QStringLiteral("FireWire") ||
+                                        removableCard || disk.removable);
+    disk.mediaName = mediaNameOf(directory);
+    for (const QString& child : QDir(directory).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+      const QString childDirectory = directory + u'/' + child;
+      if (!QFile::exists(childDirectory + QStringLiteral("/partition"))) continue;
+      BlockDevice partition = describe(root, child, childDirectory);
+      partition.whole = false;
+      partition.parent = name;
+      partition.partitionNumber = readTrimmed(childDirectory + QStringLiteral("/partition")).toInt();
+      partition.sequence = disk.sequence;
+      partition.removable = disk.removable;
+      partition.isVirtual = disk.isVirtual;
+      partition.external = disk.external;
+      partition.bus = disk.bus;
+      partition.mediaName = disk.mediaName;
+      partitions.append(partition);
+    }
+    disks.append(disk);
+  }
+  std::sort(disks.begin(), disks.end(), [](const BlockDevice& a, const BlockDevice& b) {
+    return a.sequence.toLongLong() < b.sequence.toLongLong();
+  });
+  for (const BlockDevice& disk : disks) {
+    system.devices.append(disk);
+    QList<BlockDevice> own;
+    for (const BlockDevice& partition : partitions) {
+      if (partition.parent == disk.name) own.append(partition);
+    }
+    std::sort(own.begin(), own.end(),
+              [](const BlockDevice& a, const BlockDevice& b) { return a.partitionNumber < b.partitionNumber; });
+    system.devices.append(own);
+  }
+  for (BlockDevice& device : system.devices) {
+    readUdevData(root, device);
+    if (probeLabels && device.label.isEmpty() && device.fileSystem.isEmpty()) probeLabel(device);
+    for (const Mount& mount : system.mounts) {
+      if (mount.devNumbers == device.devNumbers || mount.source == device.devicePath()) device.mountPoint = mount.mountPoint;
+    }
+  }
+  return system;
+}
+
+const BlockDevice* System::byName(const QString& name) const {
+  for (const BlockDevice& device : devices) {
+    if (device.name == name) return &device;
+  }
+  return nullptr;
+}
+
+const BlockDevice* System::byIdentifier(const QString& identifier) const {
+  for (const BlockDevice& device : devices) {
+    if (device.identifier() == identifier) return &device;
+  }
+  return nullptr;
+}
+
+QList<const BlockDevice*> System::partitionsOf(const BlockDevice& disk) const {
+  QList<const BlockDevice*> found;
+  for (const BlockDevice& device : devices) {
+    if (!device.whole && device.parent == disk.name) found.append(&device);
+  }
+  return found;
+}
+
+QList<const BlockDevice*> System::physicalStores(const BlockDevice& device) const {
+  return physicalStores(device, 0);
+}
+
+QList<const BlockDevice*> System::physicalStores(const BlockDevice& device, int depth) const {
+  if (device.slaves.isEmpty() || depth > 16) return {&device};
+  QList<const BlockDevice*> stores;
+  for (const QString& slave : device.slaves) {
+    // A slave that is a partition sits under its disk's folder, not /sys/block.
+    const BlockDevice* under = byName(slave);
+    if (!under) continue;
+    for (const BlockDevice* store : physicalStores(*under, depth + 1)) {
+      if (!stores.contains(store)) stores.append(store);
+    }
+  }
+  return stores;
+}
+
+const BlockDevice* System::mountedAt(const QString& path) const {
+  const QString wanted = QDir::cleanPath(path);
+  for (auto mount = mounts.crbegin(); mount != mounts.crend(); ++mount) {
+    if (mount->mountPoint != wanted) continue;
+    for (const BlockDevice& device : devices) {
+      if (device.devNumbers == mount->devNumbers || device.devicePath() == mount->source) return &device;
+    }
+    return nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace quorvel::diskutil
