@@ -1,0 +1,223 @@
+#include "core/ISOInfo.h"
+#include "core/Sha256.h"
+#include "core/ToolRunner.h"
+#include "platform/Locations.h"
+
+#include "RecordingScript.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMap>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace quorvel;
+
+namespace {
+
+const QString hdiutil = QUORVEL_STAGE_LIBEXEC "/hdiutil";
+
+ToolOutput attach(const QString& mountPoint, const QString& image) {
+  return runTool(hdiutil, {"attach", "-readonly", "-nobrowse", "-noverify", "-noautoopen", "-mountpoint", mountPoint, image});
+}
+ToolOutput detach(const QString& mountPoint) { return runTool(hdiutil, {"detach", "-force", mountPoint}); }
+
+bool isMounted(const QString& mountPoint) {
+  QFile mounts("/proc/self/mountinfo");
+  return mounts.open(QIODevice::ReadOnly) && mounts.readAll().contains(" " + mountPoint.toUtf8() + " ");
+}
+
+// Live (not zombie) hdiutil servers.
+int liveServers() {
+  int count = 0;
+  for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+    QFile stat("/proc/" + pid + "/stat");
+    if (!pid.front().isDigit() || !stat.open(QIODevice::ReadOnly)) continue;
+    const QByteArray line = stat.readAll();
+    if (line.contains("(hdiutil)") && !line.contains(") Z ")) ++count;
+  }
+  return count;
+}
+
+QByteArray digestOf(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  Sha256 digest;
+  QByteArray buffer(1 << 20, Qt::Uninitialized);
+  for (qint64 got; (got = file.read(buffer.data(), buffer.size())) > 0;) digest.add(buffer.constData(), got);
+  return digest.finish();
+}
+
+// Relative path → SHA-256 (folders map to an empty digest).
+QMap<QString, QByteArray> treeOf(const QString& root) {
+  QMap<QString, QByteArray> tree;
+  QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    tree.insert(QDir(root).relativeFilePath(path), it.fileInfo().isDir() ? QByteArray() : digestOf(path));
+  }
+  return tree;
+}
+
+class HdiutilTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    source = work.filePath("source");
+    QDir().mkpath(source + "/Sources/Deep/Deeper");
+    QDir().mkpath(source + "/efi/boot");
+    QDir().mkpath(source + "/Empty Folder");
+    QRandomGenerator generator(7);
+    const auto put = [&](const QString& path, qint64 size) {
+      QByteArray bytes(size, Qt::Uninitialized);
+      for (qint64 index = 0; index < size; ++index) bytes[index] = char(generator.generate());
+      fakes::writeFile(source + "/" + path, bytes);
+    };
+    put("Sources/install.wim", 3 * 1024 * 1024 + 17);
+    put("Sources/Deep/Deeper/A Long File Name With Spaces.txt", 5000);
+    put("efi/boot/bootx64.efi", 70'000);
+    put("README.md", 12);
+    put("empty.txt", 0);
+    for (int index = 0; index < 300; ++index) put(QString("Sources/Deep/many-%1.dat").arg(index), index);
+  }
+
+  QString image(const QString& name, const QString& program, const QStringList& options) {
+    const QString path = work.filePath(name);
+    const ToolOutput made = runTool(program, options + QStringList{"-quiet", "-o", path, source});
+    EXPECT_EQ(made.code, 0) << made.text().toStdString();
+    return path;
+  }
+
+  QString mountPoint(const QString& name) {
+    const QString path = work.filePath(name);
+    QDir().mkpath(path);
+    return path;
+  }
+
+  QTemporaryDir work;
+  QString source;
+};
+
+}  // namespace
+
+TEST_F(HdiutilTest, ServesEveryKindOfImageAsItsSourceTree) {
+  const QMap<QString, QByteArray> expected = treeOf(source);
+  const struct {
+    const char* name;
+    QString program;
+    QStringList options;
+  } kinds[] = {
+      {"udf.iso", "/usr/bin/genisoimage", {"-udf", "-allow-lowercase", "-relaxed-filenames"}},
+      {"udf-joliet-rr.iso", "/usr/bin/genisoimage", {"-udf", "-J", "-R", "-joliet-long"}},
+      {"rock-ridge.iso", "/usr/bin/xorriso", {"-as", "mkisofs", "-R"}},
+      {"joliet.iso", "/usr/bin/genisoimage", {"-J", "-joliet-long"}},
+  };
+  for (const auto& kind : kinds) {
+    const QString path = image(kind.name, kind.program, kind.options);
+    const QString point = mountPoint(QString(kind.name) + ".mount");
+    const ToolOutput attached = attach(point, path);
+    ASSERT_EQ(attached.code, 0) << kind.name << attached.text().toStdString();
+    EXPECT_TRUE(isMounted(point));
+    EXPECT_EQ(treeOf(point), expected) << kind.name;
+    QFile served(point + "/README.md");
+    EXPECT_FALSE(served.open(QIODevice::ReadWrite)) << "writable: " << kind.name;
+    EXPECT_EQ(detach(point).code, 0);
+    EXPECT_FALSE(isMounted(point));
+  }
+  // Plain ISO 9660 names: lower case, without version suffixes.
+  const QString plain = image("plain.iso", "/usr/bin/genisoimage", {});
+  const QString point = mountPoint("plain.mount");
+  ASSERT_EQ(attach(point, plain).code, 0);
+  EXPECT_TRUE(QFile::exists(point + "/readme.md"));
+  EXPECT_EQ(digestOf(point + "/efi/boot/bootx64.efi"), expected.value("efi/boot/bootx64.efi"));
+  EXPECT_EQ(detach(point).code, 0);
+  QThread::msleep(200);
+  EXPECT_EQ(liveServers(), 0);
+}
+
+TEST_F(HdiutilTest, TwoAttachesAtOnceAndCleanFailures) {
+  const QString first = image("a.iso", "/usr/bin/genisoimage", {"-udf", "-R"});
+  const QString second = image("b.iso", "/usr/bin/xorriso", {"-as", "mkisofs", "-J", "-R"});
+  const QString pointA = mountPoint("a"), pointB = mountPoint("b");
+  ToolOutput attachedA, attachedB;
+  std::thread other([&] { attachedB = attach(pointB, second); });
+  attachedA = attach(pointA, first);
+  other.join();
+  ASSERT_EQ(attachedA.code, 0);
+  ASSERT_EQ(attachedB.code, 0);
+  EXPECT_EQ(treeOf(pointA), treeOf(pointB));
+  EXPECT_EQ(liveServers(), 2);
+
+  // Attaching over a live mount or into a folder with files in it is refused.
+  EXPECT_NE(attach(pointA, second).code, 0);
+  EXPECT_NE(attach(source, first).code, 0);
+
+  EXPECT_EQ(detach(pointA).code, 0);
+  EXPECT_EQ(detach(pointB).code, 0);
+  QThread::msleep(200);
+  EXPECT_EQ(liveServers(), 0);
+  EXPECT_NE(detach(pointA).code, 0);  // nothing attached there any more
+  EXPECT_NE(detach(work.filePath("nowhere")).code, 0);
+
+  // Not an image, a missing image, a missing folder: non-zero, a message, no mount.
+  fakes::writeFile(work.filePath("text.iso"), QByteArray(100'000, 'x'));
+  for (const auto& [point, file] : {std::pair{pointA, work.filePath("text.iso")},
+                                    std::pair{pointA, work.filePath("missing.iso")},
+                                    std::pair{work.filePath("no/such/folder"), first}}) {
+    const ToolOutput failed = attach(point, file);
+    EXPECT_NE(failed.code, 0) << file.toStdString();
+    EXPECT_TRUE(failed.text().startsWith("hdiutil: attach failed")) << failed.text().toStdString();
+    EXPECT_FALSE(isMounted(point));
+  }
+  EXPECT_TRUE(QDir(pointA).isEmpty());
+  const ToolOutput usage = runTool(hdiutil, {"attach", first});
+  EXPECT_NE(usage.code, 0);
+}
+
+TEST_F(HdiutilTest, TheCoreTellsWindowsImagesThroughTheRealTool) {
+  auto locations = platform::productionLocations();
+  locations.diskImageTool = hdiutil;
+  locations.temporaryDirectory = work.filePath("tmp");
+  QDir().mkpath(locations.temporaryDirectory);
+  platform::installLocations(locations);
+  const auto windows = ISOInfo::inspect(QUrl::fromLocalFile(image("win.iso", "/usr/bin/genisoimage", {"-udf"})));
+  ASSERT_TRUE(windows);
+  // The marker is looked up as sources/install.wim; the image spells it
+  // Sources/install.wim. Like a Mac's, the mount matches names without regard to case.
+  EXPECT_EQ(windows->kind, ISOKind::windows);
+  platform::installLocations(platform::productionLocations());
+  EXPECT_TRUE(QDir(locations.temporaryDirectory).isEmpty());
+}
+
+TEST_F(HdiutilTest, FilesOverFourGigabytesStream) {
+  // A sparse source file of 4 GiB + 1 MiB with marks around the 4 GiB line.
+  const qint64 size = (4ll << 30) + (1 << 20);
+  QFile big(source + "/big.bin");
+  ASSERT_TRUE(big.open(QIODevice::ReadWrite));
+  ASSERT_TRUE(big.resize(size));
+  const QList<qint64> marks{0, (4ll << 30) - 3, size - 5};
+  for (const qint64 mark : marks) {
+    big.seek(mark);
+    big.write("MARK!");
+  }
+  big.close();
+  const QString path = image("big.iso", "/usr/bin/xorriso", {"-as", "mkisofs", "-iso-level", "3", "-R"});
+  QFile::remove(source + "/big.bin");
+  const QString point = mountPoint("big");
+  ASSERT_EQ(attach(point, path).code, 0);
+  QFile served(point + "/big.bin");
+  ASSERT_TRUE(served.open(QIODevice::ReadOnly));
+  EXPECT_EQ(served.size(), size);
+  for (const qint64 mark : marks) {
+    ASSERT_TRUE(served.seek(mark));
+    EXPECT_EQ(served.read(5), QByteArray("MARK!")) << mark;
+  }
+  served.close();
+  EXPECT_EQ(detach(point).code, 0);
+  QFile::remove(path);
+}

@@ -1,0 +1,216 @@
+#include "ImageTree.h"
+
+#include <cdio/iso9660.h>
+#include <cdio/logging.h>
+#include <udfread/udfread.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+namespace quorvel::hdiutil {
+
+namespace {
+
+constexpr std::int64_t block = 2048;
+
+struct UdfCloser {
+  void operator()(udfread* handle) const { udfread_close(handle); }
+};
+struct IsoCloser {
+  void operator()(iso9660_t* handle) const { iso9660_close(handle); }
+};
+
+// Runs of consecutive blocks become one extent each.
+void appendBlock(std::vector<Extent>& extents, std::int64_t offset, std::int64_t length) {
+  if (!extents.empty() && extents.back().offset + extents.back().length == offset)
+    extents.back().length += length;
+  else
+    extents.push_back({offset, length});
+}
+
+}  // namespace
+
+std::size_t ImageTree::add(Node node, std::size_t parent, const std::string& name) {
+  nodes_.push_back(std::move(node));
+  const std::size_t index = nodes_.size() - 1;
+  nodes_[parent].children[name] = index;
+  return index;
+}
+
+bool ImageTree::loadUdf(const std::string& imagePath) {
+  std::unique_ptr<udfread, UdfCloser> udf(udfread_init());
+  if (!udf || udfread_open(udf.get(), imagePath.c_str()) < 0) return false;
+  nodes_.assign(1, Node{true, 0, {}, {}, {}});
+  // Folders still to read, as (path, node index); no recursion however deep.
+  std::vector<std::pair<std::string, std::size_t>> pending{{"/", 0}};
+  while (!pending.empty()) {
+    const auto [path, index] = pending.back();
+    pending.pop_back();
+    UDFDIR* directory = udfread_opendir(udf.get(), path.c_str());
+    if (!directory) continue;
+    udfread_dirent entry{};
+    while (udfread_readdir(directory, &entry)) {
+      const std::string name = entry.d_name ? entry.d_name : "";
+      if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) continue;
+      const std::string childPath = path + name + (entry.d_type == UDF_DT_DIR ? "/" : "");
+      if (entry.d_type == UDF_DT_DIR) {
+        if (nodes_.size() > 1'000'000) break;  // a hostile image can't make the tree grow without end
+        pending.emplace_back(childPath, add(Node{true, 0, {}, {}, {}}, index, name));
+        continue;
+      }
+      UDFFILE* file = udfread_file_open(udf.get(), childPath.c_str());
+      if (!file) continue;
+      Node node{false, std::max<std::int64_t>(0, udfread_file_size(file)), {}, {}, {}};
+      const std::int64_t blocks = (node.size + block - 1) / block;
+      bool mapped = true;
+      for (std::int64_t fileBlock = 0; fileBlock < blocks && mapped; ++fileBlock) {
+        const std::uint32_t lba = udfread_file_lba(file, static_cast<std::uint32_t>(fileBlock));
+        if (lba == 0) mapped = false;
+        else appendBlock(node.extents, std::int64_t{lba} * block, std::min(block, node.size - fileBlock * block));
+      }
+      if (!mapped) {
+        // Content kept inside the file's descriptor: small, read now.
+        node.extents.clear();
+        node.inlineData.resize(static_cast<std::size_t>(std::min<std::int64_t>(node.size, 1 << 20)));
+        const ssize_t got = udfread_file_read(file, node.inlineData.data(), node.inlineData.size());
+        node.inlineData.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+        node.size = static_cast<std::int64_t>(node.inlineData.size());
+      }
+      udfread_file_close(file);
+      add(std::move(node), index, name);
+    }
+    udfread_closedir(directory);
+  }
+  fileSystem_ = "udf";
+  return true;
+}
+
+static void ignoreLibraryLog(cdio_log_level_t, const char*) {}
+
+bool ImageTree::loadIso9660(const std::string& imagePath) {
+  // Damaged or foreign images are reported by our own message, not libcdio's.
+  cdio_log_set_handler(ignoreLibraryLog);
+  std::unique_ptr<iso9660_t, IsoCloser> iso(iso9660_open_ext(imagePath.c_str(), ISO_EXTENSION_ALL));
+  if (!iso) return false;
+  const std::uint8_t joliet = iso9660_ifs_get_joliet_level(iso.get());
+  const bool rockRidge = iso9660_have_rr(iso.get(), 0) == yep;
+  nodes_.assign(1, Node{true, 0, {}, {}, {}});
+  std::vector<std::pair<std::string, std::size_t>> pending{{"/", 0}};
+  while (!pending.empty()) {
+    const auto [path, index] = pending.back();
+    pending.pop_back();
+    CdioList_t* entries = iso9660_ifs_readdir(iso.get(), path.c_str());
+    if (!entries) continue;
+    for (CdioListNode_t* item = _cdio_list_begin(entries); item; item = _cdio_list_node_next(item)) {
+      const auto* stat = static_cast<iso9660_stat_t*>(_cdio_list_node_data(item));
+      std::string name = stat->filename;
+      if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) continue;
+      const std::string recorded = name;
+      if (!joliet && !rockRidge) {
+        // Plain identifiers: lower case, without ";1" and a final ".".
+        std::vector<char> translated(name.size() + 1);
+        iso9660_name_translate_ext(name.c_str(), translated.data(), 0);
+        name = translated.data();
+      }
+      if (stat->type == iso9660_stat_s::_STAT_DIR) {
+        if (nodes_[index].children.count(name) || nodes_.size() > 1'000'000) continue;
+        pending.emplace_back(path + recorded + "/", add(Node{true, 0, {}, {}, {}}, index, name));
+        continue;
+      }
+      // A file over 4 GiB is recorded as several records of one name, one per extent.
+      const auto existing = nodes_[index].children.find(name);
+      if (existing != nodes_[index].children.end()) {
+        Node& node = nodes_[existing->second];
+        if (!node.isDirectory) {
+          node.extents.push_back({std::int64_t{stat->lsn} * block, stat->size});
+          node.size += stat->size;
+        }
+        continue;
+      }
+      add(Node{false, stat->size, {{std::int64_t{stat->lsn} * block, stat->size}}, {}, {}}, index, name);
+    }
+    iso9660_filelist_free(entries);
+  }
+  fileSystem_ = "iso9660";
+  return true;
+}
+
+std::optional<ImageTree> ImageTree::load(const std::string& imagePath, std::string& error) {
+  ImageTree tree;
+  // The readers report what they don't recognise on standard error; trying
+  // UDF first makes that noise for every image without UDF.
+  const int savedError = ::dup(STDERR_FILENO);
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (null >= 0) ::dup2(null, STDERR_FILENO);
+  const bool loaded = tree.loadUdf(imagePath) || tree.loadIso9660(imagePath);
+  if (savedError >= 0) {
+    ::dup2(savedError, STDERR_FILENO);
+    ::close(savedError);
+  }
+  if (null >= 0) ::close(null);
+  if (loaded) return tree;
+  error = "no mountable file systems";
+  return std::nullopt;
+}
+
+const Node* ImageTree::find(const std::string& path) const {
+  const Node* node = &nodes_.front();
+  std::size_t start = 0;
+  while (start < path.size()) {
+    const std::size_t end = std::min(path.find('/', start), path.size());
+    const std::string piece = path.substr(start, end - start);
+    start = end + 1;
+    if (piece.empty()) continue;
+    auto child = node->children.find(piece);
+    if (child == node->children.end()) {
+      // Names match without regard to case, as on a Mac's image mounts.
+      child = std::find_if(node->children.begin(), node->children.end(), [&](const auto& entry) {
+        return entry.first.size() == piece.size() &&
+               std::equal(piece.begin(), piece.end(), entry.first.begin(),
+                          [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
+                                                      std::tolower(static_cast<unsigned char>(b)); });
+      });
+      if (child == node->children.end()) return nullptr;
+    }
+    node = &nodes_[child->second];
+  }
+  return node;
+}
+
+long ImageTree::read(int image, const Node& node, char* buffer, std::size_t length, std::int64_t offset) const {
+  if (offset >= node.size) return 0;
+  length = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(length), node.size - offset));
+  if (!node.inlineData.empty()) {
+    std::memcpy(buffer, node.inlineData.data() + offset, length);
+    return static_cast<long>(length);
+  }
+  std::size_t done = 0;
+  std::int64_t extentStart = 0;
+  for (const Extent& extent : node.extents) {
+    while (done < length && offset + static_cast<std::int64_t>(done) < extentStart + extent.length) {
+      const std::int64_t within = offset + static_cast<std::int64_t>(done) - extentStart;
+      if (within < 0) break;
+      const std::size_t wanted =
+          static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(length - done), extent.length - within));
+      const ssize_t got = ::pread(image, buffer + done, wanted, extent.offset + within);
+      if (got < 0) return -errno;
+      if (got == 0) {
+        // An extent past the image's end reads as zeros.
+        std::memset(buffer + done, 0, wanted);
+        done += wanted;
+        continue;
+      }
+      done += static_cast<std::size_t>(got);
+    }
+    extentStart += extent.length;
+    if (done >= length) break;
+  }
+  return static_cast<long>(done);
+}
+
+}  // namespace quorvel::hdiutil
