@@ -1,4 +1,5 @@
-// fixture_diskutil ROOT ARGUMENTS…: the disk tool's answers for a fixture tree.
+// fixture_diskutil ROOT ARGUMENTS…: the disk tool's answers for a fixture
+// tree; its actions go to udisks2 on whatever bus DBUS_SYSTEM_BUS_ADDRESS names.
 #include "Dispatch.h"
 
 #include <QCoreApplication>
@@ -7,5 +8,5 @@ int main(int argc, char* argv[]) {
   QCoreApplication application(argc, argv);
   const QStringList arguments = QCoreApplication::arguments();
   if (arguments.size() < 2) return 2;
-  return quorvel::diskutil::runDiskutil(arguments.mid(2), arguments[1], false);
+  return quorvel::diskutil::runDiskutil(arguments.mid(2), arguments[1], quorvel::diskutil::Actions::udisks);
 }

@@ -13,6 +13,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -255,4 +258,82 @@ TEST(DiskutilLive, EraseProcedureOnALoopDeviceAndTheToolsRefusal) {
   EXPECT_TRUE(runTool("/usr/bin/mlabel", {"-i", partitionNode, "-s", "::"}).text().contains("Volume label is WININSTALL"));
   const QString listing = runTool("/usr/bin/mdir", {"-i", partitionNode, "-b", "::"}).text();
   EXPECT_TRUE(listing.contains("hello.txt", Qt::CaseInsensitive)) << listing.toStdString();
+}
+
+// The desktop user's way: the same command lines become udisks2 calls.
+TEST(DiskutilUdisks, ActionsBecomeUdisksCalls) {
+  SysfsTree tree;
+  buildLaptop(tree);
+  QTemporaryDir bus;
+  const QString address = "unix:path=" + bus.filePath("system_bus");
+  fakes::writeFile(bus.filePath("bus.conf"), QString(R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig><type>custom</type><listen>%1</listen><auth>EXTERNAL</auth>
+<policy context="default"><allow user="*"/><allow own="*"/><allow send_destination="*" eavesdrop="true"/>
+<allow eavesdrop="true"/><allow receive_sender="*"/></policy></busconfig>
+)").arg(address).toUtf8());
+  QProcess daemon;
+  daemon.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+  daemon.setStandardErrorFile(QProcess::nullDevice());
+  daemon.start("/usr/bin/dbus-daemon", {"--nofork", "--config-file=" + bus.filePath("bus.conf")});
+  ASSERT_TRUE(daemon.waitForStarted());
+  QProcess udisks;
+  for (int attempt = 0; attempt < 50 && !QFile::exists(bus.filePath("system_bus")); ++attempt) QThread::msleep(20);
+  udisks.start(QUORVEL_TEST_HELPERS "/fake_udisks", {address, bus.filePath("calls")});
+  ASSERT_TRUE(udisks.waitForStarted());
+  QThread::msleep(300);
+
+  const auto diskutil = [&](const QStringList& arguments) {
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DBUS_SYSTEM_BUS_ADDRESS", address);
+    tool.setProcessEnvironment(environment);
+    tool.setProcessChannelMode(QProcess::MergedChannels);
+    tool.start(QUORVEL_TEST_HELPERS "/fixture_diskutil", QStringList{tree.root()} + arguments);
+    tool.waitForFinished(30'000);
+    QFile log(bus.filePath("calls"));
+    const std::string calls = log.open(QIODevice::ReadOnly) ? log.readAll().toStdString() : std::string();
+    log.remove();
+    return std::pair{tool.exitCode(), QString::fromStdString(calls)};
+  };
+  const QString block = "/org/freedesktop/UDisks2/block_devices/";
+  const QString noInteraction = "auth.no_user_interaction=false";
+
+  auto [status, calls] = diskutil({"unmountDisk", "force", "disk23"});
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(calls, block + "sdb2 org.freedesktop.UDisks2.Filesystem.Unmount {" + noInteraction + ",force=true}\n");
+
+  std::tie(status, calls) = diskutil({"mountDisk", "disk23"});
+  EXPECT_EQ(calls, block + "sdb1 org.freedesktop.UDisks2.Filesystem.Mount {" + noInteraction + "}\n");
+
+  std::tie(status, calls) = diskutil({"eject", "disk25"});
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(calls, block + "mmcblk0p1 org.freedesktop.UDisks2.Filesystem.Unmount {" + noInteraction + ",force=false}\n" +
+                       block + "mmcblk0 org.freedesktop.DBus.Properties.Get org.freedesktop.UDisks2.Block Drive\n"
+                       "/org/freedesktop/UDisks2/drives/Cruzer org.freedesktop.DBus.Properties.Get org.freedesktop.UDisks2.Drive Ejectable\n"
+                       "/org/freedesktop/UDisks2/drives/Cruzer org.freedesktop.UDisks2.Drive.Eject {" + noInteraction + "}\n"
+                       "/org/freedesktop/UDisks2/drives/Cruzer org.freedesktop.DBus.Properties.Get org.freedesktop.UDisks2.Drive CanPowerOff\n"
+                       "/org/freedesktop/UDisks2/drives/Cruzer org.freedesktop.UDisks2.Drive.PowerOff {" + noInteraction + "}\n");
+
+  std::tie(status, calls) = diskutil({"eraseDisk", "FAT32", "WININSTALL", "MBRFormat", "disk23"});
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(calls, block + "sdb2 org.freedesktop.UDisks2.Filesystem.Unmount {" + noInteraction + ",force=false}\n" +
+                       block + "sdb org.freedesktop.UDisks2.Block.Format dos {" + noInteraction + "}\n" +
+                       block + "sdb org.freedesktop.UDisks2.PartitionTable.CreatePartitionAndFormat 1048576 0 0x0c  {" +
+                       noInteraction + "} vfat {" + noInteraction + ",label=WININSTALL}\n" +
+                       block + "sdb1 org.freedesktop.UDisks2.Filesystem.Mount {" + noInteraction + "}\n");
+
+  // Refused before anything is asked of udisks2: internal, virtual, system, or a bad name.
+  for (const QStringList& refused : QList<QStringList>{{"eraseDisk", "FAT32", "WININSTALL", "MBRFormat", "disk1"},
+                                                        {"eraseDisk", "FAT32", "WININSTALL", "MBRFormat", "disk6"},
+                                                        {"eraseDisk", "FAT32", "WININSTALL", "MBRFormat", "disk4"},
+                                                        {"eraseDisk", "FAT32", "a,b;c", "MBRFormat", "disk23"}}) {
+    std::tie(status, calls) = diskutil(refused);
+    EXPECT_NE(status, 0) << refused.join(' ').toStdString();
+    EXPECT_EQ(calls, QString()) << refused.join(' ').toStdString();
+  }
+  udisks.kill();
+  udisks.waitForFinished();
+  daemon.kill();
+  daemon.waitForFinished();
 }

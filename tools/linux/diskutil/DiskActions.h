@@ -43,10 +43,14 @@ private:
 
 class UdisksActions : public DiskActions {
 public:
+  explicit UdisksActions(System system) : system_(std::move(system)) {}
   ActionResult unmountDisk(const BlockDevice& disk, bool force) override;
   ActionResult mountDisk(const BlockDevice& disk) override;
   ActionResult eject(const BlockDevice& disk) override;
   ActionResult eraseFat32(const BlockDevice& disk, const QString& name) override;
+
+private:
+  System system_;
 };
 
 // The erase itself, on a disk already cleared for it and unmounted:

@@ -38,9 +38,8 @@ constexpr auto usage =
 
 }  // namespace
 
-int runDiskutil(const QStringList& arguments, const QString& root, bool allowActions) {
-  const bool asRoot = geteuid() == 0;
-  const System system = System::scan(root, asRoot && root == QStringLiteral("/"));
+int runDiskutil(const QStringList& arguments, const QString& root, Actions mode) {
+  const System system = System::scan(root, geteuid() == 0 && root == QStringLiteral("/"));
 
   if (arguments == QStringList{"list", "-plist"}) return answer(listAnswer(system, false));
   if (arguments == QStringList{"list", "-plist", "external", "physical"}) return answer(listAnswer(system, true));
@@ -54,15 +53,15 @@ int runDiskutil(const QStringList& arguments, const QString& root, bool allowAct
   const BlockDevice* target = system.byIdentifier(arguments.last());
   if (target && !target->whole) target = system.byName(target->parent);
   const auto actions = [&]() -> std::unique_ptr<DiskActions> {
-    if (asRoot) return std::make_unique<DirectActions>(system);
-    return std::make_unique<UdisksActions>();
+    if (mode == Actions::direct) return std::make_unique<DirectActions>(system);
+    return std::make_unique<UdisksActions>(system);
   };
   const bool known = arguments.size() == 2 && QStringList{"unmountDisk", "mountDisk", "eject"}.contains(arguments[0]);
   const bool forced = arguments.size() == 3 && arguments[0] == "unmountDisk" && arguments[1] == "force";
   const bool erase = arguments.size() == 5 && arguments[0] == "eraseDisk" && arguments[1] == "FAT32" &&
                      arguments[3] == "MBRFormat";
   if (!known && !forced && !erase) return fail(QString::fromLatin1(usage));
-  if (!allowActions) return fail(QStringLiteral("Actions are not available here"));
+  if (mode == Actions::none) return fail(QStringLiteral("Actions are not available here"));
   if (!target) return fail(QStringLiteral("Could not find disk: ") + arguments.last());
 
   if (forced || arguments[0] == "unmountDisk") return report(actions()->unmountDisk(*target, forced));

@@ -5,9 +5,13 @@
 
 namespace quorvel::diskutil {
 
+// How the actions are carried out: directly (root), through udisks2 (a
+// desktop user), or not at all.
+enum class Actions { direct, udisks, none };
+
 // Answers one diskutil command line from the system under `root` ("/" live,
 // a fixture tree in tests); prints to standard output or error and returns
-// the exit status. Without `allowActions` only list and info are answered.
-int runDiskutil(const QStringList& arguments, const QString& root, bool allowActions);
+// the exit status.
+int runDiskutil(const QStringList& arguments, const QString& root, Actions actions);
 
 }  // namespace quorvel::diskutil

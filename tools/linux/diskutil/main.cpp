@@ -4,7 +4,12 @@
 
 #include <QCoreApplication>
 
+#include <unistd.h>
+
 int main(int argc, char* argv[]) {
+  using quorvel::diskutil::Actions;
   QCoreApplication application(argc, argv);
-  return quorvel::diskutil::runDiskutil(QCoreApplication::arguments().mid(1), QStringLiteral("/"), true);
+  // Root acts directly; a desktop user through udisks2 and polkit.
+  return quorvel::diskutil::runDiskutil(QCoreApplication::arguments().mid(1), QStringLiteral("/"),
+                                        geteuid() == 0 ? Actions::direct : Actions::udisks);
 }
