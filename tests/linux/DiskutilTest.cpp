@@ -160,6 +160,11 @@ TEST(DiskutilFixtures, RootOnRaidMakesBothMembersSystemDisks) {
   EXPECT_EQ(Disks::systemDisks(), (QSet<QString>{"disk3", "disk1", "disk2"}));
   EXPECT_TRUE(Disks::list().isEmpty());
 
+  // The external member is refused by the tool itself, whatever it is asked.
+  const ToolOutput refused = runTool(tool.path(), {"eraseDisk", "FAT32", "WININSTALL", "MBRFormat", "disk2"});
+  EXPECT_NE(refused.code, 0);
+  EXPECT_TRUE(refused.text().contains("holds the running system")) << refused.text().toStdString();
+
   const auto info = infoAnswer(System::scan(tree.root()), "/");
   ASSERT_TRUE(info);
   EXPECT_EQ(info->value("APFSPhysicalStores"),
@@ -248,6 +253,9 @@ TEST(DiskutilLive, EraseProcedureOnALoopDeviceAndTheToolsRefusal) {
   const auto after = PropertyList::parseDictionary(runTool(tool, {"info", "-plist", identifier + "s1"}).data);
   EXPECT_EQ(after.value_or(QVariantMap{}).value("MountPoint"), "");
   QDir().rmdir(erased.mountPoint);
+  const ToolOutput ejected = runTool(tool, {"eject", identifier});
+  EXPECT_EQ(ejected.code, 0) << ejected.text().toStdString();
+  EXPECT_EQ(ejected.text(), "Disk " + identifier + " ejected\n");
 
   const QString partitionNode = partitionPath(loop.device(), 1);
   EXPECT_EQ(runTool("/usr/sbin/fsck.fat", {"-n", partitionNode}).code, 0);
