@@ -4,16 +4,160 @@
 <context>
     <name>Quorvel</name>
     <message>
-        <source>The USB stick is gone.</source>
-        <translation>لم تعد ذاكرة USB موجودة.</translation>
+        <source>%d big drive(s) hidden so they can't be erased by mistake.</source>
+        <translation>تم إخفاء %d من الأقراص الكبيرة كي لا تُمسح عن طريق الخطأ.</translation>
+    </message>
+    <message>
+        <source>Can't open the ISO file.</source>
+        <translation>تعذّر فتح ملف ISO.</translation>
+    </message>
+    <message>
+        <source>Can't read this file.</source>
+        <translation>تعذّرت قراءة هذا الملف.</translation>
+    </message>
+    <message>
+        <source>Checking…</source>
+        <translation>جارٍ الفحص…</translation>
+    </message>
+    <message>
+        <source>Choose ISO…</source>
+        <translation>اختر ملف ISO…</translation>
+    </message>
+    <message>
+        <source>Choose an ISO file</source>
+        <translation>اختر ملف ISO</translation>
+    </message>
+    <message>
+        <source>Close Window</source>
+        <translation>إغلاق النافذة</translation>
+    </message>
+    <message>
+        <source>Drop an ISO file here</source>
+        <translation>أفلت ملف ISO هنا</translation>
+    </message>
+    <message>
+        <source>For ARM computers</source>
+        <translation>لأجهزة ARM</translation>
+    </message>
+    <message>
+        <source>ISO file</source>
+        <translation>ملف ISO</translation>
+    </message>
+    <message>
+        <source>Make a bootable USB stick from an ISO file.</source>
+        <translation>أنشئ ذاكرة USB قابلة للإقلاع من ملف ISO.</translation>
+    </message>
+    <message>
+        <source>May not start from a USB stick (no USB boot record)</source>
+        <translation>قد لا يقلع من ذاكرة USB (لا يوجد سجل إقلاع USB)</translation>
+    </message>
+    <message>
+        <source>Not for Secure Boot PCs</source>
+        <translation>غير مناسب لأجهزة الإقلاع الآمن</translation>
+    </message>
+    <message>
+        <source>Older PCs only</source>
+        <translation>للأجهزة القديمة فقط</translation>
+    </message>
+    <message>
+        <source>Only USB sticks and other external disks are shown. Your Mac's own disk never is.</source>
+        <translation>تظهر ذواكر USB والأقراص الخارجية فقط، ولا يظهر قرص جهازك أبدًا.</translation>
+    </message>
+    <message>
+        <source>Plug in a USB stick…</source>
+        <translation>أدخل ذاكرة USB…</translation>
+    </message>
+    <message>
+        <source>Quit Quorvel</source>
+        <translation>إنهاء Quorvel</translation>
+    </message>
+    <message>
+        <source>Quorvel is still writing</source>
+        <translation>لا يزال Quorvel يكتب</translation>
+    </message>
+    <message>
+        <source>Quorvel needs your Mac password to write to “%@”.</source>
+        <translation>يحتاج Quorvel إلى كلمة المرور للكتابة على ”%@“.</translation>
+    </message>
+    <message>
+        <source>Reading back failed at %lld MB.</source>
+        <translation>فشلت إعادة القراءة عند %lld ميغابايت.</translation>
+    </message>
+    <message>
+        <source>Reading the ISO file failed.</source>
+        <translation>فشلت قراءة ملف ISO.</translation>
+    </message>
+    <message>
+        <source>Ready to write</source>
+        <translation>جاهز للكتابة</translation>
+    </message>
+    <message>
+        <source>Show big drives too (300 GB and more)</source>
+        <translation>أظهر الأقراص الكبيرة أيضًا (300 غيغابايت فأكثر)</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>إيقاف</translation>
+    </message>
+    <message>
+        <source>Stopped during the check. The USB stick is probably fine, but wasn't checked.</source>
+        <translation>توقّف أثناء الفحص. ذاكرة USB سليمة على الأرجح، لكنها لم تُفحص.</translation>
+    </message>
+    <message>
+        <source>Stopped. The USB stick is incomplete now — write it again or erase it.</source>
+        <translation>توقّف. ذاكرة USB غير مكتملة الآن — اكتبها مجددًا أو امسحها.</translation>
+    </message>
+    <message>
+        <source>The ISO file is bigger than the USB stick.</source>
+        <translation>ملف ISO أكبر من ذاكرة USB.</translation>
+    </message>
+    <message>
+        <source>The ISO file is empty.</source>
+        <translation>ملف ISO فارغ.</translation>
     </message>
     <message>
         <source>The USB stick changed. Nothing was written — pick it again.</source>
         <translation>تغيّرت ذاكرة USB. لم يُكتب شيء — اخترها مرة أخرى.</translation>
     </message>
     <message>
-        <source>Plug in a USB stick…</source>
-        <translation>أدخل ذاكرة USB…</translation>
+        <source>The USB stick is gone.</source>
+        <translation>لم تعد ذاكرة USB موجودة.</translation>
+    </message>
+    <message>
+        <source>The check failed: what's on the USB stick is not the same as the ISO. The stick may be faulty.</source>
+        <translation>فشل الفحص: محتوى ذاكرة USB لا يطابق ملف ISO. قد تكون الذاكرة معطوبة.</translation>
+    </message>
+    <message>
+        <source>USB stick</source>
+        <translation>ذاكرة USB</translation>
+    </message>
+    <message>
+        <source>Wait until it's done, or press Stop first.</source>
+        <translation>انتظر حتى ينتهي، أو اضغط ”إيقاف“ أولًا.</translation>
+    </message>
+    <message>
+        <source>Windows 10/11 and Linux installers (Ubuntu, Mint, Fedora, Debian…)</source>
+        <translation>مثبّتات Windows 10/11 وLinux (Ubuntu وMint وFedora وDebian…)</translation>
+    </message>
+    <message>
+        <source>Windows installer · Ready to write</source>
+        <translation>مثبّت Windows · جاهز للكتابة</translation>
+    </message>
+    <message>
+        <source>Write</source>
+        <translation>الكتابة</translation>
+    </message>
+    <message>
+        <source>Write to USB stick</source>
+        <translation>اكتب على ذاكرة USB</translation>
+    </message>
+    <message>
+        <source>Writing failed at %lld MB (%@). Try another USB port or stick.</source>
+        <translation>فشلت الكتابة عند %lld ميغابايت (%@). جرّب منفذ USB آخر أو ذاكرة أخرى.</translation>
+    </message>
+    <message>
+        <source>macOS didn't allow writing to the USB stick.</source>
+        <translation>لم يسمح macOS بالكتابة على ذاكرة USB.</translation>
     </message>
 </context>
 </TS>

@@ -1,47 +1,37 @@
-#include "core/Disks.h"
+#include "app/AppDelegate.h"
+#include "app/SingleInstance.h"
 #include "core/Localization.h"
-#include "platform/Queues.h"
 
 #include <QApplication>
-#include <QLabel>
+#include <QDir>
 #include <QLocale>
-#include <QPointer>
+#include <QSessionManager>
 #include <QTimer>
-#include <QVBoxLayout>
-#include <QWidget>
 
 using namespace quorvel;
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quorvel"));
-  installTranslation(QLocale());
+  QApplication::setDesktopFileName(QStringLiteral("org.quorvel.Quorvel"));
+  // Closing the window quits through the delegate, which may refuse.
+  QApplication::setQuitOnLastWindowClosed(false);
+  installTranslation(QLocale(preferredLocalization()));
 
-  QWidget window;
-  window.setWindowTitle(QStringLiteral("Quorvel"));
-  window.setFixedSize(540, 470);
-  auto* layout = new QVBoxLayout(&window);
-  auto* disksLabel = new QLabel(&window);
-  disksLabel->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-  layout->addWidget(disksLabel);
+  // Files from the desktop entry (%U); macOS sends open events instead.
+  QList<QUrl> urls;
+  for (const QString& argument : QApplication::arguments().mid(1))
+    urls.append(QUrl::fromUserInput(argument, QDir::currentPath(), QUrl::AssumeLocalFile));
 
-  // Lists the sticks off the main thread and shows their titles.
-  const auto refresh = [disksLabel = QPointer<QLabel>(disksLabel)] {
-    platform::runInBackground(platform::Priority::utility, [disksLabel] {
-      const auto disks = Disks::list();
-      platform::runOnMain([disksLabel, disks] {
-        if (!disksLabel) return;
-        QStringList titles;
-        for (const UsbDisk& disk : disks) titles.append(disk.title());
-        disksLabel->setText(titles.isEmpty() ? L("Plug in a USB stick…") : titles.join(u'\n'));
-      });
-    });
-  };
-  QTimer timer;
-  QObject::connect(&timer, &QTimer::timeout, refresh);
-  timer.start(2500);
-  refresh();
+  app::SingleInstance instance(app::instanceName());
+  if (instance.handOver(urls)) return 0;
 
-  window.show();
+  app::AppDelegate delegate;
+  instance.listen([&delegate](const QList<QUrl>& handed) { delegate.openURLs(handed); });
+  delegate.openURLs(urls);
+  QObject::connect(&application, &QGuiApplication::commitDataRequest, [&delegate](QSessionManager& session) {
+    if (!delegate.applicationShouldTerminate()) session.cancel();
+  });
+  QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
   return application.exec();
 }

@@ -16,6 +16,15 @@ QString L(const char* key) { return QCoreApplication::translate(translationConte
 
 QString L(const QString& key) { return L(key.toUtf8().constData()); }
 
+QString preferredLocalization() {
+  static const QStringList shipped{QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("ar")};
+  for (const QString& language : QLocale().uiLanguages()) {
+    const QString code = language.section(u'-', 0, 0).section(u'_', 0, 0).toLower();
+    if (shipped.contains(code)) return code;
+  }
+  return QStringLiteral("en");
+}
+
 bool installTranslation(const QLocale& locale) {
   auto* translator = new QTranslator(QCoreApplication::instance());
   if (!translator->load(locale, QStringLiteral("quorvel"), QStringLiteral("_"),

@@ -14,4 +14,8 @@ QString L(const QString& key);
 // application. Returns whether a table was installed.
 bool installTranslation(const QLocale& locale);
 
+// The first of the user's languages that Quorvel ships ("en", "de", "ar"),
+// or "en" when none is.
+QString preferredLocalization();
+
 }  // namespace quorvel

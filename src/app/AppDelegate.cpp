@@ -1,0 +1,99 @@
+#include "app/AppDelegate.h"
+
+#include "app/MainWindow.h"
+#include "core/Localization.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileOpenEvent>
+#include <QMenuBar>
+#include <QMessageBox>
+
+namespace quorvel::app {
+
+AppDelegate::AppDelegate() { qApp->installEventFilter(this); }
+
+AppDelegate::~AppDelegate() {
+  if (qApp) qApp->removeEventFilter(this);
+}
+
+void AppDelegate::buildMenus() {
+  QMenuBar* bar = main->menuBar();
+  // The application menu: untitled on macOS, where the system names it.
+#if defined(Q_OS_MACOS)
+  QMenu* appMenu = bar->addMenu(QString());
+#else
+  QMenu* appMenu = bar->addMenu(QStringLiteral("Quorvel"));
+#endif
+  QAction* close = appMenu->addAction(L("Close Window"));
+  close->setShortcut(QKeySequence::Close);
+  connect(close, &QAction::triggered, main.get(), &QWidget::close);
+  QAction* quit = appMenu->addAction(L("Quit Quorvel"));
+  quit->setShortcut(QKeySequence::Quit);
+  quit->setMenuRole(QAction::QuitRole);
+  connect(quit, &QAction::triggered, this, [this] {
+    if (applicationShouldTerminate()) qApp->quit();
+  });
+  QMenu* edit = bar->addMenu(QStringLiteral("Edit"));
+  QAction* copy = edit->addAction(QStringLiteral("Copy"));
+  copy->setShortcut(QKeySequence::Copy);
+  // Copy goes to whichever focused view can copy.
+  connect(copy, &QAction::triggered, this, [] {
+    if (QWidget* focus = QApplication::focusWidget())
+      QMetaObject::invokeMethod(focus, "copy", Qt::DirectConnection);
+  });
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+  main = std::make_unique<MainWindow>();
+  buildMenus();
+  main->installEventFilter(this);
+  main->show();
+  if (pendingISO) {
+    main->pickISO(*pendingISO);
+    pendingISO.reset();
+  }
+  main->raise();
+  main->activateWindow();
+}
+
+void AppDelegate::openURLs(const QList<QUrl>& urls) {
+  if (urls.isEmpty()) return;
+  if (main)
+    main->pickISO(urls.first());
+  else
+    pendingISO = urls.first();
+}
+
+bool AppDelegate::applicationShouldTerminate() {
+  if (!main || !main->isWriting()) return true;
+  QMessageBox alert(main.get());
+  alert.setText(L("Quorvel is still writing"));
+  alert.setInformativeText(L("Wait until it's done, or press Stop first."));
+  alert.exec();
+  return false;
+}
+
+bool AppDelegate::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FileOpen && watched == qApp) {
+    openURLs({static_cast<QFileOpenEvent*>(event)->url()});
+    return true;
+  }
+  // The platform asking the application to quit (the Dock, a logout).
+  if (event->type() == QEvent::Quit && watched == qApp && !applicationShouldTerminate()) {
+    event->ignore();
+    return true;
+  }
+  // Closing the window quits, so it asks the same question as quitting.
+  if (event->type() == QEvent::Close && main && watched == main.get()) {
+    if (!applicationShouldTerminate()) {
+      event->ignore();
+      return true;
+    }
+    QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+}  // namespace quorvel::app

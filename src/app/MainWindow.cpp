@@ -1,0 +1,334 @@
+#include "app/MainWindow.h"
+
+#include "app/DropBox.h"
+#include "app/ElidedLabel.h"
+#include "app/Style.h"
+#include "core/ByteCount.h"
+#include "core/Disks.h"
+#include "core/Localization.h"
+#include "core/Log.h"
+#include "platform/Queues.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace quorvel::app {
+
+namespace {
+
+// Sizes are the design's points, which are logical pixels on every screen.
+QFont systemFont(int points, QFont::Weight weight = QFont::Normal) {
+  QFont font;
+  font.setPixelSize(points);
+  font.setWeight(weight);
+  return font;
+}
+
+void useSecondaryColor(QWidget* widget) {
+  QPalette palette = widget->palette();
+  QColor secondary = palette.color(QPalette::WindowText);
+  secondary.setAlphaF(0.55f);
+  palette.setColor(QPalette::WindowText, secondary);
+  widget->setPalette(palette);
+}
+
+QString fileName(const QUrl& url) {
+  const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
+  return QFileInfo(path).fileName();
+}
+
+}  // namespace
+
+QString detailText(const ISOInfo& info) {
+  QString text = formatBytes(info.size) + QStringLiteral(" · ");
+  switch (info.kind) {
+    case ISOKind::windows:
+      return text + L("Windows installer · Ready to write");
+    case ISOKind::plain:
+      return text + L("May not start from a USB stick (no USB boot record)");
+    case ISOKind::hybrid:
+      break;
+  }
+  text += L("Ready to write");
+  switch (info.secureBoot) {
+    case SecureBoot::unsigned_: return text + QStringLiteral(" · ⚠️ ") + L("Not for Secure Boot PCs");
+    case SecureBoot::armOnly: return text + QStringLiteral(" · ") + L("For ARM computers");
+    case SecureBoot::noUEFI: return text + QStringLiteral(" · ⚠️ ") + L("Older PCs only");
+    case SecureBoot::signed_:
+    case SecureBoot::unknown: break;
+  }
+  return text;
+}
+
+MainWindow::MainWindow() {
+  setWindowTitle(QStringLiteral("Quorvel"));
+  auto* content = new QWidget(this);
+  content->setFixedSize(540, 470);
+  setCentralWidget(content);
+  build(content);
+  updateControls();
+  refreshDisks();
+  refreshTimer = new QTimer(this);
+  refreshTimer->setInterval(2500);
+  connect(refreshTimer, &QTimer::timeout, this, [this] {
+    if (!writing) refreshDisks();
+  });
+  refreshTimer->start();
+}
+
+MainWindow::~MainWindow() = default;
+
+QWidget* MainWindow::header(const QString& number, const QString& title) {
+  auto* row = new QWidget;
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(8);
+  auto* badge = new QLabel(number);
+  badge->setFont(systemFont(12, QFont::Bold));
+  badge->setAlignment(Qt::AlignCenter);
+  badge->setFixedSize(18, 18);
+  badge->setStyleSheet(QStringLiteral("QLabel { color: white; background-color: %1; border-radius: 9px; }")
+                           .arg(brandColor().name()));
+  auto* label = new QLabel(title);
+  label->setFont(systemFont(13, QFont::Bold));
+  layout->addWidget(badge);
+  layout->addWidget(label);
+  layout->addStretch();
+  return row;
+}
+
+void MainWindow::build(QWidget* content) {
+  titleLabel = new QLabel(QStringLiteral("Quorvel"));
+  titleLabel->setFont(systemFont(22, QFont::Bold));
+  auto* subtitle = new QLabel(L("Make a bootable USB stick from an ISO file."));
+  useSecondaryColor(subtitle);
+
+  dropBox = new DropBox;
+  dropBox->onDrop = [window = QPointer<MainWindow>(this)](const QUrl& url) {
+    if (window) window->pickISO(url);
+  };
+  isoTitle = new ElidedLabel(L("Drop an ISO file here"), Qt::ElideMiddle);
+  isoTitle->setFont(systemFont(14, QFont::DemiBold));
+  isoDetail = new ElidedLabel(L("Windows 10/11 and Linux installers (Ubuntu, Mint, Fedora, Debian…)"), Qt::ElideRight);
+  useSecondaryColor(isoDetail);
+  chooseButton = new QPushButton(L("Choose ISO…"));
+  chooseButton->setAutoDefault(false);
+  connect(chooseButton, &QPushButton::clicked, this, &MainWindow::chooseISO);
+  auto* texts = new QWidget;
+  auto* textStack = new QVBoxLayout(texts);
+  textStack->setContentsMargins(0, 0, 0, 0);
+  textStack->setSpacing(3);
+  textStack->addStretch();
+  textStack->addWidget(isoTitle);
+  textStack->addWidget(isoDetail);
+  textStack->addStretch();
+  // The texts give way (shortened) while the button keeps its size.
+  texts->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  auto* dropRow = new QHBoxLayout(dropBox);
+  dropRow->setContentsMargins(16, 0, 12, 0);
+  dropRow->addWidget(texts, 1);
+  dropRow->addWidget(chooseButton, 0, Qt::AlignVCenter);
+
+  diskPopup = new QComboBox;
+  connect(diskPopup, &QComboBox::activated, this, &MainWindow::diskChanged);
+  diskNote = new QLabel;
+  diskNote->setFont(systemFont(11));
+  useSecondaryColor(diskNote);
+  showBig = new QCheckBox(L("Show big drives too (300 GB and more)"));
+  showBig->setFont(systemFont(11));
+  connect(showBig, &QCheckBox::clicked, this, &MainWindow::toggleBig);
+
+  writeButton = new QPushButton(L("Write to USB stick"));
+  writeButton->setDefault(true);  // Return presses it when it is enabled
+  writeButton->setMinimumHeight(32);
+  writeButton->setStyleSheet(QStringLiteral(
+      "QPushButton { background-color: %1; color: white; border-radius: 6px; padding: 6px 16px; font-weight: 600; }"
+      "QPushButton:disabled { background-color: %2; color: rgba(255, 255, 255, 0.75); }")
+                                 .arg(brandColor().name(), brandColor().lighter(140).name()));
+  connect(writeButton, &QPushButton::clicked, this, &MainWindow::writePressed);
+  cancelButton = new QPushButton(L("Stop"));
+  cancelButton->setAutoDefault(false);
+  cancelButton->hide();
+  connect(cancelButton, &QPushButton::clicked, this, &MainWindow::stopPressed);
+
+  progress = new QProgressBar;
+  progress->setRange(0, 1000);
+  progress->setTextVisible(false);
+  progress->hide();
+  status = new QLabel;
+  status->setWordWrap(true);
+  useSecondaryColor(status);
+
+  auto* buttonRow = new QHBoxLayout;
+  buttonRow->setSpacing(10);
+  buttonRow->addWidget(writeButton);
+  buttonRow->addWidget(cancelButton);
+  buttonRow->addStretch();
+
+  auto* stack = new QVBoxLayout(content);
+  stack->setContentsMargins(24, 20, 24, 0);
+  stack->setSpacing(0);
+  const auto add = [&](auto* item, int spaceAfter, bool fullWidth) {
+    if constexpr (std::is_base_of_v<QLayout, std::remove_pointer_t<decltype(item)>>)
+      stack->addLayout(item);
+    else
+      stack->addWidget(item, 0, fullWidth ? Qt::Alignment() : Qt::AlignLeading);
+    if (spaceAfter > 0) stack->addSpacing(spaceAfter);
+  };
+  add(titleLabel, 2, false);
+  add(subtitle, 6, false);
+  add(header(QStringLiteral("1"), L("ISO file")), 8, true);
+  add(dropBox, 18, true);
+  add(header(QStringLiteral("2"), L("USB stick")), 8, true);
+  add(diskPopup, 4, true);
+  add(diskNote, 8, false);
+  add(showBig, 18, false);
+  add(header(QStringLiteral("3"), L("Write")), 8, true);
+  add(buttonRow, 8, true);
+  add(progress, 8, true);
+  add(status, 0, true);
+  stack->addStretch();
+
+  if (isRTL()) {
+    content->setLayoutDirection(Qt::RightToLeft);
+    titleLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  }
+}
+
+MainWindow::Views MainWindow::views() const {
+  return {isoTitle, isoDetail, chooseButton, diskPopup, diskNote, showBig, writeButton, cancelButton, progress, status,
+          dropBox, titleLabel};
+}
+
+void MainWindow::chooseISO() {
+  auto* dialog = new QFileDialog(this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setFileMode(QFileDialog::ExistingFile);  // one file, any type, no folders
+  dialog->setLabelText(QFileDialog::LookIn, L("Choose an ISO file"));
+  dialog->setWindowTitle(L("Choose an ISO file"));
+  dialog->setWindowModality(Qt::WindowModal);  // a sheet on macOS
+  connect(dialog, &QFileDialog::urlSelected, this, [window = QPointer<MainWindow>(this)](const QUrl& url) {
+    if (window && !url.isEmpty()) window->pickISO(url);
+  });
+  dialog->open();
+}
+
+void MainWindow::pickISO(const QUrl& url) {
+  if (writing) return;
+  isoTitle->setFullText(fileName(url));
+  isoDetail->setFullText(L("Checking…"));
+  iso.reset();
+  status->setText({});
+  progress->hide();
+  updateControls();
+  const quint64 pick = ++pickCount;
+  platform::runInBackground(platform::Priority::userInitiated, [window = QPointer<MainWindow>(this), url, pick] {
+    const std::optional<ISOInfo> result = ISOInfo::inspect(url);
+    platform::runOnMain([window, result, pick] {
+      if (window) window->showInspection(result, pick);
+    });
+  });
+}
+
+void MainWindow::showInspection(const std::optional<ISOInfo>& result, quint64 pick) {
+  // A later pick owns the drop area now; this result belongs to nobody.
+  if (pick != pickCount || writing) return;
+  if (!result) {
+    isoDetail->setFullText(L("Can't read this file."));
+    return;
+  }
+  iso = result;
+  isoDetail->setFullText(detailText(*result));
+  log(QStringLiteral("iso: ") + fileName(result->url) + u' ' + QString::number(result->size) + u' ' +
+      toText(result->kind));
+  updateControls();
+}
+
+void MainWindow::refreshDisks() {
+  if (writing) return;
+  platform::runInBackground(platform::Priority::utility, [window = QPointer<MainWindow>(this)] {
+    const QList<UsbDisk> list = Disks::list();
+    platform::runOnMain([window, list] {
+      if (window) window->applyDisks(list);
+    });
+  });
+}
+
+void MainWindow::applyDisks(const QList<UsbDisk>& list) {
+  if (writing) return;
+  if (disksLoaded && list == disks) return;
+  disksLoaded = true;
+  const std::optional<UsbDisk> previous = selectedDisk();
+  disks = list;
+  diskPopup->clear();
+  const QList<UsbDisk> visible = visibleDisks();
+  shownDisks = visible;
+  if (!visible.isEmpty()) {
+    // Items are added by position, so two sticks with one title stay two items.
+    for (const UsbDisk& disk : visible) diskPopup->addItem(disk.title());
+    qsizetype selected = 0;
+    if (previous) {
+      for (qsizetype index = 0; index < visible.size(); ++index) {
+        if (visible[index].id == previous->id) {
+          selected = index;
+          break;
+        }
+      }
+    }
+    diskPopup->setCurrentIndex(static_cast<int>(selected));
+  } else {
+    diskPopup->addItem(L("Plug in a USB stick…"));
+  }
+  const qsizetype hidden = disks.size() - visible.size();
+  diskNote->setText(hidden > 0 ? L("%d big drive(s) hidden so they can't be erased by mistake.")
+                                     .replace(QStringLiteral("%d"), QString::number(hidden))
+                               : L("Only USB sticks and other external disks are shown. Your Mac's own disk never is."));
+  updateControls();
+}
+
+QList<UsbDisk> MainWindow::visibleDisks() const {
+  QList<UsbDisk> visible;
+  for (const UsbDisk& disk : disks) {
+    if (showBig->isChecked() || !disk.isBig()) visible.append(disk);
+  }
+  return visible;
+}
+
+std::optional<UsbDisk> MainWindow::selectedDisk() const {
+  const int index = diskPopup->currentIndex();
+  if (index < 0 || index >= shownDisks.size()) return std::nullopt;
+  return shownDisks[index];
+}
+
+void MainWindow::diskChanged() { updateControls(); }
+
+void MainWindow::toggleBig() {
+  disksLoaded = false;
+  refreshDisks();
+}
+
+void MainWindow::updateControls() {
+  writeButton->setEnabled(!writing && iso && selectedDisk());
+  chooseButton->setEnabled(!writing);
+  diskPopup->setEnabled(!writing && !visibleDisks().isEmpty());
+  showBig->setEnabled(!writing);
+}
+
+void MainWindow::writePressed() {
+  // The write flow arrives with the writers' window integration.
+}
+
+void MainWindow::stopPressed() {
+  if (writer) writer->cancel();
+}
+
+}  // namespace quorvel::app

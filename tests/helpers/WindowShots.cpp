@@ -1,0 +1,81 @@
+// window_shots OUTPUT_DIRECTORY [ar]: pictures of the window in its main
+// states, with fake disk and image tools, for docs/ and for looking at.
+#include "app/MainWindow.h"
+#include "app/DropBox.h"
+#include "core/Localization.h"
+#include "platform/Locations.h"
+
+#include "FakeDiskTool.h"
+#include "FakeImageTool.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMimeData>
+
+using namespace quorvel;
+
+namespace {
+
+void settle(int milliseconds) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+void save(QWidget& window, const QString& path) {
+  window.grab().save(path);
+  std::printf("%s\n", qPrintable(path));
+}
+
+QByteArray stickInfo(qint64 size, const QString& media) {
+  return fakes::xmlPlist(QVariantMap{{"Internal", false}, {"WholeDisk", true}, {"VirtualOrPhysical", "Physical"},
+                                     {"TotalSize", size}, {"MediaName", media}, {"BusProtocol", "USB"}});
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  const bool arabic = argc > 2 && QByteArray(argv[2]) == "ar";
+  if (arabic) QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+  QApplication application(argc, argv);
+  const QString out = QString::fromLocal8Bit(argv[1]);
+  auto locations = platform::productionLocations();
+  locations.translations = QUORVEL_STAGE_SHARE;
+  platform::installLocations(locations);
+  installTranslation(QLocale(preferredLocalization()));
+
+  fakes::FakeDiskTool disks;
+  fakes::FakeImageTool images;
+  disks.answer({"list", "-plist", "external", "physical"},
+               fakes::xmlPlist(QVariantMap{{"AllDisksAndPartitions", QVariantList{}}}));
+  app::MainWindow window;
+  window.show();
+  settle(800);
+  const QString suffix = arabic ? "-ar" : "";
+  save(window, out + "/idle" + suffix + ".png");
+
+  QVariantList sticks{
+      QVariantMap{{"DeviceIdentifier", "disk4"},
+                  {"Partitions", QVariantList{QVariantMap{{"DeviceIdentifier", "disk4s1"}, {"VolumeName", "UNTITLED"}}}}},
+      QVariantMap{{"DeviceIdentifier", "disk6"}}};
+  disks.answer({"list", "-plist", "external", "physical"}, fakes::xmlPlist(QVariantMap{{"AllDisksAndPartitions", sticks}}));
+  disks.answer({"info", "-plist", "disk4"}, stickInfo(31'914'983'424, "Cruzer Fit"));
+  disks.answer({"info", "-plist", "disk6"}, stickInfo(500'107'862'016, "Portable SSD T7"));
+  const QString image = out + "/ubuntu-24.04.1-desktop-amd64-with-a-very-long-name-for-the-picture.iso";
+  QFile::copy(QUORVEL_TEST_IMAGES "/hybrid-shim.iso", image);
+  window.pickISO(QUrl::fromLocalFile(image));
+  settle(3000);
+  save(window, out + "/chosen" + suffix + ".png");
+  QFile::remove(image);
+
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile("/tmp/debian.iso")});
+  auto* dropBox = window.views().dropBox;
+  QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(dropBox, &enter);
+  settle(200);
+  save(window, out + "/drop-highlight" + suffix + ".png");
+  return 0;
+}
