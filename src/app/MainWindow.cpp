@@ -331,4 +331,18 @@ void MainWindow::stopPressed() {
   if (writer) writer->cancel();
 }
 
+void MainWindow::beginWrite(std::shared_ptr<StickWriter> running) {
+  writer = std::move(running);
+  writing = true;
+  updateControls();
+}
+
+void MainWindow::endWrite() {
+  writer.reset();
+  writing = false;
+  disksLoaded = false;  // the next listing rebuilds the menu
+  updateControls();
+  refreshDisks();
+}
+
 }  // namespace quorvel::app

@@ -48,6 +48,11 @@ public:
   void writePressed();
   void stopPressed();
 
+  // A write begins and ends: the window holds `writer` and stays busy
+  // (no listings, no picks, controls disabled) until `endWrite`.
+  void beginWrite(std::shared_ptr<StickWriter> running);
+  void endWrite();
+
   // The views, for the window's own tests.
   struct Views {
     ElidedLabel* isoTitle;

@@ -1,0 +1,382 @@
+#include "app/AppDelegate.h"
+#include "app/DropBox.h"
+#include "app/ElidedLabel.h"
+#include "app/MainWindow.h"
+#include "app/SingleInstance.h"
+#include "core/Localization.h"
+#include "platform/Locations.h"
+
+#include "FakeDiskTool.h"
+#include "FakeImageTool.h"
+#include "TestSticks.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDirIterator>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+#include <QTranslator>
+
+using namespace quorvel;
+using namespace quorvel::app;
+
+namespace {
+
+constexpr qint64 GB = 1'000'000'000;
+const QStringList externalList{"list", "-plist", "external", "physical"};
+
+// The disk tool's answers for a set of sticks: (identifier, size, media name, volumes).
+struct Stick {
+  QString id;
+  qint64 size;
+  QString media;
+  QStringList volumes;
+};
+
+void answerSticks(fakes::FakeDiskTool& tool, const QList<Stick>& sticks) {
+  QVariantList entries;
+  for (const Stick& stick : sticks) {
+    QVariantList partitions;
+    for (qsizetype index = 0; index < stick.volumes.size(); ++index)
+      partitions.append(QVariantMap{{"DeviceIdentifier", QString("%1s%2").arg(stick.id).arg(index + 1)},
+                                    {"VolumeName", stick.volumes[index]}});
+    entries.append(QVariantMap{{"DeviceIdentifier", stick.id}, {"Partitions", partitions}});
+    tool.answer({"info", "-plist", stick.id},
+                fakes::xmlPlist(QVariantMap{{"Internal", false}, {"WholeDisk", true}, {"TotalSize", stick.size},
+                                            {"MediaName", stick.media}, {"BusProtocol", "USB"}}));
+  }
+  tool.answer(externalList, fakes::xmlPlist(QVariantMap{{"AllDisksAndPartitions", entries}}));
+}
+
+QStringList items(QComboBox* menu) {
+  QStringList titles;
+  for (int index = 0; index < menu->count(); ++index) titles.append(menu->itemText(index));
+  return titles;
+}
+
+QString image(const char* name) { return QStringLiteral(QUORVEL_TEST_IMAGES "/") + name; }
+
+}  // namespace
+
+class MainWindowTest : public QObject {
+  Q_OBJECT
+
+private:
+  // Lists once more and waits until the result is applied.
+  void listAgain(MainWindow& window) {
+    const qsizetype before = disks->calls().size();
+    window.refreshDisks();
+    QTRY_VERIFY_WITH_TIMEOUT(disks->calls().size() > before && disks->calls().last().value(0) != "list", 10'000);
+    QTest::qWait(150);
+  }
+
+  std::unique_ptr<fakes::FakeDiskTool> disks;
+  std::unique_ptr<fakes::FakeImageTool> images;
+
+private slots:
+  void init() {
+    disks = std::make_unique<fakes::FakeDiskTool>();
+    images = std::make_unique<fakes::FakeImageTool>();
+    answerSticks(*disks, {});
+  }
+  void cleanup() {
+    images.reset();
+    disks.reset();
+  }
+
+  void structureAndTexts() {
+    MainWindow window;
+    QCOMPARE(window.windowTitle(), QString("Quorvel"));
+    QCOMPARE(window.centralWidget()->size(), QSize(540, 470));
+    QCOMPARE(window.centralWidget()->minimumSize(), window.centralWidget()->maximumSize());
+    const auto views = window.views();
+    QCOMPARE(views.titleLabel->text(), QString("Quorvel"));
+    QCOMPARE(views.isoTitle->fullText(), QString("Drop an ISO file here"));
+    QCOMPARE(views.isoDetail->fullText(), QString::fromUtf8("Windows 10/11 and Linux installers (Ubuntu, Mint, Fedora, Debian…)"));
+    QCOMPARE(views.chooseButton->text(), QString::fromUtf8("Choose ISO…"));
+    QCOMPARE(views.showBig->text(), QString("Show big drives too (300 GB and more)"));
+    QVERIFY(!views.showBig->isChecked());
+    QCOMPARE(views.writeButton->text(), QString("Write to USB stick"));
+    QVERIFY(views.writeButton->isDefault());
+    QCOMPARE(views.cancelButton->text(), QString("Stop"));
+    QVERIFY(views.cancelButton->isHidden());
+    QVERIFY(views.progress->isHidden());
+    QCOMPARE(views.dropBox->height(), 76);
+    QStringList texts;
+    for (QLabel* label : window.centralWidget()->findChildren<QLabel*>()) texts.append(label->text());
+    for (const char* expected : {"1", "2", "3", "ISO file", "USB stick", "Write", "Make a bootable USB stick from an ISO file."})
+      QVERIFY2(texts.contains(expected), expected);
+    // Before the first listing: no items, no note, nothing to write.
+    QCOMPARE(views.diskPopup->count(), 0);
+    QVERIFY(!views.diskPopup->isEnabled());
+    QVERIFY(!views.writeButton->isEnabled());
+    QVERIFY(views.chooseButton->isEnabled());
+  }
+
+  void menusOfTheDelegate() {
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    const QList<QAction*> menus = delegate.mainWindow()->menuBar()->actions();
+    QCOMPARE(menus.size(), 2);
+    QStringList appItems;
+    for (QAction* item : menus[0]->menu()->actions()) appItems.append(item->text());
+    QCOMPARE(appItems, (QStringList{"Close Window", "Quit Quorvel"}));
+    QCOMPARE(menus[1]->text(), QString("Edit"));
+    QCOMPARE(menus[1]->menu()->actions().value(0)->text(), QString("Copy"));
+    QCOMPARE(menus[0]->menu()->actions()[1]->shortcut(), QKeySequence(QKeySequence::Quit));
+  }
+
+  void noDiskAttached() {
+    MainWindow window;
+    QTRY_COMPARE(items(window.views().diskPopup), QStringList{QString::fromUtf8("Plug in a USB stick…")});
+    QVERIFY(!window.views().diskPopup->isEnabled());
+    QCOMPARE(window.views().diskNote->text(),
+             QString("Only USB sticks and other external disks are shown. Your Mac's own disk never is."));
+    QVERIFY(!window.selectedDisk());
+  }
+
+  void bigDrivesAreHiddenUntilAsked() {
+    answerSticks(*disks, {{"disk5", 500 * GB, "Portable SSD", {}}, {"disk6", 300 * GB, "Exactly", {}},
+                          {"disk7", 300 * GB - 1, "Just Under", {}}});
+    MainWindow window;
+    const auto views = window.views();
+    QTRY_COMPARE(items(views.diskPopup), QStringList{QString::fromUtf8("Just Under — 300 GB")});
+    QCOMPARE(views.diskNote->text(), QString("2 big drive(s) hidden so they can't be erased by mistake."));
+    QTest::mouseClick(views.showBig, Qt::LeftButton, {}, QPoint(4, views.showBig->height() / 2));
+    QVERIFY(views.showBig->isChecked());
+    QTRY_COMPARE(views.diskPopup->count(), 3);
+    QCOMPARE(views.diskNote->text(), QString("Only USB sticks and other external disks are shown. Your Mac's own disk never is."));
+  }
+
+  void selectionFollowsTheDiskAcrossChanges() {
+    answerSticks(*disks, {{"disk4", 16 * GB, "Alpha", {}}, {"disk5", 32 * GB, "Beta", {}}, {"disk6", 64 * GB, "Gamma", {}}});
+    MainWindow window;
+    QComboBox* menu = window.views().diskPopup;
+    QTRY_COMPARE(menu->count(), 3);
+    menu->setCurrentIndex(1);
+    QCOMPARE(window.selectedDisk()->id, QString("disk5"));
+
+    // A new stick, listed first: still Beta.
+    answerSticks(*disks, {{"disk9", 8 * GB, "Delta", {}}, {"disk4", 16 * GB, "Alpha", {}},
+                          {"disk5", 32 * GB, "Beta", {}}, {"disk6", 64 * GB, "Gamma", {}}});
+    listAgain(window);
+    QCOMPARE(menu->count(), 4);
+    QCOMPARE(window.selectedDisk()->id, QString("disk5"));
+
+    // An identical listing changes nothing, not even a selection made meanwhile.
+    menu->setCurrentIndex(3);
+    listAgain(window);
+    QCOMPARE(menu->currentIndex(), 3);
+
+    // A changed field rebuilds the titles; the selection stays on the disk.
+    answerSticks(*disks, {{"disk9", 8 * GB, "Delta", {}}, {"disk4", 16 * GB, "Alpha", {}},
+                          {"disk5", 32 * GB, "Beta", {}}, {"disk6", 64 * GB, "Gamma", {"PHOTOS"}}});
+    listAgain(window);
+    QCOMPARE(menu->currentText(), QString::fromUtf8("Gamma — 64 GB  (PHOTOS)"));
+
+    // The selected stick unplugged: the first item is selected.
+    answerSticks(*disks, {{"disk9", 8 * GB, "Delta", {}}, {"disk4", 16 * GB, "Alpha", {}}});
+    listAgain(window);
+    QCOMPARE(menu->currentIndex(), 0);
+    QCOMPARE(window.selectedDisk()->id, QString("disk9"));
+  }
+
+  void twoIdenticalSticksAreTwoItems() {
+    answerSticks(*disks, {{"disk4", 16 * GB, "Cruzer", {}}, {"disk5", 16 * GB, "Cruzer", {}}});
+    MainWindow window;
+    QComboBox* menu = window.views().diskPopup;
+    QTRY_COMPARE(menu->count(), 2);
+    QCOMPARE(menu->itemText(0), menu->itemText(1));
+    menu->setCurrentIndex(1);
+    QCOMPARE(window.selectedDisk()->id, QString("disk5"));
+  }
+
+  void enablingFollowsImageDiskAndWriting() {
+    answerSticks(*disks, {{"disk4", 16 * GB, "Cruzer", {}}});
+    MainWindow window;
+    const auto views = window.views();
+    QTRY_COMPARE(views.diskPopup->count(), 1);
+    QVERIFY(!views.writeButton->isEnabled());  // no image yet
+    window.pickISO(QUrl::fromLocalFile(image("hybrid-shim.iso")));
+    QTRY_VERIFY(views.writeButton->isEnabled());
+    window.beginWrite(nullptr);
+    for (QWidget* control : {static_cast<QWidget*>(views.writeButton), static_cast<QWidget*>(views.chooseButton),
+                             static_cast<QWidget*>(views.diskPopup), static_cast<QWidget*>(views.showBig)})
+      QVERIFY(!control->isEnabled());
+    // A pick while writing changes nothing.
+    window.pickISO(QUrl::fromLocalFile(image("plain-grub.iso")));
+    QCOMPARE(views.isoTitle->fullText(), QString("hybrid-shim.iso"));
+    window.endWrite();
+    QVERIFY(views.writeButton->isEnabled());
+    // Unplugging the only stick disables writing.
+    answerSticks(*disks, {});
+    listAgain(window);
+    QVERIFY(!views.writeButton->isEnabled());
+  }
+
+  void pickTextsForEveryVerdict() {
+    const QUrl url = QUrl::fromLocalFile("/x.iso");
+    const struct {
+      ISOKind kind;
+      SecureBoot secureBoot;
+      const char* text;
+    } cases[] = {
+        {ISOKind::windows, SecureBoot::signed_, "5.4 GB · Windows installer · Ready to write"},
+        {ISOKind::windows, SecureBoot::unsigned_, "5.4 GB · Windows installer · Ready to write"},
+        {ISOKind::hybrid, SecureBoot::signed_, "5.4 GB · Ready to write"},
+        {ISOKind::hybrid, SecureBoot::unknown, "5.4 GB · Ready to write"},
+        {ISOKind::hybrid, SecureBoot::unsigned_, "5.4 GB · Ready to write · \u26A0\uFE0F Not for Secure Boot PCs"},
+        {ISOKind::hybrid, SecureBoot::armOnly, "5.4 GB · Ready to write · For ARM computers"},
+        {ISOKind::hybrid, SecureBoot::noUEFI, "5.4 GB · Ready to write · \u26A0\uFE0F Older PCs only"},
+        {ISOKind::plain, SecureBoot::unsigned_, "5.4 GB · May not start from a USB stick (no USB boot record)"},
+        {ISOKind::plain, SecureBoot::noUEFI, "5.4 GB · May not start from a USB stick (no USB boot record)"},
+    };
+    for (const auto& testCase : cases)
+      QCOMPARE(detailText(ISOInfo{url, 5'400'000'000, testCase.kind, testCase.secureBoot}), QString::fromUtf8(testCase.text));
+  }
+
+  void pickingRealFiles() {
+    MainWindow window;
+    const auto views = window.views();
+    window.pickISO(QUrl::fromLocalFile(image("hybrid-shim.iso")));
+    QCOMPARE(views.isoTitle->fullText(), QString("hybrid-shim.iso"));
+    QTRY_COMPARE(views.isoDetail->fullText(), QString::fromUtf8("2.1 MB · Ready to write"));
+    QVERIFY(window.currentISO());
+    QVERIFY(fakes::logLines().last().endsWith("] iso: hybrid-shim.iso 2097152 hybrid"));
+
+    QTemporaryDir directory;
+    fakes::writeFile(directory.filePath("empty.iso"), {});
+    window.pickISO(QUrl::fromLocalFile(directory.filePath("empty.iso")));
+    QCOMPARE(views.isoDetail->fullText(), QString::fromUtf8("Checking…"));
+    QVERIFY(!window.currentISO());
+    QTRY_COMPARE(views.isoDetail->fullText(), QString("Can't read this file."));
+    QVERIFY(!window.currentISO());
+    QVERIFY(!views.writeButton->isEnabled());
+  }
+
+  void aLateInspectionNeverOverwritesALaterPick() {
+    // An image tool that takes its time over one image.
+    fakes::RecordingScript slowTool("hdiutil", "[[ \"$8\" == *slow* ]] && sleep 2\nexit 1\n");
+    auto locations = platform::locations();
+    locations.diskImageTool = slowTool.path();
+    platform::installLocations(locations);
+    QTemporaryDir directory;
+    QFile::copy(image("plain-grub.iso"), directory.filePath("slow.iso"));
+    MainWindow window;
+    const auto views = window.views();
+    window.pickISO(QUrl::fromLocalFile(directory.filePath("slow.iso")));
+    window.pickISO(QUrl::fromLocalFile(image("hybrid-shim.iso")));
+    QTRY_COMPARE(views.isoDetail->fullText(), QString::fromUtf8("2.1 MB · Ready to write"));
+    QTest::qWait(2500);  // the slow result arrives now, and must be dropped
+    QCOMPARE(views.isoTitle->fullText(), QString("hybrid-shim.iso"));
+    QCOMPARE(views.isoDetail->fullText(), QString::fromUtf8("2.1 MB · Ready to write"));
+    QCOMPARE(window.currentISO()->url, QUrl::fromLocalFile(image("hybrid-shim.iso")));
+  }
+
+  void dragAndDrop() {
+    MainWindow window;
+    DropBox* box = window.views().dropBox;
+    QMimeData text;
+    text.setText("not a file");
+    QDragEnterEvent ignored(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, {});
+    QApplication::sendEvent(box, &ignored);
+    QVERIFY(!ignored.isAccepted());
+    QVERIFY(!box->isHighlighted());
+
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(image("hybrid-shim.iso")), QUrl::fromLocalFile(image("plain-grub.iso"))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton, {});
+    QApplication::sendEvent(box, &enter);
+    QVERIFY(enter.isAccepted());
+    QVERIFY(box->isHighlighted());
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(box, &leave);
+    QVERIFY(!box->isHighlighted());
+
+    QApplication::sendEvent(box, &enter);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &files, Qt::LeftButton, {});
+    QApplication::sendEvent(box, &drop);
+    QVERIFY(!box->isHighlighted());
+    QCOMPARE(window.views().isoTitle->fullText(), QString("hybrid-shim.iso"));  // the first of several
+  }
+
+  void openRequestsBeforeAndAfterLaunch() {
+    AppDelegate delegate;
+    delegate.openURLs({});
+    QVERIFY(!delegate.pendingImage());
+    delegate.openURLs({QUrl::fromLocalFile(image("plain-grub.iso"))});
+    delegate.openURLs({QUrl::fromLocalFile(image("hybrid-shim.iso")), QUrl::fromLocalFile(image("arm-only.iso"))});
+    QCOMPARE(*delegate.pendingImage(), QUrl::fromLocalFile(image("hybrid-shim.iso")));
+    delegate.applicationDidFinishLaunching();
+    QVERIFY(!delegate.pendingImage());
+    QCOMPARE(delegate.mainWindow()->views().isoTitle->fullText(), QString("hybrid-shim.iso"));
+    delegate.openURLs({QUrl::fromLocalFile(image("arm-only.iso"))});
+    QCOMPARE(delegate.mainWindow()->views().isoTitle->fullText(), QString("arm-only.iso"));
+  }
+
+  void aSecondLaunchHandsItsFileOver() {
+    const QString name = QString("quorvel-test-%1").arg(QCoreApplication::applicationPid());
+    SingleInstance running(name);
+    QList<QUrl> received;
+    QVERIFY(running.listen([&](const QList<QUrl>& urls) { received = urls; }));
+    SingleInstance second(name);
+    QVERIFY(second.handOver({QUrl::fromLocalFile("/media/iso/debian 12.iso")}));
+    QTRY_COMPARE(received, QList<QUrl>{QUrl::fromLocalFile("/media/iso/debian 12.iso")});
+    SingleInstance nobody("quorvel-test-nobody-listens");
+    QVERIFY(!nobody.handOver({}));
+  }
+
+  void quittingIsRefusedOnlyWhileWriting() {
+    AppDelegate delegate;
+    QVERIFY(delegate.applicationShouldTerminate());  // no window yet
+    delegate.applicationDidFinishLaunching();
+    QVERIFY(delegate.applicationShouldTerminate());
+    delegate.mainWindow()->beginWrite(nullptr);
+    QString shownText;
+    int buttons = -1;
+    QTimer::singleShot(200, [&] {
+      auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!alert) return;
+      shownText = alert->text() + "|" + alert->informativeText();
+      buttons = static_cast<int>(alert->buttons().size());
+      alert->accept();
+    });
+    QVERIFY(!delegate.applicationShouldTerminate());
+    QCOMPARE(shownText, QString("Quorvel is still writing|Wait until it's done, or press Stop first."));
+    QCOMPARE(buttons, 1);
+    QVERIFY(delegate.mainWindow()->isWriting());
+  }
+
+  void everyShownTextIsTranslated() {
+    QStringList keys;
+    const QRegularExpression call(QStringLiteral("\\bL\\(\"((?:[^\"\\\\]|\\\\.)*)\"\\)"));
+    QDirIterator sources(QUORVEL_SOURCE_DIR "/src", {"*.cpp"}, QDir::Files, QDirIterator::Subdirectories);
+    while (sources.hasNext()) {
+      QFile file(sources.next());
+      QVERIFY(file.open(QIODevice::ReadOnly));
+      const QString text = QString::fromUtf8(file.readAll());
+      for (auto match = call.globalMatch(text); match.hasNext();) keys.append(match.next().captured(1).replace("\\\"", "\""));
+    }
+    QVERIFY(keys.size() > 30);
+    for (const char* language : {"de", "ar"}) {
+      QTranslator translator;
+      QVERIFY(translator.load(QString(QUORVEL_STAGE_SHARE "/quorvel_%1.qm").arg(language)));
+      for (const QString& key : keys)
+        QVERIFY2(!translator.translate("Quorvel", key.toUtf8().constData()).isEmpty(),
+                 qPrintable(QString("%1 lacks: %2").arg(language, key)));
+    }
+  }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"
