@@ -22,30 +22,6 @@ namespace {
 
 const QStringList systemPaths{"/", "/boot", "/boot/efi", "/efi", "/usr", "/var", "/home", "/etc", "/opt", "/srv"};
 
-// The disk itself, its partitions, and whatever is stacked on any of them.
-QList<const BlockDevice*> devicesOn(const System& system, const BlockDevice& disk) {
-  QList<const BlockDevice*> found{&disk};
-  for (const BlockDevice* partition : system.partitionsOf(disk)) found.append(partition);
-  for (const BlockDevice& device : system.devices) {
-    for (const BlockDevice* store : system.physicalStores(device)) {
-      if (found.contains(store) && !found.contains(&device)) found.append(&device);
-    }
-  }
-  return found;
-}
-
-QStringList mountPointsOn(const System& system, const BlockDevice& disk) {
-  QStringList points;
-  for (const BlockDevice* device : devicesOn(system, disk)) {
-    for (const Mount& mount : system.mounts) {
-      if ((mount.devNumbers == device->devNumbers || mount.source == device->devicePath()) &&
-          !points.contains(mount.mountPoint))
-        points.append(mount.mountPoint);
-    }
-  }
-  return points;
-}
-
 bool usedAsSwap(const BlockDevice& device) {
   QFile swaps(QStringLiteral("/proc/swaps"));
   if (!swaps.open(QIODevice::ReadOnly)) return false;
@@ -135,11 +111,14 @@ QString partitionPath(const QString& devicePath, int number) {
 }
 
 bool holdsSystemPath(const System& system, const BlockDevice& disk) {
-  for (const QString& point : mountPointsOn(system, disk)) {
-    if (systemPaths.contains(point)) return true;
+  for (const MountedVolume& volume : mountedVolumesOn(system, disk)) {
+    if (systemPaths.contains(volume.mountPoint)) return true;
   }
-  for (const BlockDevice* device : devicesOn(system, disk)) {
-    if (usedAsSwap(*device)) return true;
+  for (const BlockDevice& device : system.devices) {
+    for (const BlockDevice* store : system.physicalStores(device)) {
+      const bool onDisk = store == &disk || (!store->whole && store->parent == disk.name);
+      if (onDisk && usedAsSwap(device)) return true;
+    }
   }
   return false;
 }
@@ -152,37 +131,17 @@ QString eraseRefusal(const System& system, const BlockDevice& disk) {
   return {};
 }
 
-ActionResult DirectActions::unmountDisk(const BlockDevice& disk, bool force) {
-  QStringList failures;
-  for (const QString& point : mountPointsOn(system_, disk)) {
-    if (::umount2(QFile::encodeName(point).constData(), force ? MNT_DETACH : 0) != 0)
-      failures.append(point + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
-  }
-  if (!failures.isEmpty()) {
-    return {1, QStringLiteral("Unmount of %1 failed: at least one volume could not be unmounted\n%2\n")
-                   .arg(disk.identifier(), failures.join(u'\n'))};
-  }
-  return {0, (force ? QStringLiteral("Forced unmount of all volumes on %1 was successful\n")
-                    : QStringLiteral("Unmount of all volumes on %1 was successful\n"))
-                 .arg(disk.identifier())};
+QString DirectActions::unmountVolume(const MountedVolume& volume, bool force) {
+  if (::umount2(QFile::encodeName(volume.mountPoint).constData(), force ? MNT_DETACH : 0) == 0) return {};
+  return QString::fromLocal8Bit(std::strerror(errno));
 }
 
-ActionResult DirectActions::mountDisk(const BlockDevice& disk) {
-  QList<const BlockDevice*> volumes = system_.partitionsOf(disk);
-  if (volumes.isEmpty()) volumes.append(&disk);
-  int mounted = 0;
-  for (const BlockDevice* volume : volumes) {
-    if (!volume->mountPoint.isEmpty()) continue;
-    if (volume->fileSystem == QStringLiteral("vfat") && !mountFat(volume->devicePath(), volume->label).isEmpty())
-      ++mounted;
-  }
-  return {0, mounted > 0 ? QStringLiteral("Volume(s) mounted successfully\n")
-                         : QStringLiteral("Volume(s) on %1 were not mounted\n").arg(disk.identifier())};
+QString DirectActions::mountVolume(const BlockDevice& volume) {
+  if (volume.fileSystem != QStringLiteral("vfat")) return QStringLiteral("not a FAT volume");
+  return mountFat(volume.devicePath(), volume.label).isEmpty() ? QStringLiteral("mount failed") : QString();
 }
 
-ActionResult DirectActions::eject(const BlockDevice& disk) {
-  const ActionResult unmounted = unmountDisk(disk, false);
-  if (unmounted.status != 0) return {1, QStringLiteral("Disk %1 couldn't be ejected\n").arg(disk.identifier()) + unmounted.output};
+QString DirectActions::ejectDrive(const BlockDevice& disk) {
   ::sync();
   const int descriptor = ::open(QFile::encodeName(disk.devicePath()).constData(), O_RDONLY | O_CLOEXEC);
   if (descriptor >= 0) {
@@ -192,7 +151,7 @@ ActionResult DirectActions::eject(const BlockDevice& disk) {
   // A SCSI (USB mass storage) disk is taken off the bus, as a power-off does.
   QFile remove(QStringLiteral("/sys/block/%1/device/delete").arg(disk.name));
   if (remove.open(QIODevice::WriteOnly)) remove.write("1");
-  return {0, QStringLiteral("Disk %1 ejected\n").arg(disk.identifier())};
+  return {};
 }
 
 EraseOutcome partitionFormatAndMount(const QString& devicePath, const QString& name) {
@@ -217,15 +176,8 @@ EraseOutcome partitionFormatAndMount(const QString& devicePath, const QString& n
   return {point, {}};
 }
 
-ActionResult DirectActions::eraseFat32(const BlockDevice& disk, const QString& name) {
-  QString output = QStringLiteral("Started erase on %1\nUnmounting disk\n").arg(disk.identifier());
-  const ActionResult unmounted = unmountDisk(disk, false);
-  if (unmounted.status != 0) return {1, output + unmounted.output};
-  output += QStringLiteral("Creating the partition map\nFormatting %1 as MS-DOS (FAT32) with name %2\n")
-                .arg(disk.identifier() + QStringLiteral("s1"), name);
-  const EraseOutcome erased = partitionFormatAndMount(disk.devicePath(), name);
-  if (!erased.error.isEmpty()) return {1, output + erased.error + u'\n'};
-  return {0, output + QStringLiteral("Mounting disk\nFinished erase on %1\n").arg(disk.identifier())};
+QString DirectActions::partitionAndFormat(const BlockDevice& disk, const QString& name) {
+  return partitionFormatAndMount(disk.devicePath(), name).error;
 }
 
 }  // namespace quorvel::diskutil

@@ -18,39 +18,57 @@ bool holdsSystemPath(const System& system, const BlockDevice& disk);
 // Why `disk` may not be erased, or empty when it may.
 QString eraseRefusal(const System& system, const BlockDevice& disk);
 
-// The actions, done directly (as root) or through udisks2 (as a desktop user).
+// A mounted file system on a disk: the device (a partition, the disk
+// itself, or something stacked on them) and where it is mounted.
+struct MountedVolume {
+  const BlockDevice* device;
+  QString mountPoint;
+};
+QList<MountedVolume> mountedVolumesOn(const System& system, const BlockDevice& disk);
+
+// The actions, with the messages the disk tool prints. How each step is
+// done — directly as root, or through udisks2 as a desktop user — is the
+// subclass's part; every step answers an error text, empty on success.
 class DiskActions {
 public:
+  explicit DiskActions(System system) : system_(std::move(system)) {}
   virtual ~DiskActions() = default;
-  virtual ActionResult unmountDisk(const BlockDevice& disk, bool force) = 0;
-  virtual ActionResult mountDisk(const BlockDevice& disk) = 0;
-  virtual ActionResult eject(const BlockDevice& disk) = 0;
+
+  ActionResult unmountDisk(const BlockDevice& disk, bool force);
+  ActionResult mountDisk(const BlockDevice& disk);
+  ActionResult eject(const BlockDevice& disk);
   // One MBR partition of type 0x0C from 1 MiB on, FAT32 named `name`, mounted.
-  virtual ActionResult eraseFat32(const BlockDevice& disk, const QString& name) = 0;
+  ActionResult eraseFat32(const BlockDevice& disk, const QString& name);
+
+protected:
+  virtual QString unmountVolume(const MountedVolume& volume, bool force) = 0;
+  virtual QString mountVolume(const BlockDevice& volume) = 0;
+  virtual QString ejectDrive(const BlockDevice& disk) = 0;
+  virtual QString partitionAndFormat(const BlockDevice& disk, const QString& name) = 0;
+
+  System system_;
 };
 
 class DirectActions : public DiskActions {
 public:
-  explicit DirectActions(System system) : system_(std::move(system)) {}
-  ActionResult unmountDisk(const BlockDevice& disk, bool force) override;
-  ActionResult mountDisk(const BlockDevice& disk) override;
-  ActionResult eject(const BlockDevice& disk) override;
-  ActionResult eraseFat32(const BlockDevice& disk, const QString& name) override;
+  using DiskActions::DiskActions;
 
-private:
-  System system_;
+protected:
+  QString unmountVolume(const MountedVolume& volume, bool force) override;
+  QString mountVolume(const BlockDevice& volume) override;
+  QString ejectDrive(const BlockDevice& disk) override;
+  QString partitionAndFormat(const BlockDevice& disk, const QString& name) override;
 };
 
 class UdisksActions : public DiskActions {
 public:
-  explicit UdisksActions(System system) : system_(std::move(system)) {}
-  ActionResult unmountDisk(const BlockDevice& disk, bool force) override;
-  ActionResult mountDisk(const BlockDevice& disk) override;
-  ActionResult eject(const BlockDevice& disk) override;
-  ActionResult eraseFat32(const BlockDevice& disk, const QString& name) override;
+  using DiskActions::DiskActions;
 
-private:
-  System system_;
+protected:
+  QString unmountVolume(const MountedVolume& volume, bool force) override;
+  QString mountVolume(const BlockDevice& volume) override;
+  QString ejectDrive(const BlockDevice& disk) override;
+  QString partitionAndFormat(const BlockDevice& disk, const QString& name) override;
 };
 
 // The erase itself, on a disk already cleared for it and unmounted:
