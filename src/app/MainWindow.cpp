@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -76,6 +77,10 @@ MainWindow::MainWindow() {
   setCentralWidget(content);
   build(content);
   updateControls();
+  // Centred on the screen.
+  adjustSize();
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
   refreshDisks();
   refreshTimer = new QTimer(this);
   refreshTimer->setInterval(2500);

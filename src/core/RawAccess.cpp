@@ -6,6 +6,7 @@
 
 #include <QProcess>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -32,8 +33,16 @@ Writer::AuthResult Writer::authorize(const QString& devicePath, const QString& p
 Writer::OpenResult Writer::authOpen(const QString& devicePath, const platform::Authorization::ExternalForm& ext) {
   SocketPair sockets;
   int ends[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+#if defined(SOCK_CLOEXEC)
+  const int type = SOCK_STREAM | SOCK_CLOEXEC;
+#else
+  const int type = SOCK_STREAM;
+#endif
+  if (::socketpair(AF_UNIX, type, 0, ends) != 0)
     return {OpenResult::Kind::failed, -1, QStringLiteral("socketpair failed")};
+  // Neither end may leak into other children; the tool gets its end as stdout.
+  ::fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+  ::fcntl(ends[1], F_SETFD, FD_CLOEXEC);
   sockets.ours = ends[0];
   sockets.tools = ends[1];
 

@@ -4,6 +4,9 @@
 
 #include <Security/Authorization.h>
 
+#include <algorithm>
+#include <iterator>
+
 namespace quorvel::platform {
 
 Authorization::Authorization(void* reference, const ExternalForm& externalForm)

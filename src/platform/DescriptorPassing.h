@@ -34,9 +34,14 @@ inline bool sendDescriptor(int socket, int descriptor) {
   control->cmsg_type = SCM_RIGHTS;
   control->cmsg_len = CMSG_LEN(sizeof(int));
   std::memcpy(CMSG_DATA(control), &descriptor, sizeof descriptor);
+#if defined(MSG_NOSIGNAL)
+  const int flags = MSG_NOSIGNAL;  // a closed peer is an error here, not a signal
+#else
+  const int flags = 0;
+#endif
   ssize_t sent;
   do {
-    sent = ::sendmsg(socket, &message.header, MSG_NOSIGNAL);
+    sent = ::sendmsg(socket, &message.header, flags);
   } while (sent < 0 && errno == EINTR);
   return sent == 1;
 }
