@@ -44,7 +44,7 @@ bool isVirtualName(const QString& name) {
 }
 
 // The bus from the device's place in the sysfs device tree.
-QString busOf(const QString& name, const QString& devicePath, const QString& sysBlock) {
+QString busOf(const QString& name, const QString& devicePath) {
   if (isVirtualName(name)) return QStringLiteral("Virtual");
   if (devicePath.contains(QStringLiteral("/usb"))) return QStringLiteral("USB");
   if (devicePath.contains(QStringLiteral("/firewire")) || devicePath.contains(QStringLiteral("/fw")))
@@ -53,7 +53,6 @@ QString busOf(const QString& name, const QString& devicePath, const QString& sys
   if (name.startsWith(QStringLiteral("nvme"))) return QStringLiteral("NVMe");
   if (devicePath.contains(QStringLiteral("/ata"))) return QStringLiteral("SATA");
   if (devicePath.contains(QStringLiteral("/virtio"))) return QStringLiteral("Virtual");
-  Q_UNUSED(sysBlock);
   return QStringLiteral("SCSI");
 }
 
@@ -88,14 +87,13 @@ void probeLabel(BlockDevice& device) {
   blkid_free_probe(probe);
 }
 
-BlockDevice describe(const QString& root, const QString& name, const QString& directory) {
+BlockDevice describe(const QString& name, const QString& directory) {
   BlockDevice device;
   device.name = name;
   device.size = readTrimmed(directory + QStringLiteral("/size")).toLongLong() * 512;
   device.devNumbers = readTrimmed(directory + QStringLiteral("/dev"));
   for (const QString& slave : QDir(directory + QStringLiteral("/slaves")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
     device.slaves.append(slave);
-  Q_UNUSED(root);
   return device;
 }
 
@@ -126,15 +124,14 @@ System System::scan(const QString& root, bool probeLabels) {
   QList<BlockDevice> partitions;
   for (const QString& name : QDir(sysBlock).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
     const QString directory = sysBlock + u'/' + name;
-    BlockDevice disk = describe(root, name, directory);
+    BlockDevice disk = describe(name, directory);
     disk.sequence = readTrimmed(directory + QStringLiteral("/diskseq"));
     if (disk.sequence.isEmpty()) continue;  // without a sequence number it can't be named
     disk.removable = readTrimmed(directory + QStringLiteral("/removable")) == QStringLiteral("1");
     disk.isVirtual = isVirtualName(name);
-    const QString devicePath = QFileInfo(directory).symLinkTarget().isEmpty()
-                                   ? QFileInfo(directory + QStringLiteral("/device")).symLinkTarget()
-                                   : QFileInfo(directory).symLinkTarget();
-    disk.bus = busOf(name, devicePath, sysBlock);
+    // /sys/block/NAME links into the device tree, whose path names the bus.
+    const QString devicePath = QFileInfo(directory).canonicalFilePath();
+    disk.bus = busOf(name, devicePath);
     // An SD card is external; built-in eMMC storage, on the same bus, is not.
     const bool removableCard = disk.bus == QStringLiteral("Secure Digital") &&
                                readTrimmed(directory + QStringLiteral("/device/type")) != QStringLiteral("MMC");
@@ -144,7 +141,7 @@ System System::scan(const QString& root, bool probeLabels) {
     for (const QString& child : QDir(directory).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
       const QString childDirectory = directory + u'/' + child;
       if (!QFile::exists(childDirectory + QStringLiteral("/partition"))) continue;
-      BlockDevice partition = describe(root, child, childDirectory);
+      BlockDevice partition = describe(child, childDirectory);
       partition.whole = false;
       partition.parent = name;
       partition.partitionNumber = readTrimmed(childDirectory + QStringLiteral("/partition")).toInt();
