@@ -24,10 +24,7 @@ void answerFourSticks(FakeDiskTool& tool) {
         {"Partitions", QVariantList{QVariantMap{{"DeviceIdentifier", QString("disk%1s1").arg(number)},
                                                 {"VolumeName", QString("STICK%1").arg(number)}}}}});
     tool.answer(info(QString("disk%1").arg(number)),
-                xmlPlist(QVariantMap{{"Internal", false}, {"WholeDisk", true},
-                                     {"VirtualOrPhysical", "Physical"},
-                                     {"TotalSize", qint64(16'000'000'000) * number},
-                                     {"MediaName", "Flash Drive Media"}, {"BusProtocol", "USB"}}));
+                xmlPlist(fakes::externalDiskInfo(qint64(16'000'000'000) * number, "Flash Drive Media")));
   }
   tool.answer({"list", "-plist", "external", "physical"}, xmlPlist(QVariantMap{{"AllDisksAndPartitions", external}}));
   tool.answerWithFixture({"list", "-plist"}, "list.plist");

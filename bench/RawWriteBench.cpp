@@ -113,8 +113,7 @@ int main(int argc, char* argv[]) {
   FakeDiskTool tool;
   const QString identifier = QStringLiteral("disk") + loop.sequence();
   tool.answer({QStringLiteral("info"), QStringLiteral("-plist"), identifier},
-              xmlPlist(QVariantMap{{QStringLiteral("Internal"), false}, {QStringLiteral("WholeDisk"), true},
-                                   {QStringLiteral("TotalSize"), size + 64 * 1024 * 1024}}));
+              xmlPlist(fakes::externalDiskInfo(size + 64 * 1024 * 1024)));
   auto locations = platform::locations();
   locations.authopen = QStringLiteral(QUORVEL_STAGE_LIBEXEC "/authopen");
   platform::installLocations(locations);

@@ -32,15 +32,6 @@ QHash<QString, QStringList> containerVolumeMap() {
   return map;
 }
 
-// "TotalSize" when present, whatever its type; else "Size".
-std::optional<qint64> reportedSize(const QVariantMap& info) {
-  const auto total = info.constFind(QStringLiteral("TotalSize"));
-  if (total != info.constEnd()) return PropertyList::number(*total);
-  const auto size = info.constFind(QStringLiteral("Size"));
-  if (size != info.constEnd()) return PropertyList::number(*size);
-  return std::nullopt;
-}
-
 QString displayName(const QVariantMap& info, const QString& identifier) {
   QString name = text(info, QStringLiteral("MediaName"))
                      .value_or(text(info, QStringLiteral("IORegistryEntryName")).value_or(identifier));
@@ -88,6 +79,14 @@ std::optional<UsbDisk> describe(const QVariantMap& candidate, const QString& ide
 }
 
 }  // namespace
+
+std::optional<qint64> reportedSize(const QVariantMap& info) {
+  const auto total = info.constFind(QStringLiteral("TotalSize"));
+  if (total != info.constEnd()) return PropertyList::number(*total);
+  const auto size = info.constFind(QStringLiteral("Size"));
+  if (size != info.constEnd()) return PropertyList::number(*size);
+  return std::nullopt;
+}
 
 std::optional<QVariantMap> plist(const QStringList& arguments) {
   const ToolOutput output = runTool(platform::locations().diskTool, arguments);

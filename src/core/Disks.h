@@ -15,6 +15,10 @@ namespace quorvel::Disks {
 // Absent when the tool fails, or the answer isn't a dictionary.
 std::optional<QVariantMap> plist(const QStringList& arguments);
 
+// A disk's size in an info answer: "TotalSize" when present, whatever its
+// type, else "Size"; absent when the chosen value is missing or not a number.
+std::optional<qint64> reportedSize(const QVariantMap& info);
+
 // The external physical whole disks that may be written, in the disk tool's
 // order. Runs the disk tool several times and blocks: background only.
 QList<UsbDisk> list();

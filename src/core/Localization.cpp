@@ -14,8 +14,6 @@ constexpr const char* translationContext = "Quorvel";
 
 QString L(const char* key) { return QCoreApplication::translate(translationContext, key); }
 
-QString L(const QString& key) { return L(key.toUtf8().constData()); }
-
 QString preferredLocalization() {
   static const QStringList shipped{QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("ar")};
   for (const QString& language : QLocale().uiLanguages()) {

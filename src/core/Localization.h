@@ -8,7 +8,6 @@ namespace quorvel {
 
 // The localized form of an English text; the text itself when no table has it.
 QString L(const char* key);
-QString L(const QString& key);
 
 // Loads the shipped translation table for `locale` (if any) into the
 // application. Returns whether a table was installed.

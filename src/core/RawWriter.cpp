@@ -72,11 +72,6 @@ qint64 roundUpToSector(qint64 count) {
   return (count + Writer::sectorSize - 1) / Writer::sectorSize * Writer::sectorSize;
 }
 
-void runDiskTool(const QStringList& arguments, ToolOutput* output = nullptr) {
-  const ToolOutput result = runTool(platform::locations().diskTool, arguments);
-  if (output) *output = result;
-}
-
 }  // namespace
 
 WriterEvent Writer::run(const QUrl& image, const UsbDisk& disk, const Send& send) {
@@ -96,14 +91,14 @@ WriterEvent Writer::run(const QUrl& image, const UsbDisk& disk, const Send& send
   if (consent.kind == AuthResult::Kind::cancelled) return Event::cancelledPassword();
   const std::shared_ptr<platform::Authorization> authorization = consent.authorization;
 
-  ToolOutput unmount;
-  runDiskTool({QStringLiteral("unmountDisk"), disk.id}, &unmount);
-  if (unmount.code != 0) runDiskTool({QStringLiteral("unmountDisk"), QStringLiteral("force"), disk.id}, &unmount);
+  const QString diskTool = platform::locations().diskTool;
+  ToolOutput unmount = runTool(diskTool, {QStringLiteral("unmountDisk"), disk.id});
+  if (unmount.code != 0) unmount = runTool(diskTool, {QStringLiteral("unmountDisk"), QStringLiteral("force"), disk.id});
   log(QStringLiteral("unmountDisk ") + QString::number(unmount.code) + QStringLiteral(": ") + unmount.text().trimmed());
 
   const OpenResult opened = authOpen(devicePath, authorization->externalForm());
   if (opened.kind == OpenResult::Kind::failed) {
-    runDiskTool({QStringLiteral("mountDisk"), disk.id});
+    runTool(diskTool, {QStringLiteral("mountDisk"), disk.id});
     return Event::failed(opened.message);
   }
   Descriptor device(opened.descriptor);
@@ -157,34 +152,35 @@ WriterEvent Writer::run(const QUrl& image, const UsbDisk& disk, const Send& send
     const ssize_t got = ::pread(device.get(), buffers[buffer].data(), static_cast<size_t>(roundUpToSector(count)), at);
     return got >= count;
   };
-  if (isCancelled()) return Event::failed(L("Stopped during the check. The USB stick is probably fine, but wasn't checked."));
-  if (!readBack(0, 0)) return Event::failed(L("Reading back failed at %lld MB.").replace(QStringLiteral("%lld"), QStringLiteral("0")));
+  // Each block's stop check and read come before the previous block's
+  // digest is awaited; their outcome is reported after its progress, in order.
+  bool stopped = isCancelled();
+  bool readOk = !stopped && readBack(0, 0);
   current = 0;
-  do {
+  for (;;) {
+    if (stopped) return Event::failed(L("Stopped during the check. The USB stick is probably fine, but wasn't checked."));
+    if (!readOk)
+      return Event::failed(L("Reading back failed at %lld MB.").replace(QStringLiteral("%lld"), QString::number(offset / megabyte)));
     const qint64 count = std::min(total - offset, blockSize);
     std::future<void> digesting = std::async(std::launch::async, [&, count, current] {
       checkDigest.add(buffers[current].data(), count);
     });
     const qint64 next = offset + count;
-    bool stopped = false;
-    bool nextRead = true;
     if (next < total) {
       stopped = isCancelled();
-      if (!stopped) nextRead = readBack(1 - current, next);
+      readOk = stopped || readBack(1 - current, next);
     }
     digesting.get();
     offset = next;
     if (timer.due()) send(Event::progress(QStringLiteral("verify"), offset, total));
-    if (stopped) return Event::failed(L("Stopped during the check. The USB stick is probably fine, but wasn't checked."));
-    if (!nextRead)
-      return Event::failed(L("Reading back failed at %lld MB.").replace(QStringLiteral("%lld"), QString::number(offset / megabyte)));
+    if (offset >= total) break;
     current = 1 - current;
-  } while (offset < total);
+  }
 
   if (checkDigest.finish() != written)
     return Event::failed(L("The check failed: what's on the USB stick is not the same as the ISO. The stick may be faulty."));
   device.close();
-  runDiskTool({QStringLiteral("eject"), disk.id});
+  runTool(diskTool, {QStringLiteral("eject"), disk.id});
   return Event::finished();
 }
 

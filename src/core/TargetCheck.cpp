@@ -7,19 +7,6 @@
 
 namespace quorvel {
 
-namespace {
-
-// "TotalSize" when present (whatever its type), else "Size"; -1 when the
-// chosen value is missing or not a number.
-qint64 currentSize(const QVariantMap& info) {
-  const auto total = info.constFind(QStringLiteral("TotalSize"));
-  const auto chosen = total != info.constEnd() ? total : info.constFind(QStringLiteral("Size"));
-  if (chosen == info.constEnd()) return -1;
-  return PropertyList::number(*chosen).value_or(-1);
-}
-
-}  // namespace
-
 std::optional<QString> Writer::checkDisk(const UsbDisk& disk) {
   const QString& identifier = disk.id;
   static const QRegularExpression wholeDisk(QStringLiteral("^disk[0-9]+$"));
@@ -36,7 +23,8 @@ std::optional<QString> Writer::checkDisk(const UsbDisk& disk) {
   const auto kind = PropertyList::text(*info, QStringLiteral("VirtualOrPhysical"));
   if (kind && *kind != QStringLiteral("Physical"))
     return identifier + QStringLiteral(" is not a physical disk \u2014 refused.");
-  if (currentSize(*info) != disk.size)
+  // A size that is missing or not a number never equals a listed (positive) one.
+  if (Disks::reportedSize(*info).value_or(-1) != disk.size)
     return L("The USB stick changed. Nothing was written — pick it again.");
   if (Disks::systemDisks().contains(identifier))
     return identifier + QStringLiteral(" holds this Mac's system \u2014 refused.");

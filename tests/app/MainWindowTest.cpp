@@ -52,8 +52,7 @@ void answerSticks(fakes::FakeDiskTool& tool, const QList<Stick>& sticks) {
                                     {"VolumeName", stick.volumes[index]}});
     entries.append(QVariantMap{{"DeviceIdentifier", stick.id}, {"Partitions", partitions}});
     tool.answer({"info", "-plist", stick.id},
-                fakes::xmlPlist(QVariantMap{{"Internal", false}, {"WholeDisk", true}, {"TotalSize", stick.size},
-                                            {"MediaName", stick.media}, {"BusProtocol", "USB"}}));
+                fakes::xmlPlist(fakes::externalDiskInfo(stick.size, stick.media)));
   }
   tool.answer(externalList, fakes::xmlPlist(QVariantMap{{"AllDisksAndPartitions", entries}}));
 }
@@ -72,12 +71,28 @@ class MainWindowTest : public QObject {
   Q_OBJECT
 
 private:
+  // Waits until no listing is under way (the disk tool quiet for a while)
+  // and the results already posted are applied.
+  void settle() {
+    qsizetype seen = -1;
+    while (seen != disks->calls().size()) {
+      seen = disks->calls().size();
+      QTest::qWait(400);
+    }
+  }
+
+  // New answers from the disk tool, never mixed into a listing under way.
+  void changeSticks(const QList<Stick>& sticks) {
+    settle();
+    answerSticks(*disks, sticks);
+  }
+
   // Lists once more and waits until the result is applied.
   void listAgain(MainWindow& window) {
     const qsizetype before = disks->calls().size();
     window.refreshDisks();
-    QTRY_VERIFY_WITH_TIMEOUT(disks->calls().size() > before && disks->calls().last().value(0) != "list", 10'000);
-    QTest::qWait(150);
+    QTRY_VERIFY_WITH_TIMEOUT(disks->calls().size() > before, 10'000);
+    settle();
   }
 
   std::unique_ptr<fakes::FakeDiskTool> disks;
@@ -167,7 +182,7 @@ private slots:
     QCOMPARE(window.selectedDisk()->id, QString("disk5"));
 
     // A new stick, listed first: still Beta.
-    answerSticks(*disks, {{"disk9", 8 * GB, "Delta", {}}, {"disk4", 16 * GB, "Alpha", {}},
+    changeSticks({{"disk9", 8 * GB, "Delta", {}}, {"disk4", 16 * GB, "Alpha", {}},
                           {"disk5", 32 * GB, "Beta", {}}, {"disk6", 64 * GB, "Gamma", {}}});
     listAgain(window);
     QCOMPARE(menu->count(), 4);
@@ -179,13 +194,13 @@ private slots:
     QCOMPARE(menu->currentIndex(), 3);
 
     // A changed field rebuilds the titles; the selection stays on the disk.
-    answerSticks(*disks, {{"disk9", 8 * GB, "Delta", {}}, {"disk4", 16 * GB, "Alpha", {}},
+    changeSticks({{"disk9", 8 * GB, "Delta", {}}, {"disk4", 16 * GB, "Alpha", {}},
                           {"disk5", 32 * GB, "Beta", {}}, {"disk6", 64 * GB, "Gamma", {"PHOTOS"}}});
     listAgain(window);
     QCOMPARE(menu->currentText(), QString::fromUtf8("Gamma — 64 GB  (PHOTOS)"));
 
     // The selected stick unplugged: the first item is selected.
-    answerSticks(*disks, {{"disk9", 8 * GB, "Delta", {}}, {"disk4", 16 * GB, "Alpha", {}}});
+    changeSticks({{"disk9", 8 * GB, "Delta", {}}, {"disk4", 16 * GB, "Alpha", {}}});
     listAgain(window);
     QCOMPARE(menu->currentIndex(), 0);
     QCOMPARE(window.selectedDisk()->id, QString("disk9"));
@@ -219,7 +234,7 @@ private slots:
     window.endWrite();
     QVERIFY(views.writeButton->isEnabled());
     // Unplugging the only stick disables writing.
-    answerSticks(*disks, {});
+    changeSticks({});
     listAgain(window);
     QVERIFY(!views.writeButton->isEnabled());
   }

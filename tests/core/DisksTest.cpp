@@ -27,10 +27,9 @@ void answerStandardMachine(FakeDiskTool& tool) {
 }
 
 QVariantMap stickInfo() {
-  return {{"Internal", false},          {"WholeDisk", true},
-          {"VirtualOrPhysical", "Physical"}, {"TotalSize", qint64(16'000'000'000)},
-          {"Size", qint64(16'000'000'000)},  {"MediaName", "Stick"},
-          {"BusProtocol", "USB"}};
+  QVariantMap info = fakes::externalDiskInfo(16'000'000'000, "Stick");
+  info.insert("Size", qint64(16'000'000'000));
+  return info;
 }
 
 QVariantMap listOf(const QStringList& identifiers) {

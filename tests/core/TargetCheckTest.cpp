@@ -22,8 +22,9 @@ void answerSystem(FakeDiskTool& tool) {
 }
 
 QVariantMap stickInfo() {
-  return {{"Internal", false}, {"WholeDisk", true}, {"VirtualOrPhysical", "Physical"},
-          {"TotalSize", qint64(31'914'983'424)}, {"Size", qint64(1)}};
+  QVariantMap info = fakes::externalDiskInfo(31'914'983'424);
+  info.insert("Size", qint64(1));  // "TotalSize" is the one that counts
+  return info;
 }
 
 }  // namespace

@@ -52,8 +52,7 @@ struct Consent {
 class WriterTest : public ::testing::Test {
 protected:
   UsbDisk stick(const QString& identifier, qint64 size) {
-    tool.answer(info(identifier), xmlPlist(QVariantMap{{"Internal", false}, {"WholeDisk", true},
-                                                       {"VirtualOrPhysical", "Physical"}, {"TotalSize", size}}));
+    tool.answer(info(identifier), xmlPlist(externalDiskInfo(size)));
     tool.answer({"unmountDisk", identifier}, "Unmount of all volumes on " + identifier.toUtf8() + " was successful\n");
     tool.answer({"eject", identifier}, "Disk " + identifier.toUtf8() + " ejected\n");
     tool.answer({"mountDisk", identifier}, "Volume(s) mounted successfully\n");

@@ -30,8 +30,7 @@ void save(QWidget& window, const QString& path) {
 }
 
 QByteArray stickInfo(qint64 size, const QString& media) {
-  return fakes::xmlPlist(QVariantMap{{"Internal", false}, {"WholeDisk", true}, {"VirtualOrPhysical", "Physical"},
-                                     {"TotalSize", size}, {"MediaName", media}, {"BusProtocol", "USB"}});
+  return fakes::xmlPlist(fakes::externalDiskInfo(size, media));
 }
 
 }  // namespace

@@ -92,6 +92,16 @@ void FakeDiskTool::answerWithFixture(const QStringList& arguments, const QString
   answer(arguments, fixture(QStringLiteral("diskutil/") + fixtureName));
 }
 
+QVariantMap externalDiskInfo(qint64 size, const QString& media) {
+  QVariantMap info{{QStringLiteral("Internal"), false},
+                   {QStringLiteral("WholeDisk"), true},
+                   {QStringLiteral("VirtualOrPhysical"), QStringLiteral("Physical")},
+                   {QStringLiteral("TotalSize"), size},
+                   {QStringLiteral("BusProtocol"), QStringLiteral("USB")}};
+  if (!media.isEmpty()) info.insert(QStringLiteral("MediaName"), media);
+  return info;
+}
+
 QByteArray fixture(const QString& relativePath) {
   QFile file(QStringLiteral(QUORVEL_FIXTURES_DIR "/") + relativePath);
   if (!file.open(QIODevice::ReadOnly)) qFatal("missing fixture %s", qPrintable(relativePath));

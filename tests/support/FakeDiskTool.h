@@ -19,6 +19,10 @@ public:
   void answerWithFixture(const QStringList& arguments, const QString& fixtureName);
 };
 
+// The info answer for an external physical whole disk of `size` bytes on USB,
+// named `media` when given.
+QVariantMap externalDiskInfo(qint64 size, const QString& media = {});
+
 // The bytes of a file under tests/fixtures.
 QByteArray fixture(const QString& relativePath);
 
