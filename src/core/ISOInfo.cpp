@@ -1,13 +1,10 @@
 #include "core/ISOInfo.h"
 
+#include "core/AttachedImage.h"
 #include "core/ISO9660.h"
-#include "core/ToolRunner.h"
-#include "platform/Locations.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 
 #include <array>
 
@@ -19,24 +16,6 @@ constexpr std::array windowsMarkers{"sources/install.wim", "sources/install.esd"
                                     "SOURCES/INSTALL.WIM", "sources/boot.wim"};
 constexpr std::array certificateNames{"Microsoft Corporation UEFI CA", "Microsoft UEFI CA 2023",
                                       "Microsoft Windows Production PCA"};
-
-// A directory that is removed, with whatever is left in it, on every way out.
-class MountDirectory {
-public:
-  MountDirectory()
-      : path_(platform::locations().temporaryDirectory + QStringLiteral("/quorvel-iso-") +
-              QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper()) {
-    QDir().mkpath(path_);
-  }
-  ~MountDirectory() { QDir(path_).removeRecursively(); }
-  MountDirectory(const MountDirectory&) = delete;
-  MountDirectory& operator=(const MountDirectory&) = delete;
-
-  const QString& path() const { return path_; }
-
-private:
-  QString path_;
-};
 
 }  // namespace
 
@@ -79,22 +58,12 @@ std::optional<ISOInfo> ISOInfo::inspect(const QUrl& url) {
 }
 
 bool ISOInfo::isWindows(const QUrl& url) {
-  const MountDirectory mountDirectory;
-  const QString imageTool = platform::locations().diskImageTool;
-  const ToolOutput attach = runTool(imageTool, {QStringLiteral("attach"), QStringLiteral("-readonly"),
-                                                QStringLiteral("-nobrowse"), QStringLiteral("-noverify"),
-                                                QStringLiteral("-noautoopen"), QStringLiteral("-mountpoint"),
-                                                mountDirectory.path(), url.toLocalFile()});
-  if (attach.code != 0) return false;
-  bool found = false;
+  const AttachedImage image(QStringLiteral("quorvel-iso-"), url.toLocalFile());
+  if (!image.isAttached()) return false;
   for (const char* marker : windowsMarkers) {
-    if (QFileInfo::exists(mountDirectory.path() + u'/' + QLatin1String(marker))) {
-      found = true;
-      break;
-    }
+    if (QFileInfo::exists(image.mountPoint() + u'/' + QLatin1String(marker))) return true;
   }
-  runTool(imageTool, {QStringLiteral("detach"), QStringLiteral("-force"), mountDirectory.path()});
-  return found;
+  return false;
 }
 
 SecureBoot ISOInfo::secureBootCheck(const QUrl& url) {

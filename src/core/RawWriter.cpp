@@ -117,7 +117,7 @@ WriterEvent Writer::run(const QUrl& image, const UsbDisk& disk, const Send& send
   std::future<qint64> nextRead = std::async(std::launch::async, readAndDigest, std::ref(readHandle),
                                             buffers[current].data(), std::ref(writeDigest));
   do {
-    if (isCancelled()) return Event::failed(L("Stopped. The USB stick is incomplete now — write it again or erase it."));
+    if (isCancelled()) return Event::failed(stoppedIncompleteMessage());
     const qint64 count = nextRead.get();
     if (count <= 0) return Event::failed(L("Reading the ISO file failed."));
     char* block = buffers[current].data();

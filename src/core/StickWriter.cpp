@@ -1,5 +1,6 @@
 #include "core/StickWriter.h"
 
+#include "core/Localization.h"
 #include "core/Log.h"
 #include "platform/Queues.h"
 
@@ -72,6 +73,10 @@ void StickWriter::cancel() {
 bool StickWriter::isCancelled() const {
   std::lock_guard guard(lock);
   return cancelFlag;
+}
+
+QString StickWriter::stoppedIncompleteMessage() {
+  return L("Stopped. The USB stick is incomplete now — write it again or erase it.");
 }
 
 bool ProgressTimer::due() {

@@ -56,6 +56,9 @@ public:
 
   bool isCancelled() const;
 
+  // The message of a stop once the stick has been touched.
+  static QString stoppedIncompleteMessage();
+
 protected:
   // The job: sends progress through `send`, returns the final event.
   virtual WriterEvent run(const QUrl& image, const UsbDisk& disk, const Send& send) = 0;

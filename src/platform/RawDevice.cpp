@@ -1,6 +1,8 @@
 #include "platform/RawDevice.h"
 
+#include <cerrno>
 #include <fcntl.h>
+#include <unistd.h>
 
 namespace quorvel::platform {
 
@@ -10,6 +12,24 @@ bool bypassCache(int descriptor) {
 #else
   const int flags = fcntl(descriptor, F_GETFL);
   return flags != -1 && fcntl(descriptor, F_SETFL, flags | O_DIRECT) != -1;
+#endif
+}
+
+}  // namespace quorvel::platform
+
+namespace quorvel::platform {
+
+int syncVolume(const char* path) {
+  ::sync();
+#if defined(__linux__)
+  const int folder = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return 0;
+  const int error = ::syncfs(folder) == 0 ? 0 : errno;
+  ::close(folder);
+  return error;
+#else
+  (void)path;
+  return 0;
 #endif
 }
 

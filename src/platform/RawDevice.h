@@ -10,3 +10,12 @@ bool bypassCache(int descriptor);
 constexpr int transferAlignment = 4096;
 
 }  // namespace quorvel::platform
+
+namespace quorvel::platform {
+
+// Flushes every file system (`sync`), then the one holding `path` once more
+// to learn whether its data reached the device: 0, or the errno of a failed
+// write-back (Linux `syncfs`; elsewhere 0 after `sync`).
+int syncVolume(const char* path);
+
+}  // namespace quorvel::platform

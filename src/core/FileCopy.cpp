@@ -1,0 +1,98 @@
+#include "core/Localization.h"
+#include "core/WindowsWriter.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace quorvel {
+
+namespace {
+
+// A descriptor closed on every way out; `close` reports what closing said.
+class OpenFile {
+public:
+  OpenFile(const QString& path, int flags) : descriptor_(::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC, 0644)) {}
+  ~OpenFile() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+
+  bool isOpen() const { return descriptor_ >= 0; }
+  int get() const { return descriptor_; }
+  // 0, or the errno of a close that failed (a file system may report a
+  // failed write only here).
+  int close() {
+    const int result = ::close(descriptor_);
+    descriptor_ = -1;
+    return result == 0 ? 0 : errno;
+  }
+
+private:
+  int descriptor_;
+};
+
+ssize_t readFully(int descriptor, char* bytes, size_t length) {
+  size_t total = 0;
+  while (total < length) {
+    const ssize_t got = ::read(descriptor, bytes + total, length - total);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    total += static_cast<size_t>(got);
+  }
+  return static_cast<ssize_t>(total);
+}
+
+// 0, or why not every byte reached the file. A write that stops short
+// without saying why means the volume is full.
+int writeFully(int descriptor, const char* bytes, size_t length) {
+  size_t total = 0;
+  while (total < length) {
+    const ssize_t put = ::write(descriptor, bytes + total, length - total);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return errno;
+    if (put == 0) return ENOSPC;
+    total += static_cast<size_t>(put);
+  }
+  return 0;
+}
+
+QString writingFailed(int error) {
+  return L("Writing failed (%@). Try another USB port or stick.")
+      .replace(QStringLiteral("%@"), QString::fromLocal8Bit(std::strerror(error)));
+}
+
+}  // namespace
+
+std::optional<QString> WindowsWriter::copy(const QString& source, const QString& destination, const Tick& tick) {
+  const auto named = [](const char* text, const QString& path) {
+    return L(text).replace(QStringLiteral("%@"), QFileInfo(path).fileName());
+  };
+  OpenFile input(source, O_RDONLY);
+  if (!input.isOpen()) return named("Can't read %@ from the ISO.", source);
+  OpenFile output(destination, O_WRONLY | O_CREAT | O_TRUNC);
+  if (!output.isOpen()) return named("Can't write %@ to the USB stick.", destination);
+  if (isCancelled()) return stoppedIncompleteMessage();
+
+  buffer.resize(static_cast<size_t>(blockSize));
+  qint64 done = 0;
+  for (;;) {
+    const ssize_t count = readFully(input.get(), buffer.data(), buffer.size());
+    if (count < 0) return L("Reading the ISO file failed.");
+    if (count == 0) break;
+    if (const int error = writeFully(output.get(), buffer.data(), static_cast<size_t>(count))) return writingFailed(error);
+    done += count;
+    tick(done);
+    if (isCancelled()) return stoppedIncompleteMessage();
+  }
+  if (const int error = output.close()) return writingFailed(error);
+  return std::nullopt;
+}
+
+}  // namespace quorvel

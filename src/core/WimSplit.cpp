@@ -1,0 +1,89 @@
+#include "core/Localization.h"
+#include "core/Log.h"
+#include "core/WindowsWriter.h"
+#include "platform/ChildProcess.h"
+#include "platform/Locations.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <limits>
+
+namespace quorvel {
+
+namespace {
+
+// Enough of the splitter's output for the log line's last 500 characters.
+constexpr qsizetype keptOutput = 4096;
+
+}  // namespace
+
+std::optional<qint64> lastSplitPercentage(const QString& chunk) {
+  static const QRegularExpression percentage(QStringLiteral("\\((\\d+)%\\)"));
+  QRegularExpressionMatch last;
+  for (auto matches = percentage.globalMatch(chunk); matches.hasNext();) last = matches.next();
+  if (!last.hasMatch()) return std::nullopt;
+  bool ok = false;
+  const qint64 value = last.captured(1).toLongLong(&ok);
+  return ok ? value : 0;
+}
+
+qint64 shareOf(qint64 size, qint64 percent) {
+  // size = 100q + r, so size × percent / 100 = q × percent + r × percent / 100,
+  // with no intermediate larger than the result; beyond 64 bits it saturates.
+  constexpr qint64 largest = std::numeric_limits<qint64>::max();
+  qint64 whole = 0;
+  qint64 part = 0;
+  qint64 share = 0;
+  if (__builtin_mul_overflow(size / 100, percent, &whole) || __builtin_mul_overflow(size % 100, percent, &part) ||
+      __builtin_add_overflow(whole, part / 100, &share))
+    return largest;
+  return share;
+}
+
+std::optional<QString> WindowsWriter::wimlib() {
+  const QString path = platform::locations().splitter;
+  const QFileInfo tool(path);
+  if (path.isEmpty() || !tool.isFile() || !tool.isExecutable()) return std::nullopt;
+  return path;
+}
+
+std::optional<QString> WindowsWriter::split(const QString& source, const QString& destination, qint64 size,
+                                            const Tick& tick) {
+  const auto tool = wimlib();
+  if (!tool) return L("This Windows ISO needs the splitter tool, which is missing from this copy of Quorvel.");
+  const auto process = platform::ChildProcess::start(
+      *tool, {QStringLiteral("split"), source, destination, QStringLiteral("3800")});
+  if (!process) return QStringLiteral("wimlib-imagex didn't start");
+  bool stopAlready = false;
+  {
+    std::lock_guard guard(lock);
+    running = process;
+    stopAlready = cancelFlag;  // a stop between the launch and now still ends it
+  }
+  if (stopAlready) process->terminate();
+
+  // The splitter rewrites one progress line with carriage returns, in chunks
+  // as it goes; each chunk is searched on its own.
+  QString output;
+  for (QByteArray chunk = process->readChunk(); !chunk.isEmpty(); chunk = process->readChunk()) {
+    const QString text = QString::fromUtf8(chunk);
+    output += text;
+    if (output.size() > 2 * keptOutput) output = output.right(keptOutput);
+    if (const auto percent = lastSplitPercentage(text)) tick(shareOf(size, *percent));
+  }
+  const int status = process->wait();
+  {
+    std::lock_guard guard(lock);
+    running.reset();
+  }
+
+  if (isCancelled()) return stoppedIncompleteMessage();
+  if (status != 0) {
+    log(QStringLiteral("wimlib split ") + QString::number(status) + QStringLiteral(": ") + output.right(500));
+    return L("Splitting the big Windows file failed.");
+  }
+  return std::nullopt;
+}
+
+}  // namespace quorvel

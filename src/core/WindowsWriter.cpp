@@ -1,0 +1,167 @@
+#include "core/WindowsWriter.h"
+
+#include "core/AttachedImage.h"
+#include "core/Disks.h"
+#include "core/Localization.h"
+#include "core/Log.h"
+#include "core/PropertyList.h"
+#include "core/ToolRunner.h"
+#include "core/WriteProgress.h"
+#include "core/Writer.h"
+#include "platform/ChildProcess.h"
+#include "platform/Locations.h"
+#include "platform/RawDevice.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <algorithm>
+#include <cstring>
+
+namespace quorvel {
+
+namespace {
+
+struct ImageFile {
+  QString rel;
+  qint64 size = 0;
+};
+
+// Every regular file under `root`, by relative path in code point order
+// (UTF-8 byte order is code point order).
+QList<ImageFile> listFiles(const QString& root) {
+  QList<std::pair<QByteArray, ImageFile>> found;
+  QDirIterator entries(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                       QDirIterator::Subdirectories);
+  while (entries.hasNext()) {
+    const QString path = entries.next();
+    const QFileInfo attributes(path);
+    if (!attributes.exists() || attributes.isDir()) continue;
+    const QString rel = QDir(root).relativeFilePath(path);
+    found.append({rel.toUtf8(), ImageFile{rel, attributes.size()}});
+  }
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  QList<ImageFile> files;
+  for (const auto& [key, file] : found) files.append(file);
+  return files;
+}
+
+// The destination of a split file: its last extension replaced by "swm".
+QString splitDestination(const QString& path) {
+  const QFileInfo destination(path);
+  const QString suffix = destination.suffix();
+  const QString stem = suffix.isEmpty() ? path : path.left(path.size() - suffix.size() - 1);
+  return stem + QStringLiteral(".swm");
+}
+
+}  // namespace
+
+void WriteProgress::tick(qint64 inFile) {
+  std::lock_guard guard(lock);
+  sendWhenDue(done_ + inFile);
+}
+
+void WriteProgress::completeFile(qint64 size) {
+  std::lock_guard guard(lock);
+  done_ += size;
+  sendWhenDue(done_);
+}
+
+void WriteProgress::sendWhenDue(qint64 done) {
+  if (timer_.due()) send_(WriterEvent::progress(QStringLiteral("write"), done, total_));
+}
+
+void WindowsWriter::cancel() {
+  std::shared_ptr<platform::ChildProcess> splitter;
+  {
+    std::lock_guard guard(lock);
+    cancelFlag = true;
+    splitter = running;
+  }
+  // Outside the lock: a child slow to die never holds it.
+  if (splitter) splitter->terminate();
+}
+
+std::optional<QString> WindowsWriter::mountPoint(const QString& identifier) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (const auto info = Disks::plist({QStringLiteral("info"), QStringLiteral("-plist"), identifier + QStringLiteral("s1")})) {
+      const auto point = PropertyList::text(*info, QStringLiteral("MountPoint"));
+      if (point && !point->isEmpty()) return *point;
+    }
+    QThread::msleep(500);
+  }
+  return std::nullopt;
+}
+
+WriterEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Send& send) {
+  using Event = WriterEvent;
+  if (const auto refusal = Writer::checkDisk(disk)) return Event::failed(*refusal);
+
+  const AttachedImage image(QStringLiteral("quorvel-win-"), imageUrl.toLocalFile());
+  if (!image.isAttached()) return Event::failed(L("Can't open the ISO file."));
+  const QString root = image.mountPoint();
+
+  const QList<ImageFile> files = listFiles(root);
+  qint64 total = 0;
+  for (const ImageFile& file : files) total += file.size;
+  if (files.isEmpty()) return Event::failed(L("The ISO file looks empty."));
+  if (disk.size < total + sizeMargin) return Event::failed(L("The ISO file is bigger than the USB stick."));
+
+  bool anyOversized = false;
+  for (const ImageFile& file : files) {
+    if (file.size <= fat32Limit) continue;
+    anyOversized = true;
+    if (!file.rel.toLower().endsWith(QStringLiteral("sources/install.wim")))
+      return Event::failed(L("This ISO has a file over 4 GB that can't be split (%@).").replace(QStringLiteral("%@"), file.rel));
+  }
+  if (anyOversized && !wimlib())
+    return Event::failed(L("This Windows ISO needs the splitter tool, which is missing from this copy of Quorvel."));
+  if (isCancelled()) return Event::failed(L("Stopped. Nothing was written."));
+
+  send(Event::progress(QStringLiteral("erase"), 0, total));
+  const QString diskTool = platform::locations().diskTool;
+  const ToolOutput erase = runTool(diskTool, {QStringLiteral("eraseDisk"), QStringLiteral("FAT32"),
+                                              QStringLiteral("WININSTALL"), QStringLiteral("MBRFormat"), disk.id});
+  log(QStringLiteral("eraseDisk ") + QString::number(erase.code) + QStringLiteral(": ") + erase.text().right(300));
+  if (erase.code != 0) return Event::failed(L("Erasing the USB stick failed. Unplug it, plug it in again and retry."));
+
+  const auto volume = mountPoint(disk.id);
+  if (!volume)
+    return Event::failed(L("The USB stick didn't come back after erasing. Unplug it, plug it in again and retry."));
+
+  WriteProgress progress(total, send);
+  const Tick tick = [&progress](qint64 inFile) { progress.tick(inFile); };
+  for (const ImageFile& file : files) {
+    if (isCancelled()) return Event::failed(stoppedIncompleteMessage());
+    const QString source = root + u'/' + file.rel;
+    const QString destination = *volume + u'/' + file.rel;
+    QDir().mkpath(QFileInfo(destination).absolutePath());
+    const auto failure = file.size <= fat32Limit
+                             ? copy(source, destination, tick)
+                             : split(source, splitDestination(destination), file.size, tick);
+    if (failure) return Event::failed(*failure);
+    progress.completeFile(file.size);
+  }
+
+  send(Event::progress(QStringLiteral("verify"), 0, total));
+  // A write-back that failed after the files were closed shows here.
+  if (const int error = platform::syncVolume(QFile::encodeName(*volume).constData()))
+    return Event::failed(L("Writing failed (%@). Try another USB port or stick.")
+                             .replace(QStringLiteral("%@"), QString::fromLocal8Bit(std::strerror(error))));
+  for (const ImageFile& file : files) {
+    if (file.size > fat32Limit) continue;
+    const QFileInfo written(*volume + u'/' + file.rel);
+    const qint64 size = written.exists() && written.isFile() ? written.size() : -1;
+    if (size != file.size)
+      return Event::failed(L("The check failed for %@. The stick may be faulty.").replace(QStringLiteral("%@"), file.rel));
+  }
+
+  const ToolOutput eject = runTool(diskTool, {QStringLiteral("eject"), disk.id});
+  if (eject.code != 0) log(QStringLiteral("eject: ") + eject.text());
+  return Event::finished();
+}
+
+}  // namespace quorvel

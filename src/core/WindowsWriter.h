@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/StickWriter.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace quorvel {
+
+namespace platform {
+class ChildProcess;
+}
+
+// Builds a Windows installer stick: erases it to one FAT32 partition on an
+// MBR, copies the attached image's files onto it (an oversized install.wim
+// split into .swm parts), checks the sizes, ejects the stick.
+class WindowsWriter : public StickWriter {
+public:
+  // The largest file FAT32 holds; one byte more is oversized.
+  static constexpr qint64 fat32Limit = 4'294'967'295;
+  // Room beyond the files' sizes that the stick must have.
+  static constexpr qint64 sizeMargin = 64'000'000;
+  static constexpr qint64 blockSize = 4 * 1024 * 1024;
+
+  // Receives the bytes done within the current file; any thread.
+  using Tick = std::function<void(qint64)>;
+
+  // Also ends a running splitter.
+  void cancel() override;
+
+  // Where the first partition of disk `identifier` is mounted, asked up to
+  // 20 times half a second apart; absent after that. Blocks.
+  static std::optional<QString> mountPoint(const QString& identifier);
+
+  // The splitter inside the installed application, when it is an executable.
+  static std::optional<QString> wimlib();
+
+protected:
+  WriterEvent run(const QUrl& image, const UsbDisk& disk, const Send& send) override;
+  QString logPrefix() const override { return QStringLiteral("windows "); }
+
+private:
+  friend struct WindowsWriterSteps;  // the tests' way to single steps
+
+  // Absent on success, else the message for the user.
+  std::optional<QString> copy(const QString& source, const QString& destination, const Tick& tick);
+  std::optional<QString> split(const QString& source, const QString& destination, qint64 size, const Tick& tick);
+
+  std::shared_ptr<platform::ChildProcess> running;  // guarded by `lock`
+  std::vector<char> buffer;                         // the copy's block, worker thread only
+};
+
+// The last "(NN%)" in one chunk of the splitter's output, as a count of
+// percent; absent when the chunk holds none. Digits too long to read count as 0.
+std::optional<qint64> lastSplitPercentage(const QString& chunk);
+
+// `size` × `percent` / 100 in whole numbers, multiplication first, never overflowing.
+qint64 shareOf(qint64 size, qint64 percent);
+
+}  // namespace quorvel

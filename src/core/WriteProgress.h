@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/StickWriter.h"
+
+#include <mutex>
+
+namespace quorvel {
+
+// The Windows writer's "write" progress: bytes of completed files plus those
+// done within the current one, sent at most every quarter second. The copy
+// and the splitter's output both report through it, so it takes a lock.
+class WriteProgress {
+public:
+  WriteProgress(qint64 total, StickWriter::Send send) : total_(total), send_(std::move(send)) {}
+
+  // `inFile` bytes of the current file are done.
+  void tick(qint64 inFile);
+  // The current file is complete; it counts with its listed size.
+  void completeFile(qint64 size);
+
+private:
+  void sendWhenDue(qint64 done);  // with `lock` held
+
+  std::mutex lock;
+  qint64 done_ = 0;
+  ProgressTimer timer_;
+  const qint64 total_;
+  const StickWriter::Send send_;
+};
+
+}  // namespace quorvel

@@ -1,0 +1,118 @@
+#include "platform/ChildProcess.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#if defined(__linux__)
+#include <sys/syscall.h>
+#endif
+
+extern char** environ;
+
+namespace quorvel::platform {
+
+namespace {
+
+#if defined(__linux__)
+int openProcessHandle(int processId) { return static_cast<int>(::syscall(SYS_pidfd_open, processId, 0)); }
+bool signalThroughHandle(int handle, int signal) {
+  return ::syscall(SYS_pidfd_send_signal, handle, signal, nullptr, 0) == 0;
+}
+#else
+int openProcessHandle(int) { return -1; }
+bool signalThroughHandle(int, int) { return false; }
+#endif
+
+}  // namespace
+
+std::shared_ptr<ChildProcess> ChildProcess::start(const QString& path, const QStringList& arguments) {
+  int pipe[2];
+  if (::pipe2(pipe, O_CLOEXEC) != 0) return nullptr;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, pipe[1], STDERR_FILENO);
+  // The child starts with no blocked signals and default handlers, whatever
+  // the starting thread had, so that a stop's SIGTERM always reaches it.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none;
+  sigemptyset(&none);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  for (const int signal : {SIGTERM, SIGINT, SIGPIPE, SIGHUP}) sigaddset(&defaults, signal);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  const QByteArray program = QFile::encodeName(path);
+  std::vector<QByteArray> encoded{program};
+  for (const QString& argument : arguments) encoded.push_back(argument.toUtf8());
+  std::vector<char*> argv;
+  for (QByteArray& item : encoded) argv.push_back(item.data());
+  argv.push_back(nullptr);
+
+  pid_t processId = -1;
+  const int error = ::posix_spawn(&processId, program.constData(), &actions, &attributes, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  ::close(pipe[1]);
+  if (error != 0) {
+    ::close(pipe[0]);
+    return nullptr;
+  }
+  return std::shared_ptr<ChildProcess>(new ChildProcess(processId, pipe[0], openProcessHandle(processId)));
+}
+
+ChildProcess::ChildProcess(int processId, int output, int handle)
+    : processId_(processId), output_(output), handle_(handle) {}
+
+ChildProcess::~ChildProcess() {
+  if (!reaped_) {
+    terminate();
+    wait();
+  }
+  ::close(output_);
+  if (handle_ >= 0) ::close(handle_);
+}
+
+QByteArray ChildProcess::readChunk() {
+  QByteArray chunk(65536, Qt::Uninitialized);
+  for (;;) {
+    const ssize_t count = ::read(output_, chunk.data(), static_cast<size_t>(chunk.size()));
+    if (count < 0 && errno == EINTR) continue;
+    chunk.truncate(count > 0 ? count : 0);
+    return chunk;
+  }
+}
+
+int ChildProcess::wait() {
+  if (reaped_) return status_;
+  int raw = 0;
+  pid_t reaped = -1;
+  do {
+    reaped = ::waitpid(processId_, &raw, 0);
+  } while (reaped < 0 && errno == EINTR);
+  if (reaped == processId_) status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+  reaped_ = true;
+  return status_;
+}
+
+void ChildProcess::terminate() {
+  // The pidfd keeps naming this child even after it has been reaped, when
+  // signalling it simply fails. Without one, the PID is signalled instead.
+  if (handle_ >= 0) {
+    signalThroughHandle(handle_, SIGTERM);
+    return;
+  }
+  if (!reaped_) ::kill(processId_, SIGTERM);
+}
+
+}  // namespace quorvel::platform
