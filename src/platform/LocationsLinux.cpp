@@ -7,11 +7,14 @@ namespace quorvel::platform {
 
 namespace {
 
-// The install prefix is the parent of the executable's folder (prefix/bin/quorvel,
-// prefix/libexec/quorvel/…). The kernel's link is used rather than argv[0] or PATH.
+// The install prefix holds the application at prefix/bin/quorvel and the
+// helpers at prefix/libexec/quorvel/, each found from its own folder. The
+// kernel's link is used rather than argv[0] or PATH.
 QString installPrefix() {
   const QFileInfo executable(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
-  return QDir::cleanPath(executable.absolutePath() + QStringLiteral("/.."));
+  const QString folder = executable.absolutePath();
+  const bool helper = folder.endsWith(QStringLiteral("/libexec/quorvel"));
+  return QDir::cleanPath(folder + (helper ? QStringLiteral("/../..") : QStringLiteral("/..")));
 }
 
 }  // namespace

@@ -10,7 +10,12 @@ FakeImageTool::FakeImageTool()
     : RecordingScript(QStringLiteral("hdiutil"), R"SCRIPT(
 if [[ $# == 8 && $1 == attach && $2 == -readonly && $3 == -nobrowse && $4 == -noverify &&
       $5 == -noautoopen && $6 == -mountpoint ]]; then
-  if [[ -e "$dir/refuse" ]] || [[ ! -d $7 ]] || ! 7z x -y -o"$7" "$8" >/dev/null 2>&1; then
+  if [[ -e "$dir/tree" ]]; then
+    extract() { cp -a --sparse=always "$(cat "$dir/tree")/." "$7"; }
+  else
+    extract() { 7z x -y -o"$7" "$8" >/dev/null 2>&1; }
+  fi
+  if [[ -e "$dir/refuse" ]] || [[ ! -d $7 ]] || ! extract "$@"; then
     find "$7" -mindepth 1 -delete 2>/dev/null
     echo "hdiutil: attach failed - no mountable file systems" >&2
     exit 1
@@ -33,6 +38,8 @@ exit 1
 }
 
 FakeImageTool::~FakeImageTool() { platform::installLocations(platform::productionLocations()); }
+
+void FakeImageTool::serveFolder(const QString& folder) { writeFile(directory() + QStringLiteral("/tree"), folder.toUtf8()); }
 
 void FakeImageTool::refuseAttach() { writeFile(directory() + QStringLiteral("/refuse"), {}); }
 

@@ -14,6 +14,10 @@ public:
   FakeImageTool();
   ~FakeImageTool();
 
+  // From now on every attach serves a copy of `folder` (sparse files stay
+  // sparse), whatever the image.
+  void serveFolder(const QString& folder);
+
   // From now on every attach fails, as for an image the tool can't read.
   void refuseAttach();
 

@@ -39,7 +39,10 @@ constexpr auto usage =
 }  // namespace
 
 int runDiskutil(const QStringList& arguments, const QString& root, Actions mode) {
-  const System system = System::scan(root, geteuid() == 0 && root == QStringLiteral("/"));
+  return runDiskutil(arguments, System::scan(root, geteuid() == 0 && root == QStringLiteral("/")), mode);
+}
+
+int runDiskutil(const QStringList& arguments, const System& system, Actions mode) {
 
   if (arguments == QStringList{"list", "-plist"}) return answer(listAnswer(system, false));
   if (arguments == QStringList{"list", "-plist", "external", "physical"}) return answer(listAnswer(system, true));

@@ -14,4 +14,8 @@ enum class Actions { direct, udisks, none };
 // the exit status.
 int runDiskutil(const QStringList& arguments, const QString& root, Actions actions);
 
+struct System;
+// The same, for a system already scanned.
+int runDiskutil(const QStringList& arguments, const System& system, Actions actions);
+
 }  // namespace quorvel::diskutil

@@ -1,0 +1,411 @@
+#include "core/WindowsWriter.h"
+
+#include "FakeDiskTool.h"
+#include "FakeImageTool.h"
+#include "TestSticks.h"
+
+#include "platform/Locations.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace quorvel {
+
+// The tests' way to the writer's single steps.
+struct WindowsWriterSteps {
+  static std::optional<QString> copy(WindowsWriter& writer, const QString& source, const QString& destination,
+                                     const WindowsWriter::Tick& tick) {
+    return writer.copy(source, destination, tick);
+  }
+  static std::optional<QString> split(WindowsWriter& writer, const QString& source, const QString& destination,
+                                      qint64 size, const WindowsWriter::Tick& tick) {
+    return writer.split(source, destination, size, tick);
+  }
+};
+
+}  // namespace quorvel
+
+using namespace quorvel;
+using namespace quorvel::fakes;
+
+namespace {
+
+constexpr qint64 MiB = 1024 * 1024;
+constexpr qint64 limit = WindowsWriter::fat32Limit;
+const QString stopped = QString::fromUtf8("Stopped. The USB stick is incomplete now — write it again or erase it.");
+const QString splitterMissing =
+    "This Windows ISO needs the splitter tool, which is missing from this copy of Quorvel.";
+const QStringList eraseCall{"eraseDisk", "FAT32", "WININSTALL", "MBRFormat", "disk7"};
+
+// A file of `size` bytes at `root`/`rel`: sparse, with its path as its first bytes.
+void makeFile(const QString& root, const QString& rel, qint64 size) {
+  const QString path = root + '/' + rel;
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(rel.toUtf8().left(size));
+  ASSERT_TRUE(file.resize(size));
+}
+
+// Every file under `root` with its contents, by relative path.
+QMap<QString, QByteArray> filesUnder(const QString& root) {
+  QMap<QString, QByteArray> files;
+  QDirIterator entries(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (entries.hasNext()) {
+    QFile file(entries.next());
+    if (file.open(QIODevice::ReadOnly)) files.insert(QDir(root).relativeFilePath(file.fileName()), file.readAll());
+  }
+  return files;
+}
+
+// A Windows writer between a fake disk tool that knows stick disk7 and a fake
+// image tool that serves the folder `image` as the attached image. With
+// `volume` the erased stick comes back mounted there.
+class WindowsWriterTest : public ::testing::Test {
+protected:
+  WindowsWriterTest() {
+    images.serveFolder(image());
+    QDir().mkpath(image());
+    QDir().mkpath(volume());
+  }
+
+  UsbDisk stick(qint64 size, bool volumeAppears = true) {
+    tool.answer({"info", "-plist", "disk7"}, xmlPlist(externalDiskInfo(size)));
+    tool.answer(eraseCall, "Started erase on disk7\nFinished erase on disk7\n");
+    if (volumeAppears) tool.answer({"info", "-plist", "disk7s1"}, xmlPlist(QVariantMap{{"MountPoint", volume()}}));
+    tool.answer({"eject", "disk7"}, "Disk disk7 ejected\n");
+    return UsbDisk{"disk7", "Stick", size, {}, "USB"};
+  }
+
+  void withSplitter(const QByteArray& body) {
+    splitter = std::make_unique<RecordingScript>("wimlib-imagex", body);
+    platform::Locations locations = platform::locations();
+    locations.splitter = splitter->path();
+    platform::installLocations(locations);
+  }
+  void withoutSplitter() {
+    platform::Locations locations = platform::locations();
+    locations.splitter = directory.filePath("no-such-wimlib-imagex");
+    platform::installLocations(locations);
+  }
+
+  QString image() const { return directory.filePath("image"); }
+  QString volume() const { return directory.filePath("volume"); }
+  bool erased() const { return tool.calls().contains(eraseCall); }
+
+  WriterRun write(const UsbDisk& disk, const std::function<void(const WriterEvent&)>& onEachEvent = {}) {
+    writer = std::make_shared<WindowsWriter>();
+    return runWriter(writer, directory.filePath("windows.iso"), disk, onEachEvent);
+  }
+
+  QTemporaryDir directory;
+  FakeDiskTool tool;
+  FakeImageTool images;
+  std::unique_ptr<RecordingScript> splitter;
+  std::shared_ptr<WindowsWriter> writer;
+};
+
+// A splitter that prints progress as wimlib-imagex does, then writes the first part.
+const QByteArray workingSplitter = R"(printf '\rSplitting WIM: 0 KiB of 9 KiB (0%%) written, part 1 of 2'
+sleep 0.3
+printf '\rSplitting WIM: 4 KiB of 9 KiB (44%%) written, part 1 of 2'
+sleep 0.3
+printf '\rSplitting WIM: 9 KiB of 9 KiB (100%%) written, part 2 of 2\n'
+echo part > "$3"
+)";
+
+}  // namespace
+
+TEST_F(WindowsWriterTest, RefusesBeforeTheStickIsTouched) {
+  struct Case {
+    const char* name;
+    QList<std::pair<QString, qint64>> files;
+    qint64 margin;  // disk size beyond total + 64,000,000
+    bool splitter;
+    QString message;
+  };
+  const Case cases[] = {
+      {"folders only", {}, 0, true, "The ISO file looks empty."},
+      {"one byte short", {{"setup.exe", 1000}}, -1, true, "The ISO file is bigger than the USB stick."},
+      {"oversized install.esd",
+       {{"sources/install.esd", limit + 1}},
+       0,
+       true,
+       "This ISO has a file over 4 GB that can't be split (sources/install.esd)."},
+      {"oversized outside sources",
+       {{"Big/Disk.img", limit + 1}, {"sources/install.wim", limit + 1}},
+       0,
+       true,
+       "This ISO has a file over 4 GB that can't be split (Big/Disk.img)."},
+      {"no splitter", {{"SOURCES/INSTALL.WIM", limit + 1}}, 0, false, splitterMissing},
+  };
+  for (const Case& item : cases) {
+    SCOPED_TRACE(item.name);
+    QDir(image()).removeRecursively();
+    QDir().mkpath(image() + "/efi/boot");
+    qint64 total = 0;
+    for (const auto& [rel, size] : item.files) {
+      makeFile(image(), rel, size);
+      total += size;
+    }
+    if (item.splitter) withSplitter(workingSplitter);
+    else withoutSplitter();
+    tool.clearCalls();
+    const WriterRun run = write(stick(total + WindowsWriter::sizeMargin + item.margin));
+    EXPECT_EQ(run.events, QList{WriterEvent::failed(item.message)});
+    EXPECT_FALSE(erased());
+    EXPECT_EQ(images.calls().size() % 2, 0) << "every attach has its detach";
+    EXPECT_TRUE(images.temporaryEntries().isEmpty());
+  }
+}
+
+TEST_F(WindowsWriterTest, AStopWhileExaminingWritesNothing) {
+  makeFile(image(), "setup.exe", 1000);
+  writer = std::make_shared<WindowsWriter>();
+  writer->cancel();  // the flag stays set, so the check after examining sees it
+  const WriterRun run = runWriter(writer, directory.filePath("windows.iso"), stick(100 * MiB));
+  EXPECT_EQ(run.events, QList{WriterEvent::failed("Stopped. Nothing was written.")});
+  EXPECT_FALSE(erased());
+}
+
+TEST_F(WindowsWriterTest, AnImageThatWontAttachLeavesNoFolder) {
+  images.refuseAttach();
+  const WriterRun run = write(stick(100 * MiB));
+  EXPECT_EQ(run.events, QList{WriterEvent::failed("Can't open the ISO file.")});
+  EXPECT_TRUE(images.temporaryEntries().isEmpty());
+}
+
+TEST_F(WindowsWriterTest, LayoutsAtTheLimitsGoOnToErase) {
+  struct Case {
+    const char* name;
+    QList<std::pair<QString, qint64>> files;
+    bool splitter;
+  };
+  const Case cases[] = {
+      {"exactly total + margin", {{"setup.exe", 1000}}, false},
+      {"a file of exactly 4,294,967,295 bytes, no splitter", {{"sources/boot.wim", limit}}, false},
+      {"install.wim in another folder", {{"x64/sources/install.wim", limit + 1}}, true},
+      {"two install.wim", {{"x64/sources/install.wim", limit + 1}, {"x86/Sources/Install.WIM", limit + 1}}, true},
+  };
+  for (const Case& item : cases) {
+    SCOPED_TRACE(item.name);
+    QDir(image()).removeRecursively();
+    qint64 total = 0;
+    for (const auto& [rel, size] : item.files) {
+      makeFile(image(), rel, size);
+      total += size;
+    }
+    if (item.splitter) withSplitter(workingSplitter);
+    else withoutSplitter();
+    const UsbDisk disk = stick(total + WindowsWriter::sizeMargin);
+    tool.answer(eraseCall, "Started erase on disk7\nErasing refused: disk7 holds the running system\n", 1);
+    const WriterRun run = write(disk);
+    EXPECT_EQ(run.events, (QList{WriterEvent::progress("erase", 0, total),
+                                 WriterEvent::failed("Erasing the USB stick failed. Unplug it, plug it in again and retry.")}));
+    EXPECT_TRUE(logLines().join('\n').contains(
+        "] eraseDisk 1: Started erase on disk7\nErasing refused: disk7 holds the running system\n"));
+  }
+}
+
+TEST_F(WindowsWriterTest, CopiesEveryFileAndChecksItsSize) {
+  makeFile(image(), "setup.exe", 3 * MiB);
+  makeFile(image(), "sources/boot.wim", 9 * MiB + 17);  // three blocks, the last one short
+  makeFile(image(), "boot/fonts/segoe.ttf", 12345);
+  makeFile(image(), "zero.txt", 0);
+  makeFile(image(), ".hidden", 5);
+  QDir().mkpath(image() + "/empty/deeper");
+  const qint64 total = 3 * MiB + 9 * MiB + 17 + 12345 + 5;
+  withoutSplitter();
+
+  const WriterRun run = write(stick(total + WindowsWriter::sizeMargin));
+  ASSERT_EQ(run.final(), WriterEvent::finished());
+  EXPECT_TRUE(run.allOnMainThread);
+  EXPECT_EQ(filesUnder(volume()), filesUnder(image()));
+  EXPECT_FALSE(QFileInfo::exists(volume() + "/empty")) << "folders without files are not made";
+
+  // erase 0 first, timed writes that only grow, verify 0 right before the end.
+  ASSERT_GE(run.events.size(), 4);
+  EXPECT_EQ(run.events.first(), WriterEvent::progress("erase", 0, total));
+  EXPECT_EQ(run.events.mid(run.events.size() - 2),
+            (QList{WriterEvent::progress("verify", 0, total), WriterEvent::finished()}));
+  const QList<WriterEvent> writes = run.progress("write");
+  ASSERT_FALSE(writes.isEmpty());
+  EXPECT_EQ(writes.size(), run.events.size() - 3);
+  for (qsizetype index = 0; index < writes.size(); ++index) {
+    EXPECT_GT(writes[index].done, 0);
+    EXPECT_LE(writes[index].done, total);
+    if (index > 0) {
+      EXPECT_GE(writes[index].done, writes[index - 1].done);
+    }
+  }
+
+  const QList<QStringList> calls = tool.calls();
+  EXPECT_EQ(calls.first(), (QStringList{"info", "-plist", "disk7"}));
+  EXPECT_EQ(calls.last(), (QStringList{"eject", "disk7"}));
+  EXPECT_TRUE(calls.contains(eraseCall));
+  // Attached at a fresh quorvel-win-UUID folder, detached after the eject, folder gone.
+  const QList<QStringList> attaches = images.calls();
+  ASSERT_EQ(attaches.size(), 2);
+  const QString folder = attaches[0].value(6);
+  EXPECT_TRUE(QFileInfo(folder).fileName().contains(
+      QRegularExpression("^quorvel-win-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$")));
+  EXPECT_EQ(attaches[1], (QStringList{"detach", "-force", folder}));
+  EXPECT_TRUE(images.temporaryEntries().isEmpty());
+
+  const QStringList lines = logLines();
+  EXPECT_TRUE(lines.first().endsWith(QString::fromUtf8("] windows start: disk7 Stick %1 ← windows.iso")
+                                         .arg(total + WindowsWriter::sizeMargin)));
+  EXPECT_TRUE(lines.last().endsWith("] windows end: finished"));
+}
+
+TEST_F(WindowsWriterTest, AnOversizedInstallWimIsSplitIntoSwmParts) {
+  makeFile(image(), "setup.exe", 100);
+  makeFile(image(), "sources/install.wim", limit + 1);
+  withSplitter(workingSplitter);
+  const qint64 total = limit + 101;
+
+  const WriterRun run = write(stick(total + WindowsWriter::sizeMargin));
+  ASSERT_EQ(run.final(), WriterEvent::finished());
+  ASSERT_EQ(splitter->calls().size(), 1);
+  const QStringList arguments = splitter->calls().first();
+  EXPECT_EQ(arguments.size(), 4);
+  EXPECT_EQ(arguments.value(0), "split");
+  EXPECT_TRUE(arguments.value(1).endsWith("/sources/install.wim"));
+  EXPECT_EQ(arguments.value(2), volume() + "/sources/install.swm");
+  EXPECT_EQ(arguments.value(3), "3800");
+  EXPECT_FALSE(QFileInfo::exists(volume() + "/sources/install.wim"));
+  EXPECT_TRUE(QFileInfo::exists(volume() + "/sources/install.swm"));
+  // The splitter's 44% shows within the file, after setup.exe's 100 bytes.
+  EXPECT_TRUE(run.events.contains(WriterEvent::progress("write", 100 + (limit + 1) * 44 / 100, total)));
+}
+
+TEST_F(WindowsWriterTest, AVolumeThatNeverAppearsIsAskedForTwentyTimes) {
+  makeFile(image(), "setup.exe", 100);
+  withoutSplitter();
+  const WriterRun run = write(stick(100 * MiB, false));
+  EXPECT_EQ(run.final(),
+            WriterEvent::failed("The USB stick didn't come back after erasing. Unplug it, plug it in again and retry."));
+  EXPECT_EQ(tool.calls().count(QStringList{"info", "-plist", "disk7s1"}), 20);
+  EXPECT_FALSE(tool.calls().contains(QStringList{"eject", "disk7"}));
+  EXPECT_TRUE(images.temporaryEntries().isEmpty());
+}
+
+TEST_F(WindowsWriterTest, CopyFailuresNameWhatFailed) {
+  makeFile(image(), "setup.exe", 100);
+  QDir().mkpath(image() + "/folder");
+  WindowsWriter steps;
+  const auto noTick = [](qint64) {};
+  EXPECT_EQ(WindowsWriterSteps::copy(steps, image() + "/missing.dll", volume() + "/missing.dll", noTick),
+            "Can't read missing.dll from the ISO.");
+  EXPECT_EQ(WindowsWriterSteps::copy(steps, image() + "/setup.exe", volume() + "/no/such/folder/setup.exe", noTick),
+            "Can't write setup.exe to the USB stick.");
+  EXPECT_EQ(WindowsWriterSteps::copy(steps, image() + "/folder", volume() + "/folder", noTick),
+            "Reading the ISO file failed.");
+  EXPECT_EQ(WindowsWriterSteps::copy(steps, image() + "/setup.exe", "/dev/full", noTick),
+            "Writing failed (No space left on device). Try another USB port or stick.");
+}
+
+TEST_F(WindowsWriterTest, AStopDuringACopyEndsAfterTheCurrentBlock) {
+  makeFile(image(), "sources/boot.wim", 10 * MiB);
+  WindowsWriter steps;
+  QList<qint64> ticks;
+  const auto result = WindowsWriterSteps::copy(steps, image() + "/sources/boot.wim", volume() + "/boot.wim",
+                                               [&](qint64 done) {
+                                                 ticks.append(done);
+                                                 steps.cancel();
+                                               });
+  EXPECT_EQ(result, stopped);
+  EXPECT_EQ(ticks, QList<qint64>{4 * MiB});
+  EXPECT_EQ(QFileInfo(volume() + "/boot.wim").size(), 4 * MiB);
+}
+
+TEST(SplitterOutput, PercentagesBecomeBytesOfTheFile) {
+  struct Case {
+    const char* chunk;
+    std::optional<qint64> percent;
+  };
+  const Case cases[] = {
+      {"\rSplitting WIM: 2930 KiB of 8789 KiB (33%) written, part 2 of 3", 33},
+      {"(10%) written\r(12%) written", 12},
+      {"Splitting WIM: 2930 KiB of 8789 KiB (3", std::nullopt},  // a chunk cut inside a percentage
+      {"3%) written", std::nullopt},
+      {"Writing parts\n", std::nullopt},
+      {"(%) (12 %) (x%)", std::nullopt},
+      {"(99999999999999999999%)", 0},  // digits that don't read as a number
+  };
+  for (const Case& item : cases) {
+    SCOPED_TRACE(item.chunk);
+    EXPECT_EQ(lastSplitPercentage(QString::fromUtf8(item.chunk)), item.percent);
+  }
+  EXPECT_EQ(shareOf(999, 50), 499);
+  EXPECT_EQ(shareOf(limit + 1, 100), limit + 1);
+  EXPECT_EQ(shareOf(std::numeric_limits<qint64>::max(), 100), std::numeric_limits<qint64>::max());
+  EXPECT_EQ(shareOf(std::numeric_limits<qint64>::max(), 1000), std::numeric_limits<qint64>::max());
+}
+
+TEST_F(WindowsWriterTest, TheSplitterTicksOncePerChunkWithItsLastPercentage) {
+  withSplitter(R"(printf '(10%%) written\r(12%%) written\r'
+sleep 0.3
+printf 'no percentage here\r'
+sleep 0.3
+printf '(5'
+sleep 0.3
+printf '0%%)'
+)");
+  WindowsWriter steps;
+  QList<qint64> ticks;
+  const auto result =
+      WindowsWriterSteps::split(steps, "/image/sources/install.wim", "/stick/sources/install.swm", 999,
+                                [&](qint64 done) { ticks.append(done); });
+  EXPECT_EQ(result, std::nullopt);
+  EXPECT_EQ(ticks, QList<qint64>{119});
+  const QStringList expected{"split", "/image/sources/install.wim", "/stick/sources/install.swm", "3800"};
+  EXPECT_EQ(splitter->calls(), QList<QStringList>{expected});
+}
+
+TEST_F(WindowsWriterTest, AStopEndsTheSplitterWhateverItsExitStatus) {
+  // Like the real tool, this one has no handler: here it notes the signal and exits 0.
+  withSplitter(R"(trap 'touch "$dir/terminated"; exit 0' TERM
+printf '(1%%)'
+while :; do sleep 0.05; done
+)");
+  WindowsWriter steps;
+  std::atomic<bool> started = false;
+  std::optional<QString> result;
+  std::thread worker([&] {
+    result = WindowsWriterSteps::split(steps, "/image/install.wim", "/stick/install.swm", 1000,
+                                       [&](qint64) { started = true; });
+  });
+  while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  steps.cancel();
+  worker.join();
+  EXPECT_EQ(result, stopped);
+  EXPECT_TRUE(QFileInfo::exists(splitter->directory() + "/terminated"));
+  steps.cancel();  // once more, with the splitter gone: nothing happens
+}
+
+TEST_F(WindowsWriterTest, SplitterFailuresAndTheLastFiveHundredCharacters) {
+  WindowsWriter steps;
+  const auto noTick = [](qint64) {};
+  withoutSplitter();
+  EXPECT_EQ(WindowsWriterSteps::split(steps, "/a.wim", "/a.swm", 1, noTick), splitterMissing);
+
+  writeFile(directory.filePath("not-a-program"), "just text, no interpreter line\n");
+  QFile(directory.filePath("not-a-program")).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+  platform::Locations locations = platform::locations();
+  locations.splitter = directory.filePath("not-a-program");
+  platform::installLocations(locations);
+  EXPECT_EQ(WindowsWriterSteps::split(steps, "/a.wim", "/a.swm", 1, noTick), "wimlib-imagex didn't start");
+
+  withSplitter(R"(printf 'x%.0s' {1..100}; printf 'y%.0s' {1..499}; printf 'z'; exit 1)");
+  EXPECT_EQ(WindowsWriterSteps::split(steps, "/a.wim", "/a.swm", 1, noTick), "Splitting the big Windows file failed.");
+  EXPECT_TRUE(logLines().last().endsWith("] wimlib split 1: " + QString(499, 'y') + 'z')) << logLines().last().toStdString();
+}

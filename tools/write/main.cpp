@@ -1,0 +1,103 @@
+// quorvel-write [--disk-tool PATH] IMAGE DISK-ID: a developer's diagnostic
+// that writes IMAGE onto disk DISK-ID as the window would (the raw writer,
+// or the Windows installer writer for a Windows image) and prints each event
+// as one JSON line. Exits 0 only when the stick was written and checked.
+// SIGINT or SIGTERM asks the writer to stop.
+#include "core/Disks.h"
+#include "core/ISOInfo.h"
+#include "core/WindowsWriter.h"
+#include "core/Writer.h"
+#include "platform/Locations.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimer>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+
+using namespace quorvel;
+
+namespace {
+
+std::atomic<bool> stopRequested = false;
+
+void requestStop(int) { stopRequested = true; }
+
+void printLine(const QJsonObject& object) {
+  std::fputs(QJsonDocument(object).toJson(QJsonDocument::Compact).append('\n').constData(), stdout);
+  std::fflush(stdout);
+}
+
+QJsonObject describe(const WriterEvent& event) {
+  switch (event.kind) {
+    case WriterEvent::Kind::progress:
+      return {{"event", "progress"}, {"phase", event.phase}, {"done", static_cast<double>(event.done)},
+              {"total", static_cast<double>(event.total)}};
+    case WriterEvent::Kind::failed: return {{"event", "failed"}, {"message", event.message}};
+    case WriterEvent::Kind::finished: return {{"event", "finished"}};
+    case WriterEvent::Kind::cancelledPassword: return {{"event", "cancelledPassword"}};
+  }
+  return {};
+}
+
+int usage() {
+  std::fputs("usage: quorvel-write [--disk-tool PATH] IMAGE DISK-ID\n", stderr);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QCoreApplication application(argc, argv);
+  QStringList arguments = QCoreApplication::arguments().mid(1);
+  platform::Locations locations = platform::locations();
+  if (arguments.size() == 4 && arguments[0] == QStringLiteral("--disk-tool")) {
+    locations.diskTool = arguments[1];
+    arguments = arguments.mid(2);
+  }
+  if (arguments.size() != 2) return usage();
+  platform::installLocations(locations);
+  const QUrl image = QUrl::fromLocalFile(arguments[0]);
+  const QString identifier = arguments[1];
+
+  const auto info = ISOInfo::inspect(image);
+  if (!info) {
+    printLine({{"event", "failed"}, {"message", "The image can't be read."}});
+    return 1;
+  }
+  std::optional<UsbDisk> target;
+  for (const UsbDisk& disk : Disks::list()) {
+    if (disk.id == identifier) target = disk;
+  }
+  if (!target) {
+    printLine({{"event", "failed"}, {"message", identifier + " is not an external disk that may be written."}});
+    return 1;
+  }
+  std::fprintf(stderr, "quorvel-write: %s image, %s (%lld bytes)\n", qPrintable(toText(info->kind)),
+               qPrintable(target->name), static_cast<long long>(target->size));
+
+  std::shared_ptr<StickWriter> writer;
+  if (info->kind == ISOKind::windows) writer = std::make_shared<WindowsWriter>();
+  else writer = std::make_shared<Writer>();
+
+  std::signal(SIGINT, requestStop);
+  std::signal(SIGTERM, requestStop);
+  QTimer stopWatch;
+  QObject::connect(&stopWatch, &QTimer::timeout, [&] {
+    if (stopRequested) writer->cancel();
+  });
+  stopWatch.start(50);
+
+  int exitCode = 1;
+  writer->start(image, *target, [&](const WriterEvent& event) {
+    printLine(describe(event));
+    if (!event.isFinal()) return;
+    exitCode = event.kind == WriterEvent::Kind::finished ? 0 : 1;
+    QCoreApplication::quit();
+  });
+  QCoreApplication::exec();
+  return exitCode;
+}
