@@ -1,5 +1,6 @@
 #include "TestSticks.h"
 
+#include "core/Disks.h"
 #include "core/ToolRunner.h"
 #include "platform/Locations.h"
 
@@ -24,6 +25,12 @@ LoopDevice::LoopDevice(qint64 size, bool directIo, bool partitions) {
   if (attached.code == 0) device_ = attached.text().trimmed();
 }
 
+LoopDevice::LoopDevice(const QString& backing) {
+  const ToolOutput attached =
+      runTool(QStringLiteral("/usr/sbin/losetup"), {QStringLiteral("--partscan"), QStringLiteral("--find"), QStringLiteral("--show"), backing});
+  if (attached.code == 0) device_ = attached.text().trimmed();
+}
+
 LoopDevice::~LoopDevice() {
   if (!isValid()) return;
   runTool(QStringLiteral("/usr/bin/partx"), {QStringLiteral("--delete"), device_});
@@ -38,6 +45,40 @@ QString LoopDevice::sequence() const {
 QByteArray LoopDevice::contents(qint64 length) const {
   QFile file(device_);
   return file.open(QIODevice::ReadOnly) ? file.read(length) : QByteArray();
+}
+
+LoopStick::LoopStick(qint64 size) : loop_(size, false, true) { install(); }
+
+LoopStick::LoopStick(const QString& backing) : loop_(backing) { install(); }
+
+void LoopStick::install() {
+  if (!loop_.isValid()) return;
+  tool_ = std::make_unique<RecordingScript>(
+      QStringLiteral("diskutil"), "exec '" QUORVEL_TEST_HELPERS "/stick_diskutil' " +
+                                      QFileInfo(loop_.device()).fileName().toUtf8() + " \"$@\"\n");
+  QDir().mkpath(temporaryDirectory());
+  platform::Locations locations = platform::productionLocations();
+  locations.diskTool = tool_->path();
+  locations.diskImageTool = QStringLiteral(QUORVEL_STAGE_LIBEXEC "/hdiutil");
+  locations.authopen = QStringLiteral(QUORVEL_STAGE_LIBEXEC "/authopen");
+  locations.splitter = QStringLiteral(QUORVEL_STAGE_LIBEXEC "/wimlib-imagex");
+  locations.temporaryDirectory = temporaryDirectory();
+  locations.logFile = folder_.path() + QStringLiteral("/Quorvel.log");
+  platform::installLocations(locations);
+}
+
+LoopStick::~LoopStick() {
+  // Whatever a failed test left mounted on the stick goes before the loop device.
+  if (tool_) runTool(tool_->path(), {QStringLiteral("unmountDisk"), QStringLiteral("force"), QStringLiteral("disk") + loop_.sequence()});
+  platform::installLocations(platform::productionLocations());
+}
+
+UsbDisk LoopStick::disk() const {
+  const QString identifier = QStringLiteral("disk") + loop_.sequence();
+  for (const UsbDisk& listed : Disks::list()) {
+    if (listed.id == identifier) return listed;
+  }
+  return UsbDisk{identifier, {}, 0, {}, {}};
 }
 
 FaultStick::FaultStick(qint64 size, const QStringList& options) {

@@ -3,6 +3,7 @@
 #include "RecordingScript.h"
 
 #include "core/StickWriter.h"
+#include "core/UsbDisk.h"
 
 #include <QByteArray>
 #include <QProcess>
@@ -10,6 +11,15 @@
 #include <QTemporaryDir>
 
 #include <memory>
+
+namespace quorvel {
+// Test failures show events as text.
+inline void PrintTo(const WriterEvent& event, std::ostream* out) {
+  *out << logRendering(event).toStdString();
+  if (event.kind == WriterEvent::Kind::progress)
+    *out << '(' << event.phase.toStdString() << ", " << event.done << ", " << event.total << ')';
+}
+}  // namespace quorvel
 
 namespace quorvel::fakes {
 
@@ -19,6 +29,8 @@ namespace quorvel::fakes {
 class LoopDevice {
 public:
   explicit LoopDevice(qint64 size, bool directIo = false, bool partitions = false);
+  // Over an existing file (a fault stick's), with partitions scanned.
+  explicit LoopDevice(const QString& backing);
   ~LoopDevice();
   bool isValid() const { return !device_.isEmpty(); }
   QString device() const { return device_; }  // /dev/loopN
@@ -28,6 +40,30 @@ public:
 private:
   QTemporaryDir directory_;
   QString device_;
+};
+
+// A loop device that the test-only disk tool presents as an external USB
+// stick, with the real image tool, splitter and privileged-open tool, a
+// private temporary folder and a private log installed as the platform's.
+// Everything then runs the real code on it: erase, mount, copy, eject.
+class LoopStick {
+public:
+  explicit LoopStick(qint64 size);
+  explicit LoopStick(const QString& backing);  // over a fault stick's file
+  ~LoopStick();                                // restores production
+  bool isValid() const { return loop_.isValid(); }
+  UsbDisk disk() const;                        // as the disk list shows it
+  QString device() const { return loop_.device(); }
+  QString partition() const { return loop_.device() + QStringLiteral("p1"); }
+  QString temporaryDirectory() const { return folder_.path() + QStringLiteral("/tmp"); }
+  QByteArray contents(qint64 length) const { return loop_.contents(length); }
+
+private:
+  void install();
+
+  LoopDevice loop_;
+  QTemporaryDir folder_;
+  std::unique_ptr<RecordingScript> tool_;
 };
 
 // A stick with faults to order, served through FUSE (tests/helpers/FaultStick.cpp).

@@ -132,8 +132,11 @@ QString eraseRefusal(const System& system, const BlockDevice& disk) {
 }
 
 QString DirectActions::unmountVolume(const MountedVolume& volume, bool force) {
-  if (::umount2(QFile::encodeName(volume.mountPoint).constData(), force ? MNT_DETACH : 0) == 0) return {};
-  return QString::fromLocal8Bit(std::strerror(errno));
+  if (::umount2(QFile::encodeName(volume.mountPoint).constData(), force ? MNT_DETACH : 0) != 0)
+    return QString::fromLocal8Bit(std::strerror(errno));
+  // The folders under /media are made for one mount, as a desktop's are.
+  if (volume.mountPoint.startsWith(QStringLiteral("/media/"))) QDir().rmdir(volume.mountPoint);
+  return {};
 }
 
 QString DirectActions::mountVolume(const BlockDevice& volume) {

@@ -1,0 +1,177 @@
+// The Windows installer writer on this machine's real parts: a UDF image
+// attached by the hdiutil stand-in, a loop device erased, mounted and ejected
+// by the real disk tool code, the stick checked afterwards with mtools.
+#include "core/WindowsWriter.h"
+
+#include "TestSticks.h"
+
+#include "core/ToolRunner.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace quorvel;
+using namespace quorvel::fakes;
+
+namespace {
+
+constexpr qint64 MiB = 1024 * 1024;
+
+// Relative path → contents of every file under `root`.
+QMap<QString, QByteArray> filesUnder(const QString& root) {
+  QMap<QString, QByteArray> files;
+  QDirIterator entries(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (entries.hasNext()) {
+    QFile file(entries.next());
+    if (file.open(QIODevice::ReadOnly)) files.insert(QDir(root).relativeFilePath(file.fileName()), file.readAll());
+  }
+  return files;
+}
+
+QStringList foldersUnder(const QString& root) {
+  QStringList folders;
+  QDirIterator entries(root, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+  while (entries.hasNext()) folders.append(QDir(root).relativeFilePath(entries.next()));
+  folders.sort();
+  return folders;
+}
+
+void put(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  writeFile(path, bytes);
+}
+
+QByteArray randomBytes(qint64 count, quint32 seed) {
+  QByteArray bytes(count, Qt::Uninitialized);
+  QRandomGenerator generator(seed);
+  for (char& byte : bytes) byte = static_cast<char>(generator.bounded(256));
+  return bytes;
+}
+
+// A Windows-like installer tree: nested folders, a folder without files, a
+// zero-byte file, a couple of hundred small files, a real WIM, a name with
+// blanks (not umlauts: the FUSE FAT server here takes ASCII names only). A last file makes the total one more than a multiple
+// of 512, so a loop device can be exactly one byte too small.
+QString windowsTree(const QTemporaryDir& directory) {
+  const QString root = directory.filePath("tree");
+  put(root + "/setup.exe", randomBytes(300'000, 1));
+  put(root + "/autorun.inf", "[AutoRun.Amd64]\nopen=setup.exe\n");
+  put(root + "/zero.txt", {});
+  put(root + "/Read me first.txt", "Install Windows\n");
+  for (int index = 0; index < 200; ++index) {
+    const QString folder = QStringList{"boot/fonts", "efi/microsoft/boot/fonts", "support/logging", "sources/dlmanifests"}[index % 4];
+    put(QStringLiteral("%1/%2/file%3.dat").arg(root, folder).arg(index), randomBytes(100 + index * 37, index));
+  }
+  QDir().mkpath(root + "/sources/empty/deeper");
+  const QString payload = directory.filePath("payload");
+  put(payload + "/Windows/System32/kernel.dll", randomBytes(2 * MiB, 7));
+  put(payload + "/Windows/notepad.exe", randomBytes(150'000, 8));
+  const ToolOutput capture = runTool("/usr/bin/wimlib-imagex", {"capture", payload, root + "/sources/install.wim", "Windows 11 Pro"});
+  EXPECT_EQ(capture.code, 0) << capture.text().toStdString();
+  qint64 total = 0;
+  for (const QByteArray& contents : filesUnder(root)) total += contents.size();
+  put(root + "/sources/pad.bin", QByteArray((1 - total % 512 + 512) % 512, 'p'));
+  return root;
+}
+
+QString udfImage(const QTemporaryDir& directory, const QString& tree) {
+  const QString image = directory.filePath("Win11_English_x64.iso");
+  const ToolOutput made = runTool("/usr/bin/genisoimage", {"-quiet", "-udf", "-allow-lowercase", "-relaxed-filenames",
+                                                           "-o", image, tree});
+  EXPECT_EQ(made.code, 0) << made.text().toStdString();
+  return image;
+}
+
+qint64 totalOf(const QString& tree) {
+  qint64 total = 0;
+  for (const QByteArray& contents : filesUnder(tree)) total += contents.size();
+  return total;
+}
+
+// Nothing of the writer's left mounted: no attached image, no stick volume.
+bool nothingMountedFrom(const LoopStick& stick) {
+  QFile mounts("/proc/self/mountinfo");
+  if (!mounts.open(QIODevice::ReadOnly)) return false;
+  const QByteArray table = mounts.readAll();
+  return !table.contains("quorvel-hdiutil") && !table.contains(stick.partition().toUtf8());
+}
+
+}  // namespace
+
+TEST(WindowsWrite, BuildsABootableFat32StickFromAUdfImage) {
+  QTemporaryDir directory;
+  const QString tree = windowsTree(directory);
+  const QString image = udfImage(directory, tree);
+  LoopStick stick(256 * MiB);
+  ASSERT_TRUE(stick.isValid());
+  const UsbDisk disk = stick.disk();
+  ASSERT_EQ(disk.size, 256 * MiB) << "the test-only disk tool lists the loop device as a stick";
+
+  const WriterRun run = runWriter(std::make_shared<WindowsWriter>(), image, disk);
+  ASSERT_EQ(run.final(), WriterEvent::finished()) << run.final().message.toStdString();
+  const qint64 total = totalOf(tree);
+  EXPECT_EQ(run.events.first(), WriterEvent::progress("erase", 0, total));
+  EXPECT_EQ(run.events.value(run.events.size() - 2), WriterEvent::progress("verify", 0, total));
+
+  // One MBR partition of type 0x0C from 1 MiB on, a sound FAT32 named WININSTALL.
+  const ToolOutput table = runTool("/usr/sbin/sfdisk", {"--json", stick.device()});
+  const QJsonObject partitionTable = QJsonDocument::fromJson(table.data).object()["partitiontable"].toObject();
+  EXPECT_EQ(partitionTable["label"].toString(), "dos");
+  const QJsonArray partitions = partitionTable["partitions"].toArray();
+  ASSERT_EQ(partitions.size(), 1);
+  EXPECT_EQ(partitions[0].toObject()["type"].toString(), "c");
+  EXPECT_EQ(partitions[0].toObject()["start"].toInt(), 2048);
+  const ToolOutput check = runTool("/usr/sbin/fsck.fat", {"-n", stick.partition()});
+  EXPECT_EQ(check.code, 0) << check.text().toStdString();
+  EXPECT_EQ(runTool("/usr/sbin/fatlabel", {stick.partition()}).text().trimmed(), "WININSTALL");
+
+  // Every file with its contents, and no folder that holds no file.
+  const QString copied = directory.filePath("copied");
+  QDir().mkpath(copied);
+  const ToolOutput out = runTool("/usr/bin/mcopy", {"-s", "-n", "-i", stick.partition(), "::/*", copied});
+  ASSERT_EQ(out.code, 0) << out.text().toStdString();
+  EXPECT_TRUE(filesUnder(copied) == filesUnder(tree));
+  EXPECT_EQ(filesUnder(copied).keys(), filesUnder(tree).keys());
+  QStringList expectedFolders = foldersUnder(tree);
+  expectedFolders.removeAll("sources/empty");
+  expectedFolders.removeAll("sources/empty/deeper");
+  EXPECT_EQ(foldersUnder(copied), expectedFolders);
+
+  // Ejected, the image detached, its folder gone; the job's lines in the log.
+  EXPECT_TRUE(nothingMountedFrom(stick));
+  EXPECT_TRUE(QDir(stick.temporaryDirectory()).isEmpty());
+  const QString log = logLines().join('\n');
+  EXPECT_TRUE(log.contains(QString::fromUtf8("windows start: %1 %2 %3 ← Win11_English_x64.iso").arg(disk.id, disk.name).arg(disk.size)));
+  EXPECT_TRUE(log.contains("] eraseDisk 0: Started erase on " + disk.id));
+  EXPECT_TRUE(logLines().last().endsWith("] windows end: finished"));
+}
+
+TEST(WindowsWrite, AStickOneByteTooSmallIsLeftAsItWas) {
+  QTemporaryDir directory;
+  const QString tree = windowsTree(directory);
+  const QString image = udfImage(directory, tree);
+  const qint64 size = totalOf(tree) + WindowsWriter::sizeMargin - 1;
+  ASSERT_EQ(size % 512, 0);
+  LoopStick stick(size);
+  ASSERT_TRUE(stick.isValid());
+  const QByteArray before = randomBytes(MiB, 99);
+  {
+    QFile device(stick.device());
+    ASSERT_TRUE(device.open(QIODevice::WriteOnly));
+    device.write(before);
+  }
+
+  const WriterRun run = runWriter(std::make_shared<WindowsWriter>(), image, stick.disk());
+  EXPECT_EQ(run.events, QList{WriterEvent::failed("The ISO file is bigger than the USB stick.")});
+  EXPECT_TRUE(stick.contents(MiB) == before);
+  EXPECT_TRUE(nothingMountedFrom(stick));
+  EXPECT_TRUE(QDir(stick.temporaryDirectory()).isEmpty());
+}
