@@ -159,5 +159,49 @@
         <source>macOS didn't allow writing to the USB stick.</source>
         <translation>لم يسمح macOS بالكتابة على ذاكرة USB.</translation>
     </message>
+    <message>
+        <source>The ISO file looks empty.</source>
+        <translation>يبدو أن ملف ISO فارغ.</translation>
+    </message>
+    <message>
+        <source>This ISO has a file over 4 GB that can't be split (%@).</source>
+        <translation>يحتوي ملف ISO هذا على ملف يزيد عن 4 غيغابايت لا يمكن تقسيمه (%@).</translation>
+    </message>
+    <message>
+        <source>This Windows ISO needs the splitter tool, which is missing from this copy of Quorvel.</source>
+        <translation>يحتاج ملف ISO الخاص بـ Windows إلى أداة التقسيم، وهي غير موجودة في هذه النسخة من Quorvel.</translation>
+    </message>
+    <message>
+        <source>Stopped. Nothing was written.</source>
+        <translation>تم الإيقاف. لم تتم كتابة أي شيء.</translation>
+    </message>
+    <message>
+        <source>Erasing the USB stick failed. Unplug it, plug it in again and retry.</source>
+        <translation>فشل مسح ذاكرة USB. افصلها ثم أعد توصيلها وحاول مرة أخرى.</translation>
+    </message>
+    <message>
+        <source>The USB stick didn't come back after erasing. Unplug it, plug it in again and retry.</source>
+        <translation>لم تظهر ذاكرة USB مجددًا بعد المسح. افصلها ثم أعد توصيلها وحاول مرة أخرى.</translation>
+    </message>
+    <message>
+        <source>Can't read %@ from the ISO.</source>
+        <translation>تعذّرت قراءة %@ من ملف ISO.</translation>
+    </message>
+    <message>
+        <source>Can't write %@ to the USB stick.</source>
+        <translation>تعذّرت كتابة %@ على ذاكرة USB.</translation>
+    </message>
+    <message>
+        <source>Writing failed (%@). Try another USB port or stick.</source>
+        <translation>فشلت الكتابة (%@). جرّب منفذ USB آخر أو ذاكرة أخرى.</translation>
+    </message>
+    <message>
+        <source>The check failed for %@. The stick may be faulty.</source>
+        <translation>فشل التحقق من %@. قد تكون الذاكرة معطوبة.</translation>
+    </message>
+    <message>
+        <source>Splitting the big Windows file failed.</source>
+        <translation>فشل تقسيم ملف Windows الكبير.</translation>
+    </message>
 </context>
 </TS>

@@ -159,5 +159,49 @@
         <source>macOS didn't allow writing to the USB stick.</source>
         <translation>macOS hat das Schreiben auf den USB-Stick nicht erlaubt.</translation>
     </message>
+    <message>
+        <source>The ISO file looks empty.</source>
+        <translation>Die ISO-Datei scheint leer zu sein.</translation>
+    </message>
+    <message>
+        <source>This ISO has a file over 4 GB that can't be split (%@).</source>
+        <translation>Diese ISO enthält eine Datei über 4 GB, die sich nicht teilen lässt (%@).</translation>
+    </message>
+    <message>
+        <source>This Windows ISO needs the splitter tool, which is missing from this copy of Quorvel.</source>
+        <translation>Diese Windows-ISO braucht das Teilungswerkzeug, das in dieser Kopie von Quorvel fehlt.</translation>
+    </message>
+    <message>
+        <source>Stopped. Nothing was written.</source>
+        <translation>Gestoppt. Es wurde nichts geschrieben.</translation>
+    </message>
+    <message>
+        <source>Erasing the USB stick failed. Unplug it, plug it in again and retry.</source>
+        <translation>Das Löschen des USB-Sticks ist fehlgeschlagen. Stick abziehen, wieder anschließen und erneut versuchen.</translation>
+    </message>
+    <message>
+        <source>The USB stick didn't come back after erasing. Unplug it, plug it in again and retry.</source>
+        <translation>Der USB-Stick ist nach dem Löschen nicht wieder erschienen. Stick abziehen, wieder anschließen und erneut versuchen.</translation>
+    </message>
+    <message>
+        <source>Can't read %@ from the ISO.</source>
+        <translation>%@ lässt sich nicht aus der ISO lesen.</translation>
+    </message>
+    <message>
+        <source>Can't write %@ to the USB stick.</source>
+        <translation>%@ lässt sich nicht auf den USB-Stick schreiben.</translation>
+    </message>
+    <message>
+        <source>Writing failed (%@). Try another USB port or stick.</source>
+        <translation>Schreiben fehlgeschlagen (%@). Anderen USB-Anschluss oder Stick versuchen.</translation>
+    </message>
+    <message>
+        <source>The check failed for %@. The stick may be faulty.</source>
+        <translation>Die Prüfung von %@ ist fehlgeschlagen. Der Stick ist möglicherweise defekt.</translation>
+    </message>
+    <message>
+        <source>Splitting the big Windows file failed.</source>
+        <translation>Das Teilen der großen Windows-Datei ist fehlgeschlagen.</translation>
+    </message>
 </context>
 </TS>

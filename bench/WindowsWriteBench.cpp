@@ -1,0 +1,179 @@
+// The Windows installer writer against the plain tools doing the same work,
+// in one run, alternating, several rounds each. Needs root.
+//   copy:  a UDF image (300 small files, two 100 MB files, a WIM) written by
+//          WindowsWriter onto a loop device presented as a stick, against
+//          erase + attach + `cp -r` of the attached tree + sync + eject + detach
+//          with the same tools onto the same device.
+//   split: an install.wim over 4 GiB, written by WindowsWriter onto a folder
+//          (this machine's FUSE FAT server holds no file over 2 GiB), against
+//          attach + `wimlib-imagex split` alone + detach.
+//   windows_write_bench [ROUNDS] [copy|split|both]
+#include "core/ToolRunner.h"
+#include "core/WindowsWriter.h"
+#include "platform/Locations.h"
+
+#include "FakeDiskTool.h"
+#include "TestSticks.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace quorvel;
+using namespace quorvel::fakes;
+
+namespace {
+
+constexpr qint64 MiB = 1024 * 1024;
+const QString hdiutil = QStringLiteral(QUORVEL_STAGE_LIBEXEC "/hdiutil");
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+double seconds(const std::function<bool()>& work) {
+  QElapsedTimer clock;
+  clock.start();
+  if (!work()) std::fprintf(stderr, "a round failed\n");
+  return static_cast<double>(clock.nsecsElapsed()) / 1e9;
+}
+
+bool run(const QString& program, const QStringList& arguments) {
+  const ToolOutput output = runTool(program, arguments);
+  if (output.code != 0) std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), output.data.constData());
+  return output.code == 0;
+}
+
+bool shell(const QString& script) { return run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}); }
+
+bool writeWithQuorvel(const QString& image, const UsbDisk& disk) {
+  const WriterRun written = runWriter(std::make_shared<WindowsWriter>(), image, disk);
+  if (written.final() != WriterEvent::finished()) std::fprintf(stderr, "writer: %s\n", qPrintable(written.final().message));
+  return written.final() == WriterEvent::finished();
+}
+
+// The same steps with the plain tools: the image attached, the stick erased,
+// the attached tree copied by `copy` into the volume, flushed, ejected.
+bool writeWithTools(const QString& image, const QString& diskTool, const QString& identifier,
+                    const std::function<bool(const QString&, const QString&)>& copy) {
+  QTemporaryDir mount;
+  bool ok = run(hdiutil, {QStringLiteral("attach"), QStringLiteral("-readonly"), QStringLiteral("-nobrowse"),
+                          QStringLiteral("-noverify"), QStringLiteral("-noautoopen"), QStringLiteral("-mountpoint"),
+                          mount.path(), image});
+  ok = ok && run(diskTool, {QStringLiteral("eraseDisk"), QStringLiteral("FAT32"), QStringLiteral("WININSTALL"),
+                            QStringLiteral("MBRFormat"), identifier});
+  const auto volume = WindowsWriter::mountPoint(identifier);
+  ok = ok && volume && copy(mount.path(), *volume) && shell(QStringLiteral("sync"));
+  if (!diskTool.isEmpty()) run(diskTool, {QStringLiteral("eject"), identifier});
+  run(hdiutil, {QStringLiteral("detach"), QStringLiteral("-force"), mount.path()});
+  return ok;
+}
+
+void put(const QString& path, qint64 size, quint32 seed) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QByteArray bytes((size + 3) / 4 * 4, Qt::Uninitialized);
+  QRandomGenerator(seed).fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+  bytes.truncate(size);
+  writeFile(path, bytes);
+}
+
+void report(const char* what, const std::vector<double>& quorvel, const std::vector<double>& tools, double bytes) {
+  const double a = median(quorvel), b = median(tools);
+  std::printf("%s: median of %zu rounds: quorvel %.2f s (%.1f MB/s), tools %.2f s (%.1f MB/s); "
+              "throughput ratio quorvel/tools %.3f, time ratio %.3f\n",
+              what, quorvel.size(), a, bytes / a / 1e6, b, bytes / b / 1e6, b / a, a / b);
+}
+
+int benchCopy(int rounds) {
+  QTemporaryDir directory;
+  const QString tree = directory.filePath(QStringLiteral("tree"));
+  for (int index = 0; index < 300; ++index)
+    put(QStringLiteral("%1/folder%2/file%3.dat").arg(tree).arg(index % 6).arg(index), 2000 + index * 300, index);
+  put(tree + QStringLiteral("/sources/boot.wim"), 100 * MiB, 1);
+  put(tree + QStringLiteral("/sources/install.wim"), 100 * MiB, 2);
+  const QString image = directory.filePath(QStringLiteral("windows.iso"));
+  if (!run(QStringLiteral("/usr/bin/genisoimage"), {QStringLiteral("-quiet"), QStringLiteral("-udf"), QStringLiteral("-o"), image, tree}))
+    return 1;
+  const double bytes = static_cast<double>(QFileInfo(image).size());
+
+  LoopStick stick(512 * MiB);
+  if (!stick.isValid()) {
+    std::fprintf(stderr, "no loop device (run as root)\n");
+    return 1;
+  }
+  const UsbDisk disk = stick.disk();
+  const QString diskTool = platform::locations().diskTool;
+  const auto cp = [](const QString& from, const QString& to) {
+    return shell(QStringLiteral("cp -r '%1'/. '%2'/").arg(from, to));
+  };
+  std::vector<double> quorvel, tools;
+  for (int round = 0; round < rounds; ++round) {
+    quorvel.push_back(seconds([&] { return writeWithQuorvel(image, disk); }));
+    tools.push_back(seconds([&] { return writeWithTools(image, diskTool, disk.id, cp); }));
+    std::printf("round %d: quorvel %.2f s, erase + cp -r + sync + eject %.2f s\n", round + 1, quorvel.back(), tools.back());
+  }
+  report("copy", quorvel, tools, bytes);
+  return 0;
+}
+
+int benchSplit(int rounds) {
+  QTemporaryDir directory(QDir::homePath() + QStringLiteral("/quorvel-bench-XXXXXX"));
+  if (!run(QStringLiteral(QUORVEL_SOURCE_DIR "/tests/images/make-big-windows.sh"), {directory.path()})) return 1;
+  const QString image = directory.filePath(QStringLiteral("big-windows.iso"));
+  const double bytes = static_cast<double>(QFileInfo(directory.filePath(QStringLiteral("install.wim"))).size());
+  const QString volume = directory.filePath(QStringLiteral("stick"));
+
+  FakeDiskTool tool;
+  tool.answer({QStringLiteral("info"), QStringLiteral("-plist"), QStringLiteral("disk7")}, xmlPlist(externalDiskInfo(16'000'000'000)));
+  tool.answer({QStringLiteral("eraseDisk"), QStringLiteral("FAT32"), QStringLiteral("WININSTALL"), QStringLiteral("MBRFormat"),
+               QStringLiteral("disk7")},
+              "Finished erase on disk7\n");
+  tool.answer({QStringLiteral("info"), QStringLiteral("-plist"), QStringLiteral("disk7s1")},
+              xmlPlist(QVariantMap{{QStringLiteral("MountPoint"), volume}}));
+  platform::Locations locations = platform::locations();
+  locations.diskImageTool = hdiutil;
+  locations.splitter = QStringLiteral(QUORVEL_STAGE_LIBEXEC "/wimlib-imagex");
+  platform::installLocations(locations);
+  const UsbDisk disk{QStringLiteral("disk7"), QStringLiteral("Stick"), 16'000'000'000, {}, {}};
+
+  const auto fresh = [&] {
+    QDir(volume).removeRecursively();
+    QDir().mkpath(volume);
+  };
+  const auto wimlibAlone = [&](const QString& from, const QString& to) {
+    QDir().mkpath(to + QStringLiteral("/sources"));
+    return run(locations.splitter, {QStringLiteral("split"), from + QStringLiteral("/sources/install.wim"),
+                                    to + QStringLiteral("/sources/install.swm"), QStringLiteral("3800")});
+  };
+  std::vector<double> quorvel, tools;
+  for (int round = 0; round < rounds; ++round) {
+    fresh();
+    quorvel.push_back(seconds([&] { return writeWithQuorvel(image, disk); }));
+    fresh();
+    tools.push_back(seconds([&] { return writeWithTools(image, tool.path(), QStringLiteral("disk7"), wimlibAlone); }));
+    std::printf("round %d: quorvel %.2f s, wimlib-imagex split alone %.2f s\n", round + 1, quorvel.back(), tools.back());
+  }
+  report("split", quorvel, tools, bytes);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QCoreApplication application(argc, argv);
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  const QString which = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("both");
+  int status = 0;
+  if (which != QStringLiteral("split")) status |= benchCopy(rounds);
+  if (which != QStringLiteral("copy")) status |= benchSplit(rounds);
+  return status;
+}

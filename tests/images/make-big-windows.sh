@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds a Windows-like UDF image whose sources/install.wim is just over
+# 4 GiB (three distinct 1400 MiB files, stored uncompressed), for the
+# splitting test and benchmark. The data is mostly zeros, so the WIM and the
+# image are kept sparse on disk.
+# Usage: make-big-windows.sh DIRECTORY  → DIRECTORY/big-windows.iso, DIRECTORY/install.wim
+set -euo pipefail
+
+out=$1
+mkdir -p "$out/payload" "$out/tree/sources"
+for part in 1 2 3; do
+  truncate -s 1400M "$out/payload/disk$part.vhd"
+  printf 'distinct part %s' "$part" | dd of="$out/payload/disk$part.vhd" conv=notrunc status=none
+done
+wimlib-imagex capture "$out/payload" "$out/install.wim" "Windows 11 Pro" --compress=none >/dev/null
+rm -rf "$out/payload"
+fallocate --dig-holes "$out/install.wim"
+cp --sparse=always "$out/install.wim" "$out/tree/sources/install.wim"
+printf 'MZ setup\n' > "$out/tree/setup.exe"
+genisoimage -quiet -udf -allow-limited-size -allow-lowercase -relaxed-filenames \
+  -o "$out/big-windows.iso" "$out/tree" 2>/dev/null
+rm -rf "$out/tree"
+fallocate --dig-holes "$out/big-windows.iso"
