@@ -139,6 +139,7 @@ int benchSplit(int rounds) {
               "Finished erase on disk7\n");
   tool.answer({QStringLiteral("info"), QStringLiteral("-plist"), QStringLiteral("disk7s1")},
               xmlPlist(QVariantMap{{QStringLiteral("MountPoint"), volume}}));
+  tool.answer({QStringLiteral("eject"), QStringLiteral("disk7")}, "Disk disk7 ejected\n");
   platform::Locations locations = platform::locations();
   locations.diskImageTool = hdiutil;
   locations.splitter = QStringLiteral(QUORVEL_STAGE_LIBEXEC "/wimlib-imagex");

@@ -203,5 +203,9 @@
         <source>Splitting the big Windows file failed.</source>
         <translation>فشل تقسيم ملف Windows الكبير.</translation>
     </message>
+    <message>
+        <source>The USB stick didn't come back for the check. Unplug it, plug it in again and retry.</source>
+        <translation>لم تظهر ذاكرة USB مجددًا للتحقق. افصلها ثم أعد توصيلها وحاول مرة أخرى.</translation>
+    </message>
 </context>
 </TS>

@@ -203,5 +203,9 @@
         <source>Splitting the big Windows file failed.</source>
         <translation>Das Teilen der großen Windows-Datei ist fehlgeschlagen.</translation>
     </message>
+    <message>
+        <source>The USB stick didn't come back for the check. Unplug it, plug it in again and retry.</source>
+        <translation>Der USB-Stick ist für die Prüfung nicht wieder erschienen. Stick abziehen, wieder anschließen und erneut versuchen.</translation>
+    </message>
 </context>
 </TS>

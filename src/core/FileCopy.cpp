@@ -1,5 +1,10 @@
+// One file onto the stick and back: the copy hashes what it writes, the check
+// reads it back past the system's cache and compares.
+#include "core/AlignedBuffer.h"
 #include "core/Localization.h"
+#include "core/Sha256.h"
 #include "core/WindowsWriter.h"
+#include "platform/RawDevice.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,7 +21,9 @@ namespace {
 // A descriptor closed on every way out; `close` reports what closing said.
 class OpenFile {
 public:
-  OpenFile(const QString& path, int flags) : descriptor_(::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC, 0644)) {}
+  explicit OpenFile(int descriptor) : descriptor_(descriptor) {}
+  OpenFile(const QString& path, int flags)
+      : descriptor_(::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC, 0644)) {}
   ~OpenFile() {
     if (descriptor_ >= 0) ::close(descriptor_);
   }
@@ -70,7 +77,8 @@ QString writingFailed(int error) {
 
 }  // namespace
 
-std::optional<QString> WindowsWriter::copy(const QString& source, const QString& destination, const Tick& tick) {
+std::optional<QString> WindowsWriter::copy(const QString& source, const QString& destination, const Tick& tick,
+                                           QByteArray& digest) {
   const auto named = [](const char* text, const QString& path) {
     return L(text).replace(QStringLiteral("%@"), QFileInfo(path).fileName());
   };
@@ -80,18 +88,51 @@ std::optional<QString> WindowsWriter::copy(const QString& source, const QString&
   if (!output.isOpen()) return named("Can't write %@ to the USB stick.", destination);
   if (isCancelled()) return stoppedIncompleteMessage();
 
-  buffer.resize(static_cast<size_t>(blockSize));
+  // Each block is hashed while the next one is read and written.
+  hasher->finish();
   qint64 done = 0;
-  for (;;) {
-    const ssize_t count = readFully(input.get(), buffer.data(), buffer.size());
+  for (int current = 0;; current = 1 - current) {
+    char* block = buffers->data() + current * blockSize;
+    const ssize_t count = readFully(input.get(), block, static_cast<size_t>(blockSize));
     if (count < 0) return L("Reading the ISO file failed.");
     if (count == 0) break;
-    if (const int error = writeFully(output.get(), buffer.data(), static_cast<size_t>(count))) return writingFailed(error);
+    if (const int error = writeFully(output.get(), block, static_cast<size_t>(count))) return writingFailed(error);
+    hasher->add(block, count);
     done += count;
     tick(done);
     if (isCancelled()) return stoppedIncompleteMessage();
   }
+  digest = hasher->finish();
   if (const int error = output.close()) return writingFailed(error);
+  return std::nullopt;
+}
+
+std::optional<QString> WindowsWriter::checkFile(const QString& path, const QString& rel, qint64 size,
+                                                const QByteArray& digest, const Tick& tick) {
+  const QString failed = L("The check failed for %@. The stick may be faulty.").replace(QStringLiteral("%@"), rel);
+  if (isCancelled()) return stoppedInCheckMessage();
+  OpenFile input(platform::openUncached(QFile::encodeName(path).constData()));
+  if (!input.isOpen()) return failed;
+
+  hasher->finish();
+  qint64 done = 0;
+  for (int current = 0;; current = 1 - current) {
+    if (isCancelled()) return stoppedInCheckMessage();
+    char* block = buffers->data() + current * blockSize;
+    // One whole aligned block a read, as uncached reads want; only the end
+    // of the file comes back short.
+    ssize_t count = 0;
+    do {
+      count = ::read(input.get(), block, static_cast<size_t>(blockSize));
+    } while (count < 0 && errno == EINTR);
+    if (count < 0) return failed;
+    if (count == 0) break;
+    hasher->add(block, count);
+    done += count;
+    tick(done);
+    if (count < blockSize) break;
+  }
+  if (hasher->finish() != digest || done != size) return failed;
   return std::nullopt;
 }
 

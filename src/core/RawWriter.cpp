@@ -1,3 +1,4 @@
+#include "core/AlignedBuffer.h"
 #include "core/Disks.h"
 #include "core/Localization.h"
 #include "core/Log.h"
@@ -21,22 +22,6 @@ namespace quorvel {
 namespace {
 
 constexpr qint64 megabyte = 1024 * 1024;
-
-// A block buffer aligned for uncached device transfers.
-class AlignedBuffer {
-public:
-  explicit AlignedBuffer(qint64 size)
-      : bytes(static_cast<char*>(std::aligned_alloc(platform::transferAlignment, static_cast<size_t>(size)))) {
-    std::memset(bytes.get(), 0, static_cast<size_t>(size));
-  }
-  char* data() const { return bytes.get(); }
-
-private:
-  struct Free {
-    void operator()(char* pointer) const { std::free(pointer); }
-  };
-  std::unique_ptr<char, Free> bytes;
-};
 
 // The raw device's descriptor, closed on every way out.
 class Descriptor {
@@ -158,7 +143,7 @@ WriterEvent Writer::run(const QUrl& image, const UsbDisk& disk, const Send& send
   bool readOk = !stopped && readBack(0, 0);
   current = 0;
   for (;;) {
-    if (stopped) return Event::failed(L("Stopped during the check. The USB stick is probably fine, but wasn't checked."));
+    if (stopped) return Event::failed(stoppedInCheckMessage());
     if (!readOk)
       return Event::failed(L("Reading back failed at %lld MB.").replace(QStringLiteral("%lld"), QString::number(offset / megabyte)));
     const qint64 count = std::min(total - offset, blockSize);

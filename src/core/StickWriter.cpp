@@ -79,6 +79,10 @@ QString StickWriter::stoppedIncompleteMessage() {
   return L("Stopped. The USB stick is incomplete now — write it again or erase it.");
 }
 
+QString StickWriter::stoppedInCheckMessage() {
+  return L("Stopped during the check. The USB stick is probably fine, but wasn't checked.");
+}
+
 bool ProgressTimer::due() {
   const qint64 now = monotonicNanoseconds();
   if (lastEvent && now - *lastEvent <= 250'000'000) return false;

@@ -58,6 +58,8 @@ public:
 
   // The message of a stop once the stick has been touched.
   static QString stoppedIncompleteMessage();
+  // The message of a stop while the stick is being checked.
+  static QString stoppedInCheckMessage();
 
 protected:
   // The job: sends progress through `send`, returns the final event.

@@ -3,7 +3,10 @@
 #include "core/WindowsWriter.h"
 #include "platform/ChildProcess.h"
 #include "platform/Locations.h"
+#include "platform/RawDevice.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
@@ -48,13 +51,10 @@ std::optional<QString> WindowsWriter::wimlib() {
   return path;
 }
 
-std::optional<QString> WindowsWriter::split(const QString& source, const QString& destination, qint64 size,
-                                            const Tick& tick) {
-  const auto tool = wimlib();
-  if (!tool) return L("This Windows ISO needs the splitter tool, which is missing from this copy of Quorvel.");
-  const auto process = platform::ChildProcess::start(
-      *tool, {QStringLiteral("split"), source, destination, QStringLiteral("3800")});
-  if (!process) return QStringLiteral("wimlib-imagex didn't start");
+std::optional<int> WindowsWriter::runWimlib(const QString& tool, const QStringList& arguments, qint64 size,
+                                            const Tick& tick, QString& output) {
+  const auto process = platform::ChildProcess::start(tool, arguments);
+  if (!process) return std::nullopt;
   bool stopAlready = false;
   {
     std::lock_guard guard(lock);
@@ -63,9 +63,9 @@ std::optional<QString> WindowsWriter::split(const QString& source, const QString
   }
   if (stopAlready) process->terminate();
 
-  // The splitter rewrites one progress line with carriage returns, in chunks
-  // as it goes; each chunk is searched on its own.
-  QString output;
+  // The tool rewrites one progress line with carriage returns, in chunks as
+  // it goes; each chunk is searched on its own.
+  output.clear();
   for (QByteArray chunk = process->readChunk(); !chunk.isEmpty(); chunk = process->readChunk()) {
     const QString text = QString::fromUtf8(chunk);
     output += text;
@@ -73,15 +73,53 @@ std::optional<QString> WindowsWriter::split(const QString& source, const QString
     if (const auto percent = lastSplitPercentage(text)) tick(shareOf(size, *percent));
   }
   const int status = process->wait();
-  {
-    std::lock_guard guard(lock);
-    running.reset();
-  }
+  std::lock_guard guard(lock);
+  running.reset();
+  return status;
+}
 
+std::optional<QString> WindowsWriter::split(const QString& source, const QString& destination, qint64 size,
+                                            const Tick& tick) {
+  const auto tool = wimlib();
+  if (!tool) return L("This Windows ISO needs the splitter tool, which is missing from this copy of Quorvel.");
+  QString output;
+  const auto status =
+      runWimlib(*tool, {QStringLiteral("split"), source, destination, QStringLiteral("3800")}, size, tick, output);
+  if (!status) return QStringLiteral("wimlib-imagex didn't start");
   if (isCancelled()) return stoppedIncompleteMessage();
-  if (status != 0) {
-    log(QStringLiteral("wimlib split ") + QString::number(status) + QStringLiteral(": ") + output.right(500));
+  if (*status != 0) {
+    log(QStringLiteral("wimlib split ") + QString::number(*status) + QStringLiteral(": ") + output.right(500));
     return L("Splitting the big Windows file failed.");
+  }
+  return std::nullopt;
+}
+
+std::optional<QString> WindowsWriter::checkParts(const QString& firstPart, const QString& rel, qint64 size,
+                                                 const Tick& tick) {
+  if (isCancelled()) return stoppedInCheckMessage();
+  const auto tool = wimlib();
+  if (!tool) return L("This Windows ISO needs the splitter tool, which is missing from this copy of Quorvel.");
+  // The parts as the splitter names them: install.swm, install2.swm, …
+  const QFileInfo first(firstPart);
+  const QRegularExpression partName(QStringLiteral("^") + QRegularExpression::escape(first.completeBaseName()) +
+                                    QStringLiteral("([0-9]+)\\.") + QRegularExpression::escape(first.suffix()) +
+                                    QStringLiteral("$"));
+  QStringList arguments{QStringLiteral("verify"), firstPart};
+  for (const QString& name : first.dir().entryList(QDir::Files, QDir::Name)) {
+    if (partName.match(name).hasMatch()) arguments.append(QStringLiteral("--ref=") + first.dir().filePath(name));
+  }
+  // The tool reads through the cache; what it reads must come from the stick.
+  platform::dropCachedPages(QFile::encodeName(firstPart).constData());
+  for (const QString& reference : arguments.mid(2))
+    platform::dropCachedPages(QFile::encodeName(reference.mid(6)).constData());
+
+  QString output;
+  const auto status = runWimlib(*tool, arguments, size, tick, output);
+  if (!status) return QStringLiteral("wimlib-imagex didn't start");
+  if (isCancelled()) return stoppedInCheckMessage();
+  if (*status != 0) {
+    log(QStringLiteral("wimlib verify ") + QString::number(*status) + QStringLiteral(": ") + output.right(500));
+    return L("The check failed for %@. The stick may be faulty.").replace(QStringLiteral("%@"), rel);
   }
   return std::nullopt;
 }

@@ -1,12 +1,14 @@
 #include "core/WindowsWriter.h"
 
+#include "core/AlignedBuffer.h"
 #include "core/AttachedImage.h"
 #include "core/Disks.h"
 #include "core/Localization.h"
 #include "core/Log.h"
 #include "core/PropertyList.h"
+#include "core/Sha256.h"
 #include "core/ToolRunner.h"
-#include "core/WriteProgress.h"
+#include "core/PhaseProgress.h"
 #include "core/Writer.h"
 #include "platform/ChildProcess.h"
 #include "platform/Locations.h"
@@ -59,20 +61,25 @@ QString splitDestination(const QString& path) {
 
 }  // namespace
 
-void WriteProgress::tick(qint64 inFile) {
+void PhaseProgress::tick(qint64 inFile) {
   std::lock_guard guard(lock);
   sendWhenDue(done_ + inFile);
 }
 
-void WriteProgress::completeFile(qint64 size) {
+void PhaseProgress::completeFile(qint64 size) {
   std::lock_guard guard(lock);
   done_ += size;
   sendWhenDue(done_);
 }
 
-void WriteProgress::sendWhenDue(qint64 done) {
-  if (timer_.due()) send_(WriterEvent::progress(QStringLiteral("write"), done, total_));
+void PhaseProgress::sendWhenDue(qint64 done) {
+  if (timer_.due()) send_(WriterEvent::progress(phase_, done, total_));
 }
+
+WindowsWriter::WindowsWriter()
+    : buffers(std::make_unique<AlignedBuffer>(2 * blockSize)), hasher(std::make_unique<BackgroundSha256>()) {}
+
+WindowsWriter::~WindowsWriter() = default;
 
 void WindowsWriter::cancel() {
   std::shared_ptr<platform::ChildProcess> splitter;
@@ -128,22 +135,25 @@ WriterEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const 
   log(QStringLiteral("eraseDisk ") + QString::number(erase.code) + QStringLiteral(": ") + erase.text().right(300));
   if (erase.code != 0) return Event::failed(L("Erasing the USB stick failed. Unplug it, plug it in again and retry."));
 
-  const auto volume = mountPoint(disk.id);
+  auto volume = mountPoint(disk.id);
   if (!volume)
     return Event::failed(L("The USB stick didn't come back after erasing. Unplug it, plug it in again and retry."));
 
-  WriteProgress progress(total, send);
-  const Tick tick = [&progress](qint64 inFile) { progress.tick(inFile); };
+  PhaseProgress written(QStringLiteral("write"), total, send);
+  const Tick writeTick = [&written](qint64 inFile) { written.tick(inFile); };
+  QList<QByteArray> digests;  // of each copied file, as written
   for (const ImageFile& file : files) {
     if (isCancelled()) return Event::failed(stoppedIncompleteMessage());
     const QString source = root + u'/' + file.rel;
     const QString destination = *volume + u'/' + file.rel;
     QDir().mkpath(QFileInfo(destination).absolutePath());
+    QByteArray digest;
     const auto failure = file.size <= fat32Limit
-                             ? copy(source, destination, tick)
-                             : split(source, splitDestination(destination), file.size, tick);
+                             ? copy(source, destination, writeTick, digest)
+                             : split(source, splitDestination(destination), file.size, writeTick);
     if (failure) return Event::failed(*failure);
-    progress.completeFile(file.size);
+    digests.append(digest);
+    written.completeFile(file.size);
   }
 
   send(Event::progress(QStringLiteral("verify"), 0, total));
@@ -157,6 +167,29 @@ WriterEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const 
     const qint64 size = written.exists() && written.isFile() ? written.size() : -1;
     if (size != file.size)
       return Event::failed(L("The check failed for %@. The stick may be faulty.").replace(QStringLiteral("%@"), file.rel));
+  }
+
+  // Sizes alone pass a stick that loses or mixes up data (a counterfeit, a
+  // failing one): every file is read back from the stick itself. Mounting
+  // the volume afresh makes the system forget what it cached of the stick.
+  const ToolOutput unmount = runTool(diskTool, {QStringLiteral("unmountDisk"), disk.id});
+  log(QStringLiteral("unmountDisk ") + QString::number(unmount.code) + QStringLiteral(": ") + unmount.text().trimmed());
+  runTool(diskTool, {QStringLiteral("mountDisk"), disk.id});
+  const auto remounted = mountPoint(disk.id);
+  if (!remounted)
+    return Event::failed(L("The USB stick didn't come back for the check. Unplug it, plug it in again and retry."));
+  volume = remounted;
+  PhaseProgress checked(QStringLiteral("verify"), total, send);
+  const Tick checkTick = [&checked](qint64 inFile) { checked.tick(inFile); };
+  for (qsizetype index = 0; index < files.size(); ++index) {
+    const ImageFile& file = files[index];
+    const QString onStick = *volume + u'/' + file.rel;
+    const auto failure =
+        file.size <= fat32Limit
+            ? checkFile(onStick, file.rel, file.size, digests[index], checkTick)
+            : checkParts(splitDestination(onStick), splitDestination(file.rel), file.size, checkTick);
+    if (failure) return Event::failed(*failure);
+    checked.completeFile(file.size);
   }
 
   const ToolOutput eject = runTool(diskTool, {QStringLiteral("eject"), disk.id});

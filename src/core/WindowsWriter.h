@@ -4,22 +4,29 @@
 
 #include <QString>
 
+#include <QStringList>
+
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 namespace quorvel {
 
 namespace platform {
 class ChildProcess;
 }
+class AlignedBuffer;
+class BackgroundSha256;
 
 // Builds a Windows installer stick: erases it to one FAT32 partition on an
 // MBR, copies the attached image's files onto it (an oversized install.wim
-// split into .swm parts), checks the sizes, ejects the stick.
+// split into .swm parts), checks the sizes and reads every file back,
+// ejects the stick.
 class WindowsWriter : public StickWriter {
 public:
+  WindowsWriter();
+  ~WindowsWriter() override;
+
   // The largest file FAT32 holds; one byte more is oversized.
   static constexpr qint64 fat32Limit = 4'294'967'295;
   // Room beyond the files' sizes that the stick must have.
@@ -46,12 +53,27 @@ protected:
 private:
   friend struct WindowsWriterSteps;  // the tests' way to single steps
 
-  // Absent on success, else the message for the user.
-  std::optional<QString> copy(const QString& source, const QString& destination, const Tick& tick);
+  // Each step answers absent on success, else the message for the user.
+  // `copy` leaves the SHA-256 of what it wrote in `digest`.
+  std::optional<QString> copy(const QString& source, const QString& destination, const Tick& tick, QByteArray& digest);
   std::optional<QString> split(const QString& source, const QString& destination, qint64 size, const Tick& tick);
+  // Reads `path` back past the system's cache and compares it with `digest`;
+  // `rel` names it in the message.
+  std::optional<QString> checkFile(const QString& path, const QString& rel, qint64 size, const QByteArray& digest,
+                                   const Tick& tick);
+  // Has the splitter verify the parts that start with `firstPart`.
+  std::optional<QString> checkParts(const QString& firstPart, const QString& rel, qint64 size, const Tick& tick);
+
+  // Runs the splitter with `arguments` until it ends, ticking `size` × the
+  // last percentage of each chunk it prints; its exit status (absent when it
+  // didn't start). `output` keeps the end of what it printed.
+  std::optional<int> runWimlib(const QString& tool, const QStringList& arguments, qint64 size, const Tick& tick,
+                               QString& output);
 
   std::shared_ptr<platform::ChildProcess> running;  // guarded by `lock`
-  std::vector<char> buffer;                         // the copy's block, worker thread only
+  // The worker thread's: two blocks, alternately read or written while the other is hashed.
+  std::unique_ptr<AlignedBuffer> buffers;
+  std::unique_ptr<BackgroundSha256> hasher;
 };
 
 // The last "(NN%)" in one chunk of the splitter's output, as a count of

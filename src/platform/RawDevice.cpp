@@ -19,6 +19,31 @@ bool bypassCache(int descriptor) {
 
 namespace quorvel::platform {
 
+void dropCachedPages(const char* path) {
+  const int file = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (file < 0) return;
+#if defined(__APPLE__)
+  ::fcntl(file, F_NOCACHE, 1);
+#else
+  ::fdatasync(file);
+  ::posix_fadvise(file, 0, 0, POSIX_FADV_DONTNEED);
+#endif
+  ::close(file);
+}
+
+int openUncached(const char* path) {
+#if defined(__APPLE__)
+  const int file = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (file >= 0) ::fcntl(file, F_NOCACHE, 1);
+  return file;
+#else
+  const int direct = ::open(path, O_RDONLY | O_CLOEXEC | O_DIRECT);
+  if (direct >= 0 || errno != EINVAL) return direct;
+  dropCachedPages(path);
+  return ::open(path, O_RDONLY | O_CLOEXEC);
+#endif
+}
+
 int syncVolume(const char* path) {
   ::sync();
 #if defined(__linux__)

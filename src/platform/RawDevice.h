@@ -18,4 +18,14 @@ namespace quorvel::platform {
 // write-back (Linux `syncfs`; elsewhere 0 after `sync`).
 int syncVolume(const char* path);
 
+// Opens a file for reading what is on the device rather than what the system
+// has cached of it: O_DIRECT where the file system takes it (buffers then
+// aligned to `transferAlignment`, whole blocks), else after dropping its
+// cached pages; F_NOCACHE on macOS. -1 when it can't be opened.
+int openUncached(const char* path);
+
+// Drops the pages the system caches of a flushed file, so that the next
+// reader, whoever it is, reads the device.
+void dropCachedPages(const char* path);
+
 }  // namespace quorvel::platform

@@ -23,7 +23,17 @@ namespace quorvel {
 struct WindowsWriterSteps {
   static std::optional<QString> copy(WindowsWriter& writer, const QString& source, const QString& destination,
                                      const WindowsWriter::Tick& tick) {
-    return writer.copy(source, destination, tick);
+    QByteArray digest;
+    return writer.copy(source, destination, tick, digest);
+  }
+  static std::optional<QString> copyKeepingDigest(WindowsWriter& writer, const QString& source,
+                                                  const QString& destination, const WindowsWriter::Tick& tick,
+                                                  QByteArray& digest) {
+    return writer.copy(source, destination, tick, digest);
+  }
+  static std::optional<QString> checkFile(WindowsWriter& writer, const QString& path, qint64 size,
+                                          const QByteArray& digest, const WindowsWriter::Tick& tick) {
+    return writer.checkFile(path, QFileInfo(path).fileName(), size, digest, tick);
   }
   static std::optional<QString> split(WindowsWriter& writer, const QString& source, const QString& destination,
                                       qint64 size, const WindowsWriter::Tick& tick) {
@@ -81,6 +91,8 @@ protected:
     tool.answer({"info", "-plist", "disk7"}, xmlPlist(externalDiskInfo(size)));
     tool.answer(eraseCall, "Started erase on disk7\nFinished erase on disk7\n");
     if (volumeAppears) tool.answer({"info", "-plist", "disk7s1"}, xmlPlist(QVariantMap{{"MountPoint", volume()}}));
+    tool.answer({"unmountDisk", "disk7"}, "Unmount of all volumes on disk7 was successful\n");
+    tool.answer({"mountDisk", "disk7"}, "Volume(s) mounted successfully\n");
     tool.answer({"eject", "disk7"}, "Disk disk7 ejected\n");
     return UsbDisk{"disk7", "Stick", size, {}, "USB"};
   }
@@ -113,8 +125,10 @@ protected:
   std::shared_ptr<WindowsWriter> writer;
 };
 
-// A splitter that prints progress as wimlib-imagex does, then writes the first part.
-const QByteArray workingSplitter = R"(printf '\rSplitting WIM: 0 KiB of 9 KiB (0%%) written, part 1 of 2'
+// A splitter that prints progress as wimlib-imagex does, then writes the
+// first part; its check always passes.
+const QByteArray workingSplitter = R"(if [[ $1 == verify ]]; then printf 'Verifying file data: 9 KiB of 9 KiB (100%%) done\n'; exit 0; fi
+printf '\rSplitting WIM: 0 KiB of 9 KiB (0%%) written, part 1 of 2'
 sleep 0.3
 printf '\rSplitting WIM: 4 KiB of 9 KiB (44%%) written, part 1 of 2'
 sleep 0.3
@@ -231,26 +245,31 @@ TEST_F(WindowsWriterTest, CopiesEveryFileAndChecksItsSize) {
   EXPECT_EQ(filesUnder(volume()), filesUnder(image()));
   EXPECT_FALSE(QFileInfo::exists(volume() + "/empty")) << "folders without files are not made";
 
-  // erase 0 first, timed writes that only grow, verify 0 right before the end.
-  ASSERT_GE(run.events.size(), 4);
+  // erase 0; timed writes; verify 0; timed checks of the bytes read back; the end.
   EXPECT_EQ(run.events.first(), WriterEvent::progress("erase", 0, total));
-  EXPECT_EQ(run.events.mid(run.events.size() - 2),
-            (QList{WriterEvent::progress("verify", 0, total), WriterEvent::finished()}));
-  const QList<WriterEvent> writes = run.progress("write");
-  ASSERT_FALSE(writes.isEmpty());
-  EXPECT_EQ(writes.size(), run.events.size() - 3);
-  for (qsizetype index = 0; index < writes.size(); ++index) {
-    EXPECT_GT(writes[index].done, 0);
-    EXPECT_LE(writes[index].done, total);
-    if (index > 0) {
-      EXPECT_GE(writes[index].done, writes[index - 1].done);
+  const qsizetype checkStart = run.events.indexOf(WriterEvent::progress("verify", 0, total));
+  ASSERT_GT(checkStart, 1);
+  const QList<WriterEvent> writes = run.events.mid(1, checkStart - 1);
+  const QList<WriterEvent> checks = run.events.mid(checkStart + 1, run.events.size() - checkStart - 2);
+  EXPECT_EQ(writes, run.progress("write"));
+  EXPECT_EQ(run.progress("verify"), QList{run.events[checkStart]} + checks);
+  for (const QList<WriterEvent>& phase : {writes, checks}) {
+    ASSERT_FALSE(phase.isEmpty());
+    for (qsizetype index = 0; index < phase.size(); ++index) {
+      EXPECT_GT(phase[index].done, 0);
+      EXPECT_LE(phase[index].done, total);
+      if (index > 0) {
+        EXPECT_GE(phase[index].done, phase[index - 1].done);
+      }
     }
   }
 
   const QList<QStringList> calls = tool.calls();
   EXPECT_EQ(calls.first(), (QStringList{"info", "-plist", "disk7"}));
-  EXPECT_EQ(calls.last(), (QStringList{"eject", "disk7"}));
   EXPECT_TRUE(calls.contains(eraseCall));
+  // Mounted afresh for the check, which then reads from the stick, not the cache.
+  EXPECT_EQ(calls.mid(calls.size() - 4),
+            (QList<QStringList>{{"unmountDisk", "disk7"}, {"mountDisk", "disk7"}, {"info", "-plist", "disk7s1"}, {"eject", "disk7"}}));
   // Attached at a fresh quorvel-win-UUID folder, detached after the eject, folder gone.
   const QList<QStringList> attaches = images.calls();
   ASSERT_EQ(attaches.size(), 2);
@@ -274,8 +293,9 @@ TEST_F(WindowsWriterTest, AnOversizedInstallWimIsSplitIntoSwmParts) {
 
   const WriterRun run = write(stick(total + WindowsWriter::sizeMargin));
   ASSERT_EQ(run.final(), WriterEvent::finished());
-  ASSERT_EQ(splitter->calls().size(), 1);
+  ASSERT_EQ(splitter->calls().size(), 2);
   const QStringList arguments = splitter->calls().first();
+  EXPECT_EQ(splitter->calls().last(), (QStringList{"verify", volume() + "/sources/install.swm"}));
   EXPECT_EQ(arguments.size(), 4);
   EXPECT_EQ(arguments.value(0), "split");
   EXPECT_TRUE(arguments.value(1).endsWith("/sources/install.wim"));
@@ -285,6 +305,59 @@ TEST_F(WindowsWriterTest, AnOversizedInstallWimIsSplitIntoSwmParts) {
   EXPECT_TRUE(QFileInfo::exists(volume() + "/sources/install.swm"));
   // The splitter's 44% shows within the file, after setup.exe's 100 bytes.
   EXPECT_TRUE(run.events.contains(WriterEvent::progress("write", 100 + (limit + 1) * 44 / 100, total)));
+}
+
+TEST_F(WindowsWriterTest, SplitPartsThatFailTheirCheckNameTheFirstPart) {
+  makeFile(image(), "sources/install.wim", limit + 1);
+  withSplitter(R"(if [[ $1 == split ]]; then echo one > "$3"; echo two > "${3%.swm}2.swm"; echo three > "${3%.swm}3.swm"; exit 0; fi
+printf 'ERROR: "install.swm" failed verification!\n'; exit 28)");
+  const WriterRun run = write(stick(limit + 1 + WindowsWriter::sizeMargin));
+  EXPECT_EQ(run.final(), WriterEvent::failed("The check failed for sources/install.swm. The stick may be faulty."));
+  const QString parts = volume() + "/sources/install";
+  EXPECT_EQ(splitter->calls().last(),
+            (QStringList{"verify", parts + ".swm", "--ref=" + parts + "2.swm", "--ref=" + parts + "3.swm"}));
+  EXPECT_TRUE(logLines().join('\n').contains("] wimlib verify 28: ERROR: \"install.swm\" failed verification!\n"));
+  EXPECT_FALSE(tool.calls().contains(QStringList{"eject", "disk7"}));
+}
+
+TEST_F(WindowsWriterTest, AStopDuringTheCheckLeavesTheStickInPlace) {
+  makeFile(image(), "setup.exe", 3 * MiB);
+  withoutSplitter();
+  const WriterRun run = write(stick(100 * MiB), [this](const WriterEvent& event) {
+    if (event.phase == "verify") writer->cancel();
+  });
+  EXPECT_EQ(run.final(), WriterEvent::failed(QString::fromUtf8(
+                             "Stopped during the check. The USB stick is probably fine, but wasn't checked.")));
+  EXPECT_FALSE(tool.calls().contains(QStringList{"eject", "disk7"}));
+}
+
+TEST_F(WindowsWriterTest, TheCheckReadsBackEveryByte) {
+  makeFile(image(), "boot.wim", 9 * MiB + 3);
+  WindowsWriter steps;
+  QByteArray digest;
+  QList<qint64> ticks;
+  const auto tick = [&](qint64 done) { ticks.append(done); };
+  const QString onStick = volume() + "/boot.wim";
+  // The tests' copy step keeps no digest: copy it here, with the writer's own.
+  ASSERT_EQ(WindowsWriterSteps::copyKeepingDigest(steps, image() + "/boot.wim", onStick, tick, digest), std::nullopt);
+  ticks.clear();
+  EXPECT_EQ(WindowsWriterSteps::checkFile(steps, onStick, 9 * MiB + 3, digest, tick), std::nullopt);
+  EXPECT_EQ(ticks, (QList<qint64>{4 * MiB, 8 * MiB, 9 * MiB + 3}));
+
+  const QString failed = "The check failed for boot.wim. The stick may be faulty.";
+  QFile file(onStick);
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+  file.seek(6 * MiB);
+  file.write("X");
+  file.close();
+  EXPECT_EQ(WindowsWriterSteps::checkFile(steps, onStick, 9 * MiB + 3, digest, tick), failed);
+  ASSERT_TRUE(QFile::resize(onStick, 8 * MiB));
+  EXPECT_EQ(WindowsWriterSteps::checkFile(steps, onStick, 9 * MiB + 3, digest, tick), failed);
+  EXPECT_EQ(WindowsWriterSteps::checkFile(steps, volume() + "/gone.wim", 9 * MiB + 3, digest, tick),
+            "The check failed for gone.wim. The stick may be faulty.");
+  steps.cancel();
+  EXPECT_EQ(WindowsWriterSteps::checkFile(steps, onStick, 9 * MiB + 3, digest, tick),
+            QString::fromUtf8("Stopped during the check. The USB stick is probably fine, but wasn't checked."));
 }
 
 TEST_F(WindowsWriterTest, AVolumeThatNeverAppearsIsAskedForTwentyTimes) {

@@ -6,12 +6,14 @@
 
 namespace quorvel {
 
-// The Windows writer's "write" progress: bytes of completed files plus those
-// done within the current one, sent at most every quarter second. The copy
-// and the splitter's output both report through it, so it takes a lock.
-class WriteProgress {
+// The Windows writer's progress through one phase ("write" or "verify"):
+// bytes of completed files plus those done within the current one, sent at
+// most every quarter second. Files and the splitter's output both report
+// through it, from whichever thread reads them, so it takes a lock.
+class PhaseProgress {
 public:
-  WriteProgress(qint64 total, StickWriter::Send send) : total_(total), send_(std::move(send)) {}
+  PhaseProgress(QString phase, qint64 total, StickWriter::Send send)
+      : phase_(std::move(phase)), total_(total), send_(std::move(send)) {}
 
   // `inFile` bytes of the current file are done.
   void tick(qint64 inFile);
@@ -24,6 +26,7 @@ private:
   std::mutex lock;
   qint64 done_ = 0;
   ProgressTimer timer_;
+  const QString phase_;
   const qint64 total_;
   const StickWriter::Send send_;
 };
