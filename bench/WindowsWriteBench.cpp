@@ -11,6 +11,7 @@
 #include "core/ToolRunner.h"
 #include "core/WindowsWriter.h"
 #include "platform/Locations.h"
+#include "platform/RawDevice.h"
 
 #include "FakeDiskTool.h"
 #include "TestSticks.h"
@@ -40,13 +41,6 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-double seconds(const std::function<bool()>& work) {
-  QElapsedTimer clock;
-  clock.start();
-  if (!work()) std::fprintf(stderr, "a round failed\n");
-  return static_cast<double>(clock.nsecsElapsed()) / 1e9;
-}
-
 bool run(const QString& program, const QStringList& arguments) {
   const ToolOutput output = runTool(program, arguments);
   if (output.code != 0) std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), output.data.constData());
@@ -55,27 +49,56 @@ bool run(const QString& program, const QStringList& arguments) {
 
 bool shell(const QString& script) { return run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script}); }
 
-bool writeWithQuorvel(const QString& image, const UsbDisk& disk) {
-  const WriterRun written = runWriter(std::make_shared<WindowsWriter>(), image, disk);
+// Seconds from the start to the check (the "verify" 0 event) and to the end.
+struct Timing {
+  double written = 0;
+  double total = 0;
+};
+
+double since(const QElapsedTimer& clock) { return static_cast<double>(clock.nsecsElapsed()) / 1e9; }
+
+Timing writeWithQuorvel(const QString& image, const UsbDisk& disk) {
+  QElapsedTimer clock;
+  clock.start();
+  Timing timing;
+  const WriterRun written = runWriter(std::make_shared<WindowsWriter>(), image, disk, [&](const WriterEvent& event) {
+    if (event.phase == QStringLiteral("verify") && event.done == 0) timing.written = since(clock);
+  });
+  timing.total = since(clock);
   if (written.final() != WriterEvent::finished()) std::fprintf(stderr, "writer: %s\n", qPrintable(written.final().message));
-  return written.final() == WriterEvent::finished();
+  return timing;
 }
 
 // The same steps with the plain tools: the image attached, the stick erased,
-// the attached tree copied by `copy` into the volume, flushed, ejected.
-bool writeWithTools(const QString& image, const QString& diskTool, const QString& identifier,
-                    const std::function<bool(const QString&, const QString&)>& copy) {
+// the attached tree copied by `copy` into the volume, flushed, with
+// with `readBack` mounted afresh and read back, ejected, detached.
+Timing writeWithTools(const QString& image, const QString& diskTool, const QString& identifier,
+                      const std::function<bool(const QString&, const QString&)>& copy,
+                      const std::function<bool(const QString&)>& readBack = {}) {
+  QElapsedTimer clock;
+  clock.start();
+  Timing timing;
   QTemporaryDir mount;
   bool ok = run(hdiutil, {QStringLiteral("attach"), QStringLiteral("-readonly"), QStringLiteral("-nobrowse"),
                           QStringLiteral("-noverify"), QStringLiteral("-noautoopen"), QStringLiteral("-mountpoint"),
                           mount.path(), image});
   ok = ok && run(diskTool, {QStringLiteral("eraseDisk"), QStringLiteral("FAT32"), QStringLiteral("WININSTALL"),
                             QStringLiteral("MBRFormat"), identifier});
-  const auto volume = WindowsWriter::mountPoint(identifier);
-  ok = ok && volume && copy(mount.path(), *volume) && shell(QStringLiteral("sync"));
-  if (!diskTool.isEmpty()) run(diskTool, {QStringLiteral("eject"), identifier});
+  auto volume = WindowsWriter::mountPoint(identifier);
+  ok = ok && volume && copy(mount.path(), *volume);
+  timing.written = since(clock);
+  ok = ok && shell(QStringLiteral("sync"));
+  if (ok && readBack) {
+    run(diskTool, {QStringLiteral("unmountDisk"), identifier});
+    run(diskTool, {QStringLiteral("mountDisk"), identifier});
+    volume = WindowsWriter::mountPoint(identifier);
+    ok = volume && readBack(*volume);
+  }
+  run(diskTool, {QStringLiteral("eject"), identifier});
   run(hdiutil, {QStringLiteral("detach"), QStringLiteral("-force"), mount.path()});
-  return ok;
+  timing.total = since(clock);
+  if (!ok) std::fprintf(stderr, "the tools' round failed\n");
+  return timing;
 }
 
 void put(const QString& path, qint64 size, quint32 seed) {
@@ -86,11 +109,25 @@ void put(const QString& path, qint64 size, quint32 seed) {
   writeFile(path, bytes);
 }
 
-void report(const char* what, const std::vector<double>& quorvel, const std::vector<double>& tools, double bytes) {
-  const double a = median(quorvel), b = median(tools);
-  std::printf("%s: median of %zu rounds: quorvel %.2f s (%.1f MB/s), tools %.2f s (%.1f MB/s); "
-              "throughput ratio quorvel/tools %.3f, time ratio %.3f\n",
-              what, quorvel.size(), a, bytes / a / 1e6, b, bytes / b / 1e6, b / a, a / b);
+void report(const char* what, const std::vector<Timing>& quorvel, const std::vector<Timing>& tools,
+            const std::vector<Timing>& toolsReadBack, double bytes) {
+  std::vector<double> written, total, toolsWritten, toolsTotal, readBackTotal;
+  for (const Timing& timing : quorvel) {
+    written.push_back(timing.written);
+    total.push_back(timing.total);
+  }
+  for (const Timing& timing : tools) {
+    toolsWritten.push_back(timing.written);
+    toolsTotal.push_back(timing.total);
+  }
+  for (const Timing& timing : toolsReadBack) readBackTotal.push_back(timing.total);
+  const double a = median(written), b = median(toolsWritten);
+  std::printf("%s, medians of %zu rounds, %.0f MB:\n", what, quorvel.size(), bytes / 1e6);
+  std::printf("  up to the check: quorvel %.2f s, tools %.2f s; throughput quorvel/tools %.3f (goal >= 0.95)\n", a, b, b / a);
+  std::printf("  whole job: quorvel %.2f s (with its read-back), tools %.2f s (no check), tools + read-back %.2f s\n",
+              median(total), median(toolsTotal), median(readBackTotal));
+  std::printf("  the check costs %.2f s; reading everything back with the tools costs %.2f s\n",
+              median(total) - median(toolsTotal), median(readBackTotal) - median(toolsTotal));
 }
 
 int benchCopy(int rounds) {
@@ -115,13 +152,20 @@ int benchCopy(int rounds) {
   const auto cp = [](const QString& from, const QString& to) {
     return shell(QStringLiteral("cp -r '%1'/. '%2'/").arg(from, to));
   };
-  std::vector<double> quorvel, tools;
+  std::vector<Timing> quorvel, tools, toolsReadBack;
   for (int round = 0; round < rounds; ++round) {
-    quorvel.push_back(seconds([&] { return writeWithQuorvel(image, disk); }));
-    tools.push_back(seconds([&] { return writeWithTools(image, diskTool, disk.id, cp); }));
-    std::printf("round %d: quorvel %.2f s, erase + cp -r + sync + eject %.2f s\n", round + 1, quorvel.back(), tools.back());
+    quorvel.push_back(writeWithQuorvel(image, disk));
+    tools.push_back(writeWithTools(image, diskTool, disk.id, cp));
+    toolsReadBack.push_back(writeWithTools(image, diskTool, disk.id, cp, [](const QString& volume) {
+      return shell(QStringLiteral("find '%1' -type f -exec cat {} + > /dev/null").arg(volume));
+    }));
+    std::printf("round %d: quorvel %.2f s (%.2f s to the check), erase + cp -r + sync + eject %.2f s (%.2f s to sync), "
+                "with read-back %.2f s\n",
+                round + 1, quorvel.back().total, quorvel.back().written, tools.back().total, tools.back().written,
+                toolsReadBack.back().total);
+    std::fflush(stdout);
   }
-  report("copy", quorvel, tools, bytes);
+  report("copy", quorvel, tools, toolsReadBack, bytes);
   return 0;
 }
 
@@ -139,7 +183,7 @@ int benchSplit(int rounds) {
               "Finished erase on disk7\n");
   tool.answer({QStringLiteral("info"), QStringLiteral("-plist"), QStringLiteral("disk7s1")},
               xmlPlist(QVariantMap{{QStringLiteral("MountPoint"), volume}}));
-  tool.answer({QStringLiteral("eject"), QStringLiteral("disk7")}, "Disk disk7 ejected\n");
+  for (const char* action : {"eject", "unmountDisk", "mountDisk"}) tool.answer({QString::fromLatin1(action), QStringLiteral("disk7")}, {});
   platform::Locations locations = platform::locations();
   locations.diskImageTool = hdiutil;
   locations.splitter = QStringLiteral(QUORVEL_STAGE_LIBEXEC "/wimlib-imagex");
@@ -155,15 +199,28 @@ int benchSplit(int rounds) {
     return run(locations.splitter, {QStringLiteral("split"), from + QStringLiteral("/sources/install.wim"),
                                     to + QStringLiteral("/sources/install.swm"), QStringLiteral("3800")});
   };
-  std::vector<double> quorvel, tools;
+  // The parts verified by wimlib-imagex from the disk, as Quorvel's check does.
+  const auto wimlibVerify = [&](const QString& to) {
+    const QString sources = to + QStringLiteral("/sources/");
+    for (const QString& part : QDir(sources).entryList(QDir::Files)) platform::dropCachedPages(QFile::encodeName(sources + part).constData());
+    return run(locations.splitter, {QStringLiteral("verify"), sources + QStringLiteral("install.swm"),
+                                    QStringLiteral("--ref=") + sources + QStringLiteral("install2.swm")});
+  };
+  std::vector<Timing> quorvel, tools, toolsReadBack;
   for (int round = 0; round < rounds; ++round) {
     fresh();
-    quorvel.push_back(seconds([&] { return writeWithQuorvel(image, disk); }));
+    quorvel.push_back(writeWithQuorvel(image, disk));
     fresh();
-    tools.push_back(seconds([&] { return writeWithTools(image, tool.path(), QStringLiteral("disk7"), wimlibAlone); }));
-    std::printf("round %d: quorvel %.2f s, wimlib-imagex split alone %.2f s\n", round + 1, quorvel.back(), tools.back());
+    tools.push_back(writeWithTools(image, tool.path(), QStringLiteral("disk7"), wimlibAlone));
+    fresh();
+    toolsReadBack.push_back(writeWithTools(image, tool.path(), QStringLiteral("disk7"), wimlibAlone, wimlibVerify));
+    std::printf("round %d: quorvel %.2f s (%.2f s to the check), wimlib-imagex split alone %.2f s (%.2f s to sync), "
+                "with read-back %.2f s\n",
+                round + 1, quorvel.back().total, quorvel.back().written, tools.back().total, tools.back().written,
+                toolsReadBack.back().total);
+    std::fflush(stdout);
   }
-  report("split", quorvel, tools, bytes);
+  report("split", quorvel, tools, toolsReadBack, bytes);
   return 0;
 }
 

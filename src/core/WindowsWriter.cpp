@@ -18,6 +18,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QThread>
 
 #include <algorithm>
@@ -142,11 +143,16 @@ WriterEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const 
   PhaseProgress written(QStringLiteral("write"), total, send);
   const Tick writeTick = [&written](qint64 inFile) { written.tick(inFile); };
   QList<QByteArray> digests;  // of each copied file, as written
+  QSet<QString> folders;      // made on the stick; each lookup there costs a FAT directory scan
   for (const ImageFile& file : files) {
     if (isCancelled()) return Event::failed(stoppedIncompleteMessage());
     const QString source = root + u'/' + file.rel;
     const QString destination = *volume + u'/' + file.rel;
-    QDir().mkpath(QFileInfo(destination).absolutePath());
+    const QString folder = QFileInfo(destination).absolutePath();
+    if (!folders.contains(folder)) {
+      QDir().mkpath(folder);
+      folders.insert(folder);
+    }
     QByteArray digest;
     const auto failure = file.size <= fat32Limit
                              ? copy(source, destination, writeTick, digest)

@@ -119,7 +119,11 @@ TEST(WindowsWrite, BuildsABootableFat32StickFromAUdfImage) {
   ASSERT_EQ(run.final(), WriterEvent::finished()) << run.final().message.toStdString();
   const qint64 total = totalOf(tree);
   EXPECT_EQ(run.events.first(), WriterEvent::progress("erase", 0, total));
-  EXPECT_EQ(run.events.value(run.events.size() - 2), WriterEvent::progress("verify", 0, total));
+  // The check read every file back: its progress follows verify 0.
+  const QList<WriterEvent> checks = run.progress("verify");
+  ASSERT_GE(checks.size(), 2);
+  EXPECT_EQ(checks.first(), WriterEvent::progress("verify", 0, total));
+  EXPECT_GT(checks.last().done, 0);
 
   // One MBR partition of type 0x0C from 1 MiB on, a sound FAT32 named WININSTALL.
   const ToolOutput table = runTool("/usr/sbin/sfdisk", {"--json", stick.device()});
@@ -174,4 +178,25 @@ TEST(WindowsWrite, AStickOneByteTooSmallIsLeftAsItWas) {
   EXPECT_TRUE(stick.contents(MiB) == before);
   EXPECT_TRUE(nothingMountedFrom(stick));
   EXPECT_TRUE(QDir(stick.temporaryDirectory()).isEmpty());
+}
+
+TEST(WindowsWrite, AStickThatGivesBackOtherBytesFailsItsCheck) {
+  // One 30 MB file; its data lies between about 3 and 33 MiB of the stick.
+  QTemporaryDir directory;
+  const QString tree = directory.filePath("tree");
+  put(tree + "/sources/boot.wim", randomBytes(30'000'000, 5));
+  put(tree + "/setup.exe", randomBytes(1000, 6));
+  const QString image = udfImage(directory, tree);
+  const QStringList faults[] = {{"--corrupt-read-at", QString::number(20 * MiB)},
+                                {"--fail-write-at", QString::number(20 * MiB)}};
+  for (const QStringList& fault : faults) {
+    SCOPED_TRACE(fault.join(' ').toStdString());
+    FaultStick faulty(128 * MiB, fault);
+    ASSERT_TRUE(faulty.isValid());
+    LoopStick stick(faulty.path());
+    ASSERT_TRUE(stick.isValid());
+    const WriterRun run = runWriter(std::make_shared<WindowsWriter>(), image, stick.disk());
+    EXPECT_EQ(run.final(), WriterEvent::failed("The check failed for sources/boot.wim. The stick may be faulty."));
+    EXPECT_TRUE(QDir(stick.temporaryDirectory()).isEmpty());
+  }
 }
