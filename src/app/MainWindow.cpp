@@ -14,6 +14,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -329,12 +330,13 @@ void MainWindow::updateControls() {
   showBig->setEnabled(!writing);
 }
 
-void MainWindow::writePressed() {
-  // The write flow arrives with the writers' window integration.
-}
-
-void MainWindow::stopPressed() {
-  if (writer) writer->cancel();
+void MainWindow::keyPressEvent(QKeyEvent* event) {
+  // A window has no default button of its own: Return presses the write button here.
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && writeButton->isEnabled()) {
+    writePressed();
+    return;
+  }
+  QMainWindow::keyPressEvent(event);
 }
 
 void MainWindow::beginWrite(std::shared_ptr<StickWriter> running) {
@@ -344,8 +346,9 @@ void MainWindow::beginWrite(std::shared_ptr<StickWriter> running) {
 }
 
 void MainWindow::endWrite() {
-  writer.reset();
   writing = false;
+  writer.reset();
+  cancelButton->hide();
   disksLoaded = false;  // the next listing rebuilds the menu
   updateControls();
   refreshDisks();

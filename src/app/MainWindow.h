@@ -12,6 +12,7 @@
 #include <optional>
 
 class QCheckBox;
+class QKeyEvent;
 class QComboBox;
 class QLabel;
 class QProgressBar;
@@ -48,6 +49,11 @@ public:
   void writePressed();
   void stopPressed();
 
+  // The write flow (WriteFlow.cpp): the confirmed write starts with copies
+  // of the image and the disk; each writer event then shows here.
+  void startWriting(const ISOInfo& image, const UsbDisk& disk);
+  void showWriterEvent(const WriterEvent& event, double phaseSeconds);
+
   // A write begins and ends: the window holds `writer` and stays busy
   // (no listings, no picks, controls disabled) until `endWrite`.
   void beginWrite(std::shared_ptr<StickWriter> running);
@@ -71,7 +77,12 @@ public:
   Views views() const;
   const std::optional<ISOInfo>& currentISO() const { return iso; }
 
+protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
 private:
+  enum class StatusTone { secondary, failure, success };
+  void setStatus(const QString& text, StatusTone tone);
   void build(QWidget* content);
   QWidget* header(const QString& number, const QString& title);
   void applyDisks(const QList<UsbDisk>& list);

@@ -158,6 +158,10 @@ TEST(QuorvelInspect, PrintsOneJsonLine) {
   EXPECT_EQ(found.code, 0);
   EXPECT_EQ(found.text(), QString(R"({"kind":"hybrid","secureBoot":"signed","size":%1})").arg(QFileInfo(image).size()) + "\n");
 
+  // Staged in libexec/quorvel/, it finds the image tool beside itself.
+  const ToolOutput windows = runTool(tool, {testImage("windows.iso")});
+  EXPECT_TRUE(windows.text().startsWith(R"({"kind":"windows")")) << windows.text().toStdString();
+
   const ToolOutput missing = runTool(tool, {"/nonexistent/image.iso"});
   EXPECT_EQ(missing.code, 1);
   EXPECT_EQ(missing.text(), QString("{\"error\":\"unreadable\"}\n"));

@@ -4,6 +4,7 @@
 #include "FakeImageTool.h"
 #include "TestSticks.h"
 
+#include "core/ToolRunner.h"
 #include "platform/Locations.h"
 
 #include <QDir>
@@ -318,6 +319,25 @@ printf 'ERROR: "install.swm" failed verification!\n'; exit 28)");
             (QStringList{"verify", parts + ".swm", "--ref=" + parts + "2.swm", "--ref=" + parts + "3.swm"}));
   EXPECT_TRUE(logLines().join('\n').contains("] wimlib verify 28: ERROR: \"install.swm\" failed verification!\n"));
   EXPECT_FALSE(tool.calls().contains(QStringList{"eject", "disk7"}));
+}
+
+TEST_F(WindowsWriterTest, TheRealSplitterFindsAPartDamagedOnTheStick) {
+  // Real parts of a real WIM, split small, the second damaged on the "stick"
+  // before the check; the check is the real wimlib-imagex verify.
+  const QString payload = directory.filePath("payload");
+  QDir().mkpath(payload);
+  QFile::rename(randomImage(directory, "a.bin", 3 * MiB), payload + "/a.bin");
+  QFile::rename(randomImage(directory, "b.bin", 2 * MiB), payload + "/b.bin");
+  const QString wim = directory.filePath("small.wim");
+  ASSERT_EQ(runTool("/usr/bin/wimlib-imagex", {"capture", payload, wim, "Windows", "--compress=none"}).code, 0);
+  makeFile(image(), "sources/install.wim", limit + 1);
+  withSplitter(("if [[ $1 == split ]]; then /usr/bin/wimlib-imagex split '" + wim.toUtf8() +
+                R"(' "$3" 1 || exit 1; printf 'XXXX' | dd of="${3%.swm}2.swm" bs=1 seek=100000 conv=notrunc status=none; exit 0; fi
+exec /usr/bin/wimlib-imagex "$@")"));
+  const WriterRun run = write(stick(limit + 1 + WindowsWriter::sizeMargin));
+  EXPECT_EQ(run.final(), WriterEvent::failed("The check failed for sources/install.swm. The stick may be faulty."));
+  EXPECT_TRUE(QFileInfo::exists(volume() + "/sources/install3.swm"));
+  EXPECT_TRUE(logLines().join('\n').contains("] wimlib verify 28: "));
 }
 
 TEST_F(WindowsWriterTest, AStopDuringTheCheckLeavesTheStickInPlace) {

@@ -7,6 +7,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPointer>
+#include <QTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QThread>
@@ -171,17 +174,21 @@ QList<WriterEvent> WriterRun::progress(const QString& phase) const {
 WriterRun runWriter(const std::shared_ptr<StickWriter>& writer, const QString& image, const UsbDisk& disk,
                     const std::function<void(const WriterEvent&)>& onEachEvent) {
   auto run = std::make_shared<WriterRun>();
-  writer->start(QUrl::fromLocalFile(image), disk, [run, onEachEvent](const WriterEvent& event) {
+  // The loop sleeps until an event comes: a busy wait would take a core
+  // from the writer on a small machine.
+  QEventLoop loop;
+  QPointer<QEventLoop> waiting(&loop);
+  writer->start(QUrl::fromLocalFile(image), disk, [run, onEachEvent, waiting](const WriterEvent& event) {
     if (QThread::currentThread() != QCoreApplication::instance()->thread()) run->allOnMainThread = false;
     run->events.append(event);
     if (onEachEvent) onEachEvent(event);
+    if (event.isFinal() && waiting) waiting->quit();
   });
-  QElapsedTimer clock;
-  clock.start();
-  while ((run->events.isEmpty() || !run->events.last().isFinal()) && clock.elapsed() < 120'000)
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  QTimer::singleShot(std::chrono::minutes(15), &loop, &QEventLoop::quit);  // a hung writer fails the test
+  if (run->events.isEmpty() || !run->events.last().isFinal()) loop.exec();
   // Anything after the final event would be a fault; give it a moment to show.
-  QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  QTimer::singleShot(50, &loop, &QEventLoop::quit);
+  loop.exec();
   return *run;
 }
 

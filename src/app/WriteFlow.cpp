@@ -1,0 +1,221 @@
+// The write flow of the main window: the checks and the confirmation before
+// a write, its progress and outcome, and the stop button.
+#include "app/WriteFlow.h"
+
+#include "app/MainWindow.h"
+#include "core/ByteCount.h"
+#include "core/Localization.h"
+#include "core/WindowsWriter.h"
+#include "core/Writer.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace quorvel::app {
+
+namespace {
+
+// Fills the placeholders %@, %d and %lld of a looked-up text in order; "%%" is a percent sign.
+QString fill(const QString& text, const QStringList& values) {
+  QString filled;
+  qsizetype next = 0;
+  for (qsizetype index = 0; index < text.size(); ++index) {
+    const QStringView rest = QStringView(text).mid(index);
+    if (rest.startsWith(u"%%")) {
+      filled += u'%';
+      ++index;
+    } else if (rest.startsWith(u"%@") || rest.startsWith(u"%d")) {
+      filled += values.value(next++);
+      ++index;
+    } else if (rest.startsWith(u"%lld")) {
+      filled += values.value(next++);
+      index += 3;
+    } else {
+      filled += text[index];
+    }
+  }
+  return filled;
+}
+
+const QString warningPrefix = QStringLiteral("\n\n\u26A0\uFE0F ");
+
+QString secureBootParagraph(SecureBoot secureBoot) {
+  switch (secureBoot) {
+    case SecureBoot::noUEFI:
+      return warningPrefix + L("This ISO only starts older PCs (or PCs set to \"Legacy\" start). New PCs may not start from it.");
+    case SecureBoot::armOnly:
+      return QStringLiteral("\n\n") + L("This ISO is for ARM computers. It won't start a normal Intel/AMD PC.");
+    case SecureBoot::unsigned_:
+      return warningPrefix +
+             L("This ISO isn't signed for Secure Boot. Most Windows PCs have Secure Boot on and will refuse to start "
+               "from this stick (\"Selected boot image did not authenticate\") unless Secure Boot is turned off in the "
+               "PC's settings.");
+    case SecureBoot::signed_:
+    case SecureBoot::unknown: return {};
+  }
+  return {};
+}
+
+// The system's red and green.
+const QColor failureColor(0xFF, 0x3B, 0x30);
+const QColor successColor(0x34, 0xC7, 0x59);
+
+}  // namespace
+
+QString tooSmallText(const ISOInfo& image, const UsbDisk& disk) {
+  return fill(L("The ISO needs %@, but the USB stick has %@."), {formatBytes(image.size), formatBytes(disk.size)});
+}
+
+Confirmation confirmationFor(const ISOInfo& image, const UsbDisk& disk) {
+  Confirmation confirmation;
+  confirmation.message = fill(L("Erase “%@” (%@)?"), {disk.name, formatBytes(disk.size)});
+  QString text = fill(L("Everything on this disk will be deleted and replaced with %@. This can't be undone."),
+                      {QFileInfo(image.url.toLocalFile()).fileName()});
+  if (!disk.volumes.isEmpty()) text += QStringLiteral("\n\n") + L("On it now:") + u' ' + disk.volumes.join(QStringLiteral(", "));
+  if (disk.isBig())
+    text += warningPrefix + L("This is a big drive, not a normal USB stick. Make sure it's the right one.");
+  text += secureBootParagraph(image.secureBoot);
+  if (image.kind == ISOKind::plain)
+    text += QStringLiteral("\n\n") + L("Note: this ISO has no USB boot record, so the stick may not start a computer.");
+  confirmation.informative = text;
+  return confirmation;
+}
+
+ProgressView progressView(const WriterEvent& event, double phaseSeconds) {
+  ProgressView view;
+  view.fraction = event.total > 0 ? static_cast<double>(event.done) / static_cast<double>(event.total) : 0.0;
+  if (event.phase == QStringLiteral("erase")) {
+    view.status = L("Erasing the USB stick…");
+    return view;
+  }
+  const auto speed = static_cast<qint64>(static_cast<double>(event.done) / std::max(phaseSeconds, 1.0));
+  const QString percent = QString::number(static_cast<qint64>(view.fraction * 100));
+  if (event.phase == QStringLiteral("verify"))
+    view.status = fill(L("Checking the USB stick… %d%%"), {percent});
+  else
+    view.status = fill(L("Writing… %d%% (%@ of %@, %@)"),
+                       {percent, formatBytes(event.done), formatBytes(event.total), formatBytes(speed) + QStringLiteral("/s")});
+  return view;
+}
+
+void MainWindow::writePressed() {
+  const std::optional<UsbDisk> disk = selectedDisk();
+  if (!iso || !disk || writing) return;
+  const ISOInfo image = *iso;
+
+  if (disk->size < image.size) {
+    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quorvel"), L("This USB stick is too small"),
+                                  QMessageBox::Ok, this);
+    alert->setInformativeText(tooSmallText(image, *disk));
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);  // a sheet on macOS
+    alert->open();
+    return;
+  }
+
+  const Confirmation confirmation = confirmationFor(image, *disk);
+  auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quorvel"), confirmation.message,
+                                QMessageBox::NoButton, this);
+  alert->setInformativeText(confirmation.informative);
+  QPushButton* cancel = alert->addButton(L("Cancel"), QMessageBox::RejectRole);
+  QPushButton* erase = alert->addButton(L("Erase and Write"), QMessageBox::DestructiveRole);
+  // Return and Escape choose Cancel; erasing takes a deliberate click (or Space on it).
+  alert->setDefaultButton(cancel);
+  alert->setEscapeButton(cancel);
+  erase->setAutoDefault(false);
+  alert->setAttribute(Qt::WA_DeleteOnClose);
+  alert->setWindowModality(Qt::WindowModal);
+  connect(alert, &QMessageBox::finished, this,
+          [window = QPointer<MainWindow>(this), alert, erase, image, disk = *disk](int) {
+            if (window && alert->clickedButton() == erase) window->startWriting(image, disk);
+          });
+  alert->open();
+}
+
+void MainWindow::startWriting(const ISOInfo& image, const UsbDisk& disk) {
+  writing = true;
+  updateControls();
+  cancelButton->show();
+  cancelButton->setEnabled(true);
+  progress->setValue(0);
+  progress->show();
+  setStatus(image.kind == ISOKind::windows ? L("Opening the ISO…") : L("Waiting for your Mac password…"),
+            StatusTone::secondary);
+
+  // The write's own values, shared with its callback only.
+  struct Phase {
+    QString last;
+    QElapsedTimer started;
+  };
+  auto phase = std::make_shared<Phase>();
+  phase->started.start();
+
+  std::shared_ptr<StickWriter> chosen;
+  if (image.kind == ISOKind::windows) chosen = std::make_shared<WindowsWriter>();
+  else chosen = std::make_shared<Writer>();
+  writer = chosen;
+  chosen->start(image.url, disk, [window = QPointer<MainWindow>(this), phase](const WriterEvent& event) {
+    if (!window) return;  // the window is gone: nothing to show
+    if (event.kind == WriterEvent::Kind::progress && event.phase != phase->last) {
+      phase->last = event.phase;
+      phase->started.restart();
+    }
+    window->showWriterEvent(event, static_cast<double>(phase->started.nsecsElapsed()) / 1e9);
+  });
+}
+
+void MainWindow::showWriterEvent(const WriterEvent& event, double phaseSeconds) {
+  switch (event.kind) {
+    case WriterEvent::Kind::progress: {
+      const ProgressView view = progressView(event, phaseSeconds);
+      progress->setValue(static_cast<int>(view.fraction * progress->maximum()));
+      status->setText(view.status);
+      return;
+    }
+    case WriterEvent::Kind::failed:
+      setStatus(event.message.isEmpty() ? L("Something went wrong. Nothing more was written.") : event.message,
+                StatusTone::failure);
+      break;
+    case WriterEvent::Kind::cancelledPassword:
+      status->setText(L("Nothing was written."));
+      progress->hide();
+      break;
+    case WriterEvent::Kind::finished:
+      progress->setValue(progress->maximum());
+      setStatus(QStringLiteral("\u2713 ") +
+                    L("Done! The USB stick was written and checked. It has been ejected — you can unplug it."),
+                StatusTone::success);
+      break;
+  }
+  endWrite();
+}
+
+void MainWindow::setStatus(const QString& text, StatusTone tone) {
+  status->setText(text);
+  QPalette palette = status->palette();
+  QColor color = this->palette().color(QPalette::WindowText);
+  switch (tone) {
+    case StatusTone::secondary: color.setAlphaF(0.55f); break;
+    case StatusTone::failure: color = failureColor; break;
+    case StatusTone::success: color = successColor; break;
+  }
+  palette.setColor(QPalette::WindowText, color);
+  status->setPalette(palette);
+}
+
+void MainWindow::stopPressed() {
+  if (writer) writer->cancel();
+  cancelButton->setEnabled(false);
+  // Greyed for two seconds so a double press can't land on something else.
+  QTimer::singleShot(2000, this, [this] { cancelButton->setEnabled(true); });
+}
+
+}  // namespace quorvel::app

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/ISOInfo.h"
+#include "core/StickWriter.h"
+#include "core/UsbDisk.h"
+
+#include <QString>
+
+namespace quorvel::app {
+
+// The texts of the write flow, worked out apart from any window so that the
+// flow's tests can read them.
+
+// The too-small alert's informative text: the image's size, then the disk's.
+QString tooSmallText(const ISOInfo& image, const UsbDisk& disk);
+
+// The confirmation alert: its question and its paragraphs of warning.
+struct Confirmation {
+  QString message;
+  QString informative;
+
+  friend bool operator==(const Confirmation&, const Confirmation&) = default;
+};
+Confirmation confirmationFor(const ISOInfo& image, const UsbDisk& disk);
+
+// What the window shows for one progress event: the bar's fraction and the
+// status line. `phaseSeconds` is the time since the event's phase began.
+struct ProgressView {
+  double fraction = 0;
+  QString status;
+
+  friend bool operator==(const ProgressView&, const ProgressView&) = default;
+};
+ProgressView progressView(const WriterEvent& event, double phaseSeconds);
+
+}  // namespace quorvel::app

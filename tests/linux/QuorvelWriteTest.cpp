@@ -1,0 +1,56 @@
+// quorvel-write, the developer's diagnostic, on a loop device presented as a
+// stick by the test-only disk tool.
+#include "TestSticks.h"
+
+#include "core/ToolRunner.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace quorvel;
+using namespace quorvel::fakes;
+
+namespace {
+
+const QString quorvelWrite = QUORVEL_STAGE_LIBEXEC "/quorvel-write";
+
+QList<QJsonObject> jsonLines(const ToolOutput& output) {
+  QList<QJsonObject> lines;
+  for (const QByteArray& line : output.data.split('\n')) {
+    if (line.startsWith('{')) lines.append(QJsonDocument::fromJson(line).object());
+  }
+  return lines;
+}
+
+}  // namespace
+
+TEST(QuorvelWrite, WritesARawImageAndPrintsEachEvent) {
+  QTemporaryDir directory;
+  const QString image = randomImage(directory, "debian.iso", 5 * 1024 * 1024 + 100);
+  LoopStick stick(32 * 1024 * 1024);
+  ASSERT_TRUE(stick.isValid());
+  const QString diskTool = QStringLiteral(QUORVEL_TEST_HELPERS "/stick_diskutil");
+  // The disk tool option takes one program; the loop device goes in a wrapper.
+  RecordingScript wrapper("diskutil", "exec '" + diskTool.toUtf8() + "' " +
+                                          QFileInfo(stick.device()).fileName().toUtf8() + " \"$@\"\n");
+  const QString identifier = stick.disk().id;
+
+  const ToolOutput written = runTool(quorvelWrite, {"--disk-tool", wrapper.path(), image, identifier});
+  EXPECT_EQ(written.code, 0) << written.text().toStdString();
+  const QList<QJsonObject> events = jsonLines(written);
+  ASSERT_GE(events.size(), 3);
+  EXPECT_EQ(events.first(), (QJsonObject{{"event", "progress"}, {"phase", "write"}, {"done", 0}, {"total", 5 * 1024 * 1024 + 100}}));
+  EXPECT_EQ(events.last(), (QJsonObject{{"event", "finished"}}));
+  QFile file(image);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(stick.contents(file.size()) == file.readAll());
+
+  const ToolOutput refused = runTool(quorvelWrite, {"--disk-tool", wrapper.path(), image, "disk0"});
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_EQ(jsonLines(refused), (QList<QJsonObject>{{{"event", "failed"}, {"message", "disk0 is not an external disk that may be written."}}}));
+  EXPECT_EQ(runTool(quorvelWrite, {image}).code, 2);
+}
