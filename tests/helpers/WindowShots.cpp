@@ -12,7 +12,12 @@
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QMimeData>
+#include <QScreen>
+#include <QTimer>
 
 using namespace quorvel;
 
@@ -68,6 +73,47 @@ int main(int argc, char* argv[]) {
   settle(3000);
   save(window, out + "/chosen" + suffix + ".png");
   QFile::remove(image);
+
+  // The write flow: the confirmation with its warnings, then progress and outcomes.
+  const QString plain = out + "/debian-13-netinst-arm64.iso";
+  QFile::copy(QUORVEL_TEST_IMAGES "/plain-grub.iso", plain);
+  window.pickISO(QUrl::fromLocalFile(plain));
+  settle(3000);
+  QMessageBox* confirmation = nullptr;
+  QTimer::singleShot(0, [&] { window.writePressed(); });
+  settle(800);
+  confirmation = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+  if (confirmation) {
+    // The alert is a window of its own: the picture takes both.
+    const QRect area = window.frameGeometry().united(confirmation->frameGeometry());
+    QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+        .save(out + "/confirm" + suffix + ".png");
+    std::printf("%s\n", qPrintable(out + "/confirm" + suffix + ".png"));
+    confirmation->reject();
+    settle(300);
+  }
+  QFile::remove(plain);
+  const auto views = window.views();
+  const auto writeState = [&](const QList<std::pair<WriterEvent, double>>& events, const QString& name) {
+    window.beginWrite(nullptr);
+    views.cancelButton->show();
+    views.progress->setValue(0);
+    views.progress->show();
+    for (const auto& [event, seconds] : events) window.showWriterEvent(event, seconds);
+    settle(300);
+    save(window, out + "/" + name + suffix + ".png");
+  };
+  const qint64 total = 6'200'000'000;
+  writeState({{WriterEvent::progress("write", 2'480'000'000, total), 62}}, "writing");
+  writeState({{WriterEvent::progress("verify", 4'030'000'000, total), 20}}, "checking");
+  window.endWrite();
+  writeState({{WriterEvent::progress("verify", total, total), 60}, {WriterEvent::finished(), 60}}, "done");
+  writeState({{WriterEvent::progress("write", 1'200'000'000, total), 30},
+              {WriterEvent::failed(L("Writing failed at %lld MB (%@). Try another USB port or stick.")
+                                       .replace("%lld", "1144")
+                                       .replace("%@", "Input/output error")),
+               30}},
+             "failed");
 
   QMimeData data;
   data.setUrls({QUrl::fromLocalFile("/tmp/debian.iso")});

@@ -1,0 +1,342 @@
+// The write flow of the window: the alerts, the events shown, the stop
+// button, and whole writes through the real window, writers and tools.
+#include "app/MainWindow.h"
+#include "app/WriteFlow.h"
+
+#include "FakeDiskTool.h"
+#include "FakeImageTool.h"
+#include "TestSticks.h"
+
+#include "core/ToolRunner.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace quorvel;
+using namespace quorvel::app;
+
+namespace {
+
+constexpr qint64 GB = 1'000'000'000;
+constexpr qint64 MiB = 1024 * 1024;
+const QString warning = QString::fromUtf8("\n\n\u26A0\uFE0F ");
+const QString erased = QString::fromUtf8(
+    "Everything on this disk will be deleted and replaced with debian.iso. This can't be undone.");
+
+QString image(const char* name) { return QStringLiteral(QUORVEL_TEST_IMAGES "/") + name; }
+
+QMessageBox* shownAlert() {
+  QMessageBox* alert = nullptr;
+  (void)QTest::qWaitFor([&] {
+    alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    return alert != nullptr;
+  }, 5000);
+  return alert;
+}
+
+QPushButton* button(QMessageBox* alert, const QString& text) {
+  for (QAbstractButton* candidate : alert->buttons()) {
+    if (candidate->text() == text) return qobject_cast<QPushButton*>(candidate);
+  }
+  return nullptr;
+}
+
+QColor statusColor(const MainWindow& window) {
+  return window.views().status->palette().color(QPalette::WindowText);
+}
+
+// One stick in the fake disk tool's list.
+void answerStick(fakes::FakeDiskTool& tool, const QString& identifier, qint64 size) {
+  tool.answer({"info", "-plist", identifier}, fakes::xmlPlist(fakes::externalDiskInfo(size, "Cruzer")));
+  tool.answer({"list", "-plist", "external", "physical"},
+              fakes::xmlPlist(QVariantMap{{"AllDisksAndPartitions", QVariantList{QVariantMap{{"DeviceIdentifier", identifier}}}}}));
+}
+
+}  // namespace
+
+class WriteFlowTest : public QObject {
+  Q_OBJECT
+
+private slots:
+  void confirmationTexts() {
+    const QUrl url = QUrl::fromLocalFile("/isos/debian.iso");
+    const UsbDisk stick{"disk4", "Cruzer", 16 * GB, {}, "USB"};
+    const struct {
+      const char* name;
+      ISOInfo image;
+      UsbDisk disk;
+      QString informative;
+    } cases[] = {
+        {"plain stick, signed hybrid", {url, GB, ISOKind::hybrid, SecureBoot::signed_}, stick, erased},
+        {"two volumes", {url, GB, ISOKind::hybrid, SecureBoot::unknown}, {"disk4", "Cruzer", 16 * GB, {"EFI", "Data"}, "USB"},
+         erased + "\n\nOn it now: EFI, Data"},
+        {"big drive", {url, GB, ISOKind::hybrid, SecureBoot::signed_}, {"disk4", "Passport", 2000 * GB, {}, "USB"},
+         erased + warning + "This is a big drive, not a normal USB stick. Make sure it's the right one."},
+        {"older PCs", {url, GB, ISOKind::hybrid, SecureBoot::noUEFI}, stick,
+         erased + warning + "This ISO only starts older PCs (or PCs set to \"Legacy\" start). New PCs may not start from it."},
+        {"ARM, no sign", {url, GB, ISOKind::hybrid, SecureBoot::armOnly}, stick,
+         erased + "\n\nThis ISO is for ARM computers. It won't start a normal Intel/AMD PC."},
+        {"plain and unsigned: Secure Boot first, then the note", {url, GB, ISOKind::plain, SecureBoot::unsigned_}, stick,
+         erased + warning +
+             "This ISO isn't signed for Secure Boot. Most Windows PCs have Secure Boot on and will refuse to start from "
+             "this stick (\"Selected boot image did not authenticate\") unless Secure Boot is turned off in the PC's "
+             "settings.\n\nNote: this ISO has no USB boot record, so the stick may not start a computer."},
+        {"everything at once", {url, GB, ISOKind::hybrid, SecureBoot::noUEFI}, {"disk4", "Passport", 2000 * GB, {"Backup"}, "USB"},
+         erased + "\n\nOn it now: Backup" + warning +
+             "This is a big drive, not a normal USB stick. Make sure it's the right one." + warning +
+             "This ISO only starts older PCs (or PCs set to \"Legacy\" start). New PCs may not start from it."},
+    };
+    for (const auto& item : cases) {
+      const Confirmation confirmation = confirmationFor(item.image, item.disk);
+      QCOMPARE(confirmation.informative, item.informative);
+    }
+    QCOMPARE(confirmationFor(cases[0].image, stick).message, QString::fromUtf8("Erase “Cruzer” (16 GB)?"));
+    QCOMPARE(tooSmallText(ISOInfo{url, 4'700'000'000, ISOKind::hybrid, SecureBoot::signed_}, UsbDisk{"disk4", "C", 4 * GB, {}, {}}),
+             QString("The ISO needs 4.7 GB, but the USB stick has 4 GB."));
+  }
+
+  void statusTextsPerEvent() {
+    const struct {
+      WriterEvent event;
+      double seconds;
+      double fraction;
+      const char* status;
+    } cases[] = {
+        {WriterEvent::progress("write", 0, 0), 0, 0, "Writing… 0% (Zero KB of Zero KB, Zero KB/s)"},
+        {WriterEvent::progress("write", 5'000'000, 1'000'000'000), 0.3, 0.005, "Writing… 0% (5 MB of 1 GB, 5 MB/s)"},
+        {WriterEvent::progress("write", 420'000'000, 1'000'000'000), 10, 0.42, "Writing… 42% (420 MB of 1 GB, 42 MB/s)"},
+        {WriterEvent::progress("verify", 999'000'000, 1'000'000'000), 3, 0.999, "Checking the USB stick… 99%"},
+        {WriterEvent::progress("erase", 7, 10), 100, 0.7, "Erasing the USB stick…"},
+    };
+    for (const auto& item : cases) {
+      const ProgressView view = progressView(item.event, item.seconds);
+      QCOMPARE(view.status, QString::fromUtf8(item.status));
+      QCOMPARE(view.fraction, item.fraction);
+    }
+  }
+
+  void outcomesAndTheWayBackToIdle() {
+    fakes::FakeDiskTool disks;
+    answerStick(disks, "disk4", 16 * GB);
+    MainWindow window;
+    const auto views = window.views();
+    QTRY_COMPARE(views.diskPopup->count(), 1);
+    const QColor secondary = statusColor(window);
+    const struct {
+      WriterEvent final;
+      QString status;
+      bool progressShown;
+      int progressValue;
+      QColor color;
+    } cases[] = {
+        {WriterEvent::failed({}), "Something went wrong. Nothing more was written.", true, 250, QColor(0xFF, 0x3B, 0x30)},
+        {WriterEvent::failed("Reading the ISO file failed."), "Reading the ISO file failed.", true, 250, QColor(0xFF, 0x3B, 0x30)},
+        {WriterEvent::cancelledPassword(), "Nothing was written.", false, 250, secondary},
+        {WriterEvent::finished(),
+         QString::fromUtf8("✓ Done! The USB stick was written and checked. It has been ejected — you can unplug it."), true,
+         1000, QColor(0x34, 0xC7, 0x59)},
+    };
+    for (const auto& item : cases) {
+      window.beginWrite(nullptr);
+      views.status->setPalette(window.palette());
+      views.cancelButton->show();
+      views.progress->show();
+      window.showWriterEvent(WriterEvent::progress("write", 25, 100), 1);
+      QCOMPARE(views.progress->value(), 250);
+      const qsizetype listingsBefore = disks.calls().count({"list", "-plist", "external", "physical"});
+      window.showWriterEvent(item.final, 2);
+      QCOMPARE(views.status->text(), item.status);
+      QCOMPARE(!views.progress->isHidden(), item.progressShown);
+      if (item.progressShown) {
+        QCOMPARE(views.progress->value(), item.progressValue);
+      }
+      if (item.final.kind != WriterEvent::Kind::cancelledPassword) {
+        QCOMPARE(statusColor(window), item.color);
+      }
+      QVERIFY(!window.isWriting());
+      QVERIFY(views.cancelButton->isHidden());
+      QVERIFY(views.writeButton->isEnabled() == false);  // no image chosen
+      QVERIFY(views.chooseButton->isEnabled());
+      // The disk menu is listed afresh after every outcome.
+      QTRY_VERIFY(disks.calls().count({"list", "-plist", "external", "physical"}) > listingsBefore);
+    }
+  }
+
+  void alertsBeforeWriting() {
+    fakes::FakeDiskTool disks;
+    fakes::FakeImageTool images;
+    const qint64 imageSize = QFileInfo(image("hybrid-shim.iso")).size();
+    answerStick(disks, "disk4", imageSize - 1);
+    MainWindow window;
+    window.show();
+    const auto views = window.views();
+    QTRY_COMPARE(views.diskPopup->count(), 1);
+    window.pickISO(QUrl::fromLocalFile(image("hybrid-shim.iso")));
+    QTRY_VERIFY(views.writeButton->isEnabled());
+
+    // One byte too small: the sizes, image first; nothing starts.
+    QTest::mouseClick(views.writeButton, Qt::LeftButton);
+    QMessageBox* tooSmall = shownAlert();
+    QVERIFY(tooSmall);
+    QCOMPARE(tooSmall->text(), QString("This USB stick is too small"));
+    QCOMPARE(tooSmall->informativeText(), QString("The ISO needs 2.1 MB, but the USB stick has 2.1 MB."));
+    QCOMPARE(tooSmall->windowModality(), Qt::WindowModal);
+    tooSmall->accept();
+    QVERIFY(!window.isWriting());
+
+    // Exactly the image's size: the confirmation, where Return means Cancel.
+    answerStick(disks, "disk4", imageSize);
+    window.refreshDisks();
+    QTRY_COMPARE(window.selectedDisk()->size, imageSize);
+    QTest::keyClick(&window, Qt::Key_Return);  // Return presses the write button
+    QMessageBox* confirmation = shownAlert();
+    QVERIFY(confirmation);
+    QCOMPARE(confirmation->text(), QString::fromUtf8("Erase “Cruzer” (2.1 MB)?"));
+    QCOMPARE(confirmation->icon(), QMessageBox::Warning);
+    const QList<QAbstractButton*> buttons = confirmation->buttons();
+    QPushButton* cancel = button(confirmation, "Cancel");
+    QPushButton* erase = button(confirmation, "Erase and Write");
+    QVERIFY(cancel && erase);
+    QCOMPARE(confirmation->buttonRole(erase), QMessageBox::DestructiveRole);
+    QCOMPARE(confirmation->defaultButton(), cancel);
+    QVERIFY(!erase->autoDefault());
+    // A screen reader reads the buttons by their words.
+    QCOMPARE(QAccessible::queryAccessibleInterface(erase)->text(QAccessible::Name), QString("Erase and Write"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(cancel)->text(QAccessible::Name), QString("Cancel"));
+    QTest::keyClick(confirmation, Qt::Key_Return);
+    QTRY_VERIFY(!QApplication::activeModalWidget());
+    QVERIFY(!window.isWriting());
+    QVERIFY(views.cancelButton->isHidden());
+  }
+
+  void stopIsGreyedForTwoSeconds() {
+    fakes::FakeDiskTool disks;
+    MainWindow window;
+    const auto views = window.views();
+    window.beginWrite(nullptr);
+    views.cancelButton->show();
+    window.stopPressed();
+    QVERIFY(!views.cancelButton->isEnabled());
+    QTest::qWait(1800);
+    QVERIFY(!views.cancelButton->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(views.cancelButton->isEnabled(), 1000);
+    window.endWrite();
+  }
+
+  void aLateEventAfterTheWindowClosedDoesNothing() {
+    fakes::FakeDiskTool disks;  // knows no disk: the writer fails at once, after the window is gone
+    auto* window = new MainWindow;
+    window->startWriting(ISOInfo{QUrl::fromLocalFile(image("hybrid-shim.iso")), 2 * MiB, ISOKind::hybrid, SecureBoot::signed_},
+                         UsbDisk{"disk9", "Gone", 16 * GB, {}, "USB"});
+    QCOMPARE(window->views().status->text(), QString::fromUtf8("Waiting for your Mac password…"));
+    delete window;
+    QTest::qWait(1500);  // the final event arrives and finds no window
+    QVERIFY(fakes::logLines().last().contains("] end: failed("));
+  }
+
+  // Whole writes through the real window, writers and tools, on a loop
+  // device the test-only disk tool presents as a stick.
+  void writesThroughTheWindow_data() {
+    QTest::addColumn<QString>("imagePath");
+    QTest::addColumn<bool>("windows");
+    QTest::newRow("raw hybrid image") << image("hybrid-shim.iso") << false;
+    QTest::newRow("Windows UDF image") << image("windows.iso") << true;
+  }
+  void writesThroughTheWindow() {
+    QFETCH(QString, imagePath);
+    QFETCH(bool, windows);
+    fakes::LoopStick stick(128 * MiB);
+    QVERIFY(stick.isValid());
+    MainWindow window;
+    window.show();
+    const auto views = window.views();
+    QTRY_COMPARE_WITH_TIMEOUT(views.diskPopup->count(), 1, 10'000);
+    QTRY_VERIFY(window.selectedDisk());
+    window.pickISO(QUrl::fromLocalFile(imagePath));
+    QTRY_VERIFY_WITH_TIMEOUT(views.writeButton->isEnabled(), 10'000);
+    QCOMPARE(window.currentISO()->kind, windows ? ISOKind::windows : ISOKind::hybrid);
+
+    QTest::mouseClick(views.writeButton, Qt::LeftButton);
+    QMessageBox* confirmation = shownAlert();
+    QVERIFY(confirmation);
+    QTest::mouseClick(button(confirmation, "Erase and Write"), Qt::LeftButton);
+    QVERIFY(window.isWriting());
+    QVERIFY(views.cancelButton->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(views.status->text().startsWith(QString::fromUtf8("✓ Done!")), 120'000);
+    QCOMPARE(views.progress->value(), views.progress->maximum());
+    QVERIFY(!window.isWriting());
+    QVERIFY(views.cancelButton->isHidden());
+
+    if (windows) {
+      QTemporaryDir copied;
+      const ToolOutput out = runTool("/usr/bin/mcopy", {"-s", "-n", "-i", stick.partition(), "::/*", copied.path()});
+      QCOMPARE(out.code, 0);
+      QVERIFY(QFile::exists(copied.filePath("sources/install.wim")));
+      QVERIFY(QFile::exists(copied.filePath("efi/boot/bootx64.efi")));
+    } else {
+      QFile file(imagePath);
+      QVERIFY(file.open(QIODevice::ReadOnly));
+      QVERIFY(stick.contents(file.size()) == file.readAll());
+    }
+    // The menu is rebuilt from a fresh listing once the window is idle.
+    QTRY_COMPARE_WITH_TIMEOUT(views.diskPopup->count(), 1, 10'000);
+    QVERIFY(views.diskPopup->isEnabled());
+  }
+
+  void aStopInTheMiddle_data() {
+    QTest::addColumn<bool>("windows");
+    QTest::newRow("raw") << false;
+    QTest::newRow("Windows") << true;
+  }
+  void aStopInTheMiddle() {
+    QFETCH(bool, windows);
+    QTemporaryDir directory;
+    QString imagePath;
+    if (windows) {
+      // A Windows-like image whose one big file takes the FAT server a while.
+      const QString tree = directory.filePath("tree");
+      QDir().mkpath(tree + "/sources");
+      fakes::randomImage(directory, "tree/sources/install.wim", 48 * MiB);
+      imagePath = directory.filePath("win.iso");
+      QCOMPARE(runTool("/usr/bin/genisoimage", {"-quiet", "-udf", "-o", imagePath, tree}).code, 0);
+    } else {
+      imagePath = fakes::randomImage(directory, "debian.iso", 48 * MiB);
+    }
+    // The stick holds its second block's write for 1.5 seconds.
+    fakes::FaultStick slow(128 * MiB, {"--stall-write-at", QString::number(6 * MiB)});
+    QVERIFY(slow.isValid());
+    fakes::LoopStick stick(slow.path());
+    QVERIFY(stick.isValid());
+    MainWindow window;
+    window.show();
+    const auto views = window.views();
+    QTRY_COMPARE_WITH_TIMEOUT(views.diskPopup->count(), 1, 10'000);
+    window.pickISO(QUrl::fromLocalFile(imagePath));
+    QTRY_VERIFY_WITH_TIMEOUT(views.writeButton->isEnabled(), 10'000);
+    QTest::mouseClick(views.writeButton, Qt::LeftButton);
+    QMessageBox* confirmation = shownAlert();
+    QVERIFY(confirmation);
+    QTest::mouseClick(button(confirmation, "Erase and Write"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(views.status->text().startsWith(QString::fromUtf8("Writing…")), 60'000);
+    QTest::mouseClick(views.cancelButton, Qt::LeftButton);
+    QVERIFY(!views.cancelButton->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isWriting(), 60'000);
+    QCOMPARE(views.status->text(),
+             QString::fromUtf8("Stopped. The USB stick is incomplete now — write it again or erase it."));
+    QVERIFY(views.cancelButton->isHidden());
+    QVERIFY(views.writeButton->isEnabled());
+  }
+};
+
+QTEST_MAIN(WriteFlowTest)
+#include "WriteFlowTest.moc"
