@@ -207,5 +207,85 @@
         <source>The USB stick didn't come back for the check. Unplug it, plug it in again and retry.</source>
         <translation>لم تظهر ذاكرة USB مجددًا للتحقق. افصلها ثم أعد توصيلها وحاول مرة أخرى.</translation>
     </message>
+    <message>
+        <source>This USB stick is too small</source>
+        <translation>ذاكرة USB هذه صغيرة جدًا</translation>
+    </message>
+    <message>
+        <source>The ISO needs %@, but the USB stick has %@.</source>
+        <translation>يحتاج ملف ISO إلى %@، لكن سعة ذاكرة USB هي %@.</translation>
+    </message>
+    <message>
+        <source>Erase “%@” (%@)?</source>
+        <translation>هل تريد مسح “%@” (%@)؟</translation>
+    </message>
+    <message>
+        <source>Everything on this disk will be deleted and replaced with %@. This can't be undone.</source>
+        <translation>سيُحذف كل ما على هذا القرص ويُستبدل بـ %@. لا يمكن التراجع عن ذلك.</translation>
+    </message>
+    <message>
+        <source>On it now:</source>
+        <translation>عليه الآن:</translation>
+    </message>
+    <message>
+        <source>This is a big drive, not a normal USB stick. Make sure it's the right one.</source>
+        <translation>هذا قرص كبير وليس ذاكرة USB عادية. تأكد من أنه القرص الصحيح.</translation>
+    </message>
+    <message>
+        <source>This ISO only starts older PCs (or PCs set to "Legacy" start). New PCs may not start from it.</source>
+        <translation>لا يُشغّل ملف ISO هذا إلا الحواسيب القديمة (أو المضبوطة على الإقلاع "Legacy"). قد لا تُقلع منه الحواسيب الحديثة.</translation>
+    </message>
+    <message>
+        <source>This ISO is for ARM computers. It won't start a normal Intel/AMD PC.</source>
+        <translation>ملف ISO هذا مخصص لحواسيب ARM. لن يُشغّل حاسوبًا عاديًا بمعالج Intel/AMD.</translation>
+    </message>
+    <message>
+        <source>This ISO isn't signed for Secure Boot. Most Windows PCs have Secure Boot on and will refuse to start from this stick ("Selected boot image did not authenticate") unless Secure Boot is turned off in the PC's settings.</source>
+        <translation>ملف ISO هذا غير موقّع للإقلاع الآمن (Secure Boot). معظم حواسيب Windows تفعّل الإقلاع الآمن وسترفض الإقلاع من هذه الذاكرة ("Selected boot image did not authenticate") ما لم يُعطَّل الإقلاع الآمن في إعدادات الحاسوب.</translation>
+    </message>
+    <message>
+        <source>Note: this ISO has no USB boot record, so the stick may not start a computer.</source>
+        <translation>ملاحظة: لا يحتوي ملف ISO هذا على سجل إقلاع USB، لذا قد لا تُشغّل الذاكرة الحاسوب.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>إلغاء</translation>
+    </message>
+    <message>
+        <source>Erase and Write</source>
+        <translation>مسح وكتابة</translation>
+    </message>
+    <message>
+        <source>Opening the ISO…</source>
+        <translation>جارٍ فتح ملف ISO…</translation>
+    </message>
+    <message>
+        <source>Waiting for your Mac password…</source>
+        <translation>في انتظار كلمة المرور…</translation>
+    </message>
+    <message>
+        <source>Erasing the USB stick…</source>
+        <translation>جارٍ مسح ذاكرة USB…</translation>
+    </message>
+    <message>
+        <source>Checking the USB stick… %d%%</source>
+        <translation>جارٍ التحقق من ذاكرة USB… %d%%</translation>
+    </message>
+    <message>
+        <source>Writing… %d%% (%@ of %@, %@)</source>
+        <translation>جارٍ الكتابة… %d%% (%@ من %@، %@)</translation>
+    </message>
+    <message>
+        <source>Something went wrong. Nothing more was written.</source>
+        <translation>حدث خطأ ما. لم تُكتب أي بيانات أخرى.</translation>
+    </message>
+    <message>
+        <source>Nothing was written.</source>
+        <translation>لم تُكتب أي بيانات.</translation>
+    </message>
+    <message>
+        <source>Done! The USB stick was written and checked. It has been ejected — you can unplug it.</source>
+        <translation>تم! كُتبت ذاكرة USB وتم التحقق منها. لقد أُخرجت — يمكنك فصلها الآن.</translation>
+    </message>
 </context>
 </TS>

@@ -207,5 +207,85 @@
         <source>The USB stick didn't come back for the check. Unplug it, plug it in again and retry.</source>
         <translation>Der USB-Stick ist für die Prüfung nicht wieder erschienen. Stick abziehen, wieder anschließen und erneut versuchen.</translation>
     </message>
+    <message>
+        <source>This USB stick is too small</source>
+        <translation>Dieser USB-Stick ist zu klein</translation>
+    </message>
+    <message>
+        <source>The ISO needs %@, but the USB stick has %@.</source>
+        <translation>Die ISO braucht %@, der USB-Stick hat aber nur %@.</translation>
+    </message>
+    <message>
+        <source>Erase “%@” (%@)?</source>
+        <translation>„%@“ (%@) löschen?</translation>
+    </message>
+    <message>
+        <source>Everything on this disk will be deleted and replaced with %@. This can't be undone.</source>
+        <translation>Alles auf diesem Laufwerk wird gelöscht und durch %@ ersetzt. Das lässt sich nicht rückgängig machen.</translation>
+    </message>
+    <message>
+        <source>On it now:</source>
+        <translation>Darauf ist jetzt:</translation>
+    </message>
+    <message>
+        <source>This is a big drive, not a normal USB stick. Make sure it's the right one.</source>
+        <translation>Das ist ein großes Laufwerk, kein gewöhnlicher USB-Stick. Vergewissern Sie sich, dass es das richtige ist.</translation>
+    </message>
+    <message>
+        <source>This ISO only starts older PCs (or PCs set to "Legacy" start). New PCs may not start from it.</source>
+        <translation>Diese ISO startet nur ältere PCs (oder PCs mit „Legacy“-Start). Neue PCs starten davon womöglich nicht.</translation>
+    </message>
+    <message>
+        <source>This ISO is for ARM computers. It won't start a normal Intel/AMD PC.</source>
+        <translation>Diese ISO ist für ARM-Computer. Einen normalen Intel/AMD-PC startet sie nicht.</translation>
+    </message>
+    <message>
+        <source>This ISO isn't signed for Secure Boot. Most Windows PCs have Secure Boot on and will refuse to start from this stick ("Selected boot image did not authenticate") unless Secure Boot is turned off in the PC's settings.</source>
+        <translation>Diese ISO ist nicht für Secure Boot signiert. Die meisten Windows-PCs haben Secure Boot eingeschaltet und verweigern den Start von diesem Stick („Selected boot image did not authenticate“), solange Secure Boot in den Einstellungen des PCs nicht ausgeschaltet ist.</translation>
+    </message>
+    <message>
+        <source>Note: this ISO has no USB boot record, so the stick may not start a computer.</source>
+        <translation>Hinweis: Diese ISO hat keinen USB-Bootsektor, der Stick startet einen Computer daher womöglich nicht.</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Erase and Write</source>
+        <translation>Löschen und schreiben</translation>
+    </message>
+    <message>
+        <source>Opening the ISO…</source>
+        <translation>ISO wird geöffnet…</translation>
+    </message>
+    <message>
+        <source>Waiting for your Mac password…</source>
+        <translation>Warten auf Ihr Passwort…</translation>
+    </message>
+    <message>
+        <source>Erasing the USB stick…</source>
+        <translation>USB-Stick wird gelöscht…</translation>
+    </message>
+    <message>
+        <source>Checking the USB stick… %d%%</source>
+        <translation>USB-Stick wird geprüft… %d%%</translation>
+    </message>
+    <message>
+        <source>Writing… %d%% (%@ of %@, %@)</source>
+        <translation>Wird geschrieben… %d%% (%@ von %@, %@)</translation>
+    </message>
+    <message>
+        <source>Something went wrong. Nothing more was written.</source>
+        <translation>Etwas ist schiefgegangen. Es wurde nichts mehr geschrieben.</translation>
+    </message>
+    <message>
+        <source>Nothing was written.</source>
+        <translation>Es wurde nichts geschrieben.</translation>
+    </message>
+    <message>
+        <source>Done! The USB stick was written and checked. It has been ejected — you can unplug it.</source>
+        <translation>Fertig! Der USB-Stick wurde geschrieben und geprüft. Er ist ausgeworfen — Sie können ihn abziehen.</translation>
+    </message>
 </context>
 </TS>
