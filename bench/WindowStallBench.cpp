@@ -1,8 +1,11 @@
 // The longest main-thread stall while the window lists disks every 2.5 s
-// with a disk tool that takes a second per run (offscreen platform).
-//   window_stall_bench [SECONDS]   (default 60; goal: under 50 ms)
+// with a disk tool that takes a second per run (offscreen platform); with
+// "write", while it shows a write whose progress events come every 2 ms
+// (sixty times the writers' own rate), then its outcome.
+//   window_stall_bench [SECONDS] [write]   (default 60; goal: under 50 ms)
 #include "app/MainWindow.h"
 #include "platform/Locations.h"
+#include "platform/Queues.h"
 
 #include "FakeDiskTool.h"
 
@@ -11,7 +14,9 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdio>
+#include <thread>
 
 using namespace quorvel;
 
@@ -35,6 +40,24 @@ fi
 
   app::MainWindow window;
   window.show();
+  const bool writing = argc > 2 && QByteArray(argv[2]) == "write";
+  std::atomic<bool> done = false;
+  std::thread events;
+  if (writing) {
+    window.beginWrite(nullptr);
+    events = std::thread([&] {
+      const qint64 total = 6'200'000'000;
+      QElapsedTimer elapsed;
+      elapsed.start();
+      for (qint64 step = 0; !done; ++step) {
+        const auto event = WriterEvent::progress(step % 2 ? "write" : "verify", std::min(step * 4'194'304, total), total);
+        const double seconds = static_cast<double>(elapsed.nsecsElapsed()) / 1e9;
+        platform::runOnMain([&window, event, seconds] { window.showWriterEvent(event, seconds); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+      platform::runOnMain([&window] { window.showWriterEvent(WriterEvent::finished(), 1); });
+    });
+  }
   QElapsedTimer clock, sinceTick;
   clock.start();
   sinceTick.start();
@@ -50,6 +73,8 @@ fi
   });
   probe.start(5);
   application.exec();
+  done = true;
+  if (events.joinable()) events.join();
   const qint64 stall = longestGap / 1'000'000 - 5;
   std::printf("%d s, %lld probe ticks, %lld disk tool runs, menu: %s\n", seconds, ticks,
               static_cast<long long>(slowTool.calls().size()), qPrintable(window.views().diskPopup->currentText()));

@@ -3,6 +3,7 @@
 #include "app/WriteFlow.h"
 
 #include "app/MainWindow.h"
+#include "app/Style.h"
 #include "core/ByteCount.h"
 #include "core/Localization.h"
 #include "core/WindowsWriter.h"
@@ -23,8 +24,13 @@ namespace quorvel::app {
 
 namespace {
 
-// Fills the placeholders %@, %d and %lld of a looked-up text in order; "%%" is a percent sign.
-QString fill(const QString& text, const QStringList& values) {
+// Fills the placeholders %@, %d and %lld of a looked-up text in order; "%%"
+// is a percent sign. In a right-to-left language each value is isolated, so
+// "2.48 GB" stays one left-to-right island in the sentence.
+QString fill(const QString& text, QStringList values) {
+  if (isRTL()) {
+    for (QString& value : values) value = QChar(0x2068) + value + QChar(0x2069);
+  }
   QString filled;
   qsizetype next = 0;
   for (qsizetype index = 0; index < text.size(); ++index) {
@@ -115,6 +121,7 @@ void MainWindow::writePressed() {
     auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quorvel"), L("This USB stick is too small"),
                                   QMessageBox::Ok, this);
     alert->setInformativeText(tooSmallText(image, *disk));
+    if (isRTL()) alert->setLayoutDirection(Qt::RightToLeft);
     alert->setAttribute(Qt::WA_DeleteOnClose);
     alert->setWindowModality(Qt::WindowModal);  // a sheet on macOS
     alert->open();
@@ -125,6 +132,7 @@ void MainWindow::writePressed() {
   auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quorvel"), confirmation.message,
                                 QMessageBox::NoButton, this);
   alert->setInformativeText(confirmation.informative);
+  if (isRTL()) alert->setLayoutDirection(Qt::RightToLeft);
   QPushButton* cancel = alert->addButton(L("Cancel"), QMessageBox::RejectRole);
   QPushButton* erase = alert->addButton(L("Erase and Write"), QMessageBox::DestructiveRole);
   // Return and Escape choose Cancel; erasing takes a deliberate click (or Space on it).
