@@ -66,16 +66,6 @@ void makeFile(const QString& root, const QString& rel, qint64 size) {
   ASSERT_TRUE(file.resize(size));
 }
 
-// Every file under `root` with its contents, by relative path.
-QMap<QString, QByteArray> filesUnder(const QString& root) {
-  QMap<QString, QByteArray> files;
-  QDirIterator entries(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-  while (entries.hasNext()) {
-    QFile file(entries.next());
-    if (file.open(QIODevice::ReadOnly)) files.insert(QDir(root).relativeFilePath(file.fileName()), file.readAll());
-  }
-  return files;
-}
 
 // A Windows writer between a fake disk tool that knows stick disk7 and a fake
 // image tool that serves the folder `image` as the attached image. With
@@ -110,6 +100,9 @@ protected:
     platform::installLocations(locations);
   }
 
+  // A fresh image of `files` (path, size), with or without a splitter; the files' total.
+  qint64 layImage(const QList<std::pair<QString, qint64>>& files, bool withTheSplitter);
+
   QString image() const { return directory.filePath("image"); }
   QString volume() const { return directory.filePath("volume"); }
   bool erased() const { return tool.calls().contains(eraseCall); }
@@ -136,6 +129,18 @@ sleep 0.3
 printf '\rSplitting WIM: 9 KiB of 9 KiB (100%%) written, part 2 of 2\n'
 echo part > "$3"
 )";
+
+qint64 WindowsWriterTest::layImage(const QList<std::pair<QString, qint64>>& files, bool withTheSplitter) {
+  QDir(image()).removeRecursively();
+  qint64 total = 0;
+  for (const auto& [rel, size] : files) {
+    makeFile(image(), rel, size);
+    total += size;
+  }
+  if (withTheSplitter) withSplitter(workingSplitter);
+  else withoutSplitter();
+  return total;
+}
 
 }  // namespace
 
@@ -164,15 +169,8 @@ TEST_F(WindowsWriterTest, RefusesBeforeTheStickIsTouched) {
   };
   for (const Case& item : cases) {
     SCOPED_TRACE(item.name);
-    QDir(image()).removeRecursively();
+    const qint64 total = layImage(item.files, item.splitter);
     QDir().mkpath(image() + "/efi/boot");
-    qint64 total = 0;
-    for (const auto& [rel, size] : item.files) {
-      makeFile(image(), rel, size);
-      total += size;
-    }
-    if (item.splitter) withSplitter(workingSplitter);
-    else withoutSplitter();
     tool.clearCalls();
     const WriterRun run = write(stick(total + WindowsWriter::sizeMargin + item.margin));
     EXPECT_EQ(run.events, QList{WriterEvent::failed(item.message)});
@@ -212,14 +210,7 @@ TEST_F(WindowsWriterTest, LayoutsAtTheLimitsGoOnToErase) {
   };
   for (const Case& item : cases) {
     SCOPED_TRACE(item.name);
-    QDir(image()).removeRecursively();
-    qint64 total = 0;
-    for (const auto& [rel, size] : item.files) {
-      makeFile(image(), rel, size);
-      total += size;
-    }
-    if (item.splitter) withSplitter(workingSplitter);
-    else withoutSplitter();
+    const qint64 total = layImage(item.files, item.splitter);
     const UsbDisk disk = stick(total + WindowsWriter::sizeMargin);
     tool.answer(eraseCall, "Started erase on disk7\nErasing refused: disk7 holds the running system\n", 1);
     const WriterRun run = write(disk);

@@ -25,16 +25,6 @@ namespace {
 
 constexpr qint64 MiB = 1024 * 1024;
 
-// Relative path → contents of every file under `root`.
-QMap<QString, QByteArray> filesUnder(const QString& root) {
-  QMap<QString, QByteArray> files;
-  QDirIterator entries(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-  while (entries.hasNext()) {
-    QFile file(entries.next());
-    if (file.open(QIODevice::ReadOnly)) files.insert(QDir(root).relativeFilePath(file.fileName()), file.readAll());
-  }
-  return files;
-}
 
 QStringList foldersUnder(const QString& root) {
   QStringList folders;

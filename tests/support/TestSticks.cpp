@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPointer>
@@ -198,6 +199,16 @@ QStringList logLines() {
   QStringList lines = QString::fromUtf8(file.readAll()).split(u'\n');
   if (!lines.isEmpty() && lines.last().isEmpty()) lines.removeLast();
   return lines;
+}
+
+QMap<QString, QByteArray> filesUnder(const QString& root) {
+  QMap<QString, QByteArray> files;
+  QDirIterator entries(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (entries.hasNext()) {
+    QFile file(entries.next());
+    if (file.open(QIODevice::ReadOnly)) files.insert(QDir(root).relativeFilePath(file.fileName()), file.readAll());
+  }
+  return files;
 }
 
 QString randomImage(const QTemporaryDir& directory, const QString& name, qint64 size) {

@@ -6,6 +6,7 @@
 #include "core/UsbDisk.h"
 
 #include <QByteArray>
+#include <QMap>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -109,6 +110,9 @@ WriterRun runWriter(const std::shared_ptr<StickWriter>& writer, const QString& i
 
 // The lines of the platform's current log file.
 QStringList logLines();
+
+// Relative path → contents of every file under `root`.
+QMap<QString, QByteArray> filesUnder(const QString& root);
 
 // A file of `size` pseudo-random bytes (seeded, so runs repeat).
 QString randomImage(const QTemporaryDir& directory, const QString& name, qint64 size);
