@@ -130,6 +130,32 @@ void report(const char* what, const std::vector<Timing>& quorvel, const std::vec
               median(total) - median(toolsTotal), median(readBackTotal) - median(toolsTotal));
 }
 
+// Alternating rounds: Quorvel, the tools, the tools with a read-back; each
+// after `before` (when given) has cleared the stick.
+void compare(const char* what, int rounds, double bytes, const std::function<void()>& before,
+             const std::function<Timing()>& quorvelRound,
+             const std::function<Timing(const std::function<bool(const QString&)>&)>& toolsRound,
+             const std::function<bool(const QString&)>& readBack) {
+  std::vector<Timing> quorvel, tools, toolsReadBack;
+  const auto clear = [&] {
+    if (before) before();
+  };
+  for (int round = 0; round < rounds; ++round) {
+    clear();
+    quorvel.push_back(quorvelRound());
+    clear();
+    tools.push_back(toolsRound({}));
+    clear();
+    toolsReadBack.push_back(toolsRound(readBack));
+    std::printf("round %d: quorvel %.2f s (%.2f s to the check), tools %.2f s (%.2f s before their sync), "
+                "tools with read-back %.2f s\n",
+                round + 1, quorvel.back().total, quorvel.back().written, tools.back().total, tools.back().written,
+                toolsReadBack.back().total);
+    std::fflush(stdout);
+  }
+  report(what, quorvel, tools, toolsReadBack, bytes);
+}
+
 int benchCopy(int rounds) {
   QTemporaryDir directory;
   const QString tree = directory.filePath(QStringLiteral("tree"));
@@ -152,20 +178,14 @@ int benchCopy(int rounds) {
   const auto cp = [](const QString& from, const QString& to) {
     return shell(QStringLiteral("cp -r '%1'/. '%2'/").arg(from, to));
   };
-  std::vector<Timing> quorvel, tools, toolsReadBack;
-  for (int round = 0; round < rounds; ++round) {
-    quorvel.push_back(writeWithQuorvel(image, disk));
-    tools.push_back(writeWithTools(image, diskTool, disk.id, cp));
-    toolsReadBack.push_back(writeWithTools(image, diskTool, disk.id, cp, [](const QString& volume) {
-      return shell(QStringLiteral("find '%1' -type f -exec cat {} + > /dev/null").arg(volume));
-    }));
-    std::printf("round %d: quorvel %.2f s (%.2f s to the check), erase + cp -r + sync + eject %.2f s (%.2f s to sync), "
-                "with read-back %.2f s\n",
-                round + 1, quorvel.back().total, quorvel.back().written, tools.back().total, tools.back().written,
-                toolsReadBack.back().total);
-    std::fflush(stdout);
-  }
-  report("copy", quorvel, tools, toolsReadBack, bytes);
+  const auto catAll = [](const QString& volume) {
+    return shell(QStringLiteral("find '%1' -type f -exec cat {} + > /dev/null").arg(volume));
+  };
+  compare("copy", rounds, bytes, {}, [&] { return writeWithQuorvel(image, disk); },
+          [&](const std::function<bool(const QString&)>& readBack) {
+            return writeWithTools(image, diskTool, disk.id, cp, readBack);
+          },
+          catAll);
   return 0;
 }
 
@@ -206,21 +226,11 @@ int benchSplit(int rounds) {
     return run(locations.splitter, {QStringLiteral("verify"), sources + QStringLiteral("install.swm"),
                                     QStringLiteral("--ref=") + sources + QStringLiteral("install2.swm")});
   };
-  std::vector<Timing> quorvel, tools, toolsReadBack;
-  for (int round = 0; round < rounds; ++round) {
-    fresh();
-    quorvel.push_back(writeWithQuorvel(image, disk));
-    fresh();
-    tools.push_back(writeWithTools(image, tool.path(), QStringLiteral("disk7"), wimlibAlone));
-    fresh();
-    toolsReadBack.push_back(writeWithTools(image, tool.path(), QStringLiteral("disk7"), wimlibAlone, wimlibVerify));
-    std::printf("round %d: quorvel %.2f s (%.2f s to the check), wimlib-imagex split alone %.2f s (%.2f s to sync), "
-                "with read-back %.2f s\n",
-                round + 1, quorvel.back().total, quorvel.back().written, tools.back().total, tools.back().written,
-                toolsReadBack.back().total);
-    std::fflush(stdout);
-  }
-  report("split", quorvel, tools, toolsReadBack, bytes);
+  compare("split", rounds, bytes, fresh, [&] { return writeWithQuorvel(image, disk); },
+          [&](const std::function<bool(const QString&)>& readBack) {
+            return writeWithTools(image, tool.path(), QStringLiteral("disk7"), wimlibAlone, readBack);
+          },
+          wimlibVerify);
   return 0;
 }
 
