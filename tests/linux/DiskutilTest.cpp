@@ -196,8 +196,8 @@ TEST(DiskutilFixtures, MountInfoFieldsAreUnescaped) {
       "37 35 8:17 / /media/a rw - vfat /dev/sdb1 rw\n"
       "garbage line\n\n");
   ASSERT_EQ(mounts.size(), 2);
-  EXPECT_EQ(mounts[0], (Mount{"98:0", "/mnt/My Stick\\x", "ext3", "/dev/root"}));
-  EXPECT_EQ(mounts[1], (Mount{"8:17", "/media/a", "vfat", "/dev/sdb1"}));
+  EXPECT_EQ(mounts[0], (Mount{"98:0", "/mnt/My Stick\\x", "ext3", "/dev/root", "rw,errors=continue"}));
+  EXPECT_EQ(mounts[1], (Mount{"8:17", "/media/a", "vfat", "/dev/sdb1", "rw"}));
 }
 
 TEST(DiskutilLive, ThisMachineOffersNothingAndKnowsItsSystemDisk) {
@@ -226,10 +226,14 @@ TEST(DiskutilLive, EraseProcedureOnALoopDeviceAndTheToolsRefusal) {
   const QString tool = QUORVEL_STAGE_LIBEXEC "/diskutil";
   const QString identifier = "disk" + loop.sequence();
 
-  // The tool itself refuses: a loop device is internal and virtual.
-  const ToolOutput refused = runTool(tool, {"eraseDisk", "FAT32", "WININSTALL", "MBRFormat", identifier});
-  EXPECT_NE(refused.code, 0);
-  EXPECT_TRUE(refused.text().contains("refused")) << refused.text().toStdString();
+  // The tool itself refuses every action: a loop device is internal and virtual.
+  for (const QStringList& action : {QStringList{"eraseDisk", "FAT32", "WININSTALL", "MBRFormat", identifier},
+                                    QStringList{"unmountDisk", identifier}, QStringList{"unmountDisk", "force", identifier},
+                                    QStringList{"mountDisk", identifier}, QStringList{"eject", identifier}}) {
+    const ToolOutput refused = runTool(tool, action);
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_EQ(refused.text(), action[0] + " refused: " + identifier + " is an internal disk\n");
+  }
   const auto info = PropertyList::parseDictionary(runTool(tool, {"info", "-plist", identifier}).data);
   ASSERT_TRUE(info);
   EXPECT_EQ(info->value("Internal"), true);
@@ -248,12 +252,15 @@ TEST(DiskutilLive, EraseProcedureOnALoopDeviceAndTheToolsRefusal) {
   file.write("written through the mount\n");
   file.close();
 
-  const ToolOutput unmounted = runTool(tool, {"unmountDisk", identifier});
+  // The rest through the test-only tool that counts this loop device as a stick.
+  fakes::RecordingScript stickTool("diskutil", "exec '" QUORVEL_TEST_HELPERS "/stick_diskutil' " +
+                                                   QFileInfo(loop.device()).fileName().toUtf8() + " \"$@\"\n");
+  const ToolOutput unmounted = runTool(stickTool.path(), {"unmountDisk", identifier});
   EXPECT_EQ(unmounted.code, 0) << unmounted.text().toStdString();
   const auto after = PropertyList::parseDictionary(runTool(tool, {"info", "-plist", identifier + "s1"}).data);
   EXPECT_EQ(after.value_or(QVariantMap{}).value("MountPoint"), "");
-  QDir().rmdir(erased.mountPoint);
-  const ToolOutput ejected = runTool(tool, {"eject", identifier});
+  EXPECT_FALSE(QFileInfo::exists(erased.mountPoint)) << "the folder made for the mount goes with it";
+  const ToolOutput ejected = runTool(stickTool.path(), {"eject", identifier});
   EXPECT_EQ(ejected.code, 0) << ejected.text().toStdString();
   EXPECT_EQ(ejected.text(), "Disk " + identifier + " ejected\n");
 

@@ -94,6 +94,8 @@ BlockDevice describe(const QString& name, const QString& directory) {
   device.devNumbers = readTrimmed(directory + QStringLiteral("/dev"));
   for (const QString& slave : QDir(directory + QStringLiteral("/slaves")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
     device.slaves.append(slave);
+  device.mapperName = readTrimmed(directory + QStringLiteral("/dm/name"));
+  device.backingFile = readTrimmed(directory + QStringLiteral("/loop/backing_file"));
   return device;
 }
 
@@ -106,7 +108,8 @@ QList<Mount> parseMountInfo(const QByteArray& text) {
     const qsizetype separator = fields.indexOf("-");
     if (fields.size() < 10 || separator < 6 || separator + 2 >= fields.size()) continue;
     mounts.append(Mount{QString::fromLatin1(fields[2]), unescapeMountField(fields[4]),
-                        QString::fromUtf8(fields[separator + 1]), unescapeMountField(fields[separator + 2])});
+                        QString::fromUtf8(fields[separator + 1]), unescapeMountField(fields[separator + 2]),
+                        separator + 3 < fields.size() ? unescapeMountField(fields[separator + 3]) : QString()});
   }
   return mounts;
 }
@@ -118,6 +121,8 @@ QString BlockDevice::identifier() const {
 
 System System::scan(const QString& root, bool probeLabels) {
   System system;
+  system.root = root;
+  system.swaps = readFile(root + QStringLiteral("/proc/swaps"));
   system.mounts = parseMountInfo(readFile(root + QStringLiteral("/proc/self/mountinfo")));
   const QString sysBlock = root + QStringLiteral("/sys/block");
   QList<BlockDevice> disks;
@@ -135,8 +140,11 @@ System System::scan(const QString& root, bool probeLabels) {
     // An SD card is external; built-in eMMC storage, on the same bus, is not.
     const bool removableCard = disk.bus == QStringLiteral("Secure Digital") &&
                                readTrimmed(directory + QStringLiteral("/device/type")) != QStringLiteral("MMC");
-    disk.external = !disk.isVirtual && (disk.bus == QStringLiteral("USB") || disk.bus == QStringLiteral("FireWire") ||
-                                        removableCard || disk.removable);
+    // SCSI type 5 is a CD/DVD drive, which sysfs calls removable.
+    disk.optical = name.startsWith(QStringLiteral("sr")) || readTrimmed(directory + QStringLiteral("/device/type")) == QStringLiteral("5");
+    disk.external = !disk.isVirtual && !disk.optical &&
+                    (disk.bus == QStringLiteral("USB") || disk.bus == QStringLiteral("FireWire") || removableCard ||
+                     disk.removable);
     disk.mediaName = mediaNameOf(directory);
     for (const QString& child : QDir(directory).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
       const QString childDirectory = directory + u'/' + child;
@@ -149,6 +157,7 @@ System System::scan(const QString& root, bool probeLabels) {
       partition.removable = disk.removable;
       partition.isVirtual = disk.isVirtual;
       partition.external = disk.external;
+      partition.optical = disk.optical;
       partition.bus = disk.bus;
       partition.mediaName = disk.mediaName;
       partitions.append(partition);
@@ -171,9 +180,10 @@ System System::scan(const QString& root, bool probeLabels) {
   for (BlockDevice& device : system.devices) {
     readUdevData(root, device);
     if (probeLabels && device.label.isEmpty() && device.fileSystem.isEmpty()) probeLabel(device);
-    for (const Mount& mount : system.mounts) {
-      if (mount.devNumbers == device.devNumbers || mount.source == device.devicePath()) device.mountPoint = mount.mountPoint;
-    }
+  }
+  for (const Mount& mount : system.mounts) {
+    if (const BlockDevice* device = system.deviceOf(mount))
+      system.devices[device - system.devices.constData()].mountPoint = mount.mountPoint;
   }
   return system;
 }
@@ -221,13 +231,27 @@ QList<const BlockDevice*> System::physicalStores(const BlockDevice& device, int 
 const BlockDevice* System::mountedAt(const QString& path) const {
   const QString wanted = QDir::cleanPath(path);
   for (auto mount = mounts.crbegin(); mount != mounts.crend(); ++mount) {
-    if (mount->mountPoint != wanted) continue;
-    for (const BlockDevice& device : devices) {
-      if (device.devNumbers == mount->devNumbers || device.devicePath() == mount->source) return &device;
-    }
-    return nullptr;
+    if (mount->mountPoint == wanted) return deviceOf(*mount);
   }
   return nullptr;
+}
+
+const BlockDevice* System::deviceOf(const Mount& mount) const {
+  for (const BlockDevice& device : devices) {
+    if (device.devNumbers == mount.devNumbers) return &device;
+  }
+  if (!mount.source.startsWith(QStringLiteral("/dev/"))) return nullptr;
+  const QString mapper = QStringLiteral("/dev/mapper/");
+  if (mount.source.startsWith(mapper)) {
+    for (const BlockDevice& device : devices) {
+      if (!device.mapperName.isEmpty() && device.mapperName == mount.source.mid(mapper.size())) return &device;
+    }
+  }
+  // /dev/sdb1, or a link (/dev/mapper/…, /dev/disk/by-*/…) to the node; resolved inside `root`.
+  QString name = QFileInfo(mount.source).fileName();
+  const QFileInfo node(root + mount.source);
+  if (node.isSymLink()) name = QFileInfo(node.symLinkTarget()).fileName();
+  return byName(name);
 }
 
 }  // namespace quorvel::diskutil

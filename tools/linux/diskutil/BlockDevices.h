@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +16,7 @@ struct Mount {
   QString mountPoint;
   QString fileSystem;
   QString source;      // "/dev/sdb1", or what a FUSE server named
+  QString options;     // the file system's own: "rw,lowerdir=…,upperdir=…"
 
   friend bool operator==(const Mount&, const Mount&) = default;
 };
@@ -39,6 +41,9 @@ struct BlockDevice {
   QString label;            // the file system's label, when known
   QString fileSystem;       // the file system's type, when known
   QString mountPoint;       // where it is mounted, empty when it isn't
+  QString mapperName;       // a device-mapper device's name (/dev/mapper/NAME)
+  QString backingFile;      // a loop device's file
+  bool optical = false;     // a CD/DVD/BD drive: never a target
 
   // diskN for a whole disk, diskNsM for a partition.
   QString identifier() const;
@@ -63,9 +68,27 @@ struct System {
   QList<const BlockDevice*> physicalStores(const BlockDevice& device) const;
   // The device mounted at exactly `path` (the topmost mount there).
   const BlockDevice* mountedAt(const QString& path) const;
+  // The device a mount's numbers or source path name: /dev/sdb1,
+  // /dev/mapper/NAME, /dev/dm-0, /dev/disk/by-uuid/… links. Btrfs reports
+  // anonymous numbers, so the source path counts as much as the numbers.
+  const BlockDevice* deviceOf(const Mount& mount) const;
+
+  // The physical partitions or disks that whatever is at `path` rests on:
+  // through device-mapper and md layers, loop devices over files, overlays.
+  QList<const BlockDevice*> storesUnder(const QString& path) const;
+  // The whole disks (kernel names) that hold the running system: its mount
+  // points, a live session's medium, active swap.
+  QStringList systemDisks() const;
+
+  QString root;  // "/" on a live system
+  QByteArray swaps;  // /proc/swaps
 
 private:
+  using Visited = QSet<const Mount*>;
   QList<const BlockDevice*> physicalStores(const BlockDevice& device, int depth) const;
+  QList<const BlockDevice*> storesOfDevice(const BlockDevice& device, Visited& seen) const;
+  QList<const BlockDevice*> storesOfMount(const Mount& mount, Visited& seen) const;
+  QList<const BlockDevice*> storesOfPath(const QString& path, Visited& seen) const;
 };
 
 }  // namespace quorvel::diskutil

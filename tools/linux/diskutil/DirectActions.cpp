@@ -20,17 +20,6 @@ namespace quorvel::diskutil {
 
 namespace {
 
-const QStringList systemPaths{"/", "/boot", "/boot/efi", "/efi", "/usr", "/var", "/home", "/etc", "/opt", "/srv"};
-
-bool usedAsSwap(const BlockDevice& device) {
-  QFile swaps(QStringLiteral("/proc/swaps"));
-  if (!swaps.open(QIODevice::ReadOnly)) return false;
-  for (const QByteArray& line : swaps.readAll().split('\n')) {
-    if (line.startsWith(device.devicePath().toUtf8() + ' ')) return true;
-  }
-  return false;
-}
-
 bool kernelHasVfat() {
   QFile filesystems(QStringLiteral("/proc/filesystems"));
   return filesystems.open(QIODevice::ReadOnly) && filesystems.readAll().contains("\tvfat\n");
@@ -110,24 +99,12 @@ QString partitionPath(const QString& devicePath, int number) {
   return devicePath + (endsInDigit ? QStringLiteral("p") : QString()) + QString::number(number);
 }
 
-bool holdsSystemPath(const System& system, const BlockDevice& disk) {
-  for (const MountedVolume& volume : mountedVolumesOn(system, disk)) {
-    if (systemPaths.contains(volume.mountPoint)) return true;
-  }
-  for (const BlockDevice& device : system.devices) {
-    for (const BlockDevice* store : system.physicalStores(device)) {
-      const bool onDisk = store == &disk || (!store->whole && store->parent == disk.name);
-      if (onDisk && usedAsSwap(device)) return true;
-    }
-  }
-  return false;
-}
-
-QString eraseRefusal(const System& system, const BlockDevice& disk) {
+QString actionRefusal(const System& system, const BlockDevice& disk) {
   if (!disk.whole) return disk.identifier() + QStringLiteral(" is not a whole disk");
+  if (disk.optical) return disk.identifier() + QStringLiteral(" is an optical drive");
   if (!disk.external) return disk.identifier() + QStringLiteral(" is an internal disk");
   if (disk.isVirtual) return disk.identifier() + QStringLiteral(" is not a physical disk");
-  if (holdsSystemPath(system, disk)) return disk.identifier() + QStringLiteral(" holds the running system");
+  if (system.systemDisks().contains(disk.name)) return disk.identifier() + QStringLiteral(" holds the running system");
   return {};
 }
 

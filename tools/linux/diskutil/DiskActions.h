@@ -12,11 +12,9 @@ struct ActionResult {
   QString output;
 };
 
-// The system paths whose disks are never erased, whatever is asked.
-bool holdsSystemPath(const System& system, const BlockDevice& disk);
-
-// Why `disk` may not be erased, or empty when it may.
-QString eraseRefusal(const System& system, const BlockDevice& disk);
+// Why no action may touch `disk` (a partition, an optical drive, an
+// internal, virtual or system disk), or empty when it may be acted on.
+QString actionRefusal(const System& system, const BlockDevice& disk);
 
 // A mounted file system on a disk: the device (a partition, the disk
 // itself, or something stacked on them) and where it is mounted.

@@ -66,14 +66,14 @@ int runDiskutil(const QStringList& arguments, const System& system, Actions mode
   if (!known && !forced && !erase) return fail(QString::fromLatin1(usage));
   if (mode == Actions::none) return fail(QStringLiteral("Actions are not available here"));
   if (!target) return fail(QStringLiteral("Could not find disk: ") + arguments.last());
+  // No action touches an internal, virtual or system disk, whatever the caller checked.
+  const QString refusal = actionRefusal(system, *target);
+  if (!refusal.isEmpty()) return fail(arguments[0] + QStringLiteral(" refused: ") + refusal);
 
   if (forced || arguments[0] == "unmountDisk") return report(actions()->unmountDisk(*target, forced));
   if (arguments[0] == "mountDisk") return report(actions()->mountDisk(*target));
   if (arguments[0] == "eject") return report(actions()->eject(*target));
 
-  // Erasing is refused for internal, virtual and system disks, whatever the caller checked.
-  const QString refusal = eraseRefusal(system, *target);
-  if (!refusal.isEmpty()) return fail(QStringLiteral("Erasing refused: ") + refusal);
   static const QRegularExpression fatName(QStringLiteral("^[A-Z0-9_-]{1,11}$"));
   if (!fatName.match(arguments[2]).hasMatch()) return fail(QStringLiteral("Invalid volume name: ") + arguments[2]);
   return report(actions()->eraseFat32(*target, arguments[2]));

@@ -1,0 +1,34 @@
+#pragma once
+
+// Where the running system lives: the disks under these mount points hold
+// it and are never offered, checked through or written. Header-only and free
+// of Qt, so the privileged stand-ins share it without linking anything.
+#include <string>
+#include <vector>
+
+namespace quorvel::platform {
+
+// Linux: the system's own mount points, then where a live session's boot
+// medium is mounted. Active swap counts too (the disk tool reads /proc/swaps).
+inline const std::vector<std::string>& linuxSystemMountPoints() {
+  static const std::vector<std::string> points{
+      "/", "/boot", "/boot/efi", "/efi", "/usr", "/var", "/home", "/opt", "/srv",
+      "/cdrom", "/run/live/medium", "/run/initramfs/live", "/run/archiso/bootmnt", "/lib/live/mount/medium"};
+  return points;
+}
+
+// macOS: the system volume and its data volume.
+inline const std::vector<std::string>& macSystemMountPoints() {
+  static const std::vector<std::string> points{"/", "/System/Volumes/Data"};
+  return points;
+}
+
+inline const std::vector<std::string>& systemMountPoints() {
+#if defined(__APPLE__)
+  return macSystemMountPoints();
+#else
+  return linuxSystemMountPoints();
+#endif
+}
+
+}  // namespace quorvel::platform
