@@ -3,6 +3,7 @@
 #include "core/PropertyList.h"
 #include "core/ToolRunner.h"
 #include "platform/Locations.h"
+#include "platform/SystemMounts.h"
 
 #include <QHash>
 
@@ -96,7 +97,9 @@ std::optional<QVariantMap> plist(const QStringList& arguments) {
 
 QSet<QString> systemDisks() {
   QSet<QString> disks;
-  for (const QString& mountPath : {QStringLiteral("/"), QStringLiteral("/System/Volumes/Data")}) {
+  QStringList paths = platform::locations().systemMountPoints;
+  for (const std::string& swap : platform::activeSwap()) paths.append(QString::fromStdString(swap));
+  for (const QString& mountPath : paths) {
     const auto info = plist({QStringLiteral("info"), QStringLiteral("-plist"), mountPath});
     if (!info) continue;
     if (const auto parent = text(*info, QStringLiteral("ParentWholeDisk"))) disks.insert(*parent);

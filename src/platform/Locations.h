@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace quorvel::platform {
 
@@ -15,6 +16,7 @@ struct Locations {
   QString temporaryDirectory;
   QString bundle;              // the application bundle or install prefix
   QString translations;        // folder of the compiled translation tables
+  QStringList systemMountPoints;  // whose disks run the system (see SystemMounts.h)
 
   friend bool operator==(const Locations&, const Locations&) = default;
 };

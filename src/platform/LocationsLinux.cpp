@@ -1,4 +1,5 @@
 #include "platform/Locations.h"
+#include "platform/SystemMounts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -22,6 +23,8 @@ QString installPrefix() {
 Locations productionLocations() {
   const QString prefix = installPrefix();
   const QString libexec = prefix + QStringLiteral("/libexec/quorvel/");
+  QStringList systemMounts;
+  for (const std::string& point : systemMountPoints()) systemMounts.append(QString::fromStdString(point));
   return Locations{
       .diskTool = libexec + QStringLiteral("diskutil"),
       .diskImageTool = libexec + QStringLiteral("hdiutil"),
@@ -31,6 +34,7 @@ Locations productionLocations() {
       .temporaryDirectory = QDir::tempPath(),
       .bundle = prefix,
       .translations = prefix + QStringLiteral("/share/quorvel"),
+      .systemMountPoints = systemMounts,
   };
 }
 

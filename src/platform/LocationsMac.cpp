@@ -1,4 +1,5 @@
 #include "platform/Locations.h"
+#include "platform/SystemMounts.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,6 +26,8 @@ QString bundlePath() {
 
 Locations productionLocations() {
   const QString bundle = bundlePath();
+  QStringList systemMounts;
+  for (const std::string& point : systemMountPoints()) systemMounts.append(QString::fromStdString(point));
   return Locations{
       .diskTool = QStringLiteral("/usr/sbin/diskutil"),
       .diskImageTool = QStringLiteral("/usr/bin/hdiutil"),
@@ -34,6 +37,7 @@ Locations productionLocations() {
       .temporaryDirectory = QDir::tempPath(),
       .bundle = bundle,
       .translations = bundle + QStringLiteral("/Contents/Resources"),
+      .systemMountPoints = systemMounts,
   };
 }
 

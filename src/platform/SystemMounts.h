@@ -3,6 +3,7 @@
 // Where the running system lives: the disks under these mount points hold
 // it and are never offered, checked through or written. Header-only and free
 // of Qt, so the privileged stand-ins share it without linking anything.
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,19 @@ inline const std::vector<std::string>& linuxSystemMountPoints() {
 inline const std::vector<std::string>& macSystemMountPoints() {
   static const std::vector<std::string> points{"/", "/System/Volumes/Data"};
   return points;
+}
+
+// The devices or files of active swap, from /proc/swaps (none on macOS).
+inline std::vector<std::string> activeSwap() {
+  std::vector<std::string> found;
+  std::ifstream swaps("/proc/swaps");
+  std::string line;
+  std::getline(swaps, line);  // the header
+  while (std::getline(swaps, line)) {
+    const std::string name = line.substr(0, line.find_first_of(" \t"));
+    if (!name.empty()) found.push_back(name);
+  }
+  return found;
 }
 
 inline const std::vector<std::string>& systemMountPoints() {

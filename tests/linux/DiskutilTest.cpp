@@ -5,6 +5,7 @@
 #include "core/Disks.h"
 #include "core/PropertyList.h"
 #include "core/ToolRunner.h"
+#include "core/Writer.h"
 #include "platform/Locations.h"
 
 #include "RecordingScript.h"
@@ -351,4 +352,121 @@ TEST(DiskutilUdisks, ActionsBecomeUdisksCalls) {
   udisks.waitForFinished();
   daemon.kill();
   daemon.waitForFinished();
+}
+
+namespace {
+
+const QString ataHost = "pci0000:00/0000:00:17.0/ata%1/host%1/target%1:0:0/%1:0:0:0";
+
+// An internal NVMe with its own partitions, and a plain USB stick that must
+// stay on offer whatever else the layout holds.
+void addInternalDiskAndStick(SysfsTree& tree) {
+  tree.addDisk({"nvme0n1", "1", 512 * GB, "pci0000:00/0000:00:1d.0/0000:3c:00.0/nvme/nvme0", "259:0", false, {},
+                "Samsung SSD 980", {}, {}, {}});
+  tree.addPartition("nvme0n1", "nvme0n1p1", 1, GB / 2, "259:1");
+  tree.addPartition("nvme0n1", "nvme0n1p2", 2, GB, "259:2");
+  tree.addPartition("nvme0n1", "nvme0n1p3", 3, 500 * GB, "259:3");
+  tree.addDisk({"sdc", "40", 16 * GB, usbHost.arg(7), "8:32", true, "SanDisk", "Ultra", {}, {}, {}});
+}
+
+// Fedora on a USB SSD: btrfs on LUKS, whose mounts carry anonymous device
+// numbers and name only /dev/mapper/luks-….
+void buildFedoraOnUsbSsd(SysfsTree& tree) {
+  addInternalDiskAndStick(tree);
+  tree.addDisk({"sdb", "30", 1000 * GB, usbHost.arg(6), "8:16", false, "Samsung", "Portable SSD T7", {}, {}, {}});
+  tree.addPartition("sdb", "sdb1", 1, 600 * 1000 * 1000, "8:17");
+  tree.addPartition("sdb", "sdb2", 2, GB, "8:18");
+  tree.addPartition("sdb", "sdb3", 3, 998 * GB, "8:19");
+  tree.addDisk({"dm-0", "31", 998 * GB, {}, "253:0", false, {}, {}, {}, {}, {"sdb3"},
+                "luks-7c1e0f5a-1d2b-4c8e-9f00-3a5b6c7d8e9f"});
+  tree.addDeviceLink("/dev/mapper/luks-7c1e0f5a-1d2b-4c8e-9f00-3a5b6c7d8e9f", "../dm-0");
+  tree.addDeviceLink("/dev/disk/by-uuid/A1B2-C3D4", "../../sdb1");
+  tree.addMount("0:35", "/", "btrfs", "/dev/mapper/luks-7c1e0f5a-1d2b-4c8e-9f00-3a5b6c7d8e9f", "rw,subvol=/root");
+  tree.addMount("0:35", "/home", "btrfs", "/dev/mapper/luks-7c1e0f5a-1d2b-4c8e-9f00-3a5b6c7d8e9f", "rw,subvol=/home");
+  tree.addMount("0:40", "/boot/efi", "vfat", "/dev/disk/by-uuid/A1B2-C3D4");
+}
+
+// An Ubuntu-style live session booted from a stick: the medium mounted
+// where no list names it, the root an overlay on a squashfs loop device
+// whose file is on the medium, the changes on tmpfs.
+void buildLiveSession(SysfsTree& tree) {
+  addInternalDiskAndStick(tree);
+  tree.addDisk({"sdb", "30", 32 * GB, usbHost.arg(6), "8:16", true, "Kingston", "DataTraveler 3.0", {}, {}, {}});
+  tree.addPartition("sdb", "sdb1", 1, 5 * GB, "8:17");
+  tree.addPartition("sdb", "sdb2", 2, 5 * 1000 * 1000, "8:18");
+  tree.addDisk({"loop0", "32", 2 * GB, {}, "7:0", false, {}, {}, {}, {}, {}, {}, "/isodevice/casper/filesystem.squashfs"});
+  tree.addMount("8:17", "/isodevice", "iso9660", "/dev/sdb1", "ro");
+  tree.addMount("7:0", "/rofs", "squashfs", "/dev/loop0", "ro");
+  tree.addMount("0:27", "/cow", "tmpfs", "tmpfs");
+  tree.addMount("0:30", "/", "overlay", "/cow", "rw,lowerdir=/rofs,upperdir=/cow/upper,workdir=/cow/work");
+}
+
+// /home on a USB disk, the rest inside; swap on another USB disk's partition.
+void buildHomeOnUsbDisk(SysfsTree& tree) {
+  addInternalDiskAndStick(tree);
+  tree.addDisk({"sdb", "30", 2000 * GB, usbHost.arg(6), "8:16", false, "WD", "Elements", {}, {}, {}});
+  tree.addPartition("sdb", "sdb1", 1, 2000 * GB, "8:17");
+  tree.addDisk({"sdd", "33", 64 * GB, usbHost.arg(8), "8:48", true, "Lexar", "JumpDrive", {}, {}, {}});
+  tree.addPartition("sdd", "sdd1", 1, 8 * GB, "8:49");
+  tree.addMount("259:3", "/", "ext4", "/dev/nvme0n1p3");
+  tree.addMount("8:17", "/home", "ext4", "/dev/sdb1");
+  tree.setSwaps("Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n/dev/sdd1                               partition\t8388604\t\t0\t\t-2\n");
+}
+
+// A SATA DVD drive, which sysfs marks removable.
+void buildDvdDrive(SysfsTree& tree) {
+  addInternalDiskAndStick(tree);
+  tree.addMount("259:3", "/", "ext4", "/dev/nvme0n1p3");
+  tree.addDisk({"sr0", "30", GB, ataHost.arg(2), "11:0", true, "HL-DT-ST", "DVDRAM GH24NSD1", {}, {}, {}, {}, {}, "5"});
+}
+
+}  // namespace
+
+TEST(DiskutilFixtures, TheDisksThatRunTheSystemAreNeverOffered) {
+  const struct {
+    const char* name;
+    void (*build)(SysfsTree&);
+    QStringList refused;  // identifiers
+    const char* reason;
+  } layouts[] = {
+      {"Fedora, btrfs on LUKS on a USB SSD", buildFedoraOnUsbSsd, {"disk30"}, "holds the running system"},
+      {"live session from a stick", buildLiveSession, {"disk30"}, "holds the running system"},
+      {"/home and swap on USB disks", buildHomeOnUsbDisk, {"disk30", "disk33"}, "holds the running system"},
+      {"SATA DVD drive", buildDvdDrive, {"disk30"}, "is an optical drive"},
+  };
+  for (const auto& layout : layouts) {
+    SCOPED_TRACE(layout.name);
+    SysfsTree tree;
+    layout.build(tree);
+    fakes::RecordingScript tool("diskutil", "exec '" QUORVEL_TEST_HELPERS "/fixture_diskutil' '" +
+                                                tree.root().toUtf8() + "' \"$@\"\n");
+    auto locations = platform::productionLocations();
+    locations.diskTool = tool.path();
+    // What /proc/swaps names on that system the core asks about too.
+    for (const QString& line : QString::fromUtf8(tree.swaps()).split('\n').mid(1))
+      if (!line.isEmpty()) locations.systemMountPoints.append(line.section(' ', 0, 0));
+    platform::installLocations(locations);
+
+    // Only the plain stick is offered.
+    QStringList offered;
+    for (const UsbDisk& disk : Disks::list()) offered.append(disk.id);
+    EXPECT_EQ(offered, QStringList{"disk40"});
+    for (const QString& identifier : layout.refused) {
+      // The check before writing refuses it, as listed or not.
+      const auto info = PropertyList::parseDictionary(runTool(tool.path(), {"info", "-plist", identifier}).data);
+      ASSERT_TRUE(info);
+      const UsbDisk disk{identifier, "Disk", info->value("TotalSize").toLongLong(), {}, "USB"};
+      EXPECT_TRUE(Writer::checkDisk(disk).has_value()) << identifier.toStdString();
+      // Every action of the tool refuses it.
+      for (const QStringList& action : {QStringList{"eraseDisk", "FAT32", "WININSTALL", "MBRFormat", identifier},
+                                        QStringList{"unmountDisk", identifier}, QStringList{"unmountDisk", "force", identifier},
+                                        QStringList{"mountDisk", identifier}, QStringList{"eject", identifier}}) {
+        const ToolOutput refused = runTool(tool.path(), action);
+        EXPECT_EQ(refused.code, 1);
+        EXPECT_EQ(refused.text(), action[0] + " refused: " + identifier + " " + layout.reason + "\n");
+      }
+    }
+    EXPECT_TRUE(Writer::checkDisk(UsbDisk{"disk40", "SanDisk Ultra", 16 * GB, {}, "USB"}) == std::nullopt);
+  }
+  platform::installLocations(platform::productionLocations());
 }

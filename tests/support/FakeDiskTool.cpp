@@ -77,6 +77,8 @@ exit 1
   platform::Locations locations = platform::locations();
   locations.diskTool = path();
   locations.logFile = directory() + QStringLiteral("/Quorvel.log");
+  // It answers as macOS's disk tool does, for macOS's system volumes.
+  locations.systemMountPoints = {QStringLiteral("/"), QStringLiteral("/System/Volumes/Data")};
   platform::installLocations(locations);
 }
 

@@ -48,6 +48,10 @@ void SysfsTree::addDisk(const Disk& disk) {
   QDir().mkpath(directory + QStringLiteral("/slaves"));
   QDir().mkpath(directory + QStringLiteral("/holders"));
   for (const QString& slave : disk.slaves) put(directory + QStringLiteral("/slaves/") + slave, {});
+  if (!disk.mapperName.isEmpty()) put(directory + QStringLiteral("/dm/name"), disk.mapperName.toUtf8() + '\n');
+  if (!disk.backingFile.isEmpty()) put(directory + QStringLiteral("/loop/backing_file"), disk.backingFile.toUtf8() + '\n');
+  if (!disk.scsiType.isEmpty()) put(root() + QStringLiteral("/sys/devices/") + disk.deviceDirectory + QStringLiteral("/type"),
+                                    disk.scsiType.toUtf8() + '\n');
 }
 
 void SysfsTree::addPartition(const QString& disk, const QString& name, int number, qint64 size,
@@ -65,13 +69,23 @@ void SysfsTree::setVolume(const QString& devNumbers, const QString& label, const
   put(root() + QStringLiteral("/run/udev/data/b") + devNumbers, data);
 }
 
+void SysfsTree::addDeviceLink(const QString& path, const QString& target) {
+  QDir().mkpath(QFileInfo(root() + path).path());
+  QFile::link(target, root() + path);
+}
+
+void SysfsTree::setSwaps(const QByteArray& table) {
+  swaps_ = table;
+  put(root() + QStringLiteral("/proc/swaps"), table);
+}
+
 void SysfsTree::addMount(const QString& devNumbers, const QString& mountPoint, const QString& fileSystem,
-                         const QString& source) {
+                         const QString& source, const QString& options) {
   QString escaped = mountPoint;
   escaped.replace(u' ', QStringLiteral("\\040"));
-  mountLines_.append(QStringLiteral("%1 1 %2 / %3 rw,relatime shared:1 - %4 %5 rw")
+  mountLines_.append(QStringLiteral("%1 1 %2 / %3 rw,relatime shared:1 - %4 %5 %6")
                          .arg(100 + mountLines_.size())
-                         .arg(devNumbers, escaped, fileSystem, source));
+                         .arg(devNumbers, escaped, fileSystem, source, options));
   put(root() + QStringLiteral("/proc/self/mountinfo"), mountLines_.join(u'\n').toUtf8() + '\n');
 }
 

@@ -21,6 +21,9 @@ public:
     QString cardName;         // MMC/SD identity (device/name)
     QString cardType;         // "SD" or "MMC"
     QStringList slaves;       // for dm and md devices
+    QString mapperName = {};  // a dm device's name, /dev/mapper/NAME
+    QString backingFile = {}; // a loop device's file
+    QString scsiType = {};    // device/type: "5" for a CD/DVD drive
   };
 
   SysfsTree();
@@ -29,12 +32,18 @@ public:
   void addDisk(const Disk& disk);
   void addPartition(const QString& disk, const QString& name, int number, qint64 size, const QString& devNumbers);
   void setVolume(const QString& devNumbers, const QString& label, const QString& fileSystem);
-  void addMount(const QString& devNumbers, const QString& mountPoint, const QString& fileSystem, const QString& source);
+  void addMount(const QString& devNumbers, const QString& mountPoint, const QString& fileSystem, const QString& source,
+                const QString& options = QStringLiteral("rw"));
+  // A link under /dev, as udev makes them: "/dev/mapper/luks-1" → "../dm-0".
+  void addDeviceLink(const QString& path, const QString& target);
+  void setSwaps(const QByteArray& table);
+  QByteArray swaps() const { return swaps_; }
 
 private:
   QString diskDirectory(const QString& name) const;
   QTemporaryDir directory_;
   QStringList mountLines_;
+  QByteArray swaps_;
 };
 
 }  // namespace quorvel::fakes

@@ -1,6 +1,9 @@
 #include "DiskAnswers.h"
 
+#include <QDir>
 #include <QVariantList>
+
+#include <algorithm>
 
 #include <plist/plist.h>
 
@@ -142,9 +145,25 @@ QVariantMap listAnswer(const System& system, bool externalPhysicalOnly) {
 
 std::optional<QVariantMap> infoAnswer(const System& system, const QString& target) {
   if (target.startsWith(u'/')) {
-    const BlockDevice* mounted = system.mountedAt(target);
-    if (!mounted) return std::nullopt;
-    return deviceInfo(system, *mounted);
+    // A mount point or a device node: the device there, and the physical
+    // stores it rests on (through LUKS, LVM, RAID, loop devices over files,
+    // overlays), as macOS names an APFS volume's.
+    const QString path = QDir::cleanPath(target);
+    const bool known = std::any_of(system.mounts.begin(), system.mounts.end(),
+                                   [&](const Mount& mount) { return mount.mountPoint == path; }) ||
+                       std::any_of(system.devices.begin(), system.devices.end(),
+                                   [&](const BlockDevice& device) { return device.devicePath() == path; });
+    if (!known) return std::nullopt;
+    const QList<const BlockDevice*> stores = system.storesUnder(path);
+    const BlockDevice* device = system.mountedAt(path);
+    if (!device && !stores.isEmpty()) device = stores.first();
+    if (!device) return std::nullopt;
+    QVariantMap info = deviceInfo(system, *device);
+    QVariantList storeEntries;
+    for (const QString& store : identifiers(stores))
+      storeEntries.append(QVariantMap{{QStringLiteral("APFSPhysicalStore"), store}});
+    if (!storeEntries.isEmpty()) info.insert(QStringLiteral("APFSPhysicalStores"), storeEntries);
+    return info;
   }
   const BlockDevice* device = system.byIdentifier(target);
   if (!device) return std::nullopt;
