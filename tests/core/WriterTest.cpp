@@ -8,6 +8,8 @@
 #include "platform/Locations.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -33,15 +35,16 @@ struct Consent {
   std::atomic<int> asked = 0;
   QString lastRight;
   QString lastPrompt;
-  explicit Consent(platform::AuthorizationResult::Kind answer, const QString& message = {}) {
-    platform::installConsentProvider([this, answer, message](const QString& right, const QString& prompt) {
+  // `formByte` fills the external form (Linux's own form is all zeros).
+  explicit Consent(platform::AuthorizationResult::Kind answer, const QString& message = {}, unsigned char formByte = 0xA5) {
+    platform::installConsentProvider([this, answer, message, formByte](const QString& right, const QString& prompt) {
       ++asked;
       lastRight = right;
       lastPrompt = prompt;
       if (answer == platform::AuthorizationResult::Kind::cancelled) return platform::AuthorizationResult::cancelled();
       if (answer == platform::AuthorizationResult::Kind::failed) return platform::AuthorizationResult::failed(message);
       platform::Authorization::ExternalForm form;
-      form.fill(0xA5);
+      form.fill(formByte);
       return platform::AuthorizationResult::authorized(std::make_shared<platform::Authorization>(nullptr, form));
     });
   }
@@ -70,10 +73,13 @@ protected:
 TEST_F(WriterTest, WritesALoopDeviceThroughTheRealAuthopenAndEjectsIt) {
   LoopDevice loop(24 * MiB);
   ASSERT_TRUE(loop.isValid());
+  // The real authopen refuses loop devices; its test-only twin counts this one as a stick.
+  RecordingScript stickAuthopen("authopen", "exec '" QUORVEL_TEST_HELPERS "/stick_authopen' " +
+                                                QFileInfo(loop.device()).fileName().toUtf8() + " \"$@\"\n");
   auto locations = platform::locations();
-  locations.authopen = QUORVEL_STAGE_LIBEXEC "/authopen";
+  locations.authopen = stickAuthopen.path();
   platform::installLocations(locations);
-  Consent consent(platform::AuthorizationResult::Kind::authorized);
+  Consent consent(platform::AuthorizationResult::Kind::authorized, {}, 0);
 
   const QString identifier = "disk" + loop.sequence();
   const UsbDisk disk = stick(identifier, 24 * MiB);
@@ -130,6 +136,34 @@ TEST_F(WriterTest, TheRealAuthopenOpensNothingButRawWholeDisks) {
     EXPECT_NE(output.code, 0) << arguments.join(' ').toStdString();
     EXPECT_FALSE(output.text().trimmed().isEmpty()) << arguments.join(' ').toStdString();
   }
+}
+
+// Whoever asks, the shipped authopen opens no virtual, internal or system
+// disk, and takes only the form the writer sends.
+TEST_F(WriterTest, TheRealAuthopenRefusesWhatNoConsentCovers) {
+  LoopDevice loop(8 * MiB);
+  ASSERT_TRUE(loop.isValid());
+  const QString raw = "/dev/rdisk" + loop.sequence();
+  const auto open = [&](const QString& program, const QByteArray& input, const QStringList& prefix = {}) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.start(program, prefix + QStringList{"-stdoutpipe", "-extauth", "-o", "2", raw});
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished();
+    return std::pair{process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
+  };
+  const QByteArray form(32, '\0');
+  EXPECT_EQ(open(QUORVEL_STAGE_LIBEXEC "/authopen", form),
+            (std::pair{1, "refused: disk" + loop.sequence() + " is an internal disk\n"}));
+  // The test-only twin accepts the same loop device as a stick, but still
+  // only the writer's form: 32 zero bytes and nothing more.
+  const QString loopName = QFileInfo(loop.device()).fileName();
+  const QString twin = QUORVEL_TEST_HELPERS "/stick_authopen";
+  const QString formRefusal = "refused: no authorization in the form Quorvel sends on standard input\n";
+  EXPECT_EQ(open(twin, QByteArray(32, char(0xA5)), {loopName}), (std::pair{1, formRefusal}));
+  EXPECT_EQ(open(twin, QByteArray(31, '\0'), {loopName}), (std::pair{1, formRefusal}));
+  EXPECT_EQ(open(twin, QByteArray(33, '\0'), {loopName}), (std::pair{1, formRefusal}));
 }
 
 TEST_F(WriterTest, SizesAreCheckedBeforeConsentIsAsked) {

@@ -2,8 +2,8 @@
 // that loop device LOOP (loop7) and its partitions count as an external USB
 // stick. Lets a test write a loop device through the real erase, mount and
 // eject code. Built for the tests only; never staged or installed.
-#include "BlockDevices.h"
 #include "Dispatch.h"
+#include "LoopAsStick.h"
 
 #include <QCoreApplication>
 
@@ -15,13 +15,6 @@ int main(int argc, char* argv[]) {
   const QStringList arguments = QCoreApplication::arguments();
   if (arguments.size() < 2) return 2;
   System system = System::scan(QStringLiteral("/"), geteuid() == 0);
-  for (BlockDevice& device : system.devices) {
-    if (device.name != arguments[1] && device.parent != arguments[1]) continue;
-    device.external = true;
-    device.isVirtual = false;
-    device.removable = true;
-    device.bus = QStringLiteral("USB");
-    device.mediaName = QStringLiteral("Test Stick");
-  }
+  presentAsStick(system, arguments[1]);
   return runDiskutil(arguments.mid(2), system, geteuid() == 0 ? Actions::direct : Actions::udisks);
 }

@@ -1,6 +1,7 @@
 #include "BlockDevices.h"
 #include "DiskActions.h"
 #include "DiskAnswers.h"
+#include "PrivilegedOpen.h"
 
 #include "core/Disks.h"
 #include "core/PropertyList.h"
@@ -19,6 +20,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace quorvel;
 using namespace quorvel::diskutil;
@@ -413,6 +416,31 @@ void buildHomeOnUsbDisk(SysfsTree& tree) {
   tree.setSwaps("Filename\t\t\t\tType\t\tSize\t\tUsed\t\tPriority\n/dev/sdd1                               partition\t8388604\t\t0\t\t-2\n");
 }
 
+// The authopen stand-in's answer for raw disk `sequence` in `system`, given
+// the writer's form on standard input: its status and what it said.
+std::pair<int, QString> authopenAnswer(const System& system, const QString& sequence) {
+  int input[2], errors[2];
+  if (::pipe(input) != 0 || ::pipe(errors) != 0) return {-1, {}};
+  const QByteArray form(32, '\0');
+  if (::write(input[1], form.constData(), 32) != 32) return {-1, {}};
+  ::close(input[1]);
+  const int savedInput = ::dup(STDIN_FILENO), savedErrors = ::dup(STDERR_FILENO);
+  ::dup2(input[0], STDIN_FILENO);
+  ::dup2(errors[1], STDERR_FILENO);
+  const int status = runAuthopen({"-stdoutpipe", "-extauth", "-o", "2", "/dev/rdisk" + sequence.toStdString()}, system);
+  std::fflush(stderr);
+  ::dup2(savedInput, STDIN_FILENO);
+  ::dup2(savedErrors, STDERR_FILENO);
+  ::close(savedInput);
+  ::close(savedErrors);
+  ::close(input[0]);
+  ::close(errors[1]);
+  char said[512] = {};
+  const ssize_t length = ::read(errors[0], said, sizeof said - 1);
+  ::close(errors[0]);
+  return {status, QString::fromUtf8(said, length > 0 ? static_cast<int>(length) : 0)};
+}
+
 // A SATA DVD drive, which sysfs marks removable.
 void buildDvdDrive(SysfsTree& tree) {
   addInternalDiskAndStick(tree);
@@ -465,6 +493,9 @@ TEST(DiskutilFixtures, TheDisksThatRunTheSystemAreNeverOffered) {
         EXPECT_EQ(refused.code, 1);
         EXPECT_EQ(refused.text(), action[0] + " refused: " + identifier + " " + layout.reason + "\n");
       }
+      // And so does the privileged open, whoever asks it.
+      EXPECT_EQ(authopenAnswer(System::scan(tree.root()), identifier.mid(4)),
+                (std::pair{1, "refused: " + identifier + " " + layout.reason + "\n"}));
     }
     EXPECT_TRUE(Writer::checkDisk(UsbDisk{"disk40", "SanDisk Ultra", 16 * GB, {}, "USB"}) == std::nullopt);
   }

@@ -34,12 +34,14 @@ TEST(QuorvelWrite, WritesARawImageAndPrintsEachEvent) {
   LoopStick stick(32 * 1024 * 1024);
   ASSERT_TRUE(stick.isValid());
   const QString diskTool = QStringLiteral(QUORVEL_TEST_HELPERS "/stick_diskutil");
-  // The disk tool option takes one program; the loop device goes in a wrapper.
-  RecordingScript wrapper("diskutil", "exec '" + diskTool.toUtf8() + "' " +
-                                          QFileInfo(stick.device()).fileName().toUtf8() + " \"$@\"\n");
+  // The options take one program each; the loop device goes in a wrapper.
+  const QByteArray loop = QFileInfo(stick.device()).fileName().toUtf8();
+  RecordingScript wrapper("diskutil", "exec '" + diskTool.toUtf8() + "' " + loop + " \"$@\"\n");
+  RecordingScript authopen("authopen", "exec '" QUORVEL_TEST_HELPERS "/stick_authopen' " + loop + " \"$@\"\n");
   const QString identifier = stick.disk().id;
 
-  const ToolOutput written = runTool(quorvelWrite, {"--disk-tool", wrapper.path(), image, identifier});
+  const ToolOutput written =
+      runTool(quorvelWrite, {"--disk-tool", wrapper.path(), "--authopen", authopen.path(), image, identifier});
   EXPECT_EQ(written.code, 0) << written.text().toStdString();
   const QList<QJsonObject> events = jsonLines(written);
   ASSERT_GE(events.size(), 3);

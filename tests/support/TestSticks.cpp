@@ -57,14 +57,16 @@ LoopStick::LoopStick(const QString& backing) : loop_(backing) { install(); }
 
 void LoopStick::install() {
   if (!loop_.isValid()) return;
-  tool_ = std::make_unique<RecordingScript>(
-      QStringLiteral("diskutil"), "exec '" QUORVEL_TEST_HELPERS "/stick_diskutil' " +
-                                      QFileInfo(loop_.device()).fileName().toUtf8() + " \"$@\"\n");
+  const QByteArray loop = QFileInfo(loop_.device()).fileName().toUtf8();
+  tool_ = std::make_unique<RecordingScript>(QStringLiteral("diskutil"),
+                                            "exec '" QUORVEL_TEST_HELPERS "/stick_diskutil' " + loop + " \"$@\"\n");
+  authopen_ = std::make_unique<RecordingScript>(QStringLiteral("authopen"),
+                                                "exec '" QUORVEL_TEST_HELPERS "/stick_authopen' " + loop + " \"$@\"\n");
   QDir().mkpath(temporaryDirectory());
   platform::Locations locations = platform::productionLocations();
   locations.diskTool = tool_->path();
   locations.diskImageTool = QStringLiteral(QUORVEL_STAGE_LIBEXEC "/hdiutil");
-  locations.authopen = QStringLiteral(QUORVEL_STAGE_LIBEXEC "/authopen");
+  locations.authopen = authopen_->path();
   locations.splitter = QStringLiteral(QUORVEL_STAGE_LIBEXEC "/wimlib-imagex");
   locations.temporaryDirectory = temporaryDirectory();
   locations.logFile = folder_.path() + QStringLiteral("/Quorvel.log");

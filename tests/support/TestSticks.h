@@ -43,8 +43,8 @@ private:
   QString device_;
 };
 
-// A loop device that the test-only disk tool presents as an external USB
-// stick, with the real image tool, splitter and privileged-open tool, a
+// A loop device that the test-only disk tool and authopen present as an
+// external USB stick, with the real image tool and splitter, a
 // private temporary folder and a private log installed as the platform's.
 // Everything then runs the real code on it: erase, mount, copy, eject.
 class LoopStick {
@@ -65,6 +65,7 @@ private:
   LoopDevice loop_;
   QTemporaryDir folder_;
   std::unique_ptr<RecordingScript> tool_;
+  std::unique_ptr<RecordingScript> authopen_;
 };
 
 // A stick with faults to order, served through FUSE (tests/helpers/FaultStick.cpp).

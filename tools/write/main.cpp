@@ -1,8 +1,9 @@
-// quorvel-write [--disk-tool PATH] IMAGE DISK-ID: a developer's diagnostic
+// quorvel-write [--disk-tool PATH] [--authopen PATH] IMAGE DISK-ID: a developer's diagnostic
 // that writes IMAGE onto disk DISK-ID as the window would (the raw writer,
 // or the Windows installer writer for a Windows image) and prints each event
 // as one JSON line. Exits 0 only when the stick was written and checked.
-// SIGINT or SIGTERM asks the writer to stop.
+// SIGINT or SIGTERM asks the writer to stop. The options replace the disk
+// tool and the privileged-open tool (tests point them at their own).
 #include "core/Disks.h"
 #include "core/ISOInfo.h"
 #include "core/WindowsWriter.h"
@@ -44,7 +45,7 @@ QJsonObject describe(const WriterEvent& event) {
 }
 
 int usage() {
-  std::fputs("usage: quorvel-write [--disk-tool PATH] IMAGE DISK-ID\n", stderr);
+  std::fputs("usage: quorvel-write [--disk-tool PATH] [--authopen PATH] IMAGE DISK-ID\n", stderr);
   return 2;
 }
 
@@ -54,8 +55,8 @@ int main(int argc, char* argv[]) {
   QCoreApplication application(argc, argv);
   QStringList arguments = QCoreApplication::arguments().mid(1);
   platform::Locations locations = platform::locations();
-  if (arguments.size() == 4 && arguments[0] == QStringLiteral("--disk-tool")) {
-    locations.diskTool = arguments[1];
+  while (arguments.size() > 2 && (arguments[0] == QStringLiteral("--disk-tool") || arguments[0] == QStringLiteral("--authopen"))) {
+    (arguments[0] == QStringLiteral("--disk-tool") ? locations.diskTool : locations.authopen) = arguments[1];
     arguments = arguments.mid(2);
   }
   if (arguments.size() != 2) return usage();

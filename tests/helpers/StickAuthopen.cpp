@@ -1,0 +1,13 @@
+// stick_authopen LOOP ARGUMENTS…: the real authopen stand-in, except that
+// loop device LOOP counts as an external USB stick. Built for the tests
+// only; never staged or installed.
+#include "LoopAsStick.h"
+#include "PrivilegedOpen.h"
+
+int main(int argc, char* argv[]) {
+  using namespace quorvel::diskutil;
+  if (argc < 2) return 2;
+  System system = System::scan(QStringLiteral("/"));
+  presentAsStick(system, QString::fromLocal8Bit(argv[1]));
+  return runAuthopen(std::vector<std::string>(argv + 2, argv + argc), system);
+}
