@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -53,9 +54,7 @@ qint64 readAndDigest(QFile& image, char* buffer, Sha256& digest) {
   return total;
 }
 
-qint64 roundUpToSector(qint64 count) {
-  return (count + Writer::sectorSize - 1) / Writer::sectorSize * Writer::sectorSize;
-}
+qint64 roundUpTo(qint64 count, qint64 unit) { return (count + unit - 1) / unit * unit; }
 
 }  // namespace
 
@@ -88,6 +87,8 @@ WriterEvent Writer::run(const QUrl& image, const UsbDisk& disk, const Send& send
   }
   Descriptor device(opened.descriptor);
   platform::bypassCache(device.get());
+  // Uncached transfers come in whole logical blocks: 512 bytes, or 4096 on 4Kn devices.
+  const qint64 sector = std::max(sectorSize, platform::logicalBlockSize(device.get()));
 
   // Two buffers: the next block is read and digested while this one is written,
   // and read back while the previous one is digested.
@@ -110,7 +111,7 @@ WriterEvent Writer::run(const QUrl& image, const UsbDisk& disk, const Send& send
       nextRead = std::async(std::launch::async, readAndDigest, std::ref(readHandle), buffers[1 - current].data(),
                             std::ref(writeDigest));
     }
-    const qint64 length = roundUpToSector(count);
+    const qint64 length = roundUpTo(count, sector);
     std::memset(block + count, 0, static_cast<size_t>(length - count));
     const ssize_t written = ::pwrite(device.get(), block, static_cast<size_t>(length), done);
     if (written != length) {
@@ -134,7 +135,7 @@ WriterEvent Writer::run(const QUrl& image, const UsbDisk& disk, const Send& send
   qint64 offset = 0;
   const auto readBack = [&](int buffer, qint64 at) {
     const qint64 count = std::min(total - at, blockSize);
-    const ssize_t got = ::pread(device.get(), buffers[buffer].data(), static_cast<size_t>(roundUpToSector(count)), at);
+    const ssize_t got = ::pread(device.get(), buffers[buffer].data(), static_cast<size_t>(roundUpTo(count, sector)), at);
     return got >= count;
   };
   // Each block's stop check and read come before the previous block's

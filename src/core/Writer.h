@@ -28,6 +28,7 @@ public:
   };
 
   static constexpr qint64 blockSize = 4 * 1024 * 1024;
+  // The smallest transfer; a device with bigger logical blocks (4Kn) sets its own.
   static constexpr qint64 sectorSize = 512;
 
   // Asks the disk tool about `disk` once more, just before writing. Absent

@@ -2,7 +2,14 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
+
+#if defined(__APPLE__)
+#include <sys/disk.h>
+#else
+#include <linux/fs.h>
+#endif
 
 namespace quorvel::platform {
 
@@ -41,6 +48,16 @@ int openUncached(const char* path) {
   if (direct >= 0 || errno != EINVAL) return direct;
   dropCachedPages(path);
   return ::open(path, O_RDONLY | O_CLOEXEC);
+#endif
+}
+
+long long logicalBlockSize(int descriptor) {
+#if defined(__APPLE__)
+  uint32_t size = 0;
+  return ::ioctl(descriptor, DKIOCGETBLOCKSIZE, &size) == 0 ? size : 0;
+#else
+  int size = 0;
+  return ::ioctl(descriptor, BLKSSZGET, &size) == 0 ? size : 0;
 #endif
 }
 

@@ -9,6 +9,10 @@ bool bypassCache(int descriptor);
 
 constexpr int transferAlignment = 4096;
 
+// The device's logical block size in bytes (Linux BLKSSZGET, macOS
+// DKIOCGETBLOCKSIZE); 0 when it can't be told.
+long long logicalBlockSize(int descriptor);
+
 }  // namespace quorvel::platform
 
 namespace quorvel::platform {

@@ -118,6 +118,34 @@ TEST_F(WriterTest, WritesALoopDeviceThroughTheRealAuthopenAndEjectsIt) {
   EXPECT_TRUE(lines.last().endsWith("] end: finished"));
 }
 
+TEST_F(WriterTest, ADeviceWith4096ByteSectorsIsWrittenInWholeSectors) {
+  LoopDevice loop(24 * MiB, false, false, 4096);  // as a 4Kn drive in a USB enclosure
+  ASSERT_TRUE(loop.isValid());
+  {
+    QFile device(loop.device());
+    ASSERT_TRUE(device.open(QIODevice::WriteOnly));
+    device.write(QByteArray(MiB * 12, char(0xFF)));
+  }
+  RecordingScript stickAuthopen("authopen", "exec '" QUORVEL_TEST_HELPERS "/stick_authopen' " +
+                                                QFileInfo(loop.device()).fileName().toUtf8() + " \"$@\"\n");
+  auto locations = platform::locations();
+  locations.authopen = stickAuthopen.path();
+  platform::installLocations(locations);
+  Consent consent(platform::AuthorizationResult::Kind::authorized, {}, 0);
+  const QString identifier = "disk" + loop.sequence();
+  const qint64 size = 2 * Writer::blockSize + 1000;
+  const QString image = randomImage(directory, "debian.iso", size);
+
+  const WriterRun run = runWriter(std::make_shared<Writer>(), image, stick(identifier, 24 * MiB));
+  ASSERT_EQ(run.final(), WriterEvent::finished());
+  QFile file(image);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray written = loop.contents(size + 4096 * 2);
+  EXPECT_TRUE(written.left(size) == file.readAll());
+  EXPECT_EQ(written.mid(size, 4096 - 1000), QByteArray(4096 - 1000, '\0'));  // padded to a whole 4 KiB sector
+  EXPECT_EQ(written.mid(size + 4096 - 1000, 100), QByteArray(100, char(0xFF)));  // and no further
+}
+
 TEST_F(WriterTest, TheRealAuthopenOpensNothingButRawWholeDisks) {
   const QString authopen = QUORVEL_STAGE_LIBEXEC "/authopen";
   const QStringList refused[] = {

@@ -17,7 +17,7 @@
 
 namespace quorvel::fakes {
 
-LoopDevice::LoopDevice(qint64 size, bool directIo, bool partitions) {
+LoopDevice::LoopDevice(qint64 size, bool directIo, bool partitions, int sectorSize) {
   const QString backing = directory_.filePath(QStringLiteral("backing.img"));
   QFile file(backing);
   if (!file.open(QIODevice::WriteOnly) || !file.resize(size)) return;
@@ -25,6 +25,7 @@ LoopDevice::LoopDevice(qint64 size, bool directIo, bool partitions) {
   QStringList arguments{QStringLiteral("--find"), QStringLiteral("--show"), backing};
   if (directIo) arguments.prepend(QStringLiteral("--direct-io=on"));
   if (partitions) arguments.prepend(QStringLiteral("--partscan"));
+  if (sectorSize != 512) arguments.prepend(QStringLiteral("--sector-size=") + QString::number(sectorSize));
   const ToolOutput attached = runTool(QStringLiteral("/usr/sbin/losetup"), arguments);
   if (attached.code == 0) device_ = attached.text().trimmed();
 }

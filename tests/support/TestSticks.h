@@ -29,7 +29,7 @@ namespace quorvel::fakes {
 // it runs at the speed of the disk beneath, as a stick would at its own.
 class LoopDevice {
 public:
-  explicit LoopDevice(qint64 size, bool directIo = false, bool partitions = false);
+  explicit LoopDevice(qint64 size, bool directIo = false, bool partitions = false, int sectorSize = 512);
   // Over an existing file (a fault stick's), with partitions scanned.
   explicit LoopDevice(const QString& backing);
   ~LoopDevice();
