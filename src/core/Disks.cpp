@@ -37,10 +37,11 @@ QString displayName(const QVariantMap& info, const QString& identifier) {
   QString name = text(info, QStringLiteral("MediaName"))
                      .value_or(text(info, QStringLiteral("IORegistryEntryName")).value_or(identifier));
   name.remove(QStringLiteral(" Media"));
-  // Blanks and tabs only: line breaks stay, as the disk tool never sends them.
+  // The platform's white space: every Unicode space (U+00A0 too) and the
+  // tab; line breaks stay, as the disk tool never sends them.
   qsizetype start = 0;
   qsizetype end = name.size();
-  const auto isBlank = [](QChar c) { return c == u' ' || c == u'\t'; };
+  const auto isBlank = [](QChar c) { return c == u'\t' || c.category() == QChar::Separator_Space; };
   while (start < end && isBlank(name[start])) ++start;
   while (end > start && isBlank(name[end - 1])) --end;
   name = name.mid(start, end - start);
@@ -123,9 +124,12 @@ QList<UsbDisk> list() {
   const QHash<QString, QStringList> containers = containerVolumeMap();
 
   QList<UsbDisk> disks;
+  QSet<QString> seen;  // an identifier the answer repeats is one disk
   for (const QVariantMap& candidate : candidates) {
     const auto identifier = text(candidate, QStringLiteral("DeviceIdentifier"));
     if (!identifier || *identifier == QStringLiteral("disk0") || system.contains(*identifier)) continue;
+    if (seen.contains(*identifier)) continue;
+    seen.insert(*identifier);
     if (auto disk = describe(candidate, *identifier, containers)) disks.append(std::move(*disk));
   }
   return disks;

@@ -1,6 +1,8 @@
 #include "core/PropertyList.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
 #include <QVariantList>
 
 #include <plist/plist.h>
@@ -123,10 +125,73 @@ std::optional<QVariant> convert(plist_t node, int depth) {
   }
 }
 
+// libplist's XML reader forgives what the format forbids (a key without a
+// value, text after the end, an integer that is no number); such an answer
+// is damaged and counts as absent. This walks the XML strictly first.
+bool strictValue(QXmlStreamReader& reader, int depth);
+
+bool strictChildren(QXmlStreamReader& reader, int depth, bool keysAndValues) {
+  bool expectKey = true;
+  while (reader.readNextStartElement()) {
+    if (keysAndValues && expectKey) {
+      if (reader.name() != u"key") return false;
+      reader.readElementText();
+      if (reader.hasError()) return false;
+    } else if (!strictValue(reader, depth + 1)) {
+      return false;
+    }
+    expectKey = !expectKey;
+  }
+  return !reader.hasError() && (!keysAndValues || expectKey);
+}
+
+bool strictValue(QXmlStreamReader& reader, int depth) {
+  if (depth > maximumDepth) return false;
+  const QStringView name = reader.name();
+  if (name == u"dict") return strictChildren(reader, depth, true);
+  if (name == u"array") return strictChildren(reader, depth, false);
+  if (name == u"true" || name == u"false") {
+    reader.readElementText();
+    return !reader.hasError();
+  }
+  if (name != u"string" && name != u"integer" && name != u"real" && name != u"data" && name != u"date") return false;
+  const QString text = reader.readElementText().trimmed();
+  if (reader.hasError()) return false;
+  if (name == u"integer") {
+    static const QRegularExpression integer(
+        QRegularExpression::anchoredPattern(QStringLiteral("[+-]?([0-9]+|0[xX][0-9a-fA-F]+)")));
+    return integer.match(text).hasMatch();
+  }
+  if (name == u"real") {
+    bool ok = false;
+    text.toDouble(&ok);
+    return ok || text == u"nan" || text == u"+infinity" || text == u"-infinity" || text == u"inf" || text == u"-inf";
+  }
+  return true;
+}
+
+bool isStrictXml(const QByteArray& bytes) {
+  QXmlStreamReader reader(bytes);
+  if (!reader.readNextStartElement() || reader.name() != u"plist") return false;
+  if (!reader.readNextStartElement() || !strictValue(reader, 0)) return false;
+  if (reader.readNextStartElement()) return false;  // a second value in the plist
+  while (!reader.atEnd()) reader.readNext();         // only white space and comments may follow
+  return !reader.hasError();
+}
+
+bool looksLikeXml(const QByteArray& bytes) {
+  for (const char byte : bytes) {
+    if (byte == ' ' || byte == '\t' || byte == '\n' || byte == '\r') continue;
+    return byte == '<';
+  }
+  return false;
+}
+
 }  // namespace
 
 std::optional<QVariantMap> parseDictionary(const QByteArray& bytes) {
   if (bytes.isEmpty() || bytes.size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
+  if (looksLikeXml(bytes) && !isStrictXml(bytes)) return std::nullopt;
   plist_t root = nullptr;
   plist_from_memory(bytes.constData(), static_cast<uint32_t>(bytes.size()), &root);
   const PlistPointer owner(root);

@@ -9,7 +9,8 @@ namespace quorvel {
 
 std::optional<QString> Writer::checkDisk(const UsbDisk& disk) {
   const QString& identifier = disk.id;
-  static const QRegularExpression wholeDisk(QStringLiteral("^disk[0-9]+$"));
+  // Anchored at both ends: "$" alone would pass "disk4\n".
+  static const QRegularExpression wholeDisk(QRegularExpression::anchoredPattern(QStringLiteral("disk[0-9]+")));
   if (!wholeDisk.match(identifier).hasMatch() || identifier == QStringLiteral("disk0"))
     return QStringLiteral("Not a whole disk: ") + identifier;
 

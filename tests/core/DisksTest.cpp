@@ -160,6 +160,7 @@ TEST(DisksList, NamesAreCleanedAndFallBack) {
       {{{"MediaName", " Media"}}, "disk4"},
       {{{"MediaName", " \t "}}, "disk4"},
       {{{"MediaName", "\tStick \n"}}, "Stick \n"},               // line breaks are not trimmed
+      {{{"MediaName", "\u00A0Cruzer\u2007\u3000"}}, "Cruzer"},    // every Unicode space is
       {{{"MediaName", ""}, {"IORegistryEntryName", "Other"}}, "disk4"},
       {{{"IORegistryEntryName", "SanDisk' Cruzer Fit Media"}}, "SanDisk' Cruzer Fit"},
       {{{"MediaName", 5}, {"IORegistryEntryName", "Kingston Media"}}, "Kingston"},
@@ -215,7 +216,7 @@ TEST(DisksList, VolumeNamesComeFromPartitionsAndApfsContainers) {
 
 TEST(DisksList, KeepsTheToolsOrderAndDropsOnlyTheDiskThatFails) {
   FakeDiskTool tool;
-  tool.answer(externalList, xmlPlist(listOf({"disk9", "disk2", "disk5", "disk3"})));
+  tool.answer(externalList, xmlPlist(listOf({"disk9", "disk2", "disk5", "disk3", "disk9"})));  // disk9 twice: once
   QVariantMap stick = stickInfo();
   tool.answer(info("disk9"), xmlPlist(stick));
   tool.answer(info("disk3"), xmlPlist(stick));

@@ -68,9 +68,25 @@ TEST(PropertyList, MalformedAnswersAreAbsent) {
       xmlPlist(QVariantList{"disk4", "disk5"}),                             // array at the top
       xmlPlist(QString("disk4")),                                           // text at the top
       "bplist00\xff\xff\xff\xff",                                           // damaged binary
+      // What libplist forgives and the format forbids:
+      "<plist version=\"1.0\"><dict><key>A</key><true/><key>B</key></dict></plist>",   // a key without value
+      "<plist version=\"1.0\"><dict><key>A</key><true/></dict></plist>garbage",         // text after the end
+      "<plist version=\"1.0\"><dict><key>A</key><integer>abc</integer></dict></plist>", // no number
+      "<plist version=\"1.0\"><dict><key>A</key><real>1.5x</real></dict></plist>",
+      "<plist version=\"1.0\"><dict/><dict/></plist>",                                  // two values
+      "<plist version=\"1.0\"><dict><true/><true/></dict></plist>",                     // a value for a key
   };
   for (const QByteArray& bytes : cases)
     EXPECT_EQ(PropertyList::parseDictionary(bytes), std::nullopt) << bytes.left(60).toStdString();
+}
+
+TEST(PropertyList, StrictXmlStillTakesWhatIsValid) {
+  const auto parsed = PropertyList::parseDictionary(
+      "<?xml version=\"1.0\"?>\n<!-- a comment -->\n<plist version=\"1.0\"><dict><key>A</key><integer> -12 </integer>"
+      "<key>B</key><real>2.5e3</real><key>C</key><array><string>x</string></array><key>D</key><dict/></dict></plist>\n");
+  ASSERT_TRUE(parsed);
+  EXPECT_EQ(PropertyList::number(parsed->value("A")), -12);
+  EXPECT_EQ(PropertyList::number(parsed->value("B")), 2500);
 }
 
 TEST(PropertyList, HostileNestingIsRefusedNotOverflowed) {

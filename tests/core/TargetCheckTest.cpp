@@ -41,7 +41,7 @@ TEST(CheckDisk, PassesARealStickAfterTheSpecifiedRuns) {
 
 TEST(CheckDisk, IdentifiersThatAreNotWholeDisksAreRefusedWithoutRunningTheTool) {
   FakeDiskTool tool;
-  for (const char* identifier : {"disk4s1", "disk0", "", "disk", "Disk4", "disk4 ", "/dev/disk4", "disk-1", "rdisk4"}) {
+  for (const char* identifier : {"disk4s1", "disk0", "", "disk", "Disk4", "disk4 ", "disk4\n", "/dev/disk4", "disk-1", "rdisk4"}) {
     UsbDisk disk = stick;
     disk.id = identifier;
     EXPECT_EQ(Writer::checkDisk(disk), QString("Not a whole disk: ") + identifier);
