@@ -59,7 +59,7 @@ void buildLaptop(SysfsTree& tree) {
   tree.addDisk({"zram0", "7", 8 * GB, {}, "252:0", false, {}, {}, {}, {}, {}});
   tree.addDisk({"dm-2", "8", GB, {}, "254:2", false, {}, {}, {}, {}, {"loop0"}});
   tree.setVolume("8:17", "BOOT", "vfat");
-  tree.setVolume("8:18", "DATA", "exfat");
+  tree.setVolume("8:18", "My Data", "exfat");
   tree.setVolume("8:32", "FLASH", "vfat");
   tree.setVolume("179:1", "CARD", "exfat");
   tree.setVolume("254:1", "root", "ext4");
@@ -102,7 +102,7 @@ TEST(DiskutilFixtures, AnswersKeyByKey) {
                             QVariantMap{{"DeviceIdentifier", "disk23s1"}, {"Size", 16 * GB}, {"Content", "vfat"},
                                         {"VolumeName", "BOOT"}},
                             QVariantMap{{"DeviceIdentifier", "disk23s2"}, {"Size", 16 * GB}, {"Content", "exfat"},
-                                        {"VolumeName", "DATA"}, {"MountPoint", "/media/user/DATA"}}}},
+                                        {"VolumeName", "My Data"}, {"MountPoint", "/media/user/DATA"}}}},
                    }));
   // The unpartitioned stick carries its volume itself and has no Partitions key.
   const QVariantMap flat = listAnswer(system, true).value("AllDisksAndPartitions").toList().value(1).toMap();
@@ -117,7 +117,7 @@ TEST(DiskutilFixtures, AnswersKeyByKey) {
                   {"MediaName", "SanDisk Cruzer Fit"}, {"BusProtocol", "USB"}, {"ParentWholeDisk", "disk23"},
                   {"MountPoint", ""}}},
       {"disk23s2", {{"Internal", false}, {"WholeDisk", false}, {"ParentWholeDisk", "disk23"},
-                    {"MountPoint", "/media/user/DATA"}, {"VolumeName", "DATA"}}},
+                    {"MountPoint", "/media/user/DATA"}, {"VolumeName", "My Data"}}},
       {"disk25", {{"Internal", false}, {"BusProtocol", "Secure Digital"}, {"MediaName", "SD64G"}}},
       {"disk25s1", {{"MountPoint", "/media/user/My Card"}}},  // a FUSE mount found by its source
       {"disk5", {{"Internal", true}, {"BusProtocol", "Secure Digital"}}},  // built-in eMMC
@@ -185,7 +185,7 @@ TEST(DiskutilFixtures, TheCoreOffersTheLaptopsSticksOnly) {
   locations.diskTool = tool.path();
   platform::installLocations(locations);
   const QList<UsbDisk> expected{
-      {"disk23", "SanDisk Cruzer Fit", 32 * GB, {"BOOT", "DATA"}, "USB"},
+      {"disk23", "SanDisk Cruzer Fit", 32 * GB, {"BOOT", "My Data"}, "USB"},  // the label as it is, blank and all
       {"disk24", "Generic Flash Disk", 8 * GB, {}, "USB"},
       {"disk25", "SD64G", 64 * GB, {"CARD"}, "Secure Digital"},
       {"disk26", "Samsung Portable SSD T7", 500 * GB, {}, "USB"},
@@ -500,4 +500,15 @@ TEST(DiskutilFixtures, TheDisksThatRunTheSystemAreNeverOffered) {
     EXPECT_TRUE(Writer::checkDisk(UsbDisk{"disk40", "SanDisk Ultra", 16 * GB, {}, "USB"}) == std::nullopt);
   }
   platform::installLocations(platform::productionLocations());
+}
+
+TEST(DiskutilFixtures, MountFoldersAreOneSafePathComponent) {
+  const struct {
+    const char* label;
+    const char* folder;
+  } cases[] = {
+      {"WININSTALL", "WININSTALL"}, {"My Stick", "My Stick"}, {"../../srv", ".._.._srv"}, {"/", "_"},
+      {"..", "sdb1"},               {"", "sdb1"},             {"a\nb\tc", "a_b_c"},     {" . ", "sdb1"},
+  };
+  for (const auto& item : cases) EXPECT_EQ(mountFolderName(item.label, "sdb1"), QString(item.folder)) << item.label;
 }

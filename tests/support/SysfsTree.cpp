@@ -64,7 +64,21 @@ void SysfsTree::addPartition(const QString& disk, const QString& name, int numbe
 
 void SysfsTree::setVolume(const QString& devNumbers, const QString& label, const QString& fileSystem) {
   QByteArray data = "S:disk/by-uuid/0000-0000\n";
-  if (!label.isEmpty()) data += "E:ID_FS_LABEL=" + label.toUtf8() + '\n';
+  if (!label.isEmpty()) {
+    // As udev writes them: white space made "_", and the exact label with unsafe bytes as \xNN.
+    QString safe = label;
+    for (QChar& character : safe) {
+      if (character.isSpace()) character = u'_';
+    }
+    QByteArray encoded;
+    for (const char byte : label.toUtf8()) {
+      if (byte == ' ' || byte == '/' || byte == '\\' || byte == '"' || byte == '\'')
+        encoded += "\\x" + QByteArray::number(static_cast<unsigned char>(byte), 16).rightJustified(2, '0');
+      else
+        encoded += byte;
+    }
+    data += "E:ID_FS_LABEL=" + safe.toUtf8() + "\nE:ID_FS_LABEL_ENC=" + encoded + '\n';
+  }
   data += "E:ID_FS_TYPE=" + fileSystem.toUtf8() + '\n';
   put(root() + QStringLiteral("/run/udev/data/b") + devNumbers, data);
 }

@@ -64,11 +64,35 @@ QString mediaNameOf(const QString& blockDirectory) {
   return name;
 }
 
+// udev's ID_FS_LABEL_ENC: the label with unsafe bytes as \xNN.
+QString decodeLabel(const QByteArray& encoded) {
+  QByteArray bytes;
+  for (qsizetype index = 0; index < encoded.size(); ++index) {
+    if (encoded[index] == '\\' && index + 3 < encoded.size() && encoded[index + 1] == 'x') {
+      bool ok = false;
+      const int value = encoded.mid(index + 2, 2).toInt(&ok, 16);
+      if (ok) {
+        bytes += static_cast<char>(value);
+        index += 3;
+        continue;
+      }
+    }
+    bytes += encoded[index];
+  }
+  return QString::fromUtf8(bytes);
+}
+
 // Labels and types as udev recorded them: /run/udev/data/b<major>:<minor>.
+// ID_FS_LABEL has white space replaced by "_"; the encoded form keeps it.
 void readUdevData(const QString& root, BlockDevice& device) {
   const QByteArray data = readFile(root + QStringLiteral("/run/udev/data/b") + device.devNumbers);
+  bool exact = false;
   for (const QByteArray& line : data.split('\n')) {
-    if (line.startsWith("E:ID_FS_LABEL=")) device.label = QString::fromUtf8(line.mid(14));
+    if (line.startsWith("E:ID_FS_LABEL_ENC=")) {
+      device.label = decodeLabel(line.mid(18));
+      exact = true;
+    }
+    if (line.startsWith("E:ID_FS_LABEL=") && !exact) device.label = QString::fromUtf8(line.mid(14));
     if (line.startsWith("E:ID_FS_TYPE=")) device.fileSystem = QString::fromUtf8(line.mid(13));
   }
 }

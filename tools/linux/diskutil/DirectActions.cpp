@@ -42,9 +42,22 @@ QString runProgram(const QString& program, const QStringList& arguments, const Q
   return program + QStringLiteral(" failed: ") + QString::fromUtf8(process.readAll()).trimmed();
 }
 
+}  // namespace
+
+QString mountFolderName(const QString& label, const QString& fallback) {
+  // A label is anyone's text: no slashes, no control characters, never "." or "..".
+  QString name;
+  for (const QChar character : label) name += character == u'/' || character.category() == QChar::Other_Control ? u'_' : character;
+  name = name.trimmed();
+  if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral("..")) return fallback;
+  return name;
+}
+
+namespace {
+
 // Mounts a FAT volume where a desktop would: /media/LABEL (LABEL 1, … when taken).
 QString mountFat(const QString& partition, const QString& label) {
-  const QString base = QStringLiteral("/media/") + (label.isEmpty() ? QFileInfo(partition).fileName() : label);
+  const QString base = QStringLiteral("/media/") + mountFolderName(label, QFileInfo(partition).fileName());
   QString point = base;
   for (int suffix = 1; QFileInfo(point).exists() && !QDir(point).isEmpty(); ++suffix)
     point = base + u' ' + QString::number(suffix);

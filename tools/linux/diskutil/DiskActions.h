@@ -78,6 +78,10 @@ struct EraseOutcome {
 };
 EraseOutcome partitionFormatAndMount(const QString& devicePath, const QString& name);
 
+// The folder under /media for a volume labelled `label`: one path component
+// whatever the label holds; `fallback` when nothing usable is left.
+QString mountFolderName(const QString& label, const QString& fallback);
+
 // The device node of partition `number` of `devicePath` (sdb1, nvme0n1p1, loop3p1).
 QString partitionPath(const QString& devicePath, int number);
 
