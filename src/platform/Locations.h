@@ -30,7 +30,12 @@ void installLocations(Locations replacement);
 // This platform's fixed answers, derived from the running executable.
 Locations productionLocations();
 
-// Makes sure the log file can be created where `logFile` points.
+// Makes sure the log file can be created where `logFile` points. Run as
+// root for a user (sudo keeping $HOME), folders in that home are made as its
+// owner's, or not at all.
 void prepareLogDirectory(const QString& logFile);
+
+// A log file just created: as root in someone else's home, it becomes theirs.
+void giveLogToHomeOwner(int descriptor);
 
 }  // namespace quorvel::platform

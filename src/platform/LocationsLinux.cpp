@@ -2,7 +2,15 @@
 #include "platform/SystemMounts.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <optional>
+#include <utility>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quorvel::platform {
 
@@ -38,9 +46,48 @@ Locations productionLocations() {
   };
 }
 
+namespace {
+
+// Who owns the home folder, when that is someone other than the running user.
+std::optional<std::pair<uid_t, gid_t>> foreignHomeOwner() {
+  struct stat home {};
+  if (::stat(QFile::encodeName(QDir::homePath()).constData(), &home) != 0 || home.st_uid == ::geteuid()) return std::nullopt;
+  return std::pair{home.st_uid, home.st_gid};
+}
+
+}  // namespace
+
 void prepareLogDirectory(const QString& logFile) {
   // Linux has no standing logs folder, so the first line creates it.
-  QDir().mkpath(QFileInfo(logFile).absolutePath());
+  const QString folder = QFileInfo(logFile).absolutePath();
+  const auto owner = foreignHomeOwner();
+  if (!owner) {
+    QDir().mkpath(folder);
+    return;
+  }
+  // Root in a user's home: each new folder is the user's, or none is made,
+  // so the user's own runs can still log there afterwards.
+  if (::geteuid() != 0 || !folder.startsWith(QDir::homePath() + u'/')) return;
+  QString path = QDir::homePath();
+  for (const QString& part : folder.mid(path.size() + 1).split(u'/', Qt::SkipEmptyParts)) {
+    path += u'/' + part;
+    const QByteArray name = QFile::encodeName(path);
+    if (::mkdir(name.constData(), 0755) == 0) {
+      if (::chown(name.constData(), owner->first, owner->second) != 0) {
+        ::rmdir(name.constData());
+        return;
+      }
+    } else if (errno != EEXIST) {
+      return;
+    }
+  }
+}
+
+void giveLogToHomeOwner(int descriptor) {
+  if (::geteuid() != 0) return;
+  if (const auto owner = foreignHomeOwner()) {
+    if (::fchown(descriptor, owner->first, owner->second) != 0) return;
+  }
 }
 
 }  // namespace quorvel::platform

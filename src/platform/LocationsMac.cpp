@@ -45,4 +45,6 @@ void prepareLogDirectory(const QString&) {
   // ~/Library/Logs always exists; when it doesn't, the line is lost.
 }
 
+void giveLogToHomeOwner(int) {}
+
 }  // namespace quorvel::platform

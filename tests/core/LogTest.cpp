@@ -4,10 +4,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <thread>
 #include <vector>
@@ -85,4 +89,48 @@ TEST_F(LogTest, LinesStayWholeWhenThreadsAndProcessesLogAtOnce) {
   for (qsizetype index = 0; index + 1 < lines.size(); ++index)
     ASSERT_TRUE(whole.match(QString::fromUtf8(lines[index])).hasMatch()) << lines[index].toStdString();
   EXPECT_EQ(lines.size() - 1, 1 + (threads + processes) * linesPerWriter);
+}
+
+TEST_F(LogTest, ALineBreakInANameCannotForgeALine) {
+  log(QString::fromUtf8("iso: evil.iso\n[2026-12-16T15:05:27Z] end: finished\r\t\x01\x7f\\ é"));
+  const QStringList lines = QString::fromUtf8(contents()).split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_TRUE(lines[0].endsWith(QString::fromUtf8(
+      "] iso: evil.iso\\n[2026-12-16T15:05:27Z] end: finished\\r\\t\\x01\\x7f\\ é")))
+      << lines[0].toStdString();
+}
+
+TEST_F(LogTest, ASymbolicLinkIsNeverFollowed) {
+  const QString target = directory.filePath("elsewhere");
+  QFile made(target);
+  ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+  made.write("untouched\n");
+  made.close();
+  QDir().mkpath(QFileInfo(platform::locations().logFile).absolutePath());
+  ASSERT_TRUE(QFile::link(target, platform::locations().logFile));
+  log("written through a link?");
+  QFile file(target);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll(), "untouched\n");
+}
+
+TEST_F(LogTest, RootInAUsersHomeMakesTheUsersFoldersOrNone) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root";
+  // A home owned by a user (nobody), as with `sudo -E`.
+  const QString home = directory.filePath("home");
+  QDir().mkpath(home);
+  ASSERT_EQ(::chown(QFile::encodeName(home).constData(), 65534, 65534), 0);
+  const QByteArray savedHome = qgetenv("HOME");
+  qputenv("HOME", home.toUtf8());
+  auto locations = platform::locations();
+  locations.logFile = home + "/.local/state/Quorvel/Quorvel.log";
+  platform::installLocations(locations);
+  log("as root");
+  qputenv("HOME", savedHome);
+  for (const QString& path : {home + "/.local", home + "/.local/state", home + "/.local/state/Quorvel", locations.logFile}) {
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+    EXPECT_EQ(status.st_uid, 65534u) << path.toStdString();
+  }
+  EXPECT_EQ(contents().count('\n'), 1);
 }

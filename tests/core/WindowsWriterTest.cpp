@@ -216,8 +216,8 @@ TEST_F(WindowsWriterTest, LayoutsAtTheLimitsGoOnToErase) {
     const WriterRun run = write(disk);
     EXPECT_EQ(run.events, (QList{WriterEvent::progress("erase", 0, total),
                                  WriterEvent::failed("Erasing the USB stick failed. Unplug it, plug it in again and retry.")}));
-    EXPECT_TRUE(logLines().join('\n').contains(
-        "] eraseDisk 1: Started erase on disk7\nErasing refused: disk7 holds the running system\n"));
+    EXPECT_TRUE(logLines().last(2).first().endsWith(
+        "] eraseDisk 1: Started erase on disk7\\nErasing refused: disk7 holds the running system\\n"));
   }
 }
 
@@ -308,7 +308,7 @@ printf 'ERROR: "install.swm" failed verification!\n'; exit 28)");
   const QString parts = volume() + "/sources/install";
   EXPECT_EQ(splitter->calls().last(),
             (QStringList{"verify", parts + ".swm", "--ref=" + parts + "2.swm", "--ref=" + parts + "3.swm"}));
-  EXPECT_TRUE(logLines().join('\n').contains("] wimlib verify 28: ERROR: \"install.swm\" failed verification!\n"));
+  EXPECT_TRUE(logLines().join('\n').contains("] wimlib verify 28: ERROR: \"install.swm\" failed verification!\\n"));
   EXPECT_FALSE(tool.calls().contains(QStringList{"eject", "disk7"}));
 }
 

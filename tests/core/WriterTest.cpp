@@ -253,7 +253,7 @@ TEST_F(WriterTest, AnUnopenedDeviceIsMountedAgainWithTheToolsReason) {
   EXPECT_FALSE(ran({"eject", "disk7"}));
   const QStringList lines = logLines();
   EXPECT_TRUE(lines.join('\n').contains("] unmountDisk 0: Forced unmount of all volumes on disk7 was successful\n["));
-  EXPECT_TRUE(lines.join('\n').contains("] authopen 1: busy\n\n["));  // the tool's text, untrimmed
+  EXPECT_TRUE(lines.join('\n').contains("] authopen 1: busy\\n\n["));  // the tool's text, untrimmed, on one line
 
   authopen.failWith({}, 1);
   EXPECT_EQ(runWriter(std::make_shared<Writer>(), image, disk).final(), WriterEvent::failed(base));
