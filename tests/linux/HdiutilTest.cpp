@@ -3,12 +3,14 @@
 #include "core/ToolRunner.h"
 #include "platform/Locations.h"
 
+#include "HandMadeIso.h"
 #include "RecordingScript.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QMap>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
@@ -220,4 +222,67 @@ TEST_F(HdiutilTest, FilesOverFourGigabytesStream) {
   served.close();
   EXPECT_EQ(detach(point).code, 0);
   QFile::remove(path);
+}
+
+// Runs the tool, but never longer than `seconds`: a hang fails the test.
+ToolOutput boundedRun(const QStringList& arguments, int seconds) {
+  QProcess process;
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(hdiutil, arguments);
+  if (!process.waitForFinished(seconds * 1000)) {
+    process.kill();
+    process.waitForFinished();
+    return ToolOutput{-2, "timed out"};
+  }
+  return ToolOutput{process.exitCode(), process.readAll()};
+}
+
+TEST_F(HdiutilTest, AFolderThatContainsItselfEndsQuickly) {
+  // 80 KB, its root holding two folders whose records point back at the root.
+  using namespace fakes::HandMadeIso;
+  QByteArray bytes;
+  place(bytes, 16 * block, volumeDescriptor(20, block));
+  place(bytes, 17 * block, volumeDescriptor(0, 0, 255));
+  place(bytes, 20 * block, selfAndParent(20, block) + record("A", 20, block, true) + record("B", 20, block, true) +
+                               record("FILE.TXT;1", 30, 5, false));
+  place(bytes, 30 * block, "hello");
+  const QString path = work.filePath("cyclic.iso");
+  writeImage(path, bytes, 80 * 1024);
+  const QString point = mountPoint("cyclic");
+  const ToolOutput attached = boundedRun({"attach", "-readonly", "-nobrowse", "-noverify", "-noautoopen", "-mountpoint", point, path}, 20);
+  ASSERT_NE(attached.code, -2) << "the attach hung";
+  if (attached.code == 0) {
+    EXPECT_TRUE(QFile::exists(point + "/file.txt"));
+    EXPECT_EQ(boundedRun({"detach", "-force", point}, 20).code, 0);
+  }
+  EXPECT_FALSE(isMounted(point));
+  for (int wait = 0; wait < 50 && liveServers() > 0; ++wait) QThread::msleep(100);
+  EXPECT_EQ(liveServers(), 0);
+}
+
+TEST_F(HdiutilTest, FoldersWithBlanksTabsLineBreaksAndBackslashesDetach) {
+  const QString path = image("plain.iso", "/usr/bin/genisoimage", {"-R", "-J"});
+  const QString point = mountPoint("a b\tc\nd\\e");
+  ASSERT_EQ(attach(point, path).code, 0);
+  EXPECT_TRUE(QFile::exists(point + "/README.md"));
+  const ToolOutput detached = detach(point);
+  EXPECT_EQ(detached.code, 0) << detached.text().toStdString();
+  EXPECT_FALSE(isMounted(QString(point).replace(" ", "\\040").replace("\t", "\\011").replace("\n", "\\012").replace("\\", "\\134")));
+  for (int wait = 0; wait < 50 && liveServers() > 0; ++wait) QThread::msleep(100);
+  EXPECT_EQ(liveServers(), 0);
+}
+
+TEST_F(HdiutilTest, AnImageCutShortReadsAsAnErrorNotAsZeros) {
+  const QString path = image("cut.iso", "/usr/bin/genisoimage", {"-udf"});
+  QFile::resize(path, QFileInfo(path).size() - 2 * 1024 * 1024);  // a download that stopped early
+  const QString point = mountPoint("cut");
+  ASSERT_EQ(attach(point, path).code, 0);
+  QFile file(point + "/Sources/install.wim");
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Unbuffered));
+  QByteArray all;
+  for (QByteArray chunk; !(chunk = file.read(1 << 20)).isEmpty();) all += chunk;
+  EXPECT_LT(all.size(), 3 * 1024 * 1024 + 17);
+  EXPECT_NE(file.error(), QFile::NoError) << "the cut is an error";
+  file.close();
+  EXPECT_EQ(detach(point).code, 0);
 }

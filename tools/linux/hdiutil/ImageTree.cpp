@@ -10,6 +10,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quorvel::hdiutil {
@@ -24,6 +26,19 @@ struct UdfCloser {
 struct IsoCloser {
   void operator()(iso9660_t* handle) const { iso9660_close(handle); }
 };
+
+// The work a hostile image can cause is bounded by its size: no real image
+// holds more entries than it has room for (a UDF file identifier takes at
+// least 38 bytes, an ISO 9660 record 34), nor folders nested deeper than this.
+constexpr std::size_t deepestFolder = 64;
+
+std::size_t entryLimit(const std::string& imagePath) {
+  struct stat status {};
+  const std::int64_t size = ::stat(imagePath.c_str(), &status) == 0 ? status.st_size : 0;
+  return std::min<std::size_t>(1'000'000, static_cast<std::size_t>(size / 32) + 16);
+}
+
+std::size_t depthOf(const std::string& path) { return static_cast<std::size_t>(std::count(path.begin(), path.end(), '/')); }
 
 // Runs of consecutive blocks become one extent each.
 void appendBlock(std::vector<Extent>& extents, std::int64_t offset, std::int64_t length) {
@@ -46,11 +61,14 @@ bool ImageTree::loadUdf(const std::string& imagePath) {
   std::unique_ptr<udfread, UdfCloser> udf(udfread_init());
   if (!udf || udfread_open(udf.get(), imagePath.c_str()) < 0) return false;
   nodes_.assign(1, Node{true, 0, {}, {}, {}});
+  const std::size_t limit = entryLimit(imagePath);
   // Folders still to read, as (path, node index); no recursion however deep.
   std::vector<std::pair<std::string, std::size_t>> pending{{"/", 0}};
   while (!pending.empty()) {
     const auto [path, index] = pending.back();
     pending.pop_back();
+    // A folder that contains itself (a crafted image) would go on for ever.
+    if (depthOf(path) > deepestFolder) return false;
     UDFDIR* directory = udfread_opendir(udf.get(), path.c_str());
     if (!directory) continue;
     udfread_dirent entry{};
@@ -58,8 +76,11 @@ bool ImageTree::loadUdf(const std::string& imagePath) {
       const std::string name = entry.d_name ? entry.d_name : "";
       if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) continue;
       const std::string childPath = path + name + (entry.d_type == UDF_DT_DIR ? "/" : "");
+      if (nodes_.size() > limit) {
+        udfread_closedir(directory);
+        return false;
+      }
       if (entry.d_type == UDF_DT_DIR) {
-        if (nodes_.size() > 1'000'000) break;  // a hostile image can't make the tree grow without end
         pending.emplace_back(childPath, add(Node{true, 0, {}, {}, {}}, index, name));
         continue;
       }
@@ -100,12 +121,24 @@ bool ImageTree::loadIso9660(const std::string& imagePath) {
   const std::uint8_t joliet = iso9660_ifs_get_joliet_level(iso.get());
   const bool rockRidge = iso9660_have_rr(iso.get(), 0) == yep;
   nodes_.assign(1, Node{true, 0, {}, {}, {}});
+  const std::size_t limit = entryLimit(imagePath);
+  // Each folder is read once, known by where its records lie: a record that
+  // points back at a folder already read (a crafted cycle) adds nothing.
+  std::set<std::uint32_t> readFolders;
   std::vector<std::pair<std::string, std::size_t>> pending{{"/", 0}};
   while (!pending.empty()) {
     const auto [path, index] = pending.back();
     pending.pop_back();
+    if (depthOf(path) > deepestFolder) return false;
     CdioList_t* entries = iso9660_ifs_readdir(iso.get(), path.c_str());
     if (!entries) continue;
+    if (index == 0) {
+      // The root's own record: a child pointing back at it is a cycle too.
+      for (CdioListNode_t* item = _cdio_list_begin(entries); item; item = _cdio_list_node_next(item)) {
+        const auto* stat = static_cast<iso9660_stat_t*>(_cdio_list_node_data(item));
+        if (std::strcmp(stat->filename, ".") == 0) readFolders.insert(stat->lsn);
+      }
+    }
     for (CdioListNode_t* item = _cdio_list_begin(entries); item; item = _cdio_list_node_next(item)) {
       const auto* stat = static_cast<iso9660_stat_t*>(_cdio_list_node_data(item));
       std::string name = stat->filename;
@@ -117,8 +150,12 @@ bool ImageTree::loadIso9660(const std::string& imagePath) {
         iso9660_name_translate_ext(name.c_str(), translated.data(), 0);
         name = translated.data();
       }
+      if (nodes_.size() > limit) {
+        iso9660_filelist_free(entries);
+        return false;
+      }
       if (stat->type == iso9660_stat_s::_STAT_DIR) {
-        if (nodes_[index].children.count(name) || nodes_.size() > 1'000'000) continue;
+        if (nodes_[index].children.count(name) || !readFolders.insert(stat->lsn).second) continue;
         pending.emplace_back(path + recorded + "/", add(Node{true, 0, {}, {}, {}}, index, name));
         continue;
       }
@@ -199,12 +236,9 @@ long ImageTree::read(int image, const Node& node, char* buffer, std::size_t leng
           static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(length - done), extent.length - within));
       const ssize_t got = ::pread(image, buffer + done, wanted, extent.offset + within);
       if (got < 0) return -errno;
-      if (got == 0) {
-        // An extent past the image's end reads as zeros.
-        std::memset(buffer + done, 0, wanted);
-        done += wanted;
-        continue;
-      }
+      // An extent past the image's end: the image is cut short or damaged,
+      // and must not pass for zeros.
+      if (got == 0) return -EIO;
       done += static_cast<std::size_t>(got);
     }
     extentStart += extent.length;

@@ -9,7 +9,9 @@
 
 #include <fuse3/fuse.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +22,7 @@
 #include <sstream>
 #include <string>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -101,6 +104,23 @@ bool isEmptyDirectory(const std::string& directory) {
   return empty;
 }
 
+// mountinfo writes a blank, tab, line feed or backslash in a path as \ooo.
+std::string unescapeMountField(const std::string& field) {
+  std::string out;
+  for (std::size_t index = 0; index < field.size(); ++index) {
+    if (field[index] == '\\' && index + 3 < field.size()) {
+      const std::string digits = field.substr(index + 1, 3);
+      if (digits.size() == 3 && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '7'; })) {
+        out += static_cast<char>(std::stoi(digits, nullptr, 8));
+        index += 3;
+        continue;
+      }
+    }
+    out += field[index];
+  }
+  return out;
+}
+
 // Is one of our servers mounted at exactly `directory`?
 bool attachedAt(const std::string& directory) {
   std::ifstream mounts("/proc/self/mountinfo");
@@ -109,6 +129,7 @@ bool attachedAt(const std::string& directory) {
     std::istringstream fields(line);
     std::string id, parent, numbers, root, point, field;
     fields >> id >> parent >> numbers >> root >> point;
+    point = unescapeMountField(point);
     std::string type;
     while (fields >> field && field != "-") {
     }
@@ -118,10 +139,38 @@ bool attachedAt(const std::string& directory) {
   return false;
 }
 
+// What an attach that is given up must undo, for its signal handler.
+char abandonedFolder[PATH_MAX] = {};
+volatile pid_t abandonedServer = 0;
+
+// The caller died (or the attach took too long): nothing may stay behind.
+// Async-signal-safe calls only.
+void abandonAttach(int) {
+  if (abandonedServer > 0) ::kill(abandonedServer, SIGKILL);
+  ::umount2(abandonedFolder, MNT_DETACH);
+  ::rmdir(abandonedFolder);
+  ::_exit(1);
+}
+
+// A generous bound for reading an image's file tree: the inspection that
+// waits for the attach always ends.
+constexpr unsigned attachSeconds = 120;
+
 int attach(const std::string& mountPoint, const std::string& imagePath) {
   char resolved[PATH_MAX];
   if (!::realpath(mountPoint.c_str(), resolved)) return fail("attach failed - " + mountPoint + ": " + std::strerror(errno));
   const std::string directory = resolved;
+  // Dies with the program that asked, or after the bound, taking its mount
+  // and its folder along; the folder is the caller's, made for this attach.
+  std::strncpy(abandonedFolder, resolved, sizeof abandonedFolder - 1);
+  struct sigaction abandon {};
+  abandon.sa_handler = abandonAttach;
+  ::sigaction(SIGTERM, &abandon, nullptr);
+  ::sigaction(SIGALRM, &abandon, nullptr);
+  const pid_t caller = ::getppid();
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (::getppid() != caller) abandonAttach(0);
+  ::alarm(attachSeconds);
   if (!isEmptyDirectory(directory)) return fail("attach failed - " + directory + " is not an empty folder");
   const int image = ::open(imagePath.c_str(), O_RDONLY | O_CLOEXEC);
   if (image < 0) return fail("attach failed - " + imagePath + ": " + std::strerror(errno));
@@ -139,6 +188,7 @@ int attach(const std::string& mountPoint, const std::string& imagePath) {
   if (server < 0) return fail("attach failed - fork");
   if (server > 0) {
     // attach: wait for the server's word that the mount is live.
+    abandonedServer = server;
     ::close(ready[1]);
     char byte = 0;
     const bool live = ::read(ready[0], &byte, 1) == 1;
@@ -147,10 +197,18 @@ int attach(const std::string& mountPoint, const std::string& imagePath) {
       ::waitpid(server, &status, 0);
       return fail("attach failed - the image could not be served");
     }
+    // Live: from here the mount is the caller's to detach.
+    ::alarm(0);
+    abandonedServer = 0;
+    ::signal(SIGTERM, SIG_DFL);
     return 0;
   }
 
-  // The server: its own session, no terminal, no inherited pipes.
+  // The server: its own session, no terminal, no inherited pipes. Until the
+  // mount is live it dies with the attach; then it serves until detached.
+  ::signal(SIGTERM, SIG_DFL);
+  ::signal(SIGALRM, SIG_DFL);
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   ::close(ready[0]);
   ::setsid();
   fuse_operations operations{};
@@ -172,6 +230,7 @@ int attach(const std::string& mountPoint, const std::string& imagePath) {
   ::dup2(null, STDIN_FILENO);
   ::dup2(null, STDOUT_FILENO);
   ::dup2(null, STDERR_FILENO);
+  ::prctl(PR_SET_PDEATHSIG, 0);
   const char byte = 1;
   if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
   ::close(ready[1]);
