@@ -1,14 +1,42 @@
 #include "app/AppDelegate.h"
 #include "app/SingleInstance.h"
+#include "core/AttachedImage.h"
 #include "core/Localization.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QLocale>
 #include <QSessionManager>
+#include <QSocketNotifier>
 #include <QTimer>
 
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
 using namespace quorvel;
+
+namespace {
+
+// SIGTERM (a logout), SIGINT and SIGHUP end the event loop like a quit, so
+// the way out below runs; the handler only writes one byte to a socket.
+int signalSocket[2] = {-1, -1};
+
+void quitOnSignal(int) {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = ::write(signalSocket[0], &byte, 1);
+}
+
+void quitOnSignals(QApplication& application) {
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSocket) != 0) return;
+  auto* notifier = new QSocketNotifier(signalSocket[1], QSocketNotifier::Read, &application);
+  QObject::connect(notifier, &QSocketNotifier::activated, &application, [] { QCoreApplication::quit(); });
+  struct sigaction action {};
+  action.sa_handler = quitOnSignal;
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
@@ -33,5 +61,9 @@ int main(int argc, char* argv[]) {
     if (!delegate.applicationShouldTerminate()) session.cancel();
   });
   QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
-  return application.exec();
+  quitOnSignals(application);
+  const int status = application.exec();
+  // An inspection may be attaching an image now: let it detach, or detach it.
+  AttachedImage::detachAllBeforeExit(5000);
+  return status;
 }

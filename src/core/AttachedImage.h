@@ -15,6 +15,11 @@ public:
   AttachedImage& operator=(const AttachedImage&) = delete;
 
   bool isAttached() const { return attached_; }
+
+  // On the way out of the program: waits up to `milliseconds` for the images
+  // still attached (an inspection under way) to be detached by their owners,
+  // then detaches what is left, so no mount outlives the program.
+  static void detachAllBeforeExit(int milliseconds);
   // The folder, symbolic links resolved; the image's root once attached.
   const QString& mountPoint() const { return mountPoint_; }
 

@@ -286,3 +286,33 @@ TEST_F(HdiutilTest, AnImageCutShortReadsAsAnErrorNotAsZeros) {
   file.close();
   EXPECT_EQ(detach(point).code, 0);
 }
+
+#ifdef QUORVEL_APP
+// The application quit (a logout's SIGTERM) at any moment of the inspection
+// of an image it was opened with: no mount, no server, no folder stays.
+TEST_F(HdiutilTest, QuittingMidInspectionLeavesNothingAttached) {
+  const QString path = image("windows.iso", "/usr/bin/genisoimage", {"-udf"});
+  QTemporaryDir temporary(work.filePath("tmp with blank-XXXXXX"));
+  for (const int delay : {50, 150, 300, 600, 1200}) {
+    SCOPED_TRACE(delay);
+    QProcess app;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("TMPDIR", temporary.path());
+    app.setProcessEnvironment(environment);
+    app.setProcessChannelMode(QProcess::ForwardedChannels);
+    app.start(QUORVEL_APP, {path});
+    ASSERT_TRUE(app.waitForStarted());
+    QThread::msleep(delay);
+    app.terminate();
+    ASSERT_TRUE(app.waitForFinished(15'000)) << "the way out hung";
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    QFile mounts("/proc/self/mountinfo");
+    ASSERT_TRUE(mounts.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(mounts.readAll().contains("quorvel-hdiutil"));
+    for (int wait = 0; wait < 50 && liveServers() > 0; ++wait) QThread::msleep(100);
+    EXPECT_EQ(liveServers(), 0);
+    EXPECT_TRUE(QDir(temporary.path()).entryList({"quorvel-*"}, QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
+  }
+}
+#endif
