@@ -2,9 +2,9 @@
 #include "core/Log.h"
 #include "core/Writer.h"
 #include "platform/DescriptorPassing.h"
+#include "platform/ChildProcess.h"
 #include "platform/Locations.h"
 
-#include <QProcess>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -49,28 +49,22 @@ Writer::OpenResult Writer::authOpen(const QString& devicePath, const platform::A
   auto [program, arguments] = platform::privilegedLaunch(platform::locations().authopen);
   arguments << QStringLiteral("-stdoutpipe") << QStringLiteral("-extauth") << QStringLiteral("-o")
             << QStringLiteral("2") << devicePath;
-  QProcess tool;
-  tool.setProcessChannelMode(QProcess::SeparateChannels);
-  // The tool's standard output is its end of the socket.
-  const int toolEnd = sockets.tools;
-  tool.setChildProcessModifier([toolEnd] { ::dup2(toolEnd, STDOUT_FILENO); });
-  tool.start(program, arguments);
-  if (!tool.waitForStarted(-1)) return {OpenResult::Kind::failed, -1, QStringLiteral("authopen didn't start")};
+  // The tool's standard output is its end of the socket; the pipe carries its standard error.
+  const auto tool = platform::ChildProcess::start(program, arguments, {.standardOutput = sockets.tools, .writableInput = true});
+  if (!tool) return {OpenResult::Kind::failed, -1, QStringLiteral("authopen didn't start")};
   ::close(sockets.tools);
   sockets.tools = -1;
-
-  tool.write(reinterpret_cast<const char*>(ext.data()), static_cast<qint64>(ext.size()));
-  tool.waitForBytesWritten(-1);
-  tool.closeWriteChannel();
+  tool->writeInputAndClose(QByteArray(reinterpret_cast<const char*>(ext.data()), static_cast<qsizetype>(ext.size())));
 
   const int descriptor = platform::receiveDescriptor(sockets.ours);
   ::close(sockets.ours);
   sockets.ours = -1;
-  tool.waitForFinished(-1);
+  QByteArray errors;
+  for (QByteArray chunk = tool->readChunk(); !chunk.isEmpty(); chunk = tool->readChunk()) errors += chunk;
+  const int status = tool->wait();
   if (descriptor >= 0) return {OpenResult::Kind::opened, descriptor, {}};
 
-  const QString errorText = QString::fromUtf8(tool.readAllStandardError());
-  const int status = tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1;
+  const QString errorText = QString::fromUtf8(errors);
   log(QStringLiteral("authopen ") + QString::number(status) + QStringLiteral(": ") + errorText);
   QString message = L("macOS didn't allow writing to the USB stick.");
   const QString trimmed = errorText.trimmed();

@@ -1,26 +1,18 @@
 #include "core/ToolRunner.h"
 
-#include <QProcess>
+#include "platform/ChildProcess.h"
 
 namespace quorvel {
 
 ToolOutput runTool(const QString& path, const QStringList& arguments) {
-  QProcess process;
-  // One pipe for both streams keeps their bytes in the order written.
-  process.setProcessChannelMode(QProcess::MergedChannels);
-  process.setInputChannelMode(QProcess::ForwardedInputChannel);
-  process.start(path, arguments, QIODevice::ReadOnly);
-  if (!process.waitForStarted(-1)) return ToolOutput{-1, {}};
-
+  // One pipe for both streams keeps their bytes in the order written;
+  // standard input is inherited.
+  const auto process = platform::ChildProcess::start(path, arguments);
+  if (!process) return ToolOutput{-1, {}};
   QByteArray data;
-  // Drain while waiting, so a child writing more than a pipe holds never stalls.
-  while (process.state() != QProcess::NotRunning) {
-    process.waitForReadyRead(-1);
-    data += process.readAll();
-  }
-  process.waitForFinished(-1);
-  data += process.readAll();
-  return ToolOutput{process.exitCode(), data};
+  // Drained while it runs, so a child writing more than a pipe holds never stalls.
+  for (QByteArray chunk = process->readChunk(); !chunk.isEmpty(); chunk = process->readChunk()) data += chunk;
+  return ToolOutput{process->wait(), data};
 }
 
 }  // namespace quorvel

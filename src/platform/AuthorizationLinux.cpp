@@ -1,7 +1,7 @@
 #include "platform/Authorization.h"
+#include "platform/ChildProcess.h"
 
 #include <QFile>
-#include <QProcess>
 #include <QStringList>
 
 #include <unistd.h>
@@ -40,15 +40,15 @@ AuthorizationResult systemAuthorization(const QString& rightName, const QString&
 }
 
 AuthorizationResult polkitAuthorization(const QString& program, const QString& rightName) {
-  QProcess pkcheck;
-  pkcheck.setProcessChannelMode(QProcess::MergedChannels);
-  pkcheck.start(program,
-                {QStringLiteral("--action-id"), QString::fromLatin1(writeAction), QStringLiteral("--process"),
-                 processSubject(), QStringLiteral("--allow-user-interaction"), QStringLiteral("--detail"),
-                 QStringLiteral("right"), rightName});
-  if (!pkcheck.waitForStarted(-1)) return AuthorizationResult::failed(QStringLiteral("AuthorizationCreate failed"));
-  pkcheck.waitForFinished(-1);
-  const int status = pkcheck.exitStatus() == QProcess::NormalExit ? pkcheck.exitCode() : -1;
+  const auto pkcheck = ChildProcess::start(
+      program, {QStringLiteral("--action-id"), QString::fromLatin1(writeAction), QStringLiteral("--process"),
+                processSubject(), QStringLiteral("--allow-user-interaction"), QStringLiteral("--detail"),
+                QStringLiteral("right"), rightName});
+  if (!pkcheck) return AuthorizationResult::failed(QStringLiteral("AuthorizationCreate failed"));
+  while (!pkcheck->readChunk().isEmpty()) {
+  }
+  const int raw = pkcheck->wait();
+  const int status = raw >= 128 ? -1 : raw;  // ended by a signal
   if (status == 0) return AuthorizationResult::authorized(std::make_shared<Authorization>(nullptr, Authorization::ExternalForm{}));
   if (status == 3) return AuthorizationResult::cancelled();  // the user dismissed the dialog
   return AuthorizationResult::failed(QStringLiteral("Authorization failed (%1)").arg(status));

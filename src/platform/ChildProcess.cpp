@@ -32,12 +32,19 @@ bool signalThroughHandle(int, int) { return false; }
 
 }  // namespace
 
-std::shared_ptr<ChildProcess> ChildProcess::start(const QString& path, const QStringList& arguments) {
+std::shared_ptr<ChildProcess> ChildProcess::start(const QString& path, const QStringList& arguments, Channels channels) {
   int pipe[2];
   if (::pipe2(pipe, O_CLOEXEC) != 0) return nullptr;
+  int input[2] = {-1, -1};
+  if (channels.writableInput && ::pipe2(input, O_CLOEXEC) != 0) {
+    ::close(pipe[0]);
+    ::close(pipe[1]);
+    return nullptr;
+  }
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
+  if (channels.writableInput) posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, channels.standardOutput >= 0 ? channels.standardOutput : pipe[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, pipe[1], STDERR_FILENO);
   // The child starts with no blocked signals and default handlers, whatever
   // the starting thread had, so that a stop's SIGTERM always reaches it.
@@ -64,15 +71,35 @@ std::shared_ptr<ChildProcess> ChildProcess::start(const QString& path, const QSt
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   ::close(pipe[1]);
+  if (input[0] >= 0) ::close(input[0]);
   if (error != 0) {
     ::close(pipe[0]);
+    if (input[1] >= 0) ::close(input[1]);
     return nullptr;
   }
-  return std::shared_ptr<ChildProcess>(new ChildProcess(processId, pipe[0], openProcessHandle(processId)));
+  return std::shared_ptr<ChildProcess>(new ChildProcess(processId, pipe[0], input[1], openProcessHandle(processId)));
 }
 
-ChildProcess::ChildProcess(int processId, int output, int handle)
-    : processId_(processId), output_(output), handle_(handle) {}
+ChildProcess::ChildProcess(int processId, int output, int input, int handle)
+    : processId_(processId), output_(output), input_(input), handle_(handle) {}
+
+bool ChildProcess::writeInputAndClose(const QByteArray& bytes) {
+  if (input_ < 0) return false;
+  qsizetype done = 0;
+  bool ok = true;
+  while (done < bytes.size()) {
+    const ssize_t put = ::write(input_, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      ok = false;
+      break;
+    }
+    done += put;
+  }
+  ::close(input_);
+  input_ = -1;
+  return ok;
+}
 
 ChildProcess::~ChildProcess() {
   if (!reaped_) {
@@ -80,6 +107,7 @@ ChildProcess::~ChildProcess() {
     wait();
   }
   ::close(output_);
+  if (input_ >= 0) ::close(input_);
   if (handle_ >= 0) ::close(handle_);
 }
 

@@ -15,8 +15,23 @@ namespace quorvel::platform {
 // thread, and it never reaches another process once this one has been reaped.
 class ChildProcess {
 public:
+  // Where the child's standard streams go besides the default: standard
+  // output and error to the one pipe `readChunk` reads, standard input
+  // inherited.
+  struct Channels {
+    int standardOutput = -1;   // a descriptor to be the child's standard output; the pipe then carries standard error only
+    bool writableInput = false;  // a pipe the owner writes with `writeInput`
+  };
+
   // Starts `path` with exactly `arguments`; absent when it can't be started.
-  static std::shared_ptr<ChildProcess> start(const QString& path, const QStringList& arguments);
+  // Started without Qt's process machinery, so thread checkers follow it.
+  static std::shared_ptr<ChildProcess> start(const QString& path, const QStringList& arguments, Channels channels);
+  static std::shared_ptr<ChildProcess> start(const QString& path, const QStringList& arguments) {
+    return start(path, arguments, Channels{});
+  }
+
+  // Writes all of `bytes` to the child's standard input, then closes it.
+  bool writeInputAndClose(const QByteArray& bytes);
 
   ~ChildProcess();  // terminates and reaps a child still running
   ChildProcess(const ChildProcess&) = delete;
@@ -32,10 +47,11 @@ public:
   void terminate();
 
 private:
-  ChildProcess(int processId, int output, int handle);
+  ChildProcess(int processId, int output, int input, int handle);
 
   int processId_;
   int output_;   // reading end of the shared pipe
+  int input_;    // writing end of the child's standard input, or -1
   int handle_;   // a pidfd on Linux (signals never reach a reused PID); -1 elsewhere
   int status_ = -1;
   std::atomic<bool> reaped_ = false;

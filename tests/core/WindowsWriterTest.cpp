@@ -1,4 +1,6 @@
 #include "core/WindowsWriter.h"
+#include "core/PhaseProgress.h"
+#include "core/Sha256.h"
 
 #include "FakeDiskTool.h"
 #include "FakeImageTool.h"
@@ -492,4 +494,39 @@ TEST_F(WindowsWriterTest, SplitterFailuresAndTheLastFiveHundredCharacters) {
   withSplitter(R"(printf 'x%.0s' {1..100}; printf 'y%.0s' {1..499}; printf 'z'; exit 1)");
   EXPECT_EQ(WindowsWriterSteps::split(steps, "/a.wim", "/a.swm", 1, noTick), "Splitting the big Windows file failed.");
   EXPECT_TRUE(logLines().last().endsWith("] wimlib split 1: " + QString(499, 'y') + 'z')) << logLines().last().toStdString();
+}
+
+// The copy and the splitter's output report through one progress state,
+// possibly from two threads at once (run under ThreadSanitizer in CI).
+TEST(PhaseProgressTest, TwoThreadsReportingAtOnceKeepItConsistent) {
+  std::mutex lock;
+  QList<WriterEvent> sent;
+  PhaseProgress progress("write", 1'000'000, [&](const WriterEvent& event) {
+    std::lock_guard guard(lock);
+    sent.append(event);
+  });
+  std::thread splitter([&] {
+    for (int percent = 0; percent <= 100; ++percent) progress.tick(percent * 1000);
+  });
+  for (int file = 0; file < 1000; ++file) progress.completeFile(500);
+  splitter.join();
+  std::lock_guard guard(lock);
+  ASSERT_FALSE(sent.isEmpty());
+  for (const WriterEvent& event : sent) {
+    EXPECT_EQ(event.phase, "write");
+    EXPECT_LE(event.done, 500'000 + 100'000);
+  }
+}
+
+TEST(BackgroundSha256Test, DigestsMatchTheDirectOneBlockAfterBlock) {
+  QByteArray blocks[2] = {QByteArray(1 << 20, 'a'), QByteArray(1 << 20, 'b')};
+  BackgroundSha256 hasher;
+  Sha256 direct;
+  for (int round = 0; round < 16; ++round) {
+    QByteArray& block = blocks[round % 2];
+    block[round] = char(round);  // its previous round was hashed before this add returned
+    hasher.add(block.constData(), block.size());
+    direct.add(block.constData(), block.size());
+  }
+  EXPECT_EQ(hasher.finish(), direct.finish());
 }
