@@ -5,16 +5,18 @@
 
 #include "core/ToolRunner.h"
 #include "platform/Authorization.h"
+#include "platform/ChildProcess.h"
 #include "platform/Locations.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace quorvel;
 using namespace quorvel::fakes;
@@ -173,13 +175,14 @@ TEST_F(WriterTest, TheRealAuthopenRefusesWhatNoConsentCovers) {
   ASSERT_TRUE(loop.isValid());
   const QString raw = "/dev/rdisk" + loop.sequence();
   const auto open = [&](const QString& program, const QByteArray& input, const QStringList& prefix = {}) {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::SeparateChannels);
-    process.start(program, prefix + QStringList{"-stdoutpipe", "-extauth", "-o", "2", raw});
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished();
-    return std::pair{process.exitCode(), QString::fromUtf8(process.readAllStandardError())};
+    const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const auto process = platform::ChildProcess::start(program, prefix + QStringList{"-stdoutpipe", "-extauth", "-o", "2", raw},
+                                                       {.standardOutput = quiet, .writableInput = true});
+    ::close(quiet);
+    process->writeInputAndClose(input);
+    QByteArray errors;
+    for (QByteArray chunk = process->readChunk(); !chunk.isEmpty(); chunk = process->readChunk()) errors += chunk;
+    return std::pair{process->wait(), QString::fromUtf8(errors)};
   };
   const QByteArray form(32, '\0');
   EXPECT_EQ(open(QUORVEL_STAGE_LIBEXEC "/authopen", form),

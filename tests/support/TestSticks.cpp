@@ -2,6 +2,7 @@
 
 #include "core/Disks.h"
 #include "core/ToolRunner.h"
+#include "platform/ChildProcess.h"
 #include "platform/Locations.h"
 
 #include <QCoreApplication>
@@ -14,6 +15,9 @@
 #include <QFile>
 #include <QRandomGenerator>
 #include <QThread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace quorvel::fakes {
 
@@ -91,13 +95,16 @@ UsbDisk LoopStick::disk() const {
 FaultStick::FaultStick(qint64 size, const QStringList& options) {
   const QString mountPoint = directory_.filePath(QStringLiteral("mount"));
   QDir().mkpath(mountPoint);
-  server_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-  server_.start(QStringLiteral(QUORVEL_TEST_HELPERS "/fault_stick"),
-                QStringList{mountPoint, QStringLiteral("--size"), QString::number(size)} + options);
-  if (!server_.waitForStarted()) return;
+  // Started as the core starts its children, so thread checkers follow it.
+  const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  server_ = platform::ChildProcess::start(QStringLiteral(QUORVEL_TEST_HELPERS "/fault_stick"),
+                                          QStringList{mountPoint, QStringLiteral("--size"), QString::number(size)} + options,
+                                          {.standardOutput = quiet});
+  ::close(quiet);
+  if (!server_) return;
   QElapsedTimer clock;
   clock.start();
-  while (clock.elapsed() < 10'000 && server_.state() == QProcess::Running) {
+  while (clock.elapsed() < 10'000) {
     if (QFileInfo(path()).size() == size) {
       mounted_ = true;
       return;
@@ -109,10 +116,10 @@ FaultStick::FaultStick(qint64 size, const QStringList& options) {
 FaultStick::~FaultStick() {
   const QStringList unmount{QStringLiteral("-u"), QStringLiteral("-z"), directory_.filePath(QStringLiteral("mount"))};
   runTool(QStringLiteral("/usr/bin/fusermount3"), unmount);
-  if (!server_.waitForFinished(5000)) {
-    server_.kill();
-    server_.waitForFinished();
-    runTool(QStringLiteral("/usr/bin/fusermount3"), unmount);
+  // Unmounted lazily, the server ends by itself; the request makes sure.
+  if (server_) {
+    server_->terminate();
+    server_->wait();
   }
 }
 

@@ -7,7 +7,6 @@
 
 #include <QByteArray>
 #include <QMap>
-#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -21,6 +20,10 @@ inline void PrintTo(const WriterEvent& event, std::ostream* out) {
     *out << '(' << event.phase.toStdString() << ", " << event.done << ", " << event.total << ')';
 }
 }  // namespace quorvel
+
+namespace quorvel::platform {
+class ChildProcess;
+}
 
 namespace quorvel::fakes {
 
@@ -80,7 +83,7 @@ public:
 
 private:
   QTemporaryDir directory_;
-  QProcess server_;
+  std::shared_ptr<platform::ChildProcess> server_;
   bool mounted_ = false;
 };
 
