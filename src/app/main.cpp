@@ -27,18 +27,25 @@ void quitOnSignal(int) {
   [[maybe_unused]] const ssize_t written = ::write(signalSocket[0], &byte, 1);
 }
 
-void quitOnSignals(QApplication& application) {
+// Caught from the very start; a signal before the event loop runs waits in
+// the socket and ends the loop as soon as it starts.
+void catchQuitSignals() {
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalSocket) != 0) return;
-  auto* notifier = new QSocketNotifier(signalSocket[1], QSocketNotifier::Read, &application);
-  QObject::connect(notifier, &QSocketNotifier::activated, &application, [] { QCoreApplication::quit(); });
   struct sigaction action {};
   action.sa_handler = quitOnSignal;
   for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
 }
 
+void quitOnSignals(QApplication& application) {
+  if (signalSocket[1] < 0) return;
+  auto* notifier = new QSocketNotifier(signalSocket[1], QSocketNotifier::Read, &application);
+  QObject::connect(notifier, &QSocketNotifier::activated, &application, [] { QCoreApplication::quit(); });
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  catchQuitSignals();
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quorvel"));
   QApplication::setDesktopFileName(QStringLiteral("org.quorvel.Quorvel"));

@@ -512,3 +512,26 @@ TEST(DiskutilFixtures, MountFoldersAreOneSafePathComponent) {
   };
   for (const auto& item : cases) EXPECT_EQ(mountFolderName(item.label, "sdb1"), QString(item.folder)) << item.label;
 }
+
+// A disk's name can pass to another disk between the look-up and the open
+// (a stick pulled, another plugged in): the privileged open notices.
+TEST(DiskutilLive, AuthopenRefusesADiskThatIsNoLongerTheOneAskedFor) {
+  auto first = std::make_unique<fakes::LoopDevice>(8 * 1024 * 1024);
+  ASSERT_TRUE(first->isValid());
+  const QString name = QFileInfo(first->device()).fileName();
+  const QString asked = first->sequence();
+  // The disks as authopen saw them, the loop device counted as a stick.
+  System seen = System::scan("/");
+  for (BlockDevice& device : seen.devices) {
+    if (device.name != name) continue;
+    device.external = true;
+    device.isVirtual = false;
+  }
+  first.reset();
+  fakes::LoopDevice second(8 * 1024 * 1024);  // the same node, another disk
+  ASSERT_TRUE(second.isValid());
+  if (QFileInfo(second.device()).fileName() != name) GTEST_SKIP() << "the kernel gave the new disk another node";
+  ASSERT_NE(second.sequence(), asked);
+  EXPECT_EQ(authopenAnswer(seen, asked),
+            (std::pair{1, "refused: /dev/" + name + " is no longer disk" + asked + "\n"}));
+}

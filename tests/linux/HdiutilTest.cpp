@@ -287,6 +287,24 @@ TEST_F(HdiutilTest, AnImageCutShortReadsAsAnErrorNotAsZeros) {
   EXPECT_EQ(detach(point).code, 0);
 }
 
+// Found by fuzzing: an image on which libcdio's Rock Ridge probe crashed,
+// and one whose folder record claims more bytes than the image has (libcdio
+// allocated them: half a gigabyte for 70 KB).
+TEST_F(HdiutilTest, ImagesFoundByFuzzingAreServedOrRefusedCleanly) {
+  for (const char* name : {"rock-ridge-probe-crash.iso", "folder-larger-than-image.iso"}) {
+    SCOPED_TRACE(name);
+    const QString point = mountPoint(name);
+    const ToolOutput attached = boundedRun({"attach", "-readonly", "-nobrowse", "-noverify", "-noautoopen",
+                                            "-mountpoint", point, QUORVEL_FIXTURES_DIR "/hdiutil/" + QString(name)},
+                                           20);
+    EXPECT_TRUE(attached.code == 0 || attached.code == 1) << attached.code;
+    if (attached.code == 0) {
+      EXPECT_EQ(detach(point).code, 0);
+    }
+    EXPECT_FALSE(isMounted(point));
+  }
+}
+
 #ifdef QUORVEL_APP
 // The application quit (a logout's SIGTERM) at any moment of the inspection
 // of an image it was opened with: no mount, no server, no folder stays.

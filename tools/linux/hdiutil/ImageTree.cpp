@@ -1,5 +1,6 @@
 #include "ImageTree.h"
 
+#include <cdio/bytesex.h>
 #include <cdio/iso9660.h>
 #include <cdio/logging.h>
 #include <udfread/udfread.h>
@@ -32,10 +33,13 @@ struct IsoCloser {
 // least 38 bytes, an ISO 9660 record 34), nor folders nested deeper than this.
 constexpr std::size_t deepestFolder = 64;
 
-std::size_t entryLimit(const std::string& imagePath) {
+std::int64_t imageSize(const std::string& imagePath) {
   struct stat status {};
-  const std::int64_t size = ::stat(imagePath.c_str(), &status) == 0 ? status.st_size : 0;
-  return std::min<std::size_t>(1'000'000, static_cast<std::size_t>(size / 32) + 16);
+  return ::stat(imagePath.c_str(), &status) == 0 ? status.st_size : 0;
+}
+
+std::size_t entryLimit(const std::string& imagePath) {
+  return std::min<std::size_t>(1'000'000, static_cast<std::size_t>(imageSize(imagePath) / 32) + 16);
 }
 
 std::size_t depthOf(const std::string& path) { return static_cast<std::size_t>(std::count(path.begin(), path.end(), '/')); }
@@ -62,6 +66,7 @@ bool ImageTree::loadUdf(const std::string& imagePath) {
   if (!udf || udfread_open(udf.get(), imagePath.c_str()) < 0) return false;
   nodes_.assign(1, Node{true, 0, {}, {}, {}});
   const std::size_t limit = entryLimit(imagePath);
+  const std::int64_t imageBlocks = imageSize(imagePath) / block + 1;
   // Folders still to read, as (path, node index); no recursion however deep.
   std::vector<std::pair<std::string, std::size_t>> pending{{"/", 0}};
   while (!pending.empty()) {
@@ -87,7 +92,9 @@ bool ImageTree::loadUdf(const std::string& imagePath) {
       UDFFILE* file = udfread_file_open(udf.get(), childPath.c_str());
       if (!file) continue;
       Node node{false, std::max<std::int64_t>(0, udfread_file_size(file)), {}, {}, {}};
-      const std::int64_t blocks = (node.size + block - 1) / block;
+      // No file holds more blocks than the image has: a larger claim is
+      // mapped as far as the image goes, and reads beyond fail.
+      const std::int64_t blocks = std::min((node.size + block - 1) / block, imageBlocks);
       bool mapped = true;
       for (std::int64_t fileBlock = 0; fileBlock < blocks && mapped; ++fileBlock) {
         const std::uint32_t lba = udfread_file_lba(file, static_cast<std::uint32_t>(fileBlock));
@@ -119,7 +126,16 @@ bool ImageTree::loadIso9660(const std::string& imagePath) {
   std::unique_ptr<iso9660_t, IsoCloser> iso(iso9660_open_ext(imagePath.c_str(), ISO_EXTENSION_ALL));
   if (!iso) return false;
   const std::uint8_t joliet = iso9660_ifs_get_joliet_level(iso.get());
-  const bool rockRidge = iso9660_have_rr(iso.get(), 0) == yep;
+  // Rock Ridge is told from the root's own records: libcdio's
+  // iso9660_have_rr walks the whole tree and crashes on crafted images.
+  bool rockRidge = false;
+  // libcdio reads a folder into a buffer of the size its record claims: a
+  // folder larger than the whole image is damage, and is not read.
+  const std::int64_t imageBytes = imageSize(imagePath);
+  iso9660_pvd_t descriptor{};
+  if (!iso9660_ifs_read_pvd(iso.get(), &descriptor) ||
+      std::int64_t{from_733(descriptor.root_directory_record.size)} > imageBytes)
+    return false;
   nodes_.assign(1, Node{true, 0, {}, {}, {}});
   const std::size_t limit = entryLimit(imagePath);
   // Each folder is read once, known by where its records lie: a record that
@@ -137,6 +153,7 @@ bool ImageTree::loadIso9660(const std::string& imagePath) {
       for (CdioListNode_t* item = _cdio_list_begin(entries); item; item = _cdio_list_node_next(item)) {
         const auto* stat = static_cast<iso9660_stat_t*>(_cdio_list_node_data(item));
         if (std::strcmp(stat->filename, ".") == 0) readFolders.insert(stat->lsn);
+        if (stat->rr.b3_rock == yep) rockRidge = true;
       }
     }
     for (CdioListNode_t* item = _cdio_list_begin(entries); item; item = _cdio_list_node_next(item)) {
@@ -155,7 +172,9 @@ bool ImageTree::loadIso9660(const std::string& imagePath) {
         return false;
       }
       if (stat->type == iso9660_stat_s::_STAT_DIR) {
-        if (nodes_[index].children.count(name) || !readFolders.insert(stat->lsn).second) continue;
+        if (nodes_[index].children.count(name) || std::int64_t{stat->size} > imageBytes ||
+            !readFolders.insert(stat->lsn).second)
+          continue;
         pending.emplace_back(path + recorded + "/", add(Node{true, 0, {}, {}, {}}, index, name));
         continue;
       }
@@ -244,6 +263,8 @@ long ImageTree::read(int image, const Node& node, char* buffer, std::size_t leng
     extentStart += extent.length;
     if (done >= length) break;
   }
+  // Bytes the file claims but no extent holds: damage, not the file's end.
+  if (done == 0 && length > 0) return -EIO;
   return static_cast<long>(done);
 }
 
