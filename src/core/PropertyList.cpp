@@ -88,13 +88,17 @@ std::optional<QVariant> convert(plist_t node, int depth) {
       plist_get_real_val(node, &value);
       return QVariant(value);
     }
-    case PLIST_STRING:
+    case PLIST_STRING: {
+      // By pointer and length: libplist's copying read aborts the program
+      // on a string that holds a NUL.
+      uint64_t length = 0;
+      const char* value = plist_get_string_ptr(node, &length);
+      if (!value || length > static_cast<uint64_t>(std::numeric_limits<qsizetype>::max())) return std::nullopt;
+      return QVariant(QString::fromUtf8(value, static_cast<qsizetype>(length)));
+    }
     case PLIST_KEY: {
       char* value = nullptr;
-      if (plist_get_node_type(node) == PLIST_STRING)
-        plist_get_string_val(node, &value);
-      else
-        plist_get_key_val(node, &value);
+      plist_get_key_val(node, &value);
       QString text = value ? QString::fromUtf8(value) : QString();
       std::free(value);
       return QVariant(text);
@@ -171,6 +175,7 @@ bool strictValue(QXmlStreamReader& reader, int depth) {
 }
 
 bool isStrictXml(const QByteArray& bytes) {
+  if (bytes.contains('\0')) return false;  // no XML holds a NUL
   QXmlStreamReader reader(bytes);
   if (!reader.readNextStartElement() || reader.name() != u"plist") return false;
   if (!reader.readNextStartElement() || !strictValue(reader, 0)) return false;

@@ -44,12 +44,16 @@ TEST(PropertyList, ReadsTheTypesTheDiskToolWrites) {
 }
 
 TEST(PropertyList, NumbersReadAsSignedSixtyFourBitIntegers) {
+  // Valid XML passes the strict check: a declaration, a comment, padded
+  // numbers, nested arrays and empty dictionaries.
   const auto parsed = PropertyList::parseDictionary(
-      "<plist><dict><key>n</key><integer>-5</integer><key>r</key><real>2.9</real>"
-      "<key>big</key><real>1e300</real><key>neg</key><real>-1e300</real></dict></plist>");
+      "<?xml version=\"1.0\"?>\n<!-- a comment -->\n<plist><dict><key>n</key><integer> -5 </integer>"
+      "<key>r</key><real>2.9</real><key>e</key><real>2.5e3</real><key>a</key><array><string>x</string></array>"
+      "<key>d</key><dict/><key>big</key><real>1e300</real><key>neg</key><real>-1e300</real></dict></plist>\n");
   ASSERT_TRUE(parsed);
   EXPECT_EQ(PropertyList::number(parsed->value("n")), -5);
   EXPECT_EQ(PropertyList::number(parsed->value("r")), 2);
+  EXPECT_EQ(PropertyList::number(parsed->value("e")), 2500);
   EXPECT_EQ(PropertyList::number(parsed->value("big")), std::numeric_limits<qint64>::max());
   EXPECT_EQ(PropertyList::number(parsed->value("neg")), std::numeric_limits<qint64>::min());
 }
@@ -80,13 +84,26 @@ TEST(PropertyList, MalformedAnswersAreAbsent) {
     EXPECT_EQ(PropertyList::parseDictionary(bytes), std::nullopt) << bytes.left(60).toStdString();
 }
 
-TEST(PropertyList, StrictXmlStillTakesWhatIsValid) {
-  const auto parsed = PropertyList::parseDictionary(
-      "<?xml version=\"1.0\"?>\n<!-- a comment -->\n<plist version=\"1.0\"><dict><key>A</key><integer> -12 </integer>"
-      "<key>B</key><real>2.5e3</real><key>C</key><array><string>x</string></array><key>D</key><dict/></dict></plist>\n");
-  ASSERT_TRUE(parsed);
-  EXPECT_EQ(PropertyList::number(parsed->value("A")), -12);
-  EXPECT_EQ(PropertyList::number(parsed->value("B")), 2500);
+// Found by fuzzing: libplist's string read aborted the program on a NUL.
+TEST(PropertyList, AStringHoldingANulNeitherAbortsNorPasses) {
+  EXPECT_EQ(PropertyList::parseDictionary(fakes::fixture("fuzzed/nul-in-string.plist")), std::nullopt);
+  // In a binary property list the NUL is data the format allows.
+  plist_t root = plist_new_dict();
+  plist_dict_set_item(root, "Name", plist_new_string("x"));
+  char* bytes = nullptr;
+  uint32_t length = 0;
+  plist_to_bin(root, &bytes, &length);
+  plist_free(root);
+  QByteArray binary(bytes, length);
+  std::free(bytes);
+  const qsizetype at = binary.indexOf("Qx");  // a one-character ASCII string: 0x51, then the byte
+  ASSERT_GE(at, 0);
+  binary[at] = 0x52;  // two characters now: "x" and the byte after it
+  binary[at + 2] = '\0';
+  const auto parsed = PropertyList::parseDictionary(binary);  // must not abort
+  if (parsed) {
+    EXPECT_EQ(PropertyList::text(*parsed, "Name")->size(), 2);
+  }
 }
 
 TEST(PropertyList, HostileNestingIsRefusedNotOverflowed) {

@@ -53,6 +53,18 @@ struct Consent {
   ~Consent() { platform::installConsentProvider({}); }
 };
 
+// The real authopen refuses loop devices; its test-only twin, installed
+// here, counts `loop` as a stick.
+struct StickAuthopen : RecordingScript {
+  explicit StickAuthopen(const LoopDevice& loop)
+      : RecordingScript("authopen", "exec '" QUORVEL_TEST_HELPERS "/stick_authopen' " +
+                                        QFileInfo(loop.device()).fileName().toUtf8() + " \"$@\"\n") {
+    auto locations = platform::locations();
+    locations.authopen = path();
+    platform::installLocations(locations);
+  }
+};
+
 // A writer test: the disk tool answers for one external stick `diskN`.
 class WriterTest : public ::testing::Test {
 protected:
@@ -75,12 +87,7 @@ protected:
 TEST_F(WriterTest, WritesALoopDeviceThroughTheRealAuthopenAndEjectsIt) {
   LoopDevice loop(24 * MiB);
   ASSERT_TRUE(loop.isValid());
-  // The real authopen refuses loop devices; its test-only twin counts this one as a stick.
-  RecordingScript stickAuthopen("authopen", "exec '" QUORVEL_TEST_HELPERS "/stick_authopen' " +
-                                                QFileInfo(loop.device()).fileName().toUtf8() + " \"$@\"\n");
-  auto locations = platform::locations();
-  locations.authopen = stickAuthopen.path();
-  platform::installLocations(locations);
+  const StickAuthopen stickAuthopen(loop);
   Consent consent(platform::AuthorizationResult::Kind::authorized, {}, 0);
 
   const QString identifier = "disk" + loop.sequence();
@@ -128,11 +135,7 @@ TEST_F(WriterTest, ADeviceWith4096ByteSectorsIsWrittenInWholeSectors) {
     ASSERT_TRUE(device.open(QIODevice::WriteOnly));
     device.write(QByteArray(MiB * 12, char(0xFF)));
   }
-  RecordingScript stickAuthopen("authopen", "exec '" QUORVEL_TEST_HELPERS "/stick_authopen' " +
-                                                QFileInfo(loop.device()).fileName().toUtf8() + " \"$@\"\n");
-  auto locations = platform::locations();
-  locations.authopen = stickAuthopen.path();
-  platform::installLocations(locations);
+  const StickAuthopen stickAuthopen(loop);
   Consent consent(platform::AuthorizationResult::Kind::authorized, {}, 0);
   const QString identifier = "disk" + loop.sequence();
   const qint64 size = 2 * Writer::blockSize + 1000;

@@ -20,23 +20,27 @@ QByteArray readFile(const QString& path) {
 
 QString readTrimmed(const QString& path) { return QString::fromUtf8(readFile(path)).trimmed(); }
 
-// mountinfo escapes blanks, tabs, line feeds and backslashes as \ooo.
-QString unescapeMountField(const QByteArray& field) {
+// Bytes written as escapes back to themselves: `lead` then `digits` digits
+// in `base` (mountinfo's \ooo, udev's \xNN).
+QString unescape(const QByteArray& text, const QByteArray& lead, int digits, int base) {
   QByteArray out;
-  for (qsizetype index = 0; index < field.size(); ++index) {
-    if (field[index] == '\\' && index + 3 < field.size()) {
+  for (qsizetype index = 0; index < text.size(); ++index) {
+    if (text.mid(index, lead.size()) == lead && index + lead.size() + digits <= text.size()) {
       bool ok = false;
-      const int value = field.mid(index + 1, 3).toInt(&ok, 8);
+      const int value = text.mid(index + lead.size(), digits).toInt(&ok, base);
       if (ok) {
         out += static_cast<char>(value);
-        index += 3;
+        index += lead.size() + digits - 1;
         continue;
       }
     }
-    out += field[index];
+    out += text[index];
   }
   return QString::fromUtf8(out);
 }
+
+// mountinfo escapes blanks, tabs, line feeds and backslashes as \ooo.
+QString unescapeMountField(const QByteArray& field) { return unescape(field, "\\", 3, 8); }
 
 bool isVirtualName(const QString& name) {
   static const QRegularExpression pattern(QStringLiteral("^(loop|dm-|md|zram|nbd|ram)"));
@@ -65,22 +69,7 @@ QString mediaNameOf(const QString& blockDirectory) {
 }
 
 // udev's ID_FS_LABEL_ENC: the label with unsafe bytes as \xNN.
-QString decodeLabel(const QByteArray& encoded) {
-  QByteArray bytes;
-  for (qsizetype index = 0; index < encoded.size(); ++index) {
-    if (encoded[index] == '\\' && index + 3 < encoded.size() && encoded[index + 1] == 'x') {
-      bool ok = false;
-      const int value = encoded.mid(index + 2, 2).toInt(&ok, 16);
-      if (ok) {
-        bytes += static_cast<char>(value);
-        index += 3;
-        continue;
-      }
-    }
-    bytes += encoded[index];
-  }
-  return QString::fromUtf8(bytes);
-}
+QString decodeLabel(const QByteArray& encoded) { return unescape(encoded, "\\x", 2, 16); }
 
 // Labels and types as udev recorded them: /run/udev/data/b<major>:<minor>.
 // ID_FS_LABEL has white space replaced by "_"; the encoded form keeps it.
