@@ -288,10 +288,11 @@ TEST_F(HdiutilTest, AnImageCutShortReadsAsAnErrorNotAsZeros) {
 }
 
 // Found by fuzzing: an image on which libcdio's Rock Ridge probe crashed,
-// and one whose folder record claims more bytes than the image has (libcdio
-// allocated them: half a gigabyte for 70 KB).
+// one whose folder record claims more bytes than the image has (libcdio
+// allocated them: half a gigabyte for 70 KB), and one of thousands of
+// folders nested deep.
 TEST_F(HdiutilTest, ImagesFoundByFuzzingAreServedOrRefusedCleanly) {
-  for (const char* name : {"rock-ridge-probe-crash.iso", "folder-larger-than-image.iso"}) {
+  for (const char* name : {"rock-ridge-probe-crash.iso", "folder-larger-than-image.iso", "deep-folders.iso"}) {
     SCOPED_TRACE(name);
     const QString point = mountPoint(name);
     const ToolOutput attached = boundedRun({"attach", "-readonly", "-nobrowse", "-noverify", "-noautoopen",

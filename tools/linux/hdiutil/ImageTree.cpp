@@ -141,6 +141,9 @@ bool ImageTree::loadIso9660(const std::string& imagePath) {
   // Each folder is read once, known by where its records lie: a record that
   // points back at a folder already read (a crafted cycle) adds nothing.
   std::set<std::uint32_t> readFolders;
+  // Folders may overlap in a crafted image; all of them together are read
+  // at most a few times the image's size.
+  std::int64_t folderBytes = 0;
   std::vector<std::pair<std::string, std::size_t>> pending{{"/", 0}};
   while (!pending.empty()) {
     const auto [path, index] = pending.back();
@@ -175,6 +178,11 @@ bool ImageTree::loadIso9660(const std::string& imagePath) {
         if (nodes_[index].children.count(name) || std::int64_t{stat->size} > imageBytes ||
             !readFolders.insert(stat->lsn).second)
           continue;
+        folderBytes += stat->size;
+        if (folderBytes > 4 * imageBytes + (1 << 20)) {
+          iso9660_filelist_free(entries);
+          return false;
+        }
         pending.emplace_back(path + recorded + "/", add(Node{true, 0, {}, {}, {}}, index, name));
         continue;
       }
