@@ -24,6 +24,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <memory>
+
 namespace quorvel::app {
 
 namespace {
@@ -79,8 +81,11 @@ MainWindow::MainWindow() {
   setCentralWidget(content);
   build(content);
   updateControls();
-  // Centred on the screen.
+  // The window itself keeps its size (no resizing, no maximizing), not just
+  // its content, which would otherwise sit in a corner.
   adjustSize();
+  setFixedSize(size());
+  // Centred on the screen.
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
   refreshDisks();
@@ -223,9 +228,16 @@ void MainWindow::chooseISO() {
   dialog->setLabelText(QFileDialog::LookIn, L("Choose an ISO file"));
   dialog->setWindowTitle(L("Choose an ISO file"));
   dialog->setWindowModality(Qt::WindowModal);  // a sheet on macOS
-  connect(dialog, &QFileDialog::urlSelected, this, [window = QPointer<MainWindow>(this)](const QUrl& url) {
-    if (window && !url.isEmpty()) window->pickISO(url);
-  });
+  // Qt's own dialog reports a chosen file as a path, platform dialogs as a
+  // URL, some both: the first report of a choice is the one taken.
+  auto taken = std::make_shared<bool>(false);
+  const auto take = [window = QPointer<MainWindow>(this), taken](const QUrl& url) {
+    if (!window || url.isEmpty() || *taken) return;
+    *taken = true;
+    window->pickISO(url);
+  };
+  connect(dialog, &QFileDialog::urlSelected, this, take);
+  connect(dialog, &QFileDialog::fileSelected, this, [take](const QString& path) { take(QUrl::fromLocalFile(path)); });
   dialog->open();
 }
 

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QDirIterator>
 #include <QDragEnterEvent>
+#include <QFileDialog>
 #include <QFile>
 #include <QLabel>
 #include <QMenuBar>
@@ -114,6 +115,7 @@ private slots:
     QCOMPARE(window.windowTitle(), QString("Quorvel"));
     QCOMPARE(window.centralWidget()->size(), QSize(540, 470));
     QCOMPARE(window.centralWidget()->minimumSize(), window.centralWidget()->maximumSize());
+    QCOMPARE(window.minimumSize(), window.maximumSize());  // the window, not only its content
     const auto views = window.views();
     QCOMPARE(views.titleLabel->text(), QString("Quorvel"));
     QCOMPARE(views.isoTitle->fullText(), QString("Drop an ISO file here"));
@@ -277,6 +279,20 @@ private slots:
     QTRY_COMPARE(views.isoDetail->fullText(), QString("Can't read this file."));
     QVERIFY(!window.currentISO());
     QVERIFY(!views.writeButton->isEnabled());
+  }
+
+  void theChooserPicksTheFileAcceptedInIt() {
+    // Qt's own dialog, as a desktop without a platform dialog gets it.
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    MainWindow window;
+    window.show();
+    window.chooseISO();
+    QFileDialog* dialog = nullptr;
+    QTRY_VERIFY((dialog = window.findChild<QFileDialog*>()) != nullptr);
+    dialog->selectFile(image("hybrid-shim.iso"));
+    QMetaObject::invokeMethod(dialog, "accept");  // as the Open button does
+    QTRY_COMPARE(window.views().isoTitle->fullText(), QString("hybrid-shim.iso"));
+    QTRY_COMPARE(window.views().isoDetail->fullText(), QString::fromUtf8("2.1 MB · Ready to write"));
   }
 
   void aLateInspectionNeverOverwritesALaterPick() {
