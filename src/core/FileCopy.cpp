@@ -1,6 +1,7 @@
 // One file onto the stick and back: the copy hashes what it writes, the check
 // reads it back past the system's cache and compares.
 #include "core/AlignedBuffer.h"
+#include "core/FileDescriptor.h"
 #include "core/Localization.h"
 #include "core/Sha256.h"
 #include "core/WindowsWriter.h"
@@ -18,31 +19,9 @@ namespace quorvel {
 
 namespace {
 
-// A descriptor closed on every way out; `close` reports what closing said.
-class OpenFile {
-public:
-  explicit OpenFile(int descriptor) : descriptor_(descriptor) {}
-  OpenFile(const QString& path, int flags)
-      : descriptor_(::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC, 0644)) {}
-  ~OpenFile() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-
-  bool isOpen() const { return descriptor_ >= 0; }
-  int get() const { return descriptor_; }
-  // 0, or the errno of a close that failed (a file system may report a
-  // failed write only here).
-  int close() {
-    const int result = ::close(descriptor_);
-    descriptor_ = -1;
-    return result == 0 ? 0 : errno;
-  }
-
-private:
-  int descriptor_;
-};
+FileDescriptor openFile(const QString& path, int flags) {
+  return FileDescriptor(::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC, 0644));
+}
 
 ssize_t readFully(int descriptor, char* bytes, size_t length) {
   size_t total = 0;
@@ -82,9 +61,9 @@ std::optional<QString> WindowsWriter::copy(const QString& source, const QString&
   const auto named = [](const char* text, const QString& path) {
     return L(text).replace(QStringLiteral("%@"), QFileInfo(path).fileName());
   };
-  OpenFile input(source, O_RDONLY);
+  FileDescriptor input = openFile(source, O_RDONLY);
   if (!input.isOpen()) return named("Can't read %@ from the ISO.", source);
-  OpenFile output(destination, O_WRONLY | O_CREAT | O_TRUNC);
+  FileDescriptor output = openFile(destination, O_WRONLY | O_CREAT | O_TRUNC);
   if (!output.isOpen()) return named("Can't write %@ to the USB stick.", destination);
   if (isCancelled()) return stoppedIncompleteMessage();
 
@@ -111,7 +90,7 @@ std::optional<QString> WindowsWriter::checkFile(const QString& path, const QStri
                                                 const QByteArray& digest, const Tick& tick) {
   const QString failed = L("The check failed for %@. The stick may be faulty.").replace(QStringLiteral("%@"), rel);
   if (isCancelled()) return stoppedInCheckMessage();
-  OpenFile input(platform::openUncached(QFile::encodeName(path).constData()));
+  FileDescriptor input(platform::openUncached(QFile::encodeName(path).constData()));
   if (!input.isOpen()) return failed;
 
   hasher->finish();

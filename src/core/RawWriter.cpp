@@ -1,5 +1,6 @@
 #include "core/AlignedBuffer.h"
 #include "core/Disks.h"
+#include "core/FileDescriptor.h"
 #include "core/Localization.h"
 #include "core/Log.h"
 #include "core/Sha256.h"
@@ -23,23 +24,6 @@ namespace quorvel {
 namespace {
 
 constexpr qint64 megabyte = 1024 * 1024;
-
-// The raw device's descriptor, closed on every way out.
-class Descriptor {
-public:
-  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
-  ~Descriptor() { close(); }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  int get() const { return descriptor_; }
-  void close() {
-    if (descriptor_ >= 0) ::close(descriptor_);
-    descriptor_ = -1;
-  }
-
-private:
-  int descriptor_;
-};
 
 // Reads up to one block of the image and adds it to the digest. -1 on a read error.
 qint64 readAndDigest(QFile& image, char* buffer, Sha256& digest) {
@@ -85,7 +69,7 @@ WriterEvent Writer::run(const QUrl& image, const UsbDisk& disk, const Send& send
     runTool(diskTool, {QStringLiteral("mountDisk"), disk.id});
     return Event::failed(opened.message);
   }
-  Descriptor device(opened.descriptor);
+  FileDescriptor device(opened.descriptor);
   platform::bypassCache(device.get());
   // Uncached transfers come in whole logical blocks: 512 bytes, or 4096 on 4Kn devices.
   const qint64 sector = std::max(sectorSize, platform::logicalBlockSize(device.get()));

@@ -43,6 +43,9 @@ QString logRendering(const WriterEvent& event);
 // Writers live in shared pointers; the job holds one until its final event.
 class StickWriter : public std::enable_shared_from_this<StickWriter> {
 public:
+  // Both writers move data in blocks of this size.
+  static constexpr qint64 blockSize = 4 * 1024 * 1024;
+
   using EventHandler = std::function<void(const WriterEvent&)>;
   using Send = std::function<void(const WriterEvent&)>;
 

@@ -44,6 +44,10 @@ qint64 shareOf(qint64 size, qint64 percent) {
   return share;
 }
 
+QString WindowsWriter::wimlibMissingMessage() {
+  return L("This Windows ISO needs the splitter tool, which is missing from this copy of Quorvel.");
+}
+
 std::optional<QString> WindowsWriter::wimlib() {
   const QString path = platform::locations().splitter;
   const QFileInfo tool(path);
@@ -81,7 +85,7 @@ std::optional<int> WindowsWriter::runWimlib(const QString& tool, const QStringLi
 std::optional<QString> WindowsWriter::split(const QString& source, const QString& destination, qint64 size,
                                             const Tick& tick) {
   const auto tool = wimlib();
-  if (!tool) return L("This Windows ISO needs the splitter tool, which is missing from this copy of Quorvel.");
+  if (!tool) return wimlibMissingMessage();
   QString output;
   const auto status =
       runWimlib(*tool, {QStringLiteral("split"), source, destination, QStringLiteral("3800")}, size, tick, output);
@@ -98,7 +102,7 @@ std::optional<QString> WindowsWriter::checkParts(const QString& firstPart, const
                                                  const Tick& tick) {
   if (isCancelled()) return stoppedInCheckMessage();
   const auto tool = wimlib();
-  if (!tool) return L("This Windows ISO needs the splitter tool, which is missing from this copy of Quorvel.");
+  if (!tool) return wimlibMissingMessage();
   // The parts as the splitter names them: install.swm, install2.swm, …
   const QFileInfo first(firstPart);
   const QRegularExpression partName(QStringLiteral("^") + QRegularExpression::escape(first.completeBaseName()) +

@@ -126,7 +126,7 @@ WriterEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const 
       return Event::failed(L("This ISO has a file over 4 GB that can't be split (%@).").replace(QStringLiteral("%@"), file.rel));
   }
   if (anyOversized && !wimlib())
-    return Event::failed(L("This Windows ISO needs the splitter tool, which is missing from this copy of Quorvel."));
+    return Event::failed(wimlibMissingMessage());
   if (isCancelled()) return Event::failed(L("Stopped. Nothing was written."));
 
   send(Event::progress(QStringLiteral("erase"), 0, total));

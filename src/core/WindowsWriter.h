@@ -31,7 +31,6 @@ public:
   static constexpr qint64 fat32Limit = 4'294'967'295;
   // Room beyond the files' sizes that the stick must have.
   static constexpr qint64 sizeMargin = 64'000'000;
-  static constexpr qint64 blockSize = 4 * 1024 * 1024;
 
   // Receives the bytes done within the current file; any thread.
   using Tick = std::function<void(qint64)>;
@@ -45,6 +44,8 @@ public:
 
   // The splitter inside the installed application, when it is an executable.
   static std::optional<QString> wimlib();
+  // The message when it is missing.
+  static QString wimlibMissingMessage();
 
 protected:
   WriterEvent run(const QUrl& image, const UsbDisk& disk, const Send& send) override;

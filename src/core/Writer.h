@@ -27,7 +27,6 @@ public:
     friend bool operator==(const OpenResult&, const OpenResult&) = default;
   };
 
-  static constexpr qint64 blockSize = 4 * 1024 * 1024;
   // The smallest transfer; a device with bigger logical blocks (4Kn) sets its own.
   static constexpr qint64 sectorSize = 512;
 
