@@ -1,28 +1,31 @@
-// Raw writing of a 1 GiB random image onto a loop device (direct I/O to its
-// backing file, so it runs at the disk's speed), side by side with
-//   (b) the device alone: dd bs=4M oflag=direct, then dd bs=4M iflag=direct to /dev/null;
-//   (c) the naive tool:  dd bs=4M oflag=direct, then dd iflag=direct | sha256sum.
-// Prints each run's seconds, the medians, the ratios a/b and a/c, and the
-// process's peak memory. Needs root (loop devices). With MBPS the device is
-// throttled to that many MB/s each way (cgroup v1 blkio), as a USB stick is.
-//   raw_write_bench [RUNS] [MEBIBYTES] [MBPS]
-#include "core/Writer.h"
-#include "core/ToolRunner.h"
-#include "platform/Authorization.h"
-#include "platform/Locations.h"
-
-#include "FakeDiskTool.h"
+// The raw write of a random image onto a loop device (direct I/O to its
+// backing file, so it runs at the disk's speed), side by side with the device
+// alone and with the peers that are installed, in the same run and on the same
+// device, at several device speeds. Needs root (loop devices, blkio throttle).
+//   raw_write_bench [ROUNDS] [MEBIBYTES] [MB/S…]
+// MB/S 0 is unthrottled; the default speeds are 0 200 40, each way. With
+// QUORVEL_BENCH_BASELINE=PATH another quorvel-write runs beside this one.
+// Every tool runs as a child under /usr/bin/time, in a rotating order:
+//   device alone — dd bs=4M oflag=direct, then dd bs=4M iflag=direct (no check)
+//   Quorvel      — quorvel-write --raw (the real writer, without the image's
+//                  inspection, which the window does before; test-only disk
+//                  tool and authopen)
+//   bmaptool     — bmaptool copy --nobmap (Debian's bmap-tools; writes only)
+//   Node peer    — bench/peers/node-write.js, when bench/peers/install has run
 #include "TestSticks.h"
 
+#include "core/ToolRunner.h"
+
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -31,29 +34,20 @@ using namespace quorvel::fakes;
 
 namespace {
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+struct Tool {
+  QString name;
+  QString verifies;
+  QStringList command;
+};
 
-double timeShell(const QString& script) {
-  QElapsedTimer clock;
-  clock.start();
-  const ToolOutput output = runTool(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), script});
-  if (output.code != 0) std::fprintf(stderr, "failed: %s\n%s", qPrintable(script), output.data.constData());
-  return static_cast<double>(clock.nsecsElapsed()) / 1e9;
-}
+struct Sample {
+  double seconds = 0;
+  double cpuSeconds = 0;
+  qint64 peakKilobytes = 0;
+};
 
-QString peakMemory() {
-  QFile status(QStringLiteral("/proc/self/status"));
-  if (!status.open(QIODevice::ReadOnly)) return {};
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("VmHWM:")) return QString::fromLatin1(line.mid(6).trimmed());
-  }
-  return {};
-}
-
-// Moves this process into a blkio group that throttles `device` both ways.
+// Moves this process (and so every child started later) into a blkio group
+// that throttles `device` both ways, as a USB stick's own speed would.
 class Throttle {
 public:
   Throttle(const QString& device, qint64 bytesPerSecond)
@@ -82,70 +76,134 @@ private:
   bool active_ = false;
 };
 
+// Runs `command` under GNU time; absent when it fails.
+std::optional<Sample> measure(const QStringList& command, const QString& timeFile) {
+  const ToolOutput output = runTool(QStringLiteral("/usr/bin/time"),
+                                    QStringList{QStringLiteral("-o"), timeFile, QStringLiteral("-f"), QStringLiteral("%e %U %S %M")} + command);
+  if (output.code != 0) {
+    std::fprintf(stderr, "failed (%d): %s\n%s\n", output.code, qPrintable(command.join(u' ')),
+                 output.data.right(2000).constData());
+    return std::nullopt;
+  }
+  QFile file(timeFile);
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QList<QByteArray> fields = file.readAll().trimmed().split('\n').last().split(' ');
+  if (fields.size() != 4) return std::nullopt;
+  return Sample{fields[0].toDouble(), fields[1].toDouble() + fields[2].toDouble(), fields[3].toLongLong()};
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const size_t middle = values.size() / 2;
+  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double minimum(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
   QCoreApplication application(argc, argv);
-  const int runs = argc > 1 ? std::atoi(argv[1]) : 3;
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   const qint64 mebibytes = argc > 2 ? std::atoll(argv[2]) : 1024;
-  const qint64 megabytesPerSecond = argc > 3 ? std::atoll(argv[3]) : 0;
+  std::vector<qint64> speeds;
+  for (int index = 3; index < argc; ++index) speeds.push_back(std::atoll(argv[index]));
+  if (speeds.empty()) speeds = {0, 200, 40};
   const qint64 size = mebibytes * 1024 * 1024;
+  const qint64 deviceSize = size + 64 * 1024 * 1024;
 
   QTemporaryDir directory;
   const QString image = directory.filePath(QStringLiteral("random.iso"));
-  timeShell(QStringLiteral("head -c %1 /dev/urandom > '%2'").arg(size).arg(image));
-  LoopDevice loop(size + 64 * 1024 * 1024, true);
+  runTool(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("head -c %1 /dev/urandom > '%2'").arg(size).arg(image)});
+  LoopDevice loop(deviceSize, true);
   if (!loop.isValid()) {
     std::fprintf(stderr, "no loop device (run as root)\n");
     return 1;
   }
   const QString device = loop.device();
-  std::unique_ptr<Throttle> throttle;
-  if (megabytesPerSecond > 0) {
-    throttle = std::make_unique<Throttle>(device, megabytesPerSecond * 1'000'000);
-    if (!throttle->isActive()) {
-      std::fprintf(stderr, "can't throttle %s (needs root and cgroup v1 blkio)\n", qPrintable(device));
-      return 1;
+  const QByteArray loopName = QFileInfo(device).fileName().toUtf8();
+  RecordingScript diskTool("diskutil", "exec '" QUORVEL_TEST_HELPERS "/stick_diskutil' " + loopName + " \"$@\"\n");
+  RecordingScript authopen("authopen", "exec '" QUORVEL_TEST_HELPERS "/stick_authopen' " + loopName + " \"$@\"\n");
+  const QString timeFile = directory.filePath(QStringLiteral("time"));
+
+  const QString readBack = QStringLiteral("dd if=%1 bs=4M iflag=direct count=%2 status=none of=/dev/null").arg(device).arg(mebibytes / 4);
+  std::vector<Tool> tools = {
+      {QStringLiteral("device alone"), QStringLiteral("nothing (dd write, then dd read)"),
+       {QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+        QStringLiteral("dd if='%1' of=%2 bs=4M oflag=direct conv=fsync status=none && %3").arg(image, device, readBack)}},
+      {QStringLiteral("Quorvel"), QStringLiteral("SHA-256 of every byte read back"),
+       {QStringLiteral(QUORVEL_STAGE_LIBEXEC "/quorvel-write"), QStringLiteral("--disk-tool"), diskTool.path(),
+        QStringLiteral("--authopen"), authopen.path(), QStringLiteral("--raw"), image, QStringLiteral("disk") + loop.sequence()}},
+  };
+  // Another build of quorvel-write, to hold a change against what came before it.
+  const QString baseline = qEnvironmentVariable("QUORVEL_BENCH_BASELINE");
+  if (!baseline.isEmpty())
+    tools.push_back({QStringLiteral("Quorvel before"), tools[1].verifies,
+                     {baseline, QStringLiteral("--disk-tool"), diskTool.path(), QStringLiteral("--authopen"), authopen.path(),
+                      QStringLiteral("--raw"), image, QStringLiteral("disk") + loop.sequence()}});
+  const QString bmaptool = QStandardPaths::findExecutable(QStringLiteral("bmaptool"));
+  if (!bmaptool.isEmpty())
+    tools.push_back({QStringLiteral("bmaptool copy"), QStringLiteral("nothing (no bmap: no checksums, no read-back)"),
+                     {bmaptool, QStringLiteral("copy"), QStringLiteral("--nobmap"), QStringLiteral("--no-sig-verify"), image, device}});
+  const QString peers = QStringLiteral(QUORVEL_BENCH_PEERS);
+  const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
+  if (!node.isEmpty() && QFileInfo::exists(peers + QStringLiteral("/node_modules/etcher-sdk")))
+    tools.push_back({QStringLiteral("Node peer"), QStringLiteral("XXHash3 of every byte read back"),
+                     {node, peers + QStringLiteral("/node-write.js"), image, device, QString::number(deviceSize)}});
+  else
+    std::printf("Node peer not installed (run bench/peers/install %s)\n", qPrintable(peers));
+
+  // samples[speed][tool]
+  std::map<qint64, std::vector<std::vector<Sample>>> samples;
+  for (const qint64 speed : speeds) {
+    std::unique_ptr<Throttle> throttle;
+    if (speed > 0) {
+      throttle = std::make_unique<Throttle>(device, speed * 1'000'000);
+      if (!throttle->isActive()) {
+        std::fprintf(stderr, "can't throttle %s (needs root and cgroup v1 blkio)\n", qPrintable(device));
+        return 1;
+      }
     }
-    std::printf("device throttled to %lld MB/s each way\n", megabytesPerSecond);
+    auto& bySpeed = samples[speed];
+    bySpeed.resize(tools.size());
+    for (int round = 0; round < rounds; ++round) {
+      // A rotating order, so that no tool always follows the same one.
+      for (size_t step = 0; step < tools.size(); ++step) {
+        const size_t index = (step + static_cast<size_t>(round)) % tools.size();
+        const std::optional<Sample> sample = measure(tools[index].command, timeFile);
+        if (!sample) return 1;
+        bySpeed[index].push_back(*sample);
+        std::printf("%s, round %d: %-13s %6.2f s\n", speed ? qPrintable(QString::number(speed) + " MB/s") : "unthrottled",
+                    round + 1, qPrintable(tools[index].name), sample->seconds);
+        std::fflush(stdout);
+      }
+    }
   }
 
-  FakeDiskTool tool;
-  const QString identifier = QStringLiteral("disk") + loop.sequence();
-  tool.answer({QStringLiteral("info"), QStringLiteral("-plist"), identifier},
-              xmlPlist(fakes::externalDiskInfo(size + 64 * 1024 * 1024)));
-  auto locations = platform::locations();
-  locations.authopen = QStringLiteral(QUORVEL_STAGE_LIBEXEC "/authopen");
-  platform::installLocations(locations);
-  const UsbDisk disk{identifier, QStringLiteral("Loop"), size + 64 * 1024 * 1024, {}, {}};
-
-  std::vector<double> quorvel, deviceAlone, naive;
-  for (int run = 0; run < runs; ++run) {
-    QElapsedTimer clock;
-    clock.start();
-    qint64 writeStart = 0, verifyStart = 0;
-    const WriterRun written = runWriter(std::make_shared<Writer>(), image, disk, [&](const WriterEvent& event) {
-      if (event == WriterEvent::progress(QStringLiteral("write"), 0, size)) writeStart = clock.elapsed();
-      if (event == WriterEvent::progress(QStringLiteral("verify"), 0, size)) verifyStart = clock.elapsed();
-    });
-    std::printf("  set-up %lld ms, write pass %lld ms, check pass %lld ms\n", writeStart, verifyStart - writeStart,
-                clock.elapsed() - verifyStart);
-    quorvel.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e9);
-    if (written.final() != WriterEvent::finished()) {
-      std::fprintf(stderr, "writer failed: %s\n", qPrintable(written.final().message));
-      return 1;
+  const double gibibytes = static_cast<double>(size) / (1024.0 * 1024 * 1024);
+  std::printf("\n%lld MiB random image, write + read-back, %d rounds each; loop device with direct I/O\n", mebibytes, rounds);
+  std::printf("%-14s %-12s %8s %8s %8s %8s %10s %9s  %s\n", "tool", "device", "min s", "median s", "min ×", "median ×",
+              "CPU s/GiB", "peak MiB", "verifies");
+  for (const qint64 speed : speeds) {
+    const auto& bySpeed = samples[speed];
+    auto seconds = [&](size_t index) {
+      std::vector<double> values;
+      for (const Sample& sample : bySpeed[index]) values.push_back(sample.seconds);
+      return values;
+    };
+    const double deviceMinimum = minimum(seconds(0)), deviceMedian = median(seconds(0));
+    for (size_t index = 0; index < tools.size(); ++index) {
+      std::vector<double> cpu;
+      qint64 peak = 0;
+      for (const Sample& sample : bySpeed[index]) {
+        cpu.push_back(sample.cpuSeconds / gibibytes);
+        peak = std::max(peak, sample.peakKilobytes);
+      }
+      std::printf("%-14s %-12s %8.2f %8.2f %8.3f %8.3f %10.2f %9.1f  %s\n", qPrintable(tools[index].name),
+                  speed ? qPrintable(QString::number(speed) + " MB/s") : "unthrottled", minimum(seconds(index)),
+                  median(seconds(index)), minimum(seconds(index)) / deviceMinimum, median(seconds(index)) / deviceMedian,
+                  median(cpu), static_cast<double>(peak) / 1024.0, qPrintable(tools[index].verifies));
     }
-    const QString write = QStringLiteral("dd if='%1' of=%2 bs=4M oflag=direct conv=fsync status=none").arg(image, device);
-    const QString readBack = QStringLiteral("dd if=%1 bs=4M iflag=direct count=%2 status=none").arg(device).arg(mebibytes / 4);
-    deviceAlone.push_back(timeShell(write + QStringLiteral(" && ") + readBack + QStringLiteral(" of=/dev/null")));
-    naive.push_back(timeShell(write + QStringLiteral(" && ") + readBack + QStringLiteral(" | sha256sum >/dev/null")));
-    std::printf("run %d: quorvel %.2f s, device alone %.2f s, dd + sha256sum %.2f s\n", run + 1, quorvel.back(),
-                deviceAlone.back(), naive.back());
   }
-  const double a = median(quorvel), b = median(deviceAlone), c = median(naive);
-  std::printf("median of %d runs, %lld MiB: quorvel %.2f s (%.0f MB/s), device alone %.2f s, dd + sha256sum %.2f s\n",
-              runs, mebibytes, a, 2.0 * static_cast<double>(size) / a / 1e6, b, c);
-  std::printf("a/b = %.3f (target <= 1.05), a/c = %.3f (target < 1)\n", a / b, a / c);
-  std::printf("peak memory (VmHWM): %s (target < 64 MiB)\n", qPrintable(peakMemory()));
   return 0;
 }

@@ -1,4 +1,4 @@
-#include "core/AlignedBuffer.h"
+#include "core/BlockQueue.h"
 #include "core/Disks.h"
 #include "core/FileDescriptor.h"
 #include "core/Localization.h"
@@ -16,7 +16,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <future>
+#include <thread>
 #include <unistd.h>
 
 namespace quorvel {
@@ -24,9 +24,14 @@ namespace quorvel {
 namespace {
 
 constexpr qint64 megabyte = 1024 * 1024;
+// 8 × 4 MiB in flight: enough to keep the device busy while the image is
+// read and hashed beside it, and within the 64 MiB the writer may take.
+constexpr int blocksInFlight = 8;
 
-// Reads up to one block of the image and adds it to the digest. -1 on a read error.
-qint64 readAndDigest(QFile& image, char* buffer, Sha256& digest) {
+qint64 roundUpTo(qint64 count, qint64 unit) { return (count + unit - 1) / unit * unit; }
+
+// Reads up to one block of the image. -1 on a read error.
+qint64 readBlock(QFile& image, char* buffer) {
   qint64 total = 0;
   while (total < Writer::blockSize) {
     const qint64 got = image.read(buffer + total, Writer::blockSize - total);
@@ -34,11 +39,92 @@ qint64 readAndDigest(QFile& image, char* buffer, Sha256& digest) {
     if (got == 0) break;
     total += got;
   }
-  digest.add(buffer, total);
   return total;
 }
 
-qint64 roundUpTo(qint64 count, qint64 unit) { return (count + unit - 1) / unit * unit; }
+// Hashes blocks in order on a thread of its own, then hands each back.
+class HashStage {
+public:
+  explicit HashStage(BlockPool& pool) : pool(pool), worker([this] { work(); }) {}
+  ~HashStage() {
+    abandoned.store(true);
+    queue.close();
+  }
+
+  void push(Block* block) { queue.push(block); }
+  qint64 hashedBytes() const { return hashed.load(); }
+  // Waits for every pushed block; the digest of all of them.
+  QByteArray finish() {
+    queue.close();
+    worker.join();
+    return digest.finish();
+  }
+
+private:
+  void work() {
+    while (Block* block = queue.pop()) {
+      if (!abandoned.load()) {
+        digest.add(block->buffer.data(), block->count);
+        hashed.fetch_add(block->count);
+      }
+      pool.release(block);
+    }
+  }
+
+  BlockPool& pool;
+  BlockQueue queue;
+  Sha256 digest;
+  std::atomic<qint64> hashed{0};
+  std::atomic<bool> abandoned{false};
+  std::jthread worker;
+};
+
+// The write pass's stages beside the job's own writes: the image read ahead
+// into the pool's blocks, each block hashed while it is written.
+class WriteStages {
+public:
+  WriteStages(QFile& image, qint64 total, qint64 sector)
+      : pool(blocksInFlight, Writer::blockSize), hasher(pool),
+        reader([this, &image, total, sector] { readAhead(image, total, sector); }) {}
+  ~WriteStages() {
+    pool.close();
+    toWrite.close();
+  }
+
+  // The next block to write, in order; its count is -1 where reading failed.
+  Block* next() { return toWrite.pop(); }
+  void written(Block* block) { pool.release(block); }
+  QByteArray digest() {
+    reader.join();
+    return hasher.finish();
+  }
+
+private:
+  void readAhead(QFile& image, qint64 total, qint64 sector) {
+    for (qint64 offset = 0; offset < total;) {
+      Block* block = pool.take(2);
+      if (!block) break;
+      const qint64 count = readBlock(image, block->buffer.data());
+      block->offset = offset;
+      if (count <= 0) {
+        block->count = -1;
+        toWrite.push(block);
+        break;
+      }
+      // Uncached writes come in whole sectors; the tail is padded with zeros.
+      std::memset(block->buffer.data() + count, 0, static_cast<size_t>(roundUpTo(count, sector) - count));
+      block->count = count;
+      hasher.push(block);
+      toWrite.push(block);
+      offset += count;
+    }
+  }
+
+  BlockPool pool;
+  BlockQueue toWrite;
+  HashStage hasher;
+  std::jthread reader;
+};
 
 }  // namespace
 
@@ -74,80 +160,56 @@ WriterEvent Writer::run(const QUrl& image, const UsbDisk& disk, const Send& send
   // Uncached transfers come in whole logical blocks: 512 bytes, or 4096 on 4Kn devices.
   const qint64 sector = std::max(sectorSize, platform::logicalBlockSize(device.get()));
 
-  // Two buffers: the next block is read and digested while this one is written,
-  // and read back while the previous one is digested.
-  AlignedBuffer buffers[2] = {AlignedBuffer(blockSize), AlignedBuffer(blockSize)};
   ProgressTimer timer;
 
   // Write pass.
-  Sha256 writeDigest;
-  send(Event::progress(QStringLiteral("write"), 0, total));
-  qint64 done = 0;
-  int current = 0;
-  std::future<qint64> nextRead = std::async(std::launch::async, readAndDigest, std::ref(readHandle),
-                                            buffers[current].data(), std::ref(writeDigest));
-  do {
-    if (isCancelled()) return Event::failed(stoppedIncompleteMessage());
-    const qint64 count = nextRead.get();
-    if (count <= 0) return Event::failed(L("Reading the ISO file failed."));
-    char* block = buffers[current].data();
-    if (done + count < total) {
-      nextRead = std::async(std::launch::async, readAndDigest, std::ref(readHandle), buffers[1 - current].data(),
-                            std::ref(writeDigest));
+  QByteArray written;
+  {
+    WriteStages stages(readHandle, total, sector);
+    send(Event::progress(QStringLiteral("write"), 0, total));
+    for (qint64 done = 0; done < total;) {
+      if (isCancelled()) return Event::failed(stoppedIncompleteMessage());
+      Block* block = stages.next();
+      if (!block || block->count <= 0) return Event::failed(L("Reading the ISO file failed."));
+      const qint64 length = roundUpTo(block->count, sector);
+      const ssize_t wrote = ::pwrite(device.get(), block->buffer.data(), static_cast<size_t>(length), done);
+      if (wrote != length) {
+        const int error = wrote < 0 ? errno : EIO;
+        return Event::failed(L("Writing failed at %lld MB (%@). Try another USB port or stick.")
+                                 .replace(QStringLiteral("%lld"), QString::number(done / megabyte))
+                                 .replace(QStringLiteral("%@"), QString::fromLocal8Bit(std::strerror(error))));
+      }
+      done += block->count;
+      stages.written(block);
+      if (timer.due()) send(Event::progress(QStringLiteral("write"), done, total));
     }
-    const qint64 length = roundUpTo(count, sector);
-    std::memset(block + count, 0, static_cast<size_t>(length - count));
-    const ssize_t written = ::pwrite(device.get(), block, static_cast<size_t>(length), done);
-    if (written != length) {
-      const int error = written < 0 ? errno : EIO;
-      return Event::failed(L("Writing failed at %lld MB (%@). Try another USB port or stick.")
-                               .replace(QStringLiteral("%lld"), QString::number(done / megabyte))
-                               .replace(QStringLiteral("%@"), QString::fromLocal8Bit(std::strerror(error))));
-    }
-    done += count;
-    current = 1 - current;
-    if (timer.due()) send(Event::progress(QStringLiteral("write"), done, total));
-  } while (done < total);
-  ::fsync(device.get());
-  const QByteArray written = writeDigest.finish();
-
-  // Check pass.
-  Sha256 checkDigest;
-  std::memset(buffers[0].data(), 0, blockSize);
-  std::memset(buffers[1].data(), 0, blockSize);
-  send(Event::progress(QStringLiteral("verify"), 0, total));
-  qint64 offset = 0;
-  const auto readBack = [&](int buffer, qint64 at) {
-    const qint64 count = std::min(total - at, blockSize);
-    const ssize_t got = ::pread(device.get(), buffers[buffer].data(), static_cast<size_t>(roundUpTo(count, sector)), at);
-    return got >= count;
-  };
-  // Each block's stop check and read come before the previous block's
-  // digest is awaited; their outcome is reported after its progress, in order.
-  bool stopped = isCancelled();
-  bool readOk = !stopped && readBack(0, 0);
-  current = 0;
-  for (;;) {
-    if (stopped) return Event::failed(stoppedInCheckMessage());
-    if (!readOk)
-      return Event::failed(L("Reading back failed at %lld MB.").replace(QStringLiteral("%lld"), QString::number(offset / megabyte)));
-    const qint64 count = std::min(total - offset, blockSize);
-    std::future<void> digesting = std::async(std::launch::async, [&, count, current] {
-      checkDigest.add(buffers[current].data(), count);
-    });
-    const qint64 next = offset + count;
-    if (next < total) {
-      stopped = isCancelled();
-      readOk = stopped || readBack(1 - current, next);
-    }
-    digesting.get();
-    offset = next;
-    if (timer.due()) send(Event::progress(QStringLiteral("verify"), offset, total));
-    if (offset >= total) break;
-    current = 1 - current;
+    ::fsync(device.get());
+    written = stages.digest();
   }
 
-  if (checkDigest.finish() != written)
+  // Check pass: the next block is read while the ones before it are hashed.
+  QByteArray readBack;
+  {
+    BlockPool pool(blocksInFlight, blockSize);
+    HashStage hasher(pool);
+    send(Event::progress(QStringLiteral("verify"), 0, total));
+    for (qint64 offset = 0; offset < total;) {
+      if (isCancelled()) return Event::failed(stoppedInCheckMessage());
+      Block* block = pool.take(1);
+      const qint64 count = std::min(total - offset, blockSize);
+      const ssize_t got = ::pread(device.get(), block->buffer.data(), static_cast<size_t>(roundUpTo(count, sector)), offset);
+      if (got < count)
+        return Event::failed(L("Reading back failed at %lld MB.").replace(QStringLiteral("%lld"), QString::number(offset / megabyte)));
+      block->count = count;
+      hasher.push(block);
+      offset += count;
+      if (timer.due()) send(Event::progress(QStringLiteral("verify"), hasher.hashedBytes(), total));
+    }
+    readBack = hasher.finish();
+    if (timer.due()) send(Event::progress(QStringLiteral("verify"), total, total));
+  }
+
+  if (readBack != written)
     return Event::failed(L("The check failed: what's on the USB stick is not the same as the ISO. The stick may be faulty."));
   device.close();
   runTool(diskTool, {QStringLiteral("eject"), disk.id});

@@ -53,18 +53,6 @@ struct Consent {
   ~Consent() { platform::installConsentProvider({}); }
 };
 
-// The real authopen refuses loop devices; its test-only twin, installed
-// here, counts `loop` as a stick.
-struct StickAuthopen : RecordingScript {
-  explicit StickAuthopen(const LoopDevice& loop)
-      : RecordingScript("authopen", "exec '" QUORVEL_TEST_HELPERS "/stick_authopen' " +
-                                        QFileInfo(loop.device()).fileName().toUtf8() + " \"$@\"\n") {
-    auto locations = platform::locations();
-    locations.authopen = path();
-    platform::installLocations(locations);
-  }
-};
-
 // A writer test: the disk tool answers for one external stick `diskN`.
 class WriterTest : public ::testing::Test {
 protected:
@@ -85,14 +73,16 @@ protected:
 }  // namespace
 
 TEST_F(WriterTest, WritesALoopDeviceThroughTheRealAuthopenAndEjectsIt) {
-  LoopDevice loop(24 * MiB);
+  LoopDevice loop(48 * MiB);
   ASSERT_TRUE(loop.isValid());
   const StickAuthopen stickAuthopen(loop);
   Consent consent(platform::AuthorizationResult::Kind::authorized, {}, 0);
 
   const QString identifier = "disk" + loop.sequence();
-  const UsbDisk disk = stick(identifier, 24 * MiB);
-  const qint64 size = 2 * Writer::blockSize + 1000;  // three blocks, the last one short
+  const UsbDisk disk = stick(identifier, 48 * MiB);
+  // Eleven blocks, the last one short: more than are ever in flight, so
+  // every buffer is reused while others are still being written or hashed.
+  const qint64 size = 10 * Writer::blockSize + 1000;
   const QString image = randomImage(directory, "debian.iso", size);
 
   const WriterRun run = runWriter(std::make_shared<Writer>(), image, disk);
@@ -115,13 +105,18 @@ TEST_F(WriterTest, WritesALoopDeviceThroughTheRealAuthopenAndEjectsIt) {
   ASSERT_FALSE(run.progress("write").isEmpty());
   EXPECT_EQ(run.events.first(), WriterEvent::progress("write", 0, size));
   EXPECT_TRUE(run.events.contains(WriterEvent::progress("verify", 0, size)));
+  // In order: the write phase, then the check, each never going back.
+  WriterEvent previous = run.events.first();
   for (const WriterEvent& event : run.events.mid(0, run.events.size() - 1)) {
     EXPECT_EQ(event.kind, WriterEvent::Kind::progress);
     EXPECT_LE(event.done, size);
+    if (event.phase == previous.phase) EXPECT_GE(event.done, previous.done);
+    else EXPECT_EQ(event, WriterEvent::progress("verify", 0, size));
+    previous = event;
   }
   const QStringList lines = logLines();
   ASSERT_GE(lines.size(), 3);
-  EXPECT_TRUE(lines[0].endsWith(QString::fromUtf8("] start: %1 Stick %2 ← debian.iso").arg(identifier).arg(24 * MiB)))
+  EXPECT_TRUE(lines[0].endsWith(QString::fromUtf8("] start: %1 Stick %2 ← debian.iso").arg(identifier).arg(48 * MiB)))
       << lines[0].toStdString();
   EXPECT_TRUE(lines[1].endsWith("] unmountDisk 0: Unmount of all volumes on " + identifier + " was successful"));
   EXPECT_TRUE(lines.last().endsWith("] end: finished"));
@@ -333,6 +328,25 @@ TEST_F(WriterTest, DeviceFaultsEndWithTheirMessagesAndNoEject) {
     EXPECT_FALSE(ran({"eject", "disk7"}));
     EXPECT_FALSE(ran({"mountDisk", "disk7"}));
   }
+}
+
+// The image is read ahead several blocks while one is written: a write that
+// fails still names its own block, and nothing after that block is written.
+TEST_F(WriterTest, AFailedWriteBehindBlocksInFlightStopsThere) {
+  Consent consent(platform::AuthorizationResult::Kind::authorized);
+  FakeAuthopen authopen;
+  const qint64 failing = 3 * Writer::blockSize;
+  FaultStick device(48 * MiB, {"--fill", "255", "--fail-write-at", QString::number(failing),
+                               "--stall-write-at", QString::number(2 * Writer::blockSize)});
+  ASSERT_TRUE(device.isValid());
+  authopen.openFile(device.path());
+  const QString image = randomImage(directory, "ahead.iso", 40 * MiB);
+  const WriterRun run = runWriter(std::make_shared<Writer>(), image, stick("disk7", 48 * MiB));
+  EXPECT_EQ(run.final(), WriterEvent::failed("Writing failed at 12 MB (Input/output error). Try another USB port or stick."));
+  QFile file(image);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(device.contents(0, failing) == file.read(failing));
+  EXPECT_EQ(device.contents(failing, 40 * MiB - failing), QByteArray(40 * MiB - failing, char(255)));
 }
 
 TEST_F(WriterTest, StopsAtTheNextCheckPointOfEachPass) {

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QThread>
 
@@ -182,8 +183,17 @@ QList<WriterEvent> WriterRun::progress(const QString& phase) const {
   return found;
 }
 
+StickAuthopen::StickAuthopen(const LoopDevice& loop)
+    : RecordingScript("authopen", "exec '" QUORVEL_TEST_HELPERS "/stick_authopen' " +
+                                      QFileInfo(loop.device()).fileName().toUtf8() + " \"$@\"\n") {
+  auto locations = platform::locations();
+  locations.authopen = path();
+  platform::installLocations(locations);
+}
+
 WriterRun runWriter(const std::shared_ptr<StickWriter>& writer, const QString& image, const UsbDisk& disk,
-                    const std::function<void(const WriterEvent&)>& onEachEvent) {
+                    const std::function<void(const WriterEvent&)>& onEachEvent,
+                    std::optional<std::chrono::milliseconds> limit) {
   auto run = std::make_shared<WriterRun>();
   // The loop sleeps until an event comes: a busy wait would take a core
   // from the writer on a small machine.
@@ -195,7 +205,7 @@ WriterRun runWriter(const std::shared_ptr<StickWriter>& writer, const QString& i
     if (onEachEvent) onEachEvent(event);
     if (event.isFinal() && waiting) waiting->quit();
   });
-  QTimer::singleShot(std::chrono::minutes(15), &loop, &QEventLoop::quit);  // a hung writer fails the test
+  if (limit) QTimer::singleShot(*limit, &loop, &QEventLoop::quit);  // a hung writer fails the test
   if (run->events.isEmpty() || !run->events.last().isFinal()) loop.exec();
   // Anything after the final event would be a fault; give it a moment to show.
   QTimer::singleShot(50, &loop, &QEventLoop::quit);

@@ -10,7 +10,9 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 namespace quorvel {
 // Test failures show events as text.
@@ -44,6 +46,12 @@ public:
 private:
   QTemporaryDir directory_;
   QString device_;
+};
+
+// The real authopen refuses loop devices; its test-only twin, installed
+// here, counts `loop` as a stick.
+struct StickAuthopen : RecordingScript {
+  explicit StickAuthopen(const LoopDevice& loop);
 };
 
 // A loop device that the test-only disk tool and authopen present as an
@@ -110,7 +118,8 @@ struct WriterRun {
   QList<WriterEvent> progress(const QString& phase) const;
 };
 WriterRun runWriter(const std::shared_ptr<StickWriter>& writer, const QString& image, const UsbDisk& disk,
-                    const std::function<void(const WriterEvent&)>& onEachEvent = {});
+                    const std::function<void(const WriterEvent&)>& onEachEvent = {},
+                    std::optional<std::chrono::milliseconds> limit = std::chrono::minutes(15));
 
 // The lines of the platform's current log file.
 QStringList logLines();

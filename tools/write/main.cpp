@@ -1,11 +1,13 @@
-// quorvel-write [--disk-tool PATH] [--authopen PATH] IMAGE DISK-ID: a developer's diagnostic
-// that writes IMAGE onto disk DISK-ID as the window would (the raw writer,
-// or the Windows installer writer for a Windows image) and prints each event
-// as one JSON line. Exits 0 only when the stick was written and checked.
+// quorvel-write [--disk-tool PATH] [--authopen PATH] [--raw] IMAGE DISK-ID: a developer's
+// diagnostic that writes IMAGE onto disk DISK-ID as the window would (the raw
+// writer, or the Windows installer writer for a Windows image; with --raw the
+// raw writer without inspecting the image, as a benchmark wants) and prints
+// each event as one JSON line. Exits 0 only when the stick was written and checked.
 // SIGINT or SIGTERM asks the writer to stop. The options replace the disk
 // tool and the privileged-open tool (tests point them at their own).
 #include "core/Disks.h"
 #include "core/ISOInfo.h"
+#include "core/PropertyList.h"
 #include "core/WindowsWriter.h"
 #include "core/Writer.h"
 #include "platform/Locations.h"
@@ -45,7 +47,7 @@ QJsonObject describe(const WriterEvent& event) {
 }
 
 int usage() {
-  std::fputs("usage: quorvel-write [--disk-tool PATH] [--authopen PATH] IMAGE DISK-ID\n", stderr);
+  std::fputs("usage: quorvel-write [--disk-tool PATH] [--authopen PATH] [--raw] IMAGE DISK-ID\n", stderr);
   return 2;
 }
 
@@ -59,19 +61,30 @@ int main(int argc, char* argv[]) {
     (arguments[0] == QStringLiteral("--disk-tool") ? locations.diskTool : locations.authopen) = arguments[1];
     arguments = arguments.mid(2);
   }
+  const bool raw = arguments.size() > 2 && arguments[0] == QStringLiteral("--raw");
+  if (raw) arguments.removeFirst();
   if (arguments.size() != 2) return usage();
   platform::installLocations(locations);
   const QUrl image = QUrl::fromLocalFile(arguments[0]);
   const QString identifier = arguments[1];
 
-  const auto info = ISOInfo::inspect(image);
+  const auto info = raw ? std::optional<ISOInfo>(ISOInfo{}) : ISOInfo::inspect(image);
   if (!info) {
     printLine({{"event", "failed"}, {"message", "The image can't be read."}});
     return 1;
   }
   std::optional<UsbDisk> target;
-  for (const UsbDisk& disk : Disks::list()) {
-    if (disk.id == identifier) target = disk;
+  if (raw) {
+    // One info answer instead of the whole list; the writer checks the disk
+    // again before touching it either way.
+    const auto info = Disks::plist({QStringLiteral("info"), QStringLiteral("-plist"), identifier});
+    const auto size = info ? Disks::reportedSize(*info) : std::nullopt;
+    if (size && PropertyList::boolean(*info, QStringLiteral("Internal")) == false)
+      target = UsbDisk{identifier, info->value(QStringLiteral("MediaName"), identifier).toString(), *size, {}, {}};
+  } else {
+    for (const UsbDisk& disk : Disks::list()) {
+      if (disk.id == identifier) target = disk;
+    }
   }
   if (!target) {
     printLine({{"event", "failed"}, {"message", identifier + " is not an external disk that may be written."}});
