@@ -66,6 +66,21 @@ void AppDelegate::openURLs(const QList<QUrl>& urls) {
     pendingISO = urls.first();
 }
 
+void AppDelegate::openFromLaterLaunch(const QList<QUrl>& urls, const QString& activationToken) {
+  openURLs(urls);
+  if (!main) return;
+  // The platform plugins take the token from the environment when the window
+  // asks to be activated (Wayland's xdg-activation, X11's startup notification).
+  if (!activationToken.isEmpty()) {
+    const bool wayland = QGuiApplication::platformName().startsWith(QStringLiteral("wayland"));
+    qputenv(wayland ? "XDG_ACTIVATION_TOKEN" : "DESKTOP_STARTUP_ID", activationToken.toUtf8());
+  }
+  if (main->isMinimized()) main->showNormal();
+  else main->show();
+  main->raise();
+  main->activateWindow();
+}
+
 bool AppDelegate::applicationShouldTerminate() {
   if (!main || !main->isWriting()) return true;
   QMessageBox alert(main.get());

@@ -24,6 +24,9 @@ public:
   void applicationDidFinishLaunching();
   // The system's request to open files (the first one counts).
   void openURLs(const QList<QUrl>& urls);
+  // A later launch: its files, then the window raised and activated with the
+  // launcher's token (without one, a desktop may only mark it as wanting attention).
+  void openFromLaterLaunch(const QList<QUrl>& urls, const QString& activationToken);
   // Whether quitting may go ahead now; shows the refusal when it may not.
   bool applicationShouldTerminate();
 

@@ -2,22 +2,51 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
-
-#include <unistd.h>
+#include <QRegularExpression>
+#include <QStandardPaths>
 
 namespace quorvel::app {
 
-QString instanceName() { return QStringLiteral("quorvel-%1").arg(getuid()); }
+namespace {
+
+// A token line can't be taken for a file: encoded URLs never hold a blank.
+const QByteArray tokenPrefix = "activation-token ";
+
+bool answers(const QString& name) {
+  QLocalSocket probe;
+  probe.connectToServer(name);
+  const bool connected = probe.waitForConnected(500);
+  probe.abort();
+  return connected;
+}
+
+}  // namespace
+
+QString instanceName() {
+  // Qt makes sure the folder is the user's own and private (0700), creating
+  // one when $XDG_RUNTIME_DIR is unset.
+  const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+  QString display = qEnvironmentVariable("WAYLAND_DISPLAY", qEnvironmentVariable("DISPLAY"));
+  display.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
+  return folder + QStringLiteral("/org.quorvel.Quorvel") + (display.isEmpty() ? QString() : u'-' + display) +
+         QStringLiteral(".socket");
+}
+
+QString launchActivationToken() {
+  return qEnvironmentVariable("XDG_ACTIVATION_TOKEN", qEnvironmentVariable("DESKTOP_STARTUP_ID"));
+}
 
 SingleInstance::SingleInstance(const QString& name) : name_(name) {}
 
 SingleInstance::~SingleInstance() = default;
 
-bool SingleInstance::handOver(const QList<QUrl>& urls) {
+bool SingleInstance::handOver(const QList<QUrl>& urls, const QString& activationToken) {
   QLocalSocket socket;
   socket.connectToServer(name_);
   if (!socket.waitForConnected(1000)) return false;
   QByteArray message;
+  const QByteArray token = activationToken.toUtf8().replace('\n', ' ');
+  if (!token.isEmpty()) message += tokenPrefix + token + '\n';
   for (const QUrl& url : urls) message += url.toEncoded() + '\n';
   message += '\n';  // an empty line ends the message
   socket.write(message);
@@ -27,26 +56,28 @@ bool SingleInstance::handOver(const QList<QUrl>& urls) {
   return true;
 }
 
-bool SingleInstance::listen(std::function<void(const QList<QUrl>&)> onOpen) {
+bool SingleInstance::listen(std::function<void(const HandedOver&)> onOpen) {
+  // Asked first: with access options Qt binds elsewhere and renames the
+  // socket into place, which would silently replace a live one. Only a
+  // socket nobody answers on is one left by an instance that crashed.
+  if (answers(name_)) return false;
+  QLocalServer::removeServer(name_);
   server_ = std::make_unique<QLocalServer>();
   server_->setSocketOptions(QLocalServer::UserAccessOption);
-  if (!server_->listen(name_)) {
-    // A socket left by an instance that crashed.
-    QLocalServer::removeServer(name_);
-    if (!server_->listen(name_)) return false;
-  }
+  if (!server_->listen(name_)) return false;
   QObject::connect(server_.get(), &QLocalServer::newConnection, server_.get(), [this, onOpen] {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
       auto buffer = std::make_shared<QByteArray>();
       QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, buffer, onOpen] {
         *buffer += socket->readAll();
         if (!buffer->endsWith("\n\n") && *buffer != "\n") return;
-        QList<QUrl> urls;
+        HandedOver handed;
         for (const QByteArray& line : buffer->split('\n')) {
-          if (!line.isEmpty()) urls.append(QUrl::fromEncoded(line));
+          if (line.startsWith(tokenPrefix)) handed.activationToken = QString::fromUtf8(line.mid(tokenPrefix.size()));
+          else if (!line.isEmpty()) handed.urls.append(QUrl::fromEncoded(line));
         }
         buffer->clear();
-        onOpen(urls);
+        onOpen(handed);
         socket->disconnectFromServer();
       });
       QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);

@@ -11,24 +11,41 @@ class QLocalServer;
 
 namespace quorvel::app {
 
-// One Quorvel per user: a second launch hands its files to the running one
-// over a local socket and ends.
+// What a second launch hands over: its files, and the desktop's token that
+// lets the running window come to the front (empty when there is none).
+struct HandedOver {
+  QList<QUrl> urls;
+  QString activationToken;
+
+  friend bool operator==(const HandedOver&, const HandedOver&) = default;
+};
+
+// One Quorvel per user and graphical session: a second launch hands its
+// files to the running one over a local socket and ends.
 class SingleInstance {
 public:
+  // `name`: the socket's full path (see instanceName).
   explicit SingleInstance(const QString& name);
   ~SingleInstance();
 
   // True when another instance took `urls` (this one should then exit).
-  bool handOver(const QList<QUrl>& urls);
-  // Becomes the running instance; later launches' files go to `onOpen`.
-  bool listen(std::function<void(const QList<QUrl>&)> onOpen);
+  bool handOver(const QList<QUrl>& urls, const QString& activationToken = {});
+  // Becomes the running instance; later launches go to `onOpen`, files or
+  // not. False when another instance answers on the name, or it can't be had.
+  bool listen(std::function<void(const HandedOver&)> onOpen);
 
 private:
   QString name_;
   std::unique_ptr<QLocalServer> server_;
 };
 
-// The per-user name of the running instance's socket.
+// The socket's path: in the user's runtime folder ($XDG_RUNTIME_DIR, which
+// only the user may enter), one per display, so two sessions of the same
+// user each keep their own window.
 QString instanceName();
+
+// The token a launcher passed to this process for raising a window
+// (XDG_ACTIVATION_TOKEN on Wayland, DESKTOP_STARTUP_ID on X11).
+QString launchActivationToken();
 
 }  // namespace quorvel::app

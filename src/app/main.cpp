@@ -59,10 +59,13 @@ int main(int argc, char* argv[]) {
     urls.append(QUrl::fromUserInput(argument, QDir::currentPath(), QUrl::AssumeLocalFile));
 
   app::SingleInstance instance(app::instanceName());
-  if (instance.handOver(urls)) return 0;
+  if (instance.handOver(urls, app::launchActivationToken())) return 0;
 
   app::AppDelegate delegate;
-  instance.listen([&delegate](const QList<QUrl>& handed) { delegate.openURLs(handed); });
+  if (!instance.listen([&delegate](const app::HandedOver& handed) {
+        delegate.openFromLaterLaunch(handed.urls, handed.activationToken);
+      }))
+    qWarning("Quorvel: can't listen on %s; a later launch opens a window of its own", qPrintable(app::instanceName()));
   delegate.openURLs(urls);
   QObject::connect(&application, &QGuiApplication::commitDataRequest, [&delegate](QSessionManager& session) {
     if (!delegate.applicationShouldTerminate()) session.cancel();

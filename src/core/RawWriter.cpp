@@ -16,7 +16,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace quorvel {
@@ -126,6 +128,71 @@ private:
   std::jthread reader;
 };
 
+// The check pass's reads: several blocks read back at once (a device serves
+// a few requests in flight faster than one after another), taken in order.
+class ReadBackStages {
+public:
+  ReadBackStages(int device, qint64 total, qint64 sector, BlockPool& pool) : pool(pool) {
+    for (int index = 0; index < readersAtOnce; ++index)
+      readers.emplace_back([this, device, total, sector] { readBack(device, total, sector); });
+  }
+  ~ReadBackStages() {
+    pool.close();
+    {
+      std::lock_guard guard(lock);
+      stopping = true;
+    }
+    for (std::jthread& reader : readers) reader.join();
+  }
+
+  // The block read back at `offset`, once it is there; its count is -1 where
+  // reading failed.
+  Block* at(qint64 offset) {
+    std::unique_lock held(lock);
+    arrived.wait(held, [&] { return ready.contains(offset); });
+    return ready.extract(offset).mapped();
+  }
+
+private:
+  static constexpr int readersAtOnce = 4;
+
+  void readBack(int device, qint64 total, qint64 sector) {
+    for (;;) {
+      // A block before an offset: so the offset the job waits for always
+      // belongs to a reader that can finish it.
+      Block* block = pool.take(1);
+      if (!block) return;
+      qint64 offset = 0;
+      {
+        std::lock_guard guard(lock);
+        if (stopping || next >= total) {
+          pool.release(block);
+          return;
+        }
+        offset = next;
+        next += Writer::blockSize;
+      }
+      const qint64 count = std::min(total - offset, Writer::blockSize);
+      const ssize_t got = ::pread(device, block->buffer.data(), static_cast<size_t>(roundUpTo(count, sector)), offset);
+      block->offset = offset;
+      block->count = got < count ? -1 : count;
+      {
+        std::lock_guard guard(lock);
+        ready.emplace(offset, block);
+      }
+      arrived.notify_all();
+    }
+  }
+
+  BlockPool& pool;
+  std::mutex lock;
+  std::condition_variable arrived;
+  std::map<qint64, Block*> ready;
+  qint64 next = 0;
+  bool stopping = false;
+  std::vector<std::jthread> readers;
+};
+
 }  // namespace
 
 WriterEvent Writer::run(const QUrl& image, const UsbDisk& disk, const Send& send) {
@@ -187,22 +254,20 @@ WriterEvent Writer::run(const QUrl& image, const UsbDisk& disk, const Send& send
     written = stages.digest();
   }
 
-  // Check pass: the next block is read while the ones before it are hashed.
+  // Check pass: the next blocks are read while the ones before them are hashed.
   QByteArray readBack;
   {
     BlockPool pool(blocksInFlight, blockSize);
     HashStage hasher(pool);
     send(Event::progress(QStringLiteral("verify"), 0, total));
+    ReadBackStages readers(device.get(), total, sector, pool);
     for (qint64 offset = 0; offset < total;) {
       if (isCancelled()) return Event::failed(stoppedInCheckMessage());
-      Block* block = pool.take(1);
-      const qint64 count = std::min(total - offset, blockSize);
-      const ssize_t got = ::pread(device.get(), block->buffer.data(), static_cast<size_t>(roundUpTo(count, sector)), offset);
-      if (got < count)
+      Block* block = readers.at(offset);
+      if (block->count < 0)
         return Event::failed(L("Reading back failed at %lld MB.").replace(QStringLiteral("%lld"), QString::number(offset / megabyte)));
-      block->count = count;
+      offset += block->count;
       hasher.push(block);
-      offset += count;
       if (timer.due()) send(Event::progress(QStringLiteral("verify"), hasher.hashedBytes(), total));
     }
     readBack = hasher.finish();

@@ -26,7 +26,14 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTranslator>
+
+#include <optional>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace quorvel;
 using namespace quorvel::app;
@@ -356,15 +363,79 @@ private slots:
   }
 
   void aSecondLaunchHandsItsFileOver() {
-    const QString name = QString("quorvel-test-%1").arg(QCoreApplication::applicationPid());
+    QTemporaryDir runtime;
+    const QString name = runtime.filePath("quorvel.socket");
     SingleInstance running(name);
-    QList<QUrl> received;
-    QVERIFY(running.listen([&](const QList<QUrl>& urls) { received = urls; }));
+    std::optional<HandedOver> received;
+    QVERIFY(running.listen([&](const HandedOver& handed) { received = handed; }));
     SingleInstance second(name);
-    QVERIFY(second.handOver({QUrl::fromLocalFile("/media/iso/debian 12.iso")}));
-    QTRY_COMPARE(received, QList<QUrl>{QUrl::fromLocalFile("/media/iso/debian 12.iso")});
-    SingleInstance nobody("quorvel-test-nobody-listens");
+    QVERIFY(second.handOver({QUrl::fromLocalFile("/media/iso/debian 12.iso")}, "kwin-1234_TIME42"));
+    QTRY_VERIFY(received.has_value());
+    QCOMPARE(*received, (HandedOver{{QUrl::fromLocalFile("/media/iso/debian 12.iso")}, "kwin-1234_TIME42"}));
+    // A launch with no file still reaches the running window, to raise it.
+    received.reset();
+    QVERIFY(second.handOver({}));
+    QTRY_VERIFY(received.has_value());
+    QCOMPARE(*received, HandedOver{});
+    // A third instance never takes over, nor removes, a socket that answers.
+    SingleInstance third(name);
+    QVERIFY(!third.listen([](const HandedOver&) {}));
+    QVERIFY(second.handOver({}));
+    SingleInstance nobody(runtime.filePath("nobody-listens"));
     QVERIFY(!nobody.handOver({}));
+  }
+
+  void aLaterLaunchBringsTheWindowBack() {
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    MainWindow* window = delegate.mainWindow();
+    window->showMinimized();
+    QTRY_VERIFY(window->isMinimized());
+    delegate.openFromLaterLaunch({}, "launcher-token-7");
+    QTRY_VERIFY(!window->isMinimized());
+    QVERIFY(window->isVisible());
+    QCOMPARE(qgetenv("DESKTOP_STARTUP_ID"), QByteArray("launcher-token-7"));  // offscreen counts as X11-like
+    qunsetenv("DESKTOP_STARTUP_ID");
+  }
+
+  void aSocketLeftByACrashIsReplaced() {
+    QTemporaryDir runtime;
+    const QString name = runtime.filePath("quorvel.socket");
+    {
+      // A bound socket file that no process listens on any more.
+      const int stale = ::socket(AF_UNIX, SOCK_STREAM, 0);
+      sockaddr_un address{};
+      address.sun_family = AF_UNIX;
+      qstrncpy(address.sun_path, QFile::encodeName(name).constData(), sizeof address.sun_path);
+      QCOMPARE(::bind(stale, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+      ::close(stale);
+    }
+    QVERIFY(QFileInfo::exists(name));
+    SingleInstance running(name);
+    bool opened = false;
+    QVERIFY(running.listen([&](const HandedOver&) { opened = true; }));
+    QVERIFY(SingleInstance(name).handOver({}));
+    QTRY_VERIFY(opened);
+  }
+
+  void theInstanceSocketIsPrivateAndPerDisplay() {
+    QTemporaryDir runtime;
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR"), savedWayland = qgetenv("WAYLAND_DISPLAY"),
+                     savedDisplay = qgetenv("DISPLAY");
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toUtf8());
+    qunsetenv("WAYLAND_DISPLAY");
+    qputenv("DISPLAY", ":1.0");
+    QCOMPARE(instanceName(), runtime.path() + "/org.quorvel.Quorvel-_1.0.socket");
+    qputenv("WAYLAND_DISPLAY", "wayland-0");
+    QCOMPARE(instanceName(), runtime.path() + "/org.quorvel.Quorvel-wayland-0.socket");
+    qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    qputenv("WAYLAND_DISPLAY", savedWayland);
+    qputenv("DISPLAY", savedDisplay);
+    if (savedWayland.isEmpty()) qunsetenv("WAYLAND_DISPLAY");
+    if (savedDisplay.isEmpty()) qunsetenv("DISPLAY");
+    if (savedRuntime.isEmpty()) qunsetenv("XDG_RUNTIME_DIR");
+    QVERIFY(!instanceName().startsWith("/tmp/quorvel-"));
   }
 
   void quittingIsRefusedOnlyWhileWriting() {
