@@ -3,9 +3,16 @@
 <TS version="2.1" language="ar">
 <context>
     <name>Quorvel</name>
-    <message>
+    <message numerus="yes">
         <source>%d big drive(s) hidden so they can't be erased by mistake.</source>
-        <translation>تم إخفاء %d من الأقراص الكبيرة كي لا تُمسح عن طريق الخطأ.</translation>
+        <translation>
+            <numerusform>%n قرص كبير مخفي كي لا يُمسح عن طريق الخطأ.</numerusform>
+            <numerusform>قرص كبير واحد مخفي كي لا يُمسح عن طريق الخطأ.</numerusform>
+            <numerusform>قرصان كبيران مخفيان كي لا يُمسحا عن طريق الخطأ.</numerusform>
+            <numerusform>%n أقراص كبيرة مخفية كي لا تُمسح عن طريق الخطأ.</numerusform>
+            <numerusform>%n قرصًا كبيرًا مخفيًا كي لا يُمسح عن طريق الخطأ.</numerusform>
+            <numerusform>%n قرص كبير مخفي كي لا يُمسح عن طريق الخطأ.</numerusform>
+        </translation>
     </message>
     <message>
         <source>Can't open the ISO file.</source>
@@ -286,6 +293,26 @@
     <message>
         <source>Done! The USB stick was written and checked. It has been ejected — you can unplug it.</source>
         <translation>تم! كُتبت ذاكرة USB وتم التحقق منها. لقد أُخرجت — يمكنك فصلها الآن.</translation>
+    </message>
+    <message>
+        <source>Only USB sticks and other external disks are shown. Your Mac's own disk never is.</source>
+        <comment>linux</comment>
+        <translation>تظهر ذواكر USB والأقراص الخارجية فقط، ولا يظهر قرص هذا الحاسوب أبدًا.</translation>
+    </message>
+    <message>
+        <source>Waiting for your Mac password…</source>
+        <comment>linux</comment>
+        <translation>في انتظار كلمة المرور…</translation>
+    </message>
+    <message>
+        <source>Quorvel needs your Mac password to write to “%@”.</source>
+        <comment>linux</comment>
+        <translation>يحتاج Quorvel إلى كلمة المرور للكتابة على ”%@“.</translation>
+    </message>
+    <message>
+        <source>macOS didn't allow writing to the USB stick.</source>
+        <comment>linux</comment>
+        <translation>لم يسمح النظام بالكتابة على ذاكرة USB.</translation>
     </message>
 </context>
 </TS>

@@ -3,9 +3,12 @@
 <TS version="2.1" language="de">
 <context>
     <name>Quorvel</name>
-    <message>
+    <message numerus="yes">
         <source>%d big drive(s) hidden so they can't be erased by mistake.</source>
-        <translation>%d große Laufwerke ausgeblendet, damit sie nicht versehentlich gelöscht werden.</translation>
+        <translation>
+            <numerusform>%n großes Laufwerk ausgeblendet, damit es nicht versehentlich gelöscht wird.</numerusform>
+            <numerusform>%n große Laufwerke ausgeblendet, damit sie nicht versehentlich gelöscht werden.</numerusform>
+        </translation>
     </message>
     <message>
         <source>Can't open the ISO file.</source>
@@ -286,6 +289,26 @@
     <message>
         <source>Done! The USB stick was written and checked. It has been ejected — you can unplug it.</source>
         <translation>Fertig! Der USB-Stick wurde geschrieben und geprüft. Er ist ausgeworfen — Sie können ihn abziehen.</translation>
+    </message>
+    <message>
+        <source>Only USB sticks and other external disks are shown. Your Mac's own disk never is.</source>
+        <comment>linux</comment>
+        <translation>Nur USB-Sticks und andere externe Laufwerke werden angezeigt – das eigene Laufwerk dieses Computers nie.</translation>
+    </message>
+    <message>
+        <source>Waiting for your Mac password…</source>
+        <comment>linux</comment>
+        <translation>Warten auf Ihr Passwort…</translation>
+    </message>
+    <message>
+        <source>Quorvel needs your Mac password to write to “%@”.</source>
+        <comment>linux</comment>
+        <translation>Quorvel braucht Ihr Passwort, um auf „%@“ zu schreiben.</translation>
+    </message>
+    <message>
+        <source>macOS didn't allow writing to the USB stick.</source>
+        <comment>linux</comment>
+        <translation>Das System hat das Schreiben auf den USB-Stick nicht erlaubt.</translation>
     </message>
 </context>
 </TS>

@@ -308,7 +308,7 @@ void MainWindow::applyDisks(const QList<UsbDisk>& list) {
     diskPopup->addItem(L("Plug in a USB stick…"));
   }
   const qsizetype hidden = disks.size() - visible.size();
-  diskNote->setText(hidden > 0 ? L("%d big drive(s) hidden so they can't be erased by mistake.")
+  diskNote->setText(hidden > 0 ? L("%d big drive(s) hidden so they can't be erased by mistake.", static_cast<int>(hidden))
                                      .replace(QStringLiteral("%d"), QString::number(hidden))
                                : L("Only USB sticks and other external disks are shown. Your Mac's own disk never is."));
   updateControls();

@@ -1,5 +1,7 @@
 #include "core/ByteCount.h"
 
+#include <QLocale>
+
 #include <array>
 #include <cstdint>
 
@@ -31,6 +33,13 @@ std::uint64_t roundedSteps(std::uint64_t magnitude, std::size_t unit) {
   return steps;
 }
 
+// The locale's decimal separator (German "6,2 MB"); digits stay Western
+// everywhere in the window, so a locale with other digits keeps the point.
+QString decimalSeparator() {
+  const QLocale locale;
+  return locale.zeroDigit() == QStringLiteral("0") ? locale.decimalPoint() : QStringLiteral(".");
+}
+
 QString formatMagnitude(std::uint64_t magnitude) {
   if (magnitude == 0) return QStringLiteral("Zero KB");
   if (magnitude == 1) return QStringLiteral("1 byte");
@@ -52,7 +61,7 @@ QString formatMagnitude(std::uint64_t magnitude) {
     QString fraction =
         QString::number(steps % scale).rightJustified(fractionDigits(unit), u'0');
     while (fraction.endsWith(u'0')) fraction.chop(1);
-    if (!fraction.isEmpty()) text += u'.' + fraction;
+    if (!fraction.isEmpty()) text += decimalSeparator() + fraction;
   }
   return text + u' ' + QLatin1String(unitNames[unit]);
 }

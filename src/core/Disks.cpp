@@ -5,7 +5,6 @@
 #include "platform/Locations.h"
 #include "platform/SystemMounts.h"
 
-#include <QFileInfo>
 #include <QHash>
 
 namespace quorvel::Disks {
@@ -102,8 +101,6 @@ QSet<QString> systemDisks() {
   QStringList paths = platform::locations().systemMountPoints;
   for (const std::string& swap : platform::activeSwap()) paths.append(QString::fromStdString(swap));
   for (const QString& mountPath : paths) {
-    // A path that isn't there holds no volume; asking would only cost a run of the tool.
-    if (!QFileInfo::exists(mountPath)) continue;
     const auto info = plist({QStringLiteral("info"), QStringLiteral("-plist"), mountPath});
     if (!info) continue;
     if (const auto parent = text(*info, QStringLiteral("ParentWholeDisk"))) disks.insert(*parent);

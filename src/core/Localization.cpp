@@ -3,6 +3,7 @@
 #include "platform/Locations.h"
 
 #include <QCoreApplication>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
@@ -12,7 +13,17 @@ namespace {
 constexpr const char* translationContext = "Quorvel";
 }
 
-QString L(const char* key) { return QCoreApplication::translate(translationContext, key); }
+QString L(const char* key) { return L(key, -1); }
+
+QString L(const char* key, int count) {
+  // The platform's own words first: tables carry them as a variant of the
+  // same key, so every language can have them and the key never changes.
+  if (platform::platformWording) {
+    const QString variant = QCoreApplication::translate(translationContext, key, platform::platformWording, count);
+    if (variant != QCoreApplication::translate(nullptr, key, nullptr, count)) return variant;
+  }
+  return QCoreApplication::translate(translationContext, key, nullptr, count);
+}
 
 QString preferredLocalization() {
   static const QStringList shipped{QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("ar")};
@@ -24,6 +35,20 @@ QString preferredLocalization() {
 }
 
 bool installTranslation(const QLocale& locale) {
+  // English has a table too, for its plural forms and this platform's own
+  // words; installed first, so that another language's table comes before it
+  // and English only fills what that table leaves out.
+  auto* english = new QTranslator(QCoreApplication::instance());
+  const bool hasEnglish = english->load(QStringLiteral("quorvel_en"), platform::locations().translations);
+  if (hasEnglish) QCoreApplication::installTranslator(english);
+  else delete english;
+  if (locale.language() == QLocale::English) return hasEnglish;
+  // Qt's own words (buttons of its dialogs), when the system has them.
+  auto* qtWords = new QTranslator(QCoreApplication::instance());
+  if (qtWords->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(qtWords);
+  else
+    delete qtWords;
   auto* translator = new QTranslator(QCoreApplication::instance());
   if (!translator->load(locale, QStringLiteral("quorvel"), QStringLiteral("_"),
                         platform::locations().translations)) {

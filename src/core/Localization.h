@@ -8,6 +8,9 @@ namespace quorvel {
 
 // The localized form of an English text; the text itself when no table has it.
 QString L(const char* key);
+// The same for a text about `count` things: the table's plural form for it,
+// with %n replaced by the count (callers replace the key's own placeholders).
+QString L(const char* key, int count);
 
 // Loads the shipped translation table for `locale` (if any) into the
 // application. Returns whether a table was installed.

@@ -2,6 +2,7 @@
 #include "core/Localization.h"
 #include "core/PropertyList.h"
 #include "core/Writer.h"
+#include "platform/Locations.h"
 
 #include <QRegularExpression>
 
@@ -28,7 +29,8 @@ std::optional<QString> Writer::checkDisk(const UsbDisk& disk) {
   if (Disks::reportedSize(*info).value_or(-1) != disk.size)
     return L("The USB stick changed. Nothing was written — pick it again.");
   if (Disks::systemDisks().contains(identifier))
-    return identifier + QStringLiteral(" holds this Mac's system \u2014 refused.");
+    return identifier + (platform::platformWording ? QStringLiteral(" holds this computer's system \u2014 refused.")
+                                                   : QStringLiteral(" holds this Mac's system \u2014 refused."));
   return std::nullopt;
 }
 

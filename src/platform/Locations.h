@@ -21,6 +21,14 @@ struct Locations {
   friend bool operator==(const Locations&, const Locations&) = default;
 };
 
+// The translation tables' disambiguation under which this platform keeps its
+// own words for texts that name macOS ("your Mac password"); none on macOS.
+#if defined(__APPLE__)
+inline constexpr const char* platformWording = nullptr;
+#else
+inline constexpr const char* platformWording = "linux";
+#endif
+
 // The locations in force: the installed ones, else the production answers.
 Locations locations();
 

@@ -461,7 +461,7 @@ private slots:
 
   void everyShownTextIsTranslated() {
     QStringList keys;
-    const QRegularExpression call(QStringLiteral("\\bL\\(\"((?:[^\"\\\\]|\\\\.)*)\"\\)"));
+    const QRegularExpression call(QStringLiteral("\\bL\\(\"((?:[^\"\\\\]|\\\\.)*)\"[),]"));
     QDirIterator sources(QUORVEL_SOURCE_DIR "/src", {"*.cpp"}, QDir::Files, QDirIterator::Subdirectories);
     while (sources.hasNext()) {
       QFile file(sources.next());
@@ -470,12 +470,21 @@ private slots:
       for (auto match = call.globalMatch(text); match.hasNext();) keys.append(match.next().captured(1).replace("\\\"", "\""));
     }
     QVERIFY(keys.size() > 30);
+    // A text with the platform's own words in English has them in every
+    // language, or the English ones would show through.
+    QTranslator english;
+    QVERIFY(english.load(QUORVEL_STAGE_SHARE "/quorvel_en.qm"));
     for (const char* language : {"de", "ar"}) {
       QTranslator translator;
       QVERIFY(translator.load(QString(QUORVEL_STAGE_SHARE "/quorvel_%1.qm").arg(language)));
-      for (const QString& key : keys)
-        QVERIFY2(!translator.translate("Quorvel", key.toUtf8().constData()).isEmpty(),
+      for (const QString& key : keys) {
+        const QByteArray source = key.toUtf8();
+        QVERIFY2(!translator.translate("Quorvel", source.constData()).isEmpty(),
                  qPrintable(QString("%1 lacks: %2").arg(language, key)));
+        if (!english.translate("Quorvel", source.constData(), "linux").isEmpty())
+          QVERIFY2(!translator.translate("Quorvel", source.constData(), "linux").isEmpty(),
+                   qPrintable(QString("%1 lacks the Linux words for: %2").arg(language, key)));
+      }
     }
   }
 };

@@ -1,6 +1,8 @@
 #include "core/ByteCount.h"
 #include "core/UsbDisk.h"
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -34,8 +36,19 @@ TEST(FormatBytes, FollowsTheDecimalRules) {
       {-1'234'567, "-1.2 MB"},
       {std::numeric_limits<qint64>::min(), "-9.22 EB"},
   };
+  QLocale::setDefault(QLocale::c());
   for (const auto& [count, expected] : cases)
     EXPECT_EQ(formatBytes(count), QString::fromUtf8(expected)) << count;
+}
+
+TEST(FormatBytes, UsesTheLocalesDecimalSeparator) {
+  QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+  EXPECT_EQ(formatBytes(6'200'000), QString("6,2 MB"));
+  EXPECT_EQ(formatBytes(31'914'983'424), QString("31,91 GB"));
+  // Arabic in Egypt writes other digits; the window's numbers stay Western.
+  QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+  EXPECT_EQ(formatBytes(6'200'000), QString("6.2 MB"));
+  QLocale::setDefault(QLocale::c());
 }
 
 TEST(UsbDisk, IsBigFromThreeHundredDecimalGigabytes) {

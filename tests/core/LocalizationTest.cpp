@@ -14,6 +14,40 @@ TEST(Localization, MissingKeysComeBackUnchanged) {
             QString::fromUtf8("A text nobody translated — “quoted” · …"));
 }
 
+// The texts that name macOS read in Linux words on Linux, in every shipped
+// language, and counts take each language's plural forms.
+TEST(Localization, LinuxWordsAndPluralsInEachLanguage) {
+  auto locations = platform::productionLocations();
+  locations.translations = QUORVEL_STAGE_SHARE;
+  platform::installLocations(locations);
+  const char* bigDrives = "%d big drive(s) hidden so they can't be erased by mistake.";
+  const struct {
+    QLocale::Language language;
+    const char* password;
+    const char* oneDrive;
+    const char* threeDrives;
+  } cases[] = {
+      {QLocale::English, "Waiting for your password…", "1 big drive hidden so it can't be erased by mistake.",
+       "3 big drives hidden so they can't be erased by mistake."},
+      {QLocale::German, "Warten auf Ihr Passwort…", "1 großes Laufwerk ausgeblendet, damit es nicht versehentlich gelöscht wird.",
+       "3 große Laufwerke ausgeblendet, damit sie nicht versehentlich gelöscht werden."},
+      {QLocale::Arabic, "في انتظار كلمة المرور…", "قرص كبير واحد مخفي كي لا يُمسح عن طريق الخطأ.",
+       "3 أقراص كبيرة مخفية كي لا تُمسح عن طريق الخطأ."},
+  };
+  for (const auto& testCase : cases) {
+    ASSERT_TRUE(installTranslation(QLocale(testCase.language)));
+    EXPECT_EQ(L("Waiting for your Mac password…"), QString::fromUtf8(testCase.password));
+    EXPECT_EQ(L(bigDrives, 1), QString::fromUtf8(testCase.oneDrive));
+    EXPECT_EQ(L(bigDrives, 3), QString::fromUtf8(testCase.threeDrives));
+    EXPECT_FALSE(L("macOS didn't allow writing to the USB stick.").contains("macOS"));
+    for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+      QCoreApplication::removeTranslator(translator);
+      delete translator;
+    }
+  }
+  platform::installLocations(platform::productionLocations());
+}
+
 TEST(Localization, ShippedTablesTranslateTheirKeys) {
   auto locations = platform::productionLocations();
   locations.translations = QUORVEL_STAGE_SHARE;

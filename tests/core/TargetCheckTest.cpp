@@ -111,7 +111,7 @@ TEST(CheckDisk, ADiskThatNowHoldsTheSystemIsRefused) {
     FakeDiskTool tool;
     tool.answer(info("/"), xmlPlist(QVariantMap{{"ParentWholeDisk", "disk4"}}));
     tool.answer(info("disk4"), xmlPlist(stickInfo()));
-    EXPECT_EQ(Writer::checkDisk(stick), QString::fromUtf8("disk4 holds this Mac's system — refused."));
+    EXPECT_EQ(Writer::checkDisk(stick), QString::fromUtf8("disk4 holds this computer's system — refused."));
   }
   {
     FakeDiskTool tool;
@@ -120,6 +120,6 @@ TEST(CheckDisk, ADiskThatNowHoldsTheSystemIsRefused) {
                                      {"APFSPhysicalStores", QVariantList{QVariantMap{{"APFSPhysicalStore", "disk4s2"}}}}}));
     tool.answer(info("disk4s2"), xmlPlist(QVariantMap{{"ParentWholeDisk", "disk4"}}));
     tool.answer(info("disk4"), xmlPlist(stickInfo()));
-    EXPECT_EQ(Writer::checkDisk(stick), QString::fromUtf8("disk4 holds this Mac's system — refused."));
+    EXPECT_EQ(Writer::checkDisk(stick), QString::fromUtf8("disk4 holds this computer's system — refused."));
   }
 }

@@ -1,0 +1,34 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en">
+<context>
+    <name>Quorvel</name>
+    <message numerus="yes">
+        <source>%d big drive(s) hidden so they can't be erased by mistake.</source>
+        <translation>
+            <numerusform>%n big drive hidden so it can't be erased by mistake.</numerusform>
+            <numerusform>%n big drives hidden so they can't be erased by mistake.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Only USB sticks and other external disks are shown. Your Mac's own disk never is.</source>
+        <comment>linux</comment>
+        <translation>Only USB sticks and other external disks are shown. This computer's own disk never is.</translation>
+    </message>
+    <message>
+        <source>Waiting for your Mac password…</source>
+        <comment>linux</comment>
+        <translation>Waiting for your password…</translation>
+    </message>
+    <message>
+        <source>Quorvel needs your Mac password to write to “%@”.</source>
+        <comment>linux</comment>
+        <translation>Quorvel needs your password to write to “%@”.</translation>
+    </message>
+    <message>
+        <source>macOS didn't allow writing to the USB stick.</source>
+        <comment>linux</comment>
+        <translation>The system didn't allow writing to the USB stick.</translation>
+    </message>
+</context>
+</TS>
