@@ -314,5 +314,17 @@
         <comment>linux</comment>
         <translation>لم يسمح النظام بالكتابة على ذاكرة USB.</translation>
     </message>
+    <message>
+        <source>You aren't allowed to write USB sticks on this computer. Ask its administrator.</source>
+        <translation>غير مسموح لك بالكتابة على ذواكر USB في هذا الحاسوب. اسأل مسؤول النظام.</translation>
+    </message>
+    <message>
+        <source>Quorvel couldn't ask for your password: no authentication agent is running. Start Quorvel from your desktop session.</source>
+        <translation>تعذّر على Quorvel طلب كلمة المرور: لا يعمل أي وكيل مصادقة. شغّل Quorvel من جلسة سطح المكتب.</translation>
+    </message>
+    <message>
+        <source>Quorvel couldn't ask for your password: its polkit policy isn't installed. Install Quorvel under /usr.</source>
+        <translation>تعذّر على Quorvel طلب كلمة المرور: سياسة polkit الخاصة به غير مثبتة. ثبّت Quorvel تحت ‎/usr.</translation>
+    </message>
 </context>
 </TS>

@@ -310,5 +310,17 @@
         <comment>linux</comment>
         <translation>Das System hat das Schreiben auf den USB-Stick nicht erlaubt.</translation>
     </message>
+    <message>
+        <source>You aren't allowed to write USB sticks on this computer. Ask its administrator.</source>
+        <translation>Sie dürfen auf diesem Computer keine USB-Sticks beschreiben. Fragen Sie den Administrator.</translation>
+    </message>
+    <message>
+        <source>Quorvel couldn't ask for your password: no authentication agent is running. Start Quorvel from your desktop session.</source>
+        <translation>Quorvel konnte nicht nach Ihrem Passwort fragen: Es läuft kein Authentifizierungsagent. Starten Sie Quorvel aus Ihrer Desktop-Sitzung.</translation>
+    </message>
+    <message>
+        <source>Quorvel couldn't ask for your password: its polkit policy isn't installed. Install Quorvel under /usr.</source>
+        <translation>Quorvel konnte nicht nach Ihrem Passwort fragen: Seine polkit-Richtlinie ist nicht installiert. Installieren Sie Quorvel unter /usr.</translation>
+    </message>
 </context>
 </TS>

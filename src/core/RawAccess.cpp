@@ -26,8 +26,23 @@ struct SocketPair {
 
 }  // namespace
 
-Writer::AuthResult Writer::authorize(const QString& devicePath, const QString& prompt) {
-  return platform::requestAuthorization(QStringLiteral("sys.openfile.readwrite.") + devicePath, prompt);
+Writer::AuthResult Writer::authorize(const QString& devicePath, const QString& prompt, const QString& drive) {
+  AuthResult result = platform::requestAuthorization(QStringLiteral("sys.openfile.readwrite.") + devicePath, prompt, drive);
+  if (result.kind != AuthResult::Kind::failed || result.status == 0) return result;
+  log(QStringLiteral("pkcheck %1: %2").arg(result.status).arg(result.diagnostic));
+  // polkit's exit statuses: 1 not allowed, 2 nobody to ask (no agent), 127
+  // the check itself failed (most often: the action's policy isn't installed).
+  switch (result.status) {
+    case 1: result.message = L("You aren't allowed to write USB sticks on this computer. Ask its administrator."); break;
+    case 2:
+      result.message = L("Quorvel couldn't ask for your password: no authentication agent is running. Start Quorvel from your desktop session.");
+      break;
+    case 127:
+      result.message = L("Quorvel couldn't ask for your password: its polkit policy isn't installed. Install Quorvel under /usr.");
+      break;
+    default: break;
+  }
+  return result;
 }
 
 Writer::OpenResult Writer::authOpen(const QString& devicePath, const platform::Authorization::ExternalForm& ext) {

@@ -35,17 +35,20 @@ struct AuthorizationResult {
   Kind kind = Kind::failed;
   std::shared_ptr<Authorization> authorization;  // with `authorized`
   QString message;                               // with `failed`, used unchanged
+  int status = 0;                                // with `failed`: the consent tool's exit status, when one ran
+  QString diagnostic;                            // with `failed`: what that tool said, for the log
 
   static AuthorizationResult authorized(std::shared_ptr<Authorization> authorization) {
-    return {Kind::authorized, std::move(authorization), {}};
+    return {Kind::authorized, std::move(authorization), {}, 0, {}};
   }
-  static AuthorizationResult failed(const QString& message) { return {Kind::failed, nullptr, message}; }
-  static AuthorizationResult cancelled() { return {Kind::cancelled, nullptr, {}}; }
+  static AuthorizationResult failed(const QString& message) { return {Kind::failed, nullptr, message, 0, {}}; }
+  static AuthorizationResult cancelled() { return {Kind::cancelled, nullptr, {}, 0, {}}; }
 };
 
 // Asks for `rightName` (sys.openfile.readwrite. + device path), showing
-// `prompt` where the platform's dialog can. Blocks while the dialog is up.
-AuthorizationResult requestAuthorization(const QString& rightName, const QString& prompt);
+// `prompt` where the platform's dialog can, or naming `drive` in the
+// dialog's own translated message (polkit). Blocks while the dialog is up.
+AuthorizationResult requestAuthorization(const QString& rightName, const QString& prompt, const QString& drive = {});
 
 // Replaces the platform's consent dialog for the whole process (tests only);
 // an empty function restores it.
@@ -55,7 +58,9 @@ void installConsentProvider(ConsentProvider provider);
 #if defined(__linux__)
 // Asks polkit through the `pkcheck` program for Quorvel's write action on
 // this process: exit 0 is consent, 3 a dismissed dialog, anything else a refusal.
-AuthorizationResult polkitAuthorization(const QString& pkcheck, const QString& rightName);
+// `drive` goes to the dialog as the detail "drive", which the policy's
+// message shows.
+AuthorizationResult polkitAuthorization(const QString& pkcheck, const QString& rightName, const QString& drive = {});
 #endif
 
 // How the privileged-open tool is started: on Linux through pkexec unless

@@ -33,25 +33,29 @@ Authorization::Authorization(void* reference, const ExternalForm& externalForm)
 
 Authorization::~Authorization() = default;
 
-AuthorizationResult systemAuthorization(const QString& rightName, const QString&) {
+AuthorizationResult systemAuthorization(const QString& rightName, const QString&, const QString& drive) {
   // Root needs nobody's consent.
   if (geteuid() == 0) return AuthorizationResult::authorized(std::make_shared<Authorization>(nullptr, Authorization::ExternalForm{}));
-  return polkitAuthorization(QStringLiteral("/usr/bin/pkcheck"), rightName);
+  return polkitAuthorization(QStringLiteral("/usr/bin/pkcheck"), rightName, drive);
 }
 
-AuthorizationResult polkitAuthorization(const QString& program, const QString& rightName) {
-  const auto pkcheck = ChildProcess::start(
-      program, {QStringLiteral("--action-id"), QString::fromLatin1(writeAction), QStringLiteral("--process"),
-                processSubject(), QStringLiteral("--allow-user-interaction"), QStringLiteral("--detail"),
-                QStringLiteral("right"), rightName});
+AuthorizationResult polkitAuthorization(const QString& program, const QString& rightName, const QString& drive) {
+  QStringList arguments{QStringLiteral("--action-id"), QString::fromLatin1(writeAction), QStringLiteral("--process"),
+                        processSubject(), QStringLiteral("--allow-user-interaction"), QStringLiteral("--detail"),
+                        QStringLiteral("right"), rightName};
+  if (!drive.isEmpty()) arguments << QStringLiteral("--detail") << QStringLiteral("drive") << drive;
+  const auto pkcheck = ChildProcess::start(program, arguments);
   if (!pkcheck) return AuthorizationResult::failed(QStringLiteral("AuthorizationCreate failed"));
-  while (!pkcheck->readChunk().isEmpty()) {
-  }
+  QByteArray said;
+  for (QByteArray chunk = pkcheck->readChunk(); !chunk.isEmpty(); chunk = pkcheck->readChunk()) said += chunk;
   const int raw = pkcheck->wait();
   const int status = raw >= 128 ? -1 : raw;  // ended by a signal
   if (status == 0) return AuthorizationResult::authorized(std::make_shared<Authorization>(nullptr, Authorization::ExternalForm{}));
   if (status == 3) return AuthorizationResult::cancelled();  // the user dismissed the dialog
-  return AuthorizationResult::failed(QStringLiteral("Authorization failed (%1)").arg(status));
+  AuthorizationResult refusal = AuthorizationResult::failed(QStringLiteral("Authorization failed (%1)").arg(status));
+  refusal.status = status;
+  refusal.diagnostic = QString::fromUtf8(said.right(2000)).trimmed();
+  return refusal;
 }
 
 std::pair<QString, QStringList> privilegedLaunch(const QString& tool) {

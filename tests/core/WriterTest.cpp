@@ -237,6 +237,34 @@ TEST_F(WriterTest, DismissedOrRefusedConsentLeavesTheDiskAlone) {
   EXPECT_FALSE(ran({"eject", "disk7"}));
 }
 
+// A refusal by polkit says why in words a desktop user can act on; what
+// pkcheck itself said goes to the log.
+TEST_F(WriterTest, PolkitRefusalsSayWhy) {
+  const struct {
+    int status;
+    QString message;
+  } cases[] = {
+      {1, "You aren't allowed to write USB sticks on this computer. Ask its administrator."},
+      {2, "Quorvel couldn't ask for your password: no authentication agent is running. Start Quorvel from your desktop session."},
+      {127, "Quorvel couldn't ask for your password: its polkit policy isn't installed. Install Quorvel under /usr."},
+      {4, "Authorization failed (4)"},
+  };
+  for (const auto& testCase : cases) {
+    platform::installConsentProvider([&](const QString&, const QString&) {
+      auto refusal = platform::AuthorizationResult::failed(QString("Authorization failed (%1)").arg(testCase.status));
+      refusal.status = testCase.status;
+      refusal.diagnostic = "Action org.quorvel.Quorvel.write-disk is not registered";
+      return refusal;
+    });
+    const auto result = Writer::authorize("/dev/rdisk7", "prompt", "Stick");
+    platform::installConsentProvider({});
+    EXPECT_EQ(result.kind, platform::AuthorizationResult::Kind::failed);
+    EXPECT_EQ(result.message, testCase.message);
+    EXPECT_TRUE(logLines().last().endsWith(
+        QString("] pkcheck %1: Action org.quorvel.Quorvel.write-disk is not registered").arg(testCase.status)));
+  }
+}
+
 TEST_F(WriterTest, AnUnopenedDeviceIsMountedAgainWithTheToolsReason) {
   Consent consent(platform::AuthorizationResult::Kind::authorized);
   FakeAuthopen authopen;

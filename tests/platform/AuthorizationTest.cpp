@@ -10,7 +10,7 @@ using namespace quorvel;
 using Kind = platform::AuthorizationResult::Kind;
 
 TEST(PolkitAuthorization, MapsPkcheckAnswers) {
-  fakes::RecordingScript pkcheck("pkcheck", "exit \"$(< \"$dir/status\")\"\n");
+  fakes::RecordingScript pkcheck("pkcheck", "echo \"pkcheck says why\" >&2\nexit \"$(< \"$dir/status\")\"\n");
   const QString right = "sys.openfile.readwrite./dev/rdisk23";
   const struct {
     QByteArray status;
@@ -29,6 +29,10 @@ TEST(PolkitAuthorization, MapsPkcheckAnswers) {
     EXPECT_EQ(result.kind, testCase.kind) << testCase.status.toStdString();
     EXPECT_EQ(result.message, testCase.message);
     EXPECT_EQ(result.authorization != nullptr, testCase.kind == Kind::authorized);
+    if (testCase.kind == Kind::failed) {
+      EXPECT_EQ(result.status, testCase.status.toInt());
+      EXPECT_EQ(result.diagnostic, "pkcheck says why");
+    }
   }
   const QStringList call = pkcheck.calls().value(0);
   ASSERT_EQ(call.size(), 8);
@@ -41,4 +45,10 @@ TEST(PolkitAuthorization, MapsPkcheckAnswers) {
   EXPECT_EQ(call.mid(4), (QStringList{"--allow-user-interaction", "--detail", "right", right}));
 
   EXPECT_EQ(platform::polkitAuthorization("/nonexistent/pkcheck", right).kind, Kind::failed);
+
+  // The stick's name goes along for the dialog's message.
+  fakes::writeFile(pkcheck.directory() + "/status", "0");
+  platform::polkitAuthorization(pkcheck.path(), right, QString::fromUtf8("Kingston “Data” Traveler"));
+  EXPECT_EQ(pkcheck.calls().last().mid(4), (QStringList{"--allow-user-interaction", "--detail", "right", right, "--detail",
+                                                        "drive", QString::fromUtf8("Kingston “Data” Traveler")}));
 }
