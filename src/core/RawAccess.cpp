@@ -26,8 +26,8 @@ struct SocketPair {
 
 }  // namespace
 
-Writer::AuthResult Writer::authorize(const QString& devicePath, const QString& prompt, const QString& drive) {
-  AuthResult result = platform::requestAuthorization(QStringLiteral("sys.openfile.readwrite.") + devicePath, prompt, drive);
+Writer::AuthResult Writer::authorize(const QString& devicePath, const QString& prompt) {
+  AuthResult result = platform::requestAuthorization(QStringLiteral("sys.openfile.readwrite.") + devicePath, prompt);
   if (result.kind != AuthResult::Kind::failed || result.status == 0) return result;
   log(QStringLiteral("pkcheck %1: %2").arg(result.status).arg(result.diagnostic));
   // polkit's exit statuses: 1 not allowed, 2 nobody to ask (no agent), 127

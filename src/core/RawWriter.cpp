@@ -207,7 +207,7 @@ WriterEvent Writer::run(const QUrl& image, const UsbDisk& disk, const Send& send
 
   const QString devicePath = QStringLiteral("/dev/r") + disk.id;
   const QString prompt = L("Quorvel needs your Mac password to write to “%@”.").replace(QStringLiteral("%@"), disk.name);
-  const AuthResult consent = authorize(devicePath, prompt, disk.name);
+  const AuthResult consent = authorize(devicePath, prompt);
   if (consent.kind == AuthResult::Kind::failed) return Event::failed(consent.message);
   if (consent.kind == AuthResult::Kind::cancelled) return Event::cancelledPassword();
   const std::shared_ptr<platform::Authorization> authorization = consent.authorization;

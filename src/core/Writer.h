@@ -35,10 +35,10 @@ public:
   static std::optional<QString> checkDisk(const UsbDisk& disk);
 
   // An administrator's consent to open `devicePath` read-write; the system's
-  // dialog shows `prompt` (or, with polkit, its own message naming `drive`).
-  // A refusal by the consent tool is logged with what it said, and its
-  // message says why where the reason is known. Blocks while the dialog is up.
-  static AuthResult authorize(const QString& devicePath, const QString& prompt, const QString& drive = {});
+  // dialog shows `prompt` where it can. A refusal by the consent tool is
+  // logged with what it said, and its message says why where the reason is
+  // known. Blocks while the dialog is up.
+  static AuthResult authorize(const QString& devicePath, const QString& prompt);
 
   // Opens `devicePath` read-write through the privileged-open tool, which
   // takes the consent's external form and passes the descriptor back.

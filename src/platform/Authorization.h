@@ -46,9 +46,9 @@ struct AuthorizationResult {
 };
 
 // Asks for `rightName` (sys.openfile.readwrite. + device path), showing
-// `prompt` where the platform's dialog can, or naming `drive` in the
-// dialog's own translated message (polkit). Blocks while the dialog is up.
-AuthorizationResult requestAuthorization(const QString& rightName, const QString& prompt, const QString& drive = {});
+// `prompt` where the platform's dialog can (polkit shows its policy's own,
+// translated message). Blocks while the dialog is up.
+AuthorizationResult requestAuthorization(const QString& rightName, const QString& prompt);
 
 // Replaces the platform's consent dialog for the whole process (tests only);
 // an empty function restores it.
@@ -58,9 +58,9 @@ void installConsentProvider(ConsentProvider provider);
 #if defined(__linux__)
 // Asks polkit through the `pkcheck` program for Quorvel's write action on
 // this process: exit 0 is consent, 3 a dismissed dialog, anything else a refusal.
-// `drive` goes to the dialog as the detail "drive", which the policy's
-// message shows.
-AuthorizationResult polkitAuthorization(const QString& pkcheck, const QString& rightName, const QString& drive = {});
+// No details go along: polkit refuses them from any caller but root or the
+// action's owner, and a desktop user is neither.
+AuthorizationResult polkitAuthorization(const QString& pkcheck);
 #endif
 
 // How the privileged-open tool is started: on Linux through pkexec unless

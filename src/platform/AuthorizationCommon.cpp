@@ -9,20 +9,20 @@ std::mutex providerMutex;
 ConsentProvider installedProvider;
 }  // namespace
 
-AuthorizationResult systemAuthorization(const QString& rightName, const QString& prompt, const QString& drive);
+AuthorizationResult systemAuthorization(const QString& rightName, const QString& prompt);
 
 void installConsentProvider(ConsentProvider provider) {
   std::lock_guard lock(providerMutex);
   installedProvider = std::move(provider);
 }
 
-AuthorizationResult requestAuthorization(const QString& rightName, const QString& prompt, const QString& drive) {
+AuthorizationResult requestAuthorization(const QString& rightName, const QString& prompt) {
   ConsentProvider provider;
   {
     std::lock_guard lock(providerMutex);
     provider = installedProvider;
   }
-  return provider ? provider(rightName, prompt) : systemAuthorization(rightName, prompt, drive);
+  return provider ? provider(rightName, prompt) : systemAuthorization(rightName, prompt);
 }
 
 }  // namespace quorvel::platform

@@ -33,18 +33,16 @@ Authorization::Authorization(void* reference, const ExternalForm& externalForm)
 
 Authorization::~Authorization() = default;
 
-AuthorizationResult systemAuthorization(const QString& rightName, const QString&, const QString& drive) {
+AuthorizationResult systemAuthorization(const QString&, const QString&) {
   // Root needs nobody's consent.
   if (geteuid() == 0) return AuthorizationResult::authorized(std::make_shared<Authorization>(nullptr, Authorization::ExternalForm{}));
-  return polkitAuthorization(QStringLiteral("/usr/bin/pkcheck"), rightName, drive);
+  return polkitAuthorization(QStringLiteral("/usr/bin/pkcheck"));
 }
 
-AuthorizationResult polkitAuthorization(const QString& program, const QString& rightName, const QString& drive) {
-  QStringList arguments{QStringLiteral("--action-id"), QString::fromLatin1(writeAction), QStringLiteral("--process"),
-                        processSubject(), QStringLiteral("--allow-user-interaction"), QStringLiteral("--detail"),
-                        QStringLiteral("right"), rightName};
-  if (!drive.isEmpty()) arguments << QStringLiteral("--detail") << QStringLiteral("drive") << drive;
-  const auto pkcheck = ChildProcess::start(program, arguments);
+AuthorizationResult polkitAuthorization(const QString& program) {
+  const auto pkcheck = ChildProcess::start(program, {QStringLiteral("--action-id"), QString::fromLatin1(writeAction),
+                                                     QStringLiteral("--process"), processSubject(),
+                                                     QStringLiteral("--allow-user-interaction")});
   if (!pkcheck) return AuthorizationResult::failed(QStringLiteral("AuthorizationCreate failed"));
   QByteArray said;
   for (QByteArray chunk = pkcheck->readChunk(); !chunk.isEmpty(); chunk = pkcheck->readChunk()) said += chunk;

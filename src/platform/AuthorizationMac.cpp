@@ -16,7 +16,7 @@ Authorization::~Authorization() {
   if (reference_) AuthorizationFree(static_cast<AuthorizationRef>(reference_), kAuthorizationFlagDefaults);
 }
 
-AuthorizationResult systemAuthorization(const QString& rightName, const QString& prompt, const QString&) {
+AuthorizationResult systemAuthorization(const QString& rightName, const QString& prompt) {
   AuthorizationRef reference = nullptr;
   OSStatus status = AuthorizationCreate(nullptr, nullptr, kAuthorizationFlagDefaults, &reference);
   if (status != errAuthorizationSuccess || !reference)

@@ -256,7 +256,7 @@ TEST_F(WriterTest, PolkitRefusalsSayWhy) {
       refusal.diagnostic = "Action org.quorvel.Quorvel.write-disk is not registered";
       return refusal;
     });
-    const auto result = Writer::authorize("/dev/rdisk7", "prompt", "Stick");
+    const auto result = Writer::authorize("/dev/rdisk7", "prompt");
     platform::installConsentProvider({});
     EXPECT_EQ(result.kind, platform::AuthorizationResult::Kind::failed);
     EXPECT_EQ(result.message, testCase.message);

@@ -11,7 +11,6 @@ using Kind = platform::AuthorizationResult::Kind;
 
 TEST(PolkitAuthorization, MapsPkcheckAnswers) {
   fakes::RecordingScript pkcheck("pkcheck", "echo \"pkcheck says why\" >&2\nexit \"$(< \"$dir/status\")\"\n");
-  const QString right = "sys.openfile.readwrite./dev/rdisk23";
   const struct {
     QByteArray status;
     Kind kind;
@@ -25,7 +24,7 @@ TEST(PolkitAuthorization, MapsPkcheckAnswers) {
   };
   for (const auto& testCase : cases) {
     fakes::writeFile(pkcheck.directory() + "/status", testCase.status);
-    const auto result = platform::polkitAuthorization(pkcheck.path(), right);
+    const auto result = platform::polkitAuthorization(pkcheck.path());
     EXPECT_EQ(result.kind, testCase.kind) << testCase.status.toStdString();
     EXPECT_EQ(result.message, testCase.message);
     EXPECT_EQ(result.authorization != nullptr, testCase.kind == Kind::authorized);
@@ -35,20 +34,15 @@ TEST(PolkitAuthorization, MapsPkcheckAnswers) {
     }
   }
   const QStringList call = pkcheck.calls().value(0);
-  ASSERT_EQ(call.size(), 8);
+  ASSERT_EQ(call.size(), 5);
   EXPECT_EQ(call.mid(0, 3), (QStringList{"--action-id", "org.quorvel.Quorvel.write-disk", "--process"}));
   // pid,start-time,uid names this very process without a race.
   const QStringList subject = call[3].split(',');
   ASSERT_EQ(subject.size(), 3);
   EXPECT_EQ(subject[0].toLongLong(), QCoreApplication::applicationPid());
   EXPECT_GT(subject[1].toLongLong(), 0);
-  EXPECT_EQ(call.mid(4), (QStringList{"--allow-user-interaction", "--detail", "right", right}));
+  // No details: polkit refuses them from an unprivileged caller.
+  EXPECT_EQ(call.mid(4), (QStringList{"--allow-user-interaction"}));
 
-  EXPECT_EQ(platform::polkitAuthorization("/nonexistent/pkcheck", right).kind, Kind::failed);
-
-  // The stick's name goes along for the dialog's message.
-  fakes::writeFile(pkcheck.directory() + "/status", "0");
-  platform::polkitAuthorization(pkcheck.path(), right, QString::fromUtf8("Kingston “Data” Traveler"));
-  EXPECT_EQ(pkcheck.calls().last().mid(4), (QStringList{"--allow-user-interaction", "--detail", "right", right, "--detail",
-                                                        "drive", QString::fromUtf8("Kingston “Data” Traveler")}));
+  EXPECT_EQ(platform::polkitAuthorization("/nonexistent/pkcheck").kind, Kind::failed);
 }
