@@ -326,5 +326,13 @@
         <source>Quorvel couldn't ask for your password: its polkit policy isn't installed. Install Quorvel under /usr.</source>
         <translation>تعذّر على Quorvel طلب كلمة المرور: سياسة polkit الخاصة به غير مثبتة. ثبّت Quorvel تحت ‎/usr.</translation>
     </message>
+    <message>
+        <source>Edit</source>
+        <translation>تحرير</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>نسخ</translation>
+    </message>
 </context>
 </TS>

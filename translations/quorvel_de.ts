@@ -322,5 +322,13 @@
         <source>Quorvel couldn't ask for your password: its polkit policy isn't installed. Install Quorvel under /usr.</source>
         <translation>Quorvel konnte nicht nach Ihrem Passwort fragen: Seine polkit-Richtlinie ist nicht installiert. Installieren Sie Quorvel unter /usr.</translation>
     </message>
+    <message>
+        <source>Edit</source>
+        <translation>Bearbeiten</translation>
+    </message>
+    <message>
+        <source>Copy</source>
+        <translation>Kopieren</translation>
+    </message>
 </context>
 </TS>

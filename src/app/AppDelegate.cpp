@@ -10,6 +10,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 
+#include <algorithm>
+
 namespace quorvel::app {
 
 AppDelegate::AppDelegate() { qApp->installEventFilter(this); }
@@ -35,8 +37,8 @@ void AppDelegate::buildMenus() {
   connect(quit, &QAction::triggered, this, [this] {
     if (applicationShouldTerminate()) qApp->quit();
   });
-  QMenu* edit = bar->addMenu(QStringLiteral("Edit"));
-  QAction* copy = edit->addAction(QStringLiteral("Copy"));
+  QMenu* edit = bar->addMenu(L("Edit"));
+  QAction* copy = edit->addAction(L("Copy"));
   copy->setShortcut(QKeySequence::Copy);
   // Copy goes to whichever focused view can copy.
   connect(copy, &QAction::triggered, this, [] {
@@ -59,11 +61,13 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::openURLs(const QList<QUrl>& urls) {
-  if (urls.isEmpty()) return;
+  // The first file with a path; the writers can't read anything else.
+  const auto local = std::find_if(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
+  if (local == urls.end()) return;
   if (main)
-    main->pickISO(urls.first());
+    main->pickISO(*local);
   else
-    pendingISO = urls.first();
+    pendingISO = *local;
 }
 
 void AppDelegate::openFromLaterLaunch(const QList<QUrl>& urls, const QString& activationToken) {

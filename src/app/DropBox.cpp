@@ -3,6 +3,7 @@
 #include "app/Style.h"
 
 #include <QDragEnterEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
@@ -11,15 +12,38 @@ namespace quorvel::app {
 
 DropBox::DropBox(QWidget* parent) : QFrame(parent) {
   setAcceptDrops(true);
+  setFocusPolicy(Qt::StrongFocus);
   setFixedHeight(76);
   setHighlight(false);
 }
 
 std::optional<QUrl> DropBox::fileURL(const QMimeData* data) {
   if (!data || !data->hasUrls()) return std::nullopt;
-  const QList<QUrl> urls = data->urls();
-  if (urls.isEmpty()) return std::nullopt;
-  return urls.first();
+  // Only files with a path: the writers read the image from the file system
+  // (a file manager hands over a network share's files through its own mount).
+  for (const QUrl& url : data->urls()) {
+    if (url.isLocalFile()) return url;
+  }
+  return std::nullopt;
+}
+
+void DropBox::keyPressEvent(QKeyEvent* event) {
+  const int key = event->key();
+  if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && onActivate) {
+    onActivate();
+    return;
+  }
+  QFrame::keyPressEvent(event);
+}
+
+void DropBox::focusInEvent(QFocusEvent* event) {
+  update();
+  QFrame::focusInEvent(event);
+}
+
+void DropBox::focusOutEvent(QFocusEvent* event) {
+  update();
+  QFrame::focusOutEvent(event);
 }
 
 void DropBox::setHighlight(bool on) {
@@ -73,6 +97,13 @@ void DropBox::paintEvent(QPaintEvent*) {
   painter.fillPath(shape, fill);
   painter.setPen(QPen(stroke, border));
   painter.drawPath(shape);
+  if (hasFocus()) {
+    // The keyboard focus: the desktop's highlight colour, inside the border.
+    QPainterPath ring;
+    ring.addRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 8, 8);
+    painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
+    painter.drawPath(ring);
+  }
 }
 
 }  // namespace quorvel::app

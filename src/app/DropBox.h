@@ -10,13 +10,15 @@ class QMimeData;
 
 namespace quorvel::app {
 
-// The rounded drop area: accepts a dragged file URL (the first of several)
-// and hands it to `onDrop`. What the file is, the inspection finds out.
+// The rounded drop area: accepts a dragged local file (the first of several)
+// and hands it to `onDrop`. What the file is, the inspection finds out. It
+// takes keyboard focus; Return, Enter or Space call `onActivate` (the chooser).
 class DropBox : public QFrame {
 public:
   explicit DropBox(QWidget* parent = nullptr);
 
   std::function<void(const QUrl&)> onDrop;
+  std::function<void()> onActivate;
   bool isHighlighted() const { return highlighted_; }
 
 protected:
@@ -25,6 +27,9 @@ protected:
   void dropEvent(QDropEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void changeEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
 private:
   void setHighlight(bool on);

@@ -16,11 +16,14 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -99,19 +102,37 @@ MainWindow::MainWindow() {
 
 MainWindow::~MainWindow() = default;
 
-QWidget* MainWindow::header(const QString& number, const QString& title) {
+QWidget* MainWindow::header(const QString& number, const QString& title, QWidget* labelled) {
   auto* row = new QWidget;
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(8);
-  auto* badge = new QLabel(number);
-  badge->setFont(systemFont(12, QFont::Bold));
-  badge->setAlignment(Qt::AlignCenter);
-  badge->setFixedSize(18, 18);
-  badge->setStyleSheet(QStringLiteral("QLabel { color: white; background-color: %1; border-radius: 9px; }")
-                           .arg(brandColor().name()));
+  // The step number is drawn, not written: a screen reader reads the heading once.
+  const qreal scale = devicePixelRatioF();
+  const int side = qRound(fontMetrics().height() * 1.3);
+  QPixmap circle(QSize(side, side) * scale);
+  circle.setDevicePixelRatio(scale);
+  circle.fill(Qt::transparent);
+  {
+    QPainter painter(&circle);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(brandColor());
+    painter.drawEllipse(QRectF(0, 0, side, side));
+    painter.setPen(Qt::white);
+    painter.setFont(systemFont(12, QFont::Bold));
+    painter.drawText(QRectF(0, 0, side, side), Qt::AlignCenter, number);
+  }
+  auto* badge = new QLabel;
+  badge->setPixmap(circle);
+  badge->setFixedSize(side, side);
+  badge->setAccessibleName(QString());
   auto* label = new QLabel(title);
   label->setFont(systemFont(13, QFont::Bold));
+  if (labelled) {
+    label->setBuddy(labelled);
+    labelled->setAccessibleName(title);
+  }
   layout->addWidget(badge);
   layout->addWidget(label);
   layout->addStretch();
@@ -128,6 +149,13 @@ void MainWindow::build(QWidget* content) {
   dropBox->onDrop = [window = QPointer<MainWindow>(this)](const QUrl& url) {
     if (window) window->pickISO(url);
   };
+  dropBox->onActivate = [window = QPointer<MainWindow>(this)] {
+    if (window) window->chooseISO();
+  };
+  auto* open = new QShortcut(QKeySequence::Open, this);
+  connect(open, &QShortcut::activated, this, [this] {
+    if (chooseButton->isEnabled()) chooseISO();
+  });
   isoTitle = new ElidedLabel(L("Drop an ISO file here"), Qt::ElideMiddle);
   isoTitle->setFont(systemFont(14, QFont::DemiBold));
   isoDetail = new ElidedLabel(L("Windows 10/11 and Linux installers (Ubuntu, Mint, Fedora, Debian…)"), Qt::ElideRight);
@@ -163,9 +191,10 @@ void MainWindow::build(QWidget* content) {
   writeButton->setDefault(true);  // Return presses it when it is enabled
   writeButton->setMinimumHeight(32);
   writeButton->setStyleSheet(QStringLiteral(
-      "QPushButton { background-color: %1; color: white; border-radius: 6px; padding: 6px 16px; font-weight: 600; }"
-      "QPushButton:disabled { background-color: %2; color: rgba(255, 255, 255, 0.75); }")
-                                 .arg(brandColor().name(), brandColor().lighter(140).name()));
+      "QPushButton { background-color: %1; color: white; border: 2px solid %1; border-radius: 6px; padding: 4px 14px; font-weight: 600; }"
+      "QPushButton:focus { border-color: %3; }"
+      "QPushButton:disabled { background-color: %2; border-color: %2; color: rgba(255, 255, 255, 0.75); }")
+                                 .arg(brandColor().name(), brandColor().lighter(140).name(), brandColor().darker(170).name()));
   connect(writeButton, &QPushButton::clicked, this, &MainWindow::writePressed);
   cancelButton = new QPushButton(L("Stop"));
   cancelButton->setAutoDefault(false);
@@ -198,19 +227,21 @@ void MainWindow::build(QWidget* content) {
   };
   add(titleLabel, 2, false);
   add(subtitle, 6, false);
-  add(header(QStringLiteral("1"), L("ISO file")), 8, true);
+  add(header(QStringLiteral("1"), L("ISO file"), dropBox), 8, true);
   add(dropBox, 18, true);
-  add(header(QStringLiteral("2"), L("USB stick")), 8, true);
+  add(header(QStringLiteral("2"), L("USB stick"), diskPopup), 8, true);
   add(diskPopup, 4, true);
   add(diskNote, 8, false);
   add(showBig, 18, false);
-  add(header(QStringLiteral("3"), L("Write")), 8, true);
+  add(header(QStringLiteral("3"), L("Write"), progress), 8, true);
   add(buttonRow, 8, true);
   add(progress, 8, true);
   add(status, 0, true);
   stack->addStretch();
 
   if (isRTL()) {
+    // The whole window, menu bar included, reads from the right.
+    setLayoutDirection(Qt::RightToLeft);
     content->setLayoutDirection(Qt::RightToLeft);
     titleLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   }

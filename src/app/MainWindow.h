@@ -84,7 +84,8 @@ private:
   enum class StatusTone { secondary, failure, success };
   void setStatus(const QString& text, StatusTone tone);
   void build(QWidget* content);
-  QWidget* header(const QString& number, const QString& title);
+  // A step heading; `labelled` (the step's control) takes its title as its name.
+  QWidget* header(const QString& number, const QString& title, QWidget* labelled);
   void applyDisks(const QList<UsbDisk>& list);
   void showInspection(const std::optional<ISOInfo>& result, quint64 pick);
 

@@ -2,9 +2,11 @@
 #include "app/SingleInstance.h"
 #include "core/AttachedImage.h"
 #include "core/Localization.h"
+#include "platform/Locations.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QIcon>
 #include <QLocale>
 #include <QSessionManager>
 #include <QSocketNotifier>
@@ -49,6 +51,10 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Quorvel"));
   QApplication::setDesktopFileName(QStringLiteral("org.quorvel.Quorvel"));
+  // The installed theme's icon; before installing, the staged bitmap.
+  QApplication::setWindowIcon(QIcon::fromTheme(
+      QStringLiteral("org.quorvel.Quorvel"),
+      QIcon(platform::locations().bundle + QStringLiteral("/share/icons/hicolor/256x256/apps/org.quorvel.Quorvel.png"))));
   // Closing the window quits through the delegate, which may refuse.
   QApplication::setQuitOnLastWindowClosed(false);
   installTranslation(QLocale(preferredLocalization()));

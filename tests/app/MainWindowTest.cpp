@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QTranslator>
 
+#include <functional>
 #include <optional>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -138,8 +139,15 @@ private slots:
     QCOMPARE(views.dropBox->height(), 76);
     QStringList texts;
     for (QLabel* label : window.centralWidget()->findChildren<QLabel*>()) texts.append(label->text());
-    for (const char* expected : {"1", "2", "3", "ISO file", "USB stick", "Write", "Make a bootable USB stick from an ISO file."})
+    for (const char* expected : {"ISO file", "USB stick", "Write", "Make a bootable USB stick from an ISO file."})
       QVERIFY2(texts.contains(expected), expected);
+    // The step numbers are drawn: a screen reader reads each heading once.
+    for (const char* number : {"1", "2", "3"}) QVERIFY2(!texts.contains(number), number);
+    // Each step's control is named by its heading; the drop area takes focus.
+    QCOMPARE(views.dropBox->accessibleName(), QString("ISO file"));
+    QCOMPARE(views.diskPopup->accessibleName(), QString("USB stick"));
+    QCOMPARE(views.progress->accessibleName(), QString("Write"));
+    QCOMPARE(views.dropBox->focusPolicy(), Qt::StrongFocus);
     // Before the first listing: no items, no note, nothing to write.
     QCOMPARE(views.diskPopup->count(), 0);
     QVERIFY(!views.diskPopup->isEnabled());
@@ -300,6 +308,37 @@ private slots:
     QMetaObject::invokeMethod(dialog, "accept");  // as the Open button does
     QTRY_COMPARE(window.views().isoTitle->fullText(), QString("hybrid-shim.iso"));
     QTRY_COMPARE(window.views().isoDetail->fullText(), QString::fromUtf8("2.1 MB · Ready to write"));
+  }
+
+  void theKeyboardOpensTheChooser() {
+    QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
+    const auto chooserAfter = [](MainWindow& window, const std::function<void()>& press) {
+      press();
+      QFileDialog* dialog = nullptr;
+      const bool shown = QTest::qWaitFor([&] { return (dialog = window.findChild<QFileDialog*>()) != nullptr; }, 2000);
+      if (dialog) dialog->reject();
+      QTest::qWait(50);
+      return shown;
+    };
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto views = window.views();
+    views.dropBox->setFocus();
+    QVERIFY(chooserAfter(window, [&] { QTest::keyClick(views.dropBox, Qt::Key_Space); }));
+    views.dropBox->setFocus();
+    QVERIFY(chooserAfter(window, [&] { QTest::keyClick(views.dropBox, Qt::Key_Return); }));
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(chooserAfter(window, [&] { QTest::keyClick(views.dropBox, Qt::Key_O, Qt::ControlModifier); }));
+  }
+
+  void onlyLocalFilesAreTaken() {
+    AppDelegate delegate;
+    delegate.openURLs({QUrl("https://example.org/debian.iso"), QUrl("smb://server/share/debian.iso")});
+    QVERIFY(!delegate.pendingImage());
+    delegate.openURLs({QUrl("https://example.org/debian.iso"), QUrl::fromLocalFile("/run/user/1000/gvfs/smb-share:server=nas,share=iso/debian.iso")});
+    QCOMPARE(delegate.pendingImage(), QUrl::fromLocalFile("/run/user/1000/gvfs/smb-share:server=nas,share=iso/debian.iso"));
   }
 
   void aLateInspectionNeverOverwritesALaterPick() {
