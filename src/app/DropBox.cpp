@@ -13,7 +13,7 @@ namespace quorvel::app {
 DropBox::DropBox(QWidget* parent) : QFrame(parent) {
   setAcceptDrops(true);
   setFocusPolicy(Qt::StrongFocus);
-  setFixedHeight(76);
+  setFixedHeight(scaled(76));
   setHighlight(false);
 }
 

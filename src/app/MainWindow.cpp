@@ -9,6 +9,8 @@
 #include "core/Log.h"
 #include "platform/Queues.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -27,6 +29,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 namespace quorvel::app {
@@ -36,7 +39,7 @@ namespace {
 // Sizes are the design's points, which are logical pixels on every screen.
 QFont systemFont(int points, QFont::Weight weight = QFont::Normal) {
   QFont font;
-  font.setPixelSize(points);
+  font.setPixelSize(scaled(points));
   font.setWeight(weight);
   return font;
 }
@@ -80,7 +83,7 @@ QString detailText(const ISOInfo& info) {
 MainWindow::MainWindow() {
   setWindowTitle(QStringLiteral("Quorvel"));
   auto* content = new QWidget(this);
-  content->setFixedSize(540, 470);
+  content->setFixedSize(scaled(540), scaled(470));
   setCentralWidget(content);
   build(content);
   updateControls();
@@ -88,9 +91,17 @@ MainWindow::MainWindow() {
   // its content, which would otherwise sit in a corner.
   adjustSize();
   setFixedSize(size());
-  // Centred on the screen.
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(screen->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+  // Centred on the screen under the pointer, and never off it: at a big
+  // scale factor the window can be taller than the screen's free area.
+  const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (screen) {
+    const QRect free = screen->availableGeometry();
+    QPoint corner = free.center() - QPoint(width() / 2, height() / 2);
+    corner.setX(std::max(free.left(), std::min(corner.x(), free.right() - width())));
+    corner.setY(std::max(free.top(), std::min(corner.y(), free.bottom() - height())));
+    move(corner);
+  }
   refreshDisks();
   refreshTimer = new QTimer(this);
   refreshTimer->setInterval(2500);
@@ -189,7 +200,7 @@ void MainWindow::build(QWidget* content) {
 
   writeButton = new QPushButton(L("Write to USB stick"));
   writeButton->setDefault(true);  // Return presses it when it is enabled
-  writeButton->setMinimumHeight(32);
+  writeButton->setMinimumHeight(scaled(32));
   writeButton->setStyleSheet(QStringLiteral(
       "QPushButton { background-color: %1; color: white; border: 2px solid %1; border-radius: 6px; padding: 4px 14px; font-weight: 600; }"
       "QPushButton:focus { border-color: %3; }"
@@ -216,14 +227,14 @@ void MainWindow::build(QWidget* content) {
   buttonRow->addStretch();
 
   auto* stack = new QVBoxLayout(content);
-  stack->setContentsMargins(24, 20, 24, 0);
+  stack->setContentsMargins(scaled(24), scaled(20), scaled(24), 0);
   stack->setSpacing(0);
   const auto add = [&](auto* item, int spaceAfter, bool fullWidth) {
     if constexpr (std::is_base_of_v<QLayout, std::remove_pointer_t<decltype(item)>>)
       stack->addLayout(item);
     else
       stack->addWidget(item, 0, fullWidth ? Qt::Alignment() : Qt::AlignLeading);
-    if (spaceAfter > 0) stack->addSpacing(spaceAfter);
+    if (spaceAfter > 0) stack->addSpacing(scaled(spaceAfter));
   };
   add(titleLabel, 2, false);
   add(subtitle, 6, false);

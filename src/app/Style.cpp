@@ -2,7 +2,11 @@
 
 #include "core/Localization.h"
 
+#include <QApplication>
+#include <QFontMetricsF>
 #include <QLocale>
+
+#include <algorithm>
 
 namespace quorvel::app {
 
@@ -15,5 +19,20 @@ bool isRTL() {
   static const bool rightToLeft = QLocale(preferredLocalization()).textDirection() == Qt::RightToLeft;
   return rightToLeft;
 }
+
+// The design's sizes are for a 13-pixel body font. A desktop with a bigger
+// font gets everything (fonts and window) scaled up alike, so that the text,
+// longer translations included, keeps the room the design gave it.
+qreal designScale() {
+  static const qreal scale = [] {
+    const QFont desktop = QApplication::font();
+    const qreal pixels = desktop.pixelSize() > 0 ? desktop.pixelSize()
+                                                 : desktop.pointSizeF() * QFontMetricsF(desktop).fontDpi() / 72.0;
+    return std::max<qreal>(1.0, pixels / 13.0);
+  }();
+  return scale;
+}
+
+int scaled(int designPixels) { return qRound(designPixels * designScale()); }
 
 }  // namespace quorvel::app

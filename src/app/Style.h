@@ -11,4 +11,9 @@ const QColor& brandColor();
 // Computed once per process.
 bool isRTL();
 
+// How much the design's sizes grow with the desktop's font (1 or more), and a
+// design size in pixels scaled by it.
+qreal designScale();
+int scaled(int designPixels);
+
 }  // namespace quorvel::app

@@ -3,6 +3,7 @@
 #include "app/ElidedLabel.h"
 #include "app/MainWindow.h"
 #include "app/SingleInstance.h"
+#include "app/Style.h"
 #include "core/Localization.h"
 #include "platform/Locations.h"
 
@@ -308,6 +309,30 @@ private slots:
     QMetaObject::invokeMethod(dialog, "accept");  // as the Open button does
     QTRY_COMPARE(window.views().isoTitle->fullText(), QString("hybrid-shim.iso"));
     QTRY_COMPARE(window.views().isoDetail->fullText(), QString::fromUtf8("2.1 MB · Ready to write"));
+  }
+
+  void growsWithTheDesktopFont() {
+    // Run on its own, with a 26-pixel desktop font: twice the design's.
+    const bool bigFont = qEnvironmentVariableIsSet("QUORVEL_TEST_BIG_FONT");
+    if (bigFont) {
+      QFont desktop = QApplication::font();
+      desktop.setPixelSize(26);
+      QApplication::setFont(desktop);
+    }
+    MainWindow window;
+    QCOMPARE(window.centralWidget()->size(), QSize(qRound(540 * designScale()), qRound(470 * designScale())));
+    QCOMPARE(window.views().dropBox->height(), qRound(76 * designScale()));
+    if (bigFont) QCOMPARE(designScale(), 2.0);
+  }
+
+  void staysOnScreen() {
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QRect free = window.screen()->availableGeometry();
+    QVERIFY2(window.geometry().left() >= free.left() && window.geometry().top() >= free.top(),
+             qPrintable(QString("window at %1,%2 on a screen of %3x%4").arg(window.x()).arg(window.y()).arg(free.width()).arg(free.height())));
+    if (window.width() <= free.width() && window.height() <= free.height()) QVERIFY(free.contains(window.geometry()));
   }
 
   void theKeyboardOpensTheChooser() {

@@ -1,5 +1,6 @@
 // window_shots OUTPUT_DIRECTORY [ar]: pictures of the window in its main
 // states, with fake disk and image tools, for docs/ and for looking at.
+#include "app/AppDelegate.h"
 #include "app/MainWindow.h"
 #include "app/DropBox.h"
 #include "core/Localization.h"
@@ -54,8 +55,10 @@ int main(int argc, char* argv[]) {
   fakes::FakeImageTool images;
   disks.answer({"list", "-plist", "external", "physical"},
                fakes::xmlPlist(QVariantMap{{"AllDisksAndPartitions", QVariantList{}}}));
-  app::MainWindow window;
-  window.show();
+  // Through the delegate, so that the pictures show the menu bar too.
+  app::AppDelegate delegate;
+  delegate.applicationDidFinishLaunching();
+  app::MainWindow& window = *delegate.mainWindow();
   settle(800);
   const QString suffix = arabic ? "-ar" : "";
   save(window, out + "/idle" + suffix + ".png");
