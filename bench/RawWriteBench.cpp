@@ -15,9 +15,11 @@
 #include "TestSticks.h"
 
 #include "core/ToolRunner.h"
+#include "platform/ChildProcess.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -90,6 +92,28 @@ std::optional<Sample> measure(const QStringList& command, const QString& timeFil
   const QList<QByteArray> fields = file.readAll().trimmed().split('\n').last().split(' ');
   if (fields.size() != 4) return std::nullopt;
   return Sample{fields[0].toDouble(), fields[1].toDouble() + fields[2].toDouble(), fields[3].toLongLong()};
+}
+
+// One Quorvel run with the moment each of its events arrived: where its time
+// goes (the checks before writing, the write pass, the check pass and eject).
+void printTimeline(const QStringList& command) {
+  QElapsedTimer clock;
+  clock.start();
+  const auto process = platform::ChildProcess::start(command.first(), command.mid(1));
+  if (!process) return;
+  QByteArray pending;
+  double writeStart = -1, checkStart = -1;
+  for (QByteArray chunk = process->readChunk(); !chunk.isEmpty(); chunk = process->readChunk()) {
+    pending += chunk;
+    const double now = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    if (writeStart < 0 && pending.contains("\"done\":0,\"event\":\"progress\",\"phase\":\"write\"")) writeStart = now;
+    if (checkStart < 0 && pending.contains("\"done\":0,\"event\":\"progress\",\"phase\":\"verify\"")) checkStart = now;
+  }
+  process->wait();
+  const double end = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+  std::printf("  Quorvel timeline: start to first block %.2f s (disk checks, consent, unmount, open), write pass %.2f s,"
+              " check pass and eject %.2f s, in all %.2f s\n",
+              writeStart, checkStart - writeStart, end - checkStart, end);
 }
 
 double median(std::vector<double> values) {
@@ -178,6 +202,7 @@ int main(int argc, char* argv[]) {
         std::fflush(stdout);
       }
     }
+    printTimeline(tools[1].command);
   }
 
   const double gibibytes = static_cast<double>(size) / (1024.0 * 1024 * 1024);
