@@ -1,0 +1,80 @@
+#!/usr/bin/python3
+# What a screen reader finds in Quorvel's window over AT-SPI: the drop area,
+# the disk menu and the progress bar named by their headings, each heading
+# read once (no step numbers of their own), the drop area focusable.
+# Run by accessibility.sh inside a private session bus with Quorvel started.
+import sys
+import time
+
+import pyatspi
+
+
+def walk(node, depth=0):
+    yield node
+    if depth > 40:
+        return
+    for index in range(node.childCount):
+        child = node.getChildAtIndex(index)
+        if child is not None:
+            yield from walk(child, depth + 1)
+
+
+def find_application(name, seconds=20):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        desktop = pyatspi.Registry.getDesktop(0)
+        for index in range(desktop.childCount):
+            application = desktop.getChildAtIndex(index)
+            if application is not None and application.name.lower().startswith(name):
+                # The window's contents appear once it is shown.
+                if any(node.getRoleName() == "combo box" for node in walk(application)):
+                    return application
+        time.sleep(0.3)
+    return None
+
+
+application = find_application("quorvel")
+if application is None:
+    sys.exit("Quorvel didn't appear on the accessibility bus")
+
+nodes = list(walk(application))
+failures = []
+
+
+def named(role, name):
+    return [node for node in nodes if node.getRoleName() == role and node.name == name]
+
+
+def labelled_by(node):
+    names = []
+    for relation in node.getRelationSet():
+        if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
+            names += [relation.getTarget(index).name for index in range(relation.getNTargets())]
+    return names
+
+
+# A combo box's own name is its current item; its heading labels it.
+menus = [node for node in nodes if node.getRoleName() == "combo box"]
+if not menus or "USB stick" not in labelled_by(menus[0]):
+    failures.append("the disk menu isn't labelled by its heading")
+if not named("progress bar", "Write"):
+    failures.append("the progress bar has no name")
+drop = [node for node in nodes if node.name == "ISO file" and node.getRoleName() not in ("label", "static")]
+if not drop:
+    failures.append("the drop area has no name")
+elif not drop[0].getState().contains(pyatspi.STATE_FOCUSABLE):
+    failures.append("the drop area can't take the keyboard focus")
+texts = [node.name for node in nodes if node.getRoleName() in ("label", "static")]
+for number in ("1", "2", "3"):
+    if number in texts:
+        failures.append("the step number %s is read as a label of its own" % number)
+for heading in ("ISO file", "USB stick", "Write"):
+    if texts.count(heading) != 1:
+        failures.append("the heading %r is read %d times as a label" % (heading, texts.count(heading)))
+
+for failure in failures:
+    print("accessibility:", failure)
+if failures:
+    print("seen:", [(node.getRoleName(), node.name) for node in nodes])
+    sys.exit(1)
+print("accessibility: %d objects checked" % len(nodes))
