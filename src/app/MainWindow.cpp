@@ -113,9 +113,10 @@ MainWindow::MainWindow() {
 
 MainWindow::~MainWindow() = default;
 
-QWidget* MainWindow::header(const QString& number, const QString& title, QWidget* labelled) {
-  auto* row = new QWidget;
-  auto* layout = new QHBoxLayout(row);
+QHBoxLayout* MainWindow::header(const QString& number, const QString& title, QWidget* labelled) {
+  // A layout, not a widget: its label ends up beside the control it names,
+  // where accessibility finds a buddy.
+  auto* layout = new QHBoxLayout;
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(8);
   // The step number is drawn, not written: a screen reader reads the heading once.
@@ -147,7 +148,7 @@ QWidget* MainWindow::header(const QString& number, const QString& title, QWidget
   layout->addWidget(badge);
   layout->addWidget(label);
   layout->addStretch();
-  return row;
+  return layout;
 }
 
 void MainWindow::build(QWidget* content) {

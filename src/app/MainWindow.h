@@ -14,6 +14,7 @@
 class QCheckBox;
 class QKeyEvent;
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -85,7 +86,7 @@ private:
   void setStatus(const QString& text, StatusTone tone);
   void build(QWidget* content);
   // A step heading; `labelled` (the step's control) takes its title as its name.
-  QWidget* header(const QString& number, const QString& title, QWidget* labelled);
+  QHBoxLayout* header(const QString& number, const QString& title, QWidget* labelled);
   void applyDisks(const QList<UsbDisk>& list);
   void showInspection(const std::optional<ISOInfo>& result, quint64 pick);
 
