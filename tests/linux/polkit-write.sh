@@ -19,51 +19,21 @@ if [[ -z ${QUORVEL_PRIVATE_MOUNTS:-} ]]; then
   exec unshare --mount --propagation private env QUORVEL_PRIVATE_MOUNTS=1 "$0" "$@"
 fi
 
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/private-system.sh"
 work=$(mktemp -d /tmp/quorvel-polkit-XXXXXX)
 chmod 755 "$work"
-pids=() loop=
+loop=
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  stop_private_system
   [[ -n $loop ]] && losetup -d "$loop" 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# Quorvel's actions beside the system's; pkexec matches authopen by this path.
-mkdir "$work/actions"
-cp /usr/share/polkit-1/actions/* "$work/actions/"
-sed "s|@QUORVEL_AUTHOPEN_PATH@|$work/authopen|" "$policy" > "$work/actions/org.quorvel.Quorvel.policy"
-mount --bind "$work/actions" /usr/share/polkit-1/actions
-mount -t tmpfs tmpfs /etc/polkit-1/rules.d
-
-# The system bus at its usual place: pkexec, being setuid, ignores
-# DBUS_SYSTEM_BUS_ADDRESS and only ever dials the standard socket.
-mkdir -p /run/dbus
-mount -t tmpfs tmpfs /run/dbus
-cat > "$work/bus.conf" <<'EOF'
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <listen>unix:path=/run/dbus/system_bus_socket</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/>
-    <allow send_destination="*" eavesdrop="true"/>
-    <allow eavesdrop="true"/>
-    <allow own="*"/>
-  </policy>
-  <includedir>/usr/share/dbus-1/system.d</includedir>
-</busconfig>
-EOF
-pids+=("$(dbus-daemon --config-file="$work/bus.conf" --fork --print-pid)")
-export DBUS_SYSTEM_BUS_ADDRESS=unix:path=/run/dbus/system_bus_socket
-/usr/lib/polkit-1/polkitd --no-debug > "$work/polkitd.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do
-  pkaction --action-id org.quorvel.Quorvel.write-disk > /dev/null 2>&1 && break
-  sleep 0.1
-done
+start_system_bus "$work"
+# pkexec matches authopen by the path in Quorvel's policy.
+start_polkitd "$work" "$policy" "$work/authopen"
 pkaction --action-id org.quorvel.Quorvel.write-disk --verbose | grep -q "Write a USB stick"
 
 # A stick: a loop device that only the test-only tools count as one.
@@ -94,18 +64,7 @@ cmp -s -n 5242980 "$work/image.iso" "$loop" && { echo "the stick was written"; e
 grep -q '] pkcheck 2: ' "$work/home/.local/state/Quorvel/Quorvel.log" || { cat "$work/home/.local/state/Quorvel/Quorvel.log"; exit 1; }
 
 # A rule grants both actions to nobody: pkcheck, then pkexec, consent.
-cat > /etc/polkit-1/rules.d/50-quorvel-test.rules <<'EOF'
-polkit.addRule(function(action, subject) {
-  if ((action.id == "org.quorvel.Quorvel.write-disk" || action.id == "org.quorvel.Quorvel.authopen") &&
-      subject.user == "nobody")
-    return polkit.Result.YES;
-});
-EOF
-for _ in $(seq 50); do  # polkitd reloads its rules when the folder changes
-  setpriv --reuid=nobody --regid=nogroup --clear-groups \
-    sh -c 'exec pkcheck --action-id org.quorvel.Quorvel.write-disk --process $$' > /dev/null 2>&1 && break
-  sleep 0.1
-done
+grant_to_nobody org.quorvel.Quorvel.write-disk org.quorvel.Quorvel.
 written=$(write_as_nobody 2>&1) || { echo "$written"; cat "$work/polkitd.log"; exit 1; }
 tail -n 1 <<< "$written" | grep -qx '{"event":"finished"}' || { echo "$written"; exit 1; }
 cmp -n 5242980 "$work/image.iso" "$loop"

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The disk tool's desktop-user path against the real udisks2: in a private
+# mount namespace, udev, a system bus of its own, polkitd with a rule that
+# grants udisks2's actions to `nobody`, and udisksd; then, as `nobody`, the
+# test-only disk tool (the real actions, a loop device counted as a stick)
+# unmounts and erases the loop device through udisksd. What can be checked
+# here is the partition table udisks2 writes: this machine's kernel neither
+# makes a loop device's new partition appear after the table is rewritten nor
+# has a FAT driver, so udisks2 can't format and mount the partition (a real
+# stick on a desktop gets both). Where the partition does appear, its FAT32
+# volume is checked too.
+#   udisks-erase.sh TEST_HELPERS
+# Exit 77 (skipped) when not root or a daemon is missing.
+set -euo pipefail
+
+helpers=$(realpath "$1")
+[[ $(id -u) -eq 0 ]] || { echo "needs root"; exit 77; }
+for program in /usr/lib/polkit-1/polkitd /usr/libexec/udisks2/udisksd /lib/systemd/systemd-udevd /usr/bin/dbus-daemon; do
+  [[ -x $program ]] || { echo "missing $program"; exit 77; }
+done
+if [[ -z ${QUORVEL_PRIVATE_MOUNTS:-} ]]; then
+  exec unshare --mount --propagation private env QUORVEL_PRIVATE_MOUNTS=1 "$0" "$@"
+fi
+
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/private-system.sh"
+work=$(mktemp -d /tmp/quorvel-udisks-XXXXXX)
+chmod 755 "$work"
+loop=
+cleanup() {
+  stop_private_system
+  [[ -n $loop ]] && losetup -d "$loop" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+truncate -s 64M "$work/stick.img"
+loop=$(losetup --find --show --partscan "$work/stick.img")
+name=$(basename "$loop")
+identifier=disk$(cat "/sys/block/$name/diskseq")
+
+start_system_bus "$work"
+start_polkitd "$work"
+start_udisks "$work"
+for _ in $(seq 50); do
+  udisksctl info -b "$loop" > /dev/null 2>&1 && break
+  sleep 0.1
+done
+grant_to_nobody org.freedesktop.udisks2.modify-device org.freedesktop.udisks2.
+
+as_nobody() {
+  setpriv --reuid=nobody --regid=nogroup --clear-groups \
+    env DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS" "$helpers/stick_diskutil" "$name" "$@"
+}
+
+unmounted=$(as_nobody unmountDisk "$identifier" 2>&1) || { echo "$unmounted"; exit 1; }
+grep -q "Unmount of all volumes on $identifier was successful" <<< "$unmounted" || { echo "$unmounted"; exit 1; }
+
+erased=$(as_nobody eraseDisk FAT32 QUORVELTEST MBRFormat "$identifier" 2>&1) && status=0 || status=$?
+udevadm settle
+table=$(sfdisk --json "$loop")
+grep -q '"label": "dos"' <<< "$table" || { echo "$erased"; echo "$table"; cat "$work/udisksd.log"; exit 1; }
+grep -q '"start": 2048' <<< "$table" && grep -q '"type": "c"' <<< "$table" || { echo "$table"; exit 1; }
+grep -q "Creating the partition map" <<< "$erased" || { echo "$erased"; exit 1; }
+if [[ -e "${loop}p1" ]]; then
+  [[ $(fatlabel "${loop}p1" | tr -d ' ') == QUORVELTEST ]] || { echo "no FAT32 volume QUORVELTEST:"; echo "$erased"; exit 1; }
+  fsck.fat -n "${loop}p1" > /dev/null
+  echo "unmounted, partitioned and formatted through udisksd as nobody (mount: status $status)"
+else
+  [[ $status -ne 0 ]] || { echo "an erase without its partition reported success:"; echo "$erased"; exit 1; }
+  echo "unmounted and partitioned through udisksd as nobody; the kernel showed no partition to format"
+fi
