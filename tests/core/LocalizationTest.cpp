@@ -2,6 +2,8 @@
 #include "platform/Locations.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
@@ -40,6 +42,9 @@ TEST(Localization, LinuxWordsAndPluralsInEachLanguage) {
     EXPECT_EQ(L(bigDrives, 1), QString::fromUtf8(testCase.oneDrive));
     EXPECT_EQ(L(bigDrives, 3), QString::fromUtf8(testCase.threeDrives));
     EXPECT_FALSE(L("macOS didn't allow writing to the USB stick.").contains("macOS"));
+    // Qt's own dialogs speak the same language, where the system has Qt's tables.
+    if (testCase.language == QLocale::German && QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_de.qm"))
+      EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Abbrechen"));
     for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
       QCoreApplication::removeTranslator(translator);
       delete translator;
