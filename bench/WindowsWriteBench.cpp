@@ -61,9 +61,13 @@ Timing writeWithQuorvel(const QString& image, const UsbDisk& disk) {
   QElapsedTimer clock;
   clock.start();
   Timing timing;
-  const WriterRun written = runWriter(std::make_shared<WindowsWriter>(), image, disk, [&](const WriterEvent& event) {
-    if (event.phase == QStringLiteral("verify") && event.done == 0) timing.written = since(clock);
-  });
+  // No time limit: a benchmark waits as long as the write takes.
+  const WriterRun written = runWriter(
+      std::make_shared<WindowsWriter>(), image, disk,
+      [&](const WriterEvent& event) {
+        if (event.phase == QStringLiteral("verify") && event.done == 0) timing.written = since(clock);
+      },
+      std::nullopt);
   timing.total = since(clock);
   if (written.final() != WriterEvent::finished()) std::fprintf(stderr, "writer: %s\n", qPrintable(written.final().message));
   return timing;

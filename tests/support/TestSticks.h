@@ -109,7 +109,8 @@ public:
 };
 
 // Runs a writer to its final event on the main loop. Records every event and
-// whether each arrived on the main thread.
+// whether each arrived on the main thread. A writer still running after
+// `limit` fails the run; benchmarks pass no limit.
 struct WriterRun {
   QList<WriterEvent> events;
   bool allOnMainThread = true;
