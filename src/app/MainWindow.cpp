@@ -9,7 +9,6 @@
 #include "core/Log.h"
 #include "platform/Queues.h"
 
-#include <QApplication>
 #include <QCursor>
 #include <QCheckBox>
 #include <QComboBox>
@@ -121,7 +120,7 @@ QHBoxLayout* MainWindow::header(const QString& number, const QString& title, QWi
   layout->setSpacing(8);
   // The step number is drawn, not written: a screen reader reads the heading once.
   const qreal scale = devicePixelRatioF();
-  const int side = qRound(fontMetrics().height() * 1.3);
+  const int side = scaled(18);
   QPixmap circle(QSize(side, side) * scale);
   circle.setDevicePixelRatio(scale);
   circle.fill(Qt::transparent);
@@ -138,7 +137,6 @@ QHBoxLayout* MainWindow::header(const QString& number, const QString& title, QWi
   auto* badge = new QLabel;
   badge->setPixmap(circle);
   badge->setFixedSize(side, side);
-  badge->setAccessibleName(QString());
   auto* label = new QLabel(title);
   label->setFont(systemFont(13, QFont::Bold));
   if (labelled) {

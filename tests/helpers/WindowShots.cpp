@@ -75,6 +75,10 @@ int main(int argc, char* argv[]) {
   window.pickISO(QUrl::fromLocalFile(image));
   settle(3000);
   save(window, out + "/chosen" + suffix + ".png");
+  // The keyboard's focus on the write button shows as its darker border.
+  window.views().writeButton->setFocus(Qt::TabFocusReason);
+  settle(200);
+  save(window, out + "/write-focused" + suffix + ".png");
   QFile::remove(image);
 
   // The write flow: the confirmation with its warnings, then progress and outcomes.

@@ -11,25 +11,9 @@
 set -euo pipefail
 
 stage=$(realpath "$1") helpers=$(realpath "$2") policy=$(realpath "$3")
-[[ $(id -u) -eq 0 ]] || { echo "needs root"; exit 77; }
-for program in /usr/lib/polkit-1/polkitd /usr/bin/pkexec /usr/bin/pkcheck /usr/bin/dbus-daemon; do
-  [[ -x $program ]] || { echo "missing $program"; exit 77; }
-done
-if [[ -z ${QUORVEL_PRIVATE_MOUNTS:-} ]]; then
-  exec unshare --mount --propagation private env QUORVEL_PRIVATE_MOUNTS=1 "$0" "$@"
-fi
-
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/private-system.sh"
-work=$(mktemp -d /tmp/quorvel-polkit-XXXXXX)
-chmod 755 "$work"
-loop=
-cleanup() {
-  stop_private_system
-  [[ -n $loop ]] && losetup -d "$loop" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/private-system.sh"
+enter_private_system "$0" quorvel-polkit \
+  /usr/lib/polkit-1/polkitd /usr/bin/pkexec /usr/bin/pkcheck /usr/bin/dbus-daemon -- "$@"
 
 start_system_bus "$work"
 # pkexec matches authopen by the path in Quorvel's policy.

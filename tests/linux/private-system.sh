@@ -4,10 +4,35 @@
 # and udev with udisks2. Everything started is stopped by `stop_private_system`.
 
 private_pids=()
+loop=
+
+# The start every such test shares: skipped (exit 77) unless root with each
+# of `programs`; then the calling script runs again in a mount namespace of
+# its own, where it gets a world-readable folder `work`, removed at the end
+# with the loop device `loop` (when set) and every daemon started.
+#   enter_private_system SCRIPT PREFIX PROGRAM… -- ARGUMENT…
+enter_private_system() {
+  local script=$1 prefix=$2
+  shift 2
+  [[ $(id -u) -eq 0 ]] || { echo "needs root"; exit 77; }
+  while [[ $1 != -- ]]; do
+    [[ -x $1 ]] || { echo "missing $1"; exit 77; }
+    shift
+  done
+  shift
+  if [[ -z ${QUORVEL_PRIVATE_MOUNTS:-} ]]; then
+    exec unshare --mount --propagation private env QUORVEL_PRIVATE_MOUNTS=1 "$script" "$@"
+  fi
+  work=$(mktemp -d "/tmp/$prefix-XXXXXX")
+  chmod 755 "$work"
+  trap stop_private_system EXIT
+}
 
 stop_private_system() {
   for pid in "${private_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   if [[ -n ${private_udevd:-} ]]; then udevadm control --exit 2>/dev/null || true; fi
+  if [[ -n $loop ]]; then losetup -d "$loop" 2>/dev/null || true; fi
+  rm -rf "$work"
 }
 
 # The system bus at its usual place: pkexec, being setuid, ignores
