@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The benchmarks run inside a Qt application, as Quorvel's code does.
 #include <QCoreApplication>
 

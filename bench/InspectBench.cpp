@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Inspection of a large sparse hybrid image with loaders, attach excluded
 // (the image tool is one that fails at once). Reports wall time per inspection
 // and the bytes the process read for it (/proc/self/io rchar), for images of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a large file through an image attached by the hdiutil stand-in,
 // against reading the image file itself, cold 
 // (both files evicted from the page cache) and warm. The goal: the mount reads at least 0.9× as fast as the image.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The raw write of a random image onto a loop device (direct I/O to its
 // backing file, so it runs at the disk's speed), side by side with the device
 // alone and with the peers that are installed, in the same run and on the same
@@ -12,7 +13,8 @@
 //                  tool and authopen)
 //   bmaptool     — bmaptool copy --nobmap (Debian's bmap-tools; writes only)
 //   Node peer    — bench/peers/node-write.js, when bench/peers/install has run
-#include "TestSticks.h"
+#include "LoopDevice.h"
+#include "RecordingScript.h"
 
 #include "core/ToolRunner.h"
 #include "platform/ChildProcess.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The longest main-thread stall while the window lists disks every 2.5 s
 // with a disk tool that takes a second per run (offscreen platform); with
 // "write", while it shows a write whose progress events come every 2 ms
@@ -8,8 +9,12 @@
 #include "platform/Queues.h"
 
 #include "FakeDiskTool.h"
+#include "ScriptedWriter.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QTimer>
@@ -42,22 +47,32 @@ fi
   window.show();
   const bool writing = argc > 2 && QByteArray(argv[2]) == "write";
   std::atomic<bool> done = false;
-  std::thread events;
   if (writing) {
-    window.beginWrite(nullptr);
-    events = std::thread([&] {
+    // A write whose events come every 2 ms, through the window's own session.
+    auto writer = std::make_shared<fakes::ScriptedWriter>([&done](const StickWriter::Send& send, const auto&) {
       const qint64 total = 6'200'000'000;
-      QElapsedTimer elapsed;
-      elapsed.start();
       for (qint64 step = 0; !done; ++step) {
-        const auto event = WriterEvent::progress(step % 2 ? "write" : "verify", std::min(step * 4'194'304, total), total);
-        const double seconds = static_cast<double>(elapsed.nsecsElapsed()) / 1e9;
-        platform::runOnMain([&window, event, seconds] { window.showWriterEvent(event, seconds); });
+        send(WriterEvent::progress(step % 2 ? WritePhase::write : WritePhase::verify, std::min(step * 4'194'304, total), total));
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
       }
-      platform::runOnMain([&window] { window.showWriterEvent(WriterEvent::finished(), 1); });
+      return WriterEvent::finished();
     });
+    window.useWriters([writer](const ISOInfo&) { return writer; });
+    window.pickISO(QUrl::fromLocalFile(QUORVEL_TEST_IMAGES "/hybrid-shim.iso"));
   }
+  // Starts the write as a user would, once the stick is listed and the image inspected.
+  QTimer starter;
+  QObject::connect(&starter, &QTimer::timeout, [&] {
+    if (window.isWriting()) return starter.stop();
+    if (auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      for (QAbstractButton* button : alert->buttons()) {
+        if (alert->buttonRole(button) == QMessageBox::DestructiveRole) button->click();
+      }
+    } else if (window.views().writeButton->isEnabled()) {
+      QTimer::singleShot(0, window.views().writeButton, &QPushButton::click);
+    }
+  });
+  if (writing) starter.start(100);
   QElapsedTimer clock, sinceTick;
   clock.start();
   sinceTick.start();
@@ -74,7 +89,6 @@ fi
   probe.start(5);
   application.exec();
   done = true;
-  if (events.joinable()) events.join();
   const qint64 stall = longestGap / 1'000'000 - 5;
   std::printf("%d s, %lld probe ticks, %lld disk tool runs, menu: %s\n", seconds, ticks,
               static_cast<long long>(slowTool.calls().size()), qPrintable(window.views().diskPopup->currentText()));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows installer writer against the plain tools doing the same work,
 // in one run, alternating, several rounds each. Needs root.
 //   copy:  a UDF image (300 small files, two 100 MB files, a WIM) written by
@@ -14,7 +15,8 @@
 #include "platform/RawDevice.h"
 
 #include "FakeDiskTool.h"
-#include "TestSticks.h"
+#include "LoopStick.h"
+#include "WriterRun.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -65,7 +67,7 @@ Timing writeWithQuorvel(const QString& image, const UsbDisk& disk) {
   const WriterRun written = runWriter(
       std::make_shared<WindowsWriter>(), image, disk,
       [&](const WriterEvent& event) {
-        if (event.phase == QStringLiteral("verify") && event.done == 0) timing.written = since(clock);
+        if (event.phase == WritePhase::verify && event.done == 0) timing.written = since(clock);
       },
       std::nullopt);
   timing.total = since(clock);
@@ -212,7 +214,7 @@ int benchSplit(int rounds) {
   locations.diskImageTool = hdiutil;
   locations.splitter = QStringLiteral(QUORVEL_STAGE_LIBEXEC "/wimlib-imagex");
   platform::installLocations(locations);
-  const UsbDisk disk{QStringLiteral("disk7"), QStringLiteral("Stick"), 16'000'000'000, {}, {}};
+  const UsbDisk disk{.id = QStringLiteral("disk7"), .name = QStringLiteral("Stick"), .size = 16'000'000'000};
 
   const auto fresh = [&] {
     QDir(volume).removeRecursively();

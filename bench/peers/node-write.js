@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Node peer of the raw write benchmark: writes IMAGE onto the block
 // device DEVICE (SIZE bytes) and reads it back, with the library's defaults
 // and its verification on. Exit status 0 only when both passed.

@@ -1,12 +1,15 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/MainWindow.h"
 
 #include "app/DropBox.h"
 #include "app/ElidedLabel.h"
 #include "app/Style.h"
+#include "app/WriteSession.h"
 #include "core/ByteCount.h"
 #include "core/Disks.h"
 #include "core/Localization.h"
 #include "core/Log.h"
+#include "core/WriterChoice.h"
 #include "platform/Queues.h"
 
 #include <QCursor>
@@ -79,7 +82,7 @@ QString detailText(const ISOInfo& info) {
   return text;
 }
 
-MainWindow::MainWindow() {
+MainWindow::MainWindow() : writers([](const ISOInfo& image) { return writerFor(image.kind); }) {
   setWindowTitle(QStringLiteral("Quorvel"));
   auto* content = new QWidget(this);
   content->setFixedSize(scaled(540), scaled(470));
@@ -105,12 +108,12 @@ MainWindow::MainWindow() {
   refreshTimer = new QTimer(this);
   refreshTimer->setInterval(2500);
   connect(refreshTimer, &QTimer::timeout, this, [this] {
-    if (!writing) refreshDisks();
+    if (!isWriting()) refreshDisks();
   });
   refreshTimer->start();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() = default;  // after WriteSession is complete
 
 QHBoxLayout* MainWindow::header(const QString& number, const QString& title, QWidget* labelled) {
   // A layout, not a widget: its label ends up beside the control it names,
@@ -150,79 +153,79 @@ QHBoxLayout* MainWindow::header(const QString& number, const QString& title, QWi
 }
 
 void MainWindow::build(QWidget* content) {
-  titleLabel = new QLabel(QStringLiteral("Quorvel"));
-  titleLabel->setFont(systemFont(22, QFont::Bold));
+  ui.titleLabel = new QLabel(QStringLiteral("Quorvel"));
+  ui.titleLabel->setFont(systemFont(22, QFont::Bold));
   auto* subtitle = new QLabel(L("Make a bootable USB stick from an ISO file."));
   useSecondaryColor(subtitle);
 
-  dropBox = new DropBox;
-  dropBox->onDrop = [window = QPointer<MainWindow>(this)](const QUrl& url) {
+  ui.dropBox = new DropBox;
+  ui.dropBox->onDrop = [window = QPointer<MainWindow>(this)](const QUrl& url) {
     if (window) window->pickISO(url);
   };
-  dropBox->onActivate = [window = QPointer<MainWindow>(this)] {
+  ui.dropBox->onActivate = [window = QPointer<MainWindow>(this)] {
     if (window) window->chooseISO();
   };
   auto* open = new QShortcut(QKeySequence::Open, this);
   connect(open, &QShortcut::activated, this, [this] {
-    if (chooseButton->isEnabled()) chooseISO();
+    if (ui.chooseButton->isEnabled()) chooseISO();
   });
-  isoTitle = new ElidedLabel(L("Drop an ISO file here"), Qt::ElideMiddle);
-  isoTitle->setFont(systemFont(14, QFont::DemiBold));
-  isoDetail = new ElidedLabel(L("Windows 10/11 and Linux installers (Ubuntu, Mint, Fedora, Debian…)"), Qt::ElideRight);
-  useSecondaryColor(isoDetail);
-  chooseButton = new QPushButton(L("Choose ISO…"));
-  chooseButton->setAutoDefault(false);
-  connect(chooseButton, &QPushButton::clicked, this, &MainWindow::chooseISO);
+  ui.isoTitle = new ElidedLabel(L("Drop an ISO file here"), Qt::ElideMiddle);
+  ui.isoTitle->setFont(systemFont(14, QFont::DemiBold));
+  ui.isoDetail = new ElidedLabel(L("Windows 10/11 and Linux installers (Ubuntu, Mint, Fedora, Debian…)"), Qt::ElideRight);
+  useSecondaryColor(ui.isoDetail);
+  ui.chooseButton = new QPushButton(L("Choose ISO…"));
+  ui.chooseButton->setAutoDefault(false);
+  connect(ui.chooseButton, &QPushButton::clicked, this, &MainWindow::chooseISO);
   auto* texts = new QWidget;
   auto* textStack = new QVBoxLayout(texts);
   textStack->setContentsMargins(0, 0, 0, 0);
   textStack->setSpacing(3);
   textStack->addStretch();
-  textStack->addWidget(isoTitle);
-  textStack->addWidget(isoDetail);
+  textStack->addWidget(ui.isoTitle);
+  textStack->addWidget(ui.isoDetail);
   textStack->addStretch();
   // The texts give way (shortened) while the button keeps its size.
   texts->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  auto* dropRow = new QHBoxLayout(dropBox);
+  auto* dropRow = new QHBoxLayout(ui.dropBox);
   dropRow->setContentsMargins(16, 0, 12, 0);
   dropRow->addWidget(texts, 1);
-  dropRow->addWidget(chooseButton, 0, Qt::AlignVCenter);
+  dropRow->addWidget(ui.chooseButton, 0, Qt::AlignVCenter);
 
-  diskPopup = new QComboBox;
-  connect(diskPopup, &QComboBox::activated, this, &MainWindow::diskChanged);
-  diskNote = new QLabel;
-  diskNote->setFont(systemFont(11));
-  useSecondaryColor(diskNote);
-  showBig = new QCheckBox(L("Show big drives too (300 GB and more)"));
-  showBig->setFont(systemFont(11));
-  connect(showBig, &QCheckBox::clicked, this, &MainWindow::toggleBig);
+  ui.diskPopup = new QComboBox;
+  connect(ui.diskPopup, &QComboBox::activated, this, &MainWindow::updateControls);
+  ui.diskNote = new QLabel;
+  ui.diskNote->setFont(systemFont(11));
+  useSecondaryColor(ui.diskNote);
+  ui.showBig = new QCheckBox(L("Show big drives too (300 GB and more)"));
+  ui.showBig->setFont(systemFont(11));
+  connect(ui.showBig, &QCheckBox::clicked, this, &MainWindow::toggleBig);
 
-  writeButton = new QPushButton(L("Write to USB stick"));
-  writeButton->setDefault(true);  // Return presses it when it is enabled
-  writeButton->setMinimumHeight(scaled(32));
-  writeButton->setStyleSheet(QStringLiteral(
+  ui.writeButton = new QPushButton(L("Write to USB stick"));
+  ui.writeButton->setDefault(true);  // Return presses it when it is enabled
+  ui.writeButton->setMinimumHeight(scaled(32));
+  ui.writeButton->setStyleSheet(QStringLiteral(
       "QPushButton { background-color: %1; color: white; border: 2px solid %1; border-radius: 6px; padding: 4px 14px; font-weight: 600; }"
       "QPushButton:focus { border-color: %3; }"
       "QPushButton:disabled { background-color: %2; border-color: %2; color: rgba(255, 255, 255, 0.75); }")
                                  .arg(brandColor().name(), brandColor().lighter(140).name(), brandColor().darker(170).name()));
-  connect(writeButton, &QPushButton::clicked, this, &MainWindow::writePressed);
-  cancelButton = new QPushButton(L("Stop"));
-  cancelButton->setAutoDefault(false);
-  cancelButton->hide();
-  connect(cancelButton, &QPushButton::clicked, this, &MainWindow::stopPressed);
+  connect(ui.writeButton, &QPushButton::clicked, this, &MainWindow::writePressed);
+  ui.cancelButton = new QPushButton(L("Stop"));
+  ui.cancelButton->setAutoDefault(false);
+  ui.cancelButton->hide();
+  connect(ui.cancelButton, &QPushButton::clicked, this, &MainWindow::stopPressed);
 
-  progress = new QProgressBar;
-  progress->setRange(0, 1000);
-  progress->setTextVisible(false);
-  progress->hide();
-  status = new QLabel;
-  status->setWordWrap(true);
-  useSecondaryColor(status);
+  ui.progress = new QProgressBar;
+  ui.progress->setRange(0, 1000);
+  ui.progress->setTextVisible(false);
+  ui.progress->hide();
+  ui.status = new QLabel;
+  ui.status->setWordWrap(true);
+  useSecondaryColor(ui.status);
 
   auto* buttonRow = new QHBoxLayout;
   buttonRow->setSpacing(10);
-  buttonRow->addWidget(writeButton);
-  buttonRow->addWidget(cancelButton);
+  buttonRow->addWidget(ui.writeButton);
+  buttonRow->addWidget(ui.cancelButton);
   buttonRow->addStretch();
 
   auto* stack = new QVBoxLayout(content);
@@ -235,31 +238,26 @@ void MainWindow::build(QWidget* content) {
       stack->addWidget(item, 0, fullWidth ? Qt::Alignment() : Qt::AlignLeading);
     if (spaceAfter > 0) stack->addSpacing(scaled(spaceAfter));
   };
-  add(titleLabel, 2, false);
+  add(ui.titleLabel, 2, false);
   add(subtitle, 6, false);
-  add(header(QStringLiteral("1"), L("ISO file"), dropBox), 8, true);
-  add(dropBox, 18, true);
-  add(header(QStringLiteral("2"), L("USB stick"), diskPopup), 8, true);
-  add(diskPopup, 4, true);
-  add(diskNote, 8, false);
-  add(showBig, 18, false);
-  add(header(QStringLiteral("3"), L("Write"), progress), 8, true);
+  add(header(QStringLiteral("1"), L("ISO file"), ui.dropBox), 8, true);
+  add(ui.dropBox, 18, true);
+  add(header(QStringLiteral("2"), L("USB stick"), ui.diskPopup), 8, true);
+  add(ui.diskPopup, 4, true);
+  add(ui.diskNote, 8, false);
+  add(ui.showBig, 18, false);
+  add(header(QStringLiteral("3"), L("Write"), ui.progress), 8, true);
   add(buttonRow, 8, true);
-  add(progress, 8, true);
-  add(status, 0, true);
+  add(ui.progress, 8, true);
+  add(ui.status, 0, true);
   stack->addStretch();
 
   if (isRTL()) {
     // The whole window, menu bar included, reads from the right.
     setLayoutDirection(Qt::RightToLeft);
     content->setLayoutDirection(Qt::RightToLeft);
-    titleLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    ui.titleLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   }
-}
-
-MainWindow::Views MainWindow::views() const {
-  return {isoTitle, isoDetail, chooseButton, diskPopup, diskNote, showBig, writeButton, cancelButton, progress, status,
-          dropBox, titleLabel};
 }
 
 void MainWindow::chooseISO() {
@@ -283,12 +281,12 @@ void MainWindow::chooseISO() {
 }
 
 void MainWindow::pickISO(const QUrl& url) {
-  if (writing) return;
-  isoTitle->setFullText(fileName(url));
-  isoDetail->setFullText(L("Checking…"));
+  if (isWriting()) return;
+  ui.isoTitle->setFullText(fileName(url));
+  ui.isoDetail->setFullText(L("Checking…"));
   iso.reset();
-  status->setText({});
-  progress->hide();
+  ui.status->setText({});
+  ui.progress->hide();
   updateControls();
   const quint64 pick = ++pickCount;
   platform::runInBackground(platform::Priority::userInitiated, [window = QPointer<MainWindow>(this), url, pick] {
@@ -301,20 +299,20 @@ void MainWindow::pickISO(const QUrl& url) {
 
 void MainWindow::showInspection(const std::optional<ISOInfo>& result, quint64 pick) {
   // A later pick owns the drop area now; this result belongs to nobody.
-  if (pick != pickCount || writing) return;
+  if (pick != pickCount || isWriting()) return;
   if (!result) {
-    isoDetail->setFullText(L("Can't read this file."));
+    ui.isoDetail->setFullText(L("Can't read this file."));
     return;
   }
   iso = result;
-  isoDetail->setFullText(detailText(*result));
+  ui.isoDetail->setFullText(detailText(*result));
   log(QStringLiteral("iso: ") + fileName(result->url) + u' ' + QString::number(result->size) + u' ' +
       toText(result->kind));
   updateControls();
 }
 
 void MainWindow::refreshDisks() {
-  if (writing) return;
+  if (isWriting()) return;
   platform::runInBackground(platform::Priority::utility, [window = QPointer<MainWindow>(this)] {
     const QList<UsbDisk> list = Disks::list();
     platform::runOnMain([window, list] {
@@ -324,17 +322,17 @@ void MainWindow::refreshDisks() {
 }
 
 void MainWindow::applyDisks(const QList<UsbDisk>& list) {
-  if (writing) return;
+  if (isWriting()) return;
   if (disksLoaded && list == disks) return;
   disksLoaded = true;
   const std::optional<UsbDisk> previous = selectedDisk();
   disks = list;
-  diskPopup->clear();
+  ui.diskPopup->clear();
   const QList<UsbDisk> visible = visibleDisks();
   shownDisks = visible;
   if (!visible.isEmpty()) {
     // Items are added by position, so two sticks with one title stay two items.
-    for (const UsbDisk& disk : visible) diskPopup->addItem(disk.title());
+    for (const UsbDisk& disk : visible) ui.diskPopup->addItem(disk.title());
     qsizetype selected = 0;
     if (previous) {
       for (qsizetype index = 0; index < visible.size(); ++index) {
@@ -344,13 +342,13 @@ void MainWindow::applyDisks(const QList<UsbDisk>& list) {
         }
       }
     }
-    diskPopup->setCurrentIndex(static_cast<int>(selected));
+    ui.diskPopup->setCurrentIndex(static_cast<int>(selected));
   } else {
-    diskPopup->addItem(L("Plug in a USB stick…"));
+    ui.diskPopup->addItem(L("Plug in a USB stick…"));
   }
   const qsizetype hidden = disks.size() - visible.size();
-  diskNote->setText(hidden > 0 ? L("%d big drive(s) hidden so they can't be erased by mistake.", static_cast<int>(hidden))
-                                     .replace(QStringLiteral("%d"), QString::number(hidden))
+  ui.diskNote->setText(hidden > 0 ? fill(L("%d big drive(s) hidden so they can't be erased by mistake.", static_cast<int>(hidden)),
+                                          {QString::number(hidden)})
                                : L("Only USB sticks and other external disks are shown. Your Mac's own disk never is."));
   updateControls();
 }
@@ -358,18 +356,16 @@ void MainWindow::applyDisks(const QList<UsbDisk>& list) {
 QList<UsbDisk> MainWindow::visibleDisks() const {
   QList<UsbDisk> visible;
   for (const UsbDisk& disk : disks) {
-    if (showBig->isChecked() || !disk.isBig()) visible.append(disk);
+    if (ui.showBig->isChecked() || !disk.isBig()) visible.append(disk);
   }
   return visible;
 }
 
 std::optional<UsbDisk> MainWindow::selectedDisk() const {
-  const int index = diskPopup->currentIndex();
+  const int index = ui.diskPopup->currentIndex();
   if (index < 0 || index >= shownDisks.size()) return std::nullopt;
   return shownDisks[index];
 }
-
-void MainWindow::diskChanged() { updateControls(); }
 
 void MainWindow::toggleBig() {
   disksLoaded = false;
@@ -377,31 +373,24 @@ void MainWindow::toggleBig() {
 }
 
 void MainWindow::updateControls() {
-  writeButton->setEnabled(!writing && iso && selectedDisk());
-  chooseButton->setEnabled(!writing);
-  diskPopup->setEnabled(!writing && !visibleDisks().isEmpty());
-  showBig->setEnabled(!writing);
+  ui.writeButton->setEnabled(!isWriting() && iso && selectedDisk());
+  ui.chooseButton->setEnabled(!isWriting());
+  ui.diskPopup->setEnabled(!isWriting() && !visibleDisks().isEmpty());
+  ui.showBig->setEnabled(!isWriting());
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
   // A window has no default button of its own: Return presses the write button here.
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && writeButton->isEnabled()) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && ui.writeButton->isEnabled()) {
     writePressed();
     return;
   }
   QMainWindow::keyPressEvent(event);
 }
 
-void MainWindow::beginWrite(std::shared_ptr<StickWriter> running) {
-  writer = std::move(running);
-  writing = true;
-  updateControls();
-}
-
 void MainWindow::endWrite() {
-  writing = false;
-  writer.reset();
-  cancelButton->hide();
+  session.reset();
+  ui.cancelButton->hide();
   disksLoaded = false;  // the next listing rebuilds the menu
   updateControls();
   refreshDisks();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "core/ISOInfo.h"
@@ -8,6 +9,7 @@
 #include <QMainWindow>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,6 +26,7 @@ namespace quorvel::app {
 
 class DropBox;
 class ElidedLabel;
+class WriteSession;
 
 // The one window: the image to write, the stick to write it to, and the
 // write itself, in three numbered sections.
@@ -35,48 +38,39 @@ public:
   // Starts choosing `url` as the image: shows its name, inspects it off the
   // main thread, then describes it. Ignored while writing.
   void pickISO(const QUrl& url);
-  bool isWriting() const { return writing; }
+  bool isWriting() const { return session != nullptr; }
 
   // Starts one disk listing; the menu follows later, on the main thread.
   void refreshDisks();
-  QList<UsbDisk> visibleDisks() const;
   std::optional<UsbDisk> selectedDisk() const;
-  void updateControls();
-
-  // The actions of the controls.
-  void chooseISO();
-  void diskChanged();
-  void toggleBig();
-  void writePressed();
-  void stopPressed();
-
-  // The write flow (WriteFlow.cpp): the confirmed write starts with copies
-  // of the image and the disk; each writer event then shows here.
-  void startWriting(const ISOInfo& image, const UsbDisk& disk);
-  void showWriterEvent(const WriterEvent& event, double phaseSeconds);
-
-  // A write begins and ends: the window holds `writer` and stays busy
-  // (no listings, no picks, controls disabled) until `endWrite`.
-  void beginWrite(std::shared_ptr<StickWriter> running);
-  void endWrite();
-
-  // The views, for the window's own tests.
-  struct Views {
-    ElidedLabel* isoTitle;
-    ElidedLabel* isoDetail;
-    QPushButton* chooseButton;
-    QComboBox* diskPopup;
-    QLabel* diskNote;
-    QCheckBox* showBig;
-    QPushButton* writeButton;
-    QPushButton* cancelButton;
-    QProgressBar* progress;
-    QLabel* status;
-    DropBox* dropBox;
-    QLabel* titleLabel;
-  };
-  Views views() const;
   const std::optional<ISOInfo>& currentISO() const { return iso; }
+
+  // The window's widgets, each listed here once.
+  struct Views {
+    QLabel* titleLabel = nullptr;
+    DropBox* dropBox = nullptr;
+    ElidedLabel* isoTitle = nullptr;
+    ElidedLabel* isoDetail = nullptr;
+    QPushButton* chooseButton = nullptr;
+    QComboBox* diskPopup = nullptr;
+    QLabel* diskNote = nullptr;
+    QCheckBox* showBig = nullptr;
+    QPushButton* writeButton = nullptr;
+    QPushButton* cancelButton = nullptr;
+    QProgressBar* progress = nullptr;
+    QLabel* status = nullptr;
+  };
+  const Views& views() const { return ui; }
+
+  // Where a confirmed write gets its writer: the writer for the image's
+  // kind, unless a test or a benchmark gives its own.
+  using WriterSource = std::function<std::shared_ptr<StickWriter>(const ISOInfo& image)>;
+  void useWriters(WriterSource source) { writers = std::move(source); }
+
+  // How one event of the running write shows; its session calls it with the
+  // time its phase has run. Pictures and benchmarks call it with times of
+  // their choosing, which no real write can be made to take.
+  void showWriterEvent(const WriterEvent& event, double phaseSeconds);
 
 protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -89,28 +83,30 @@ private:
   QHBoxLayout* header(const QString& number, const QString& title, QWidget* labelled);
   void applyDisks(const QList<UsbDisk>& list);
   void showInspection(const std::optional<ISOInfo>& result, quint64 pick);
+  QList<UsbDisk> visibleDisks() const;
+  void updateControls();
 
+  // The controls' actions.
+  void chooseISO();
+  void toggleBig();
+  void writePressed();
+  void stopPressed();
+
+  // The write flow (WriteFlow.cpp): the confirmed write starts with copies
+  // of the image and the disk; each of its events then shows here, and its
+  // final one brings the window back to idle.
+  void startWriting(const ISOInfo& image, const UsbDisk& disk);
+  void endWrite();
+
+  Views ui;
   std::optional<ISOInfo> iso;
   QList<UsbDisk> disks;
   // The disks the menu shows, item for item: the selection always names the
   // disk the user sees, even while a new check-box state awaits its listing.
   QList<UsbDisk> shownDisks;
   bool disksLoaded = false;
-  std::shared_ptr<StickWriter> writer;
-  bool writing = false;
-
-  ElidedLabel* isoTitle = nullptr;
-  ElidedLabel* isoDetail = nullptr;
-  QPushButton* chooseButton = nullptr;
-  QComboBox* diskPopup = nullptr;
-  QLabel* diskNote = nullptr;
-  QCheckBox* showBig = nullptr;
-  QPushButton* writeButton = nullptr;
-  QPushButton* cancelButton = nullptr;
-  QProgressBar* progress = nullptr;
-  QLabel* status = nullptr;
-  DropBox* dropBox = nullptr;
-  QLabel* titleLabel = nullptr;
+  WriterSource writers;
+  std::unique_ptr<WriteSession> session;
   QTimer* refreshTimer = nullptr;
 
   // Each pick gets a number; a late inspection of an earlier pick is dropped.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Style.h"
 
 #include "core/Localization.h"
@@ -16,7 +17,7 @@ const QColor& brandColor() {
 }
 
 bool isRTL() {
-  static const bool rightToLeft = QLocale(preferredLocalization()).textDirection() == Qt::RightToLeft;
+  static const bool rightToLeft = isRightToLeft();
   return rightToLeft;
 }
 

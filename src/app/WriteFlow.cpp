@@ -1,15 +1,14 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The write flow of the main window: the checks and the confirmation before
 // a write, its progress and outcome, and the stop button.
 #include "app/WriteFlow.h"
 
 #include "app/MainWindow.h"
 #include "app/Style.h"
+#include "app/WriteSession.h"
 #include "core/ByteCount.h"
 #include "core/Localization.h"
-#include "core/WindowsWriter.h"
-#include "core/Writer.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
@@ -23,33 +22,6 @@
 namespace quorvel::app {
 
 namespace {
-
-// Fills the placeholders %@, %d and %lld of a looked-up text in order; "%%"
-// is a percent sign. In a right-to-left language each value is isolated, so
-// "2.48 GB" stays one left-to-right island in the sentence.
-QString fill(const QString& text, QStringList values) {
-  if (isRTL()) {
-    for (QString& value : values) value = QChar(0x2068) + value + QChar(0x2069);
-  }
-  QString filled;
-  qsizetype next = 0;
-  for (qsizetype index = 0; index < text.size(); ++index) {
-    const QStringView rest = QStringView(text).mid(index);
-    if (rest.startsWith(u"%%")) {
-      filled += u'%';
-      ++index;
-    } else if (rest.startsWith(u"%@") || rest.startsWith(u"%d")) {
-      filled += values.value(next++);
-      ++index;
-    } else if (rest.startsWith(u"%lld")) {
-      filled += values.value(next++);
-      index += 3;
-    } else {
-      filled += text[index];
-    }
-  }
-  return filled;
-}
 
 const QString warningPrefix = QStringLiteral("\n\n\u26A0\uFE0F ");
 
@@ -98,13 +70,13 @@ Confirmation confirmationFor(const ISOInfo& image, const UsbDisk& disk) {
 ProgressView progressView(const WriterEvent& event, double phaseSeconds) {
   ProgressView view;
   view.fraction = event.total > 0 ? static_cast<double>(event.done) / static_cast<double>(event.total) : 0.0;
-  if (event.phase == QStringLiteral("erase")) {
+  if (event.phase == WritePhase::erase) {
     view.status = L("Erasing the USB stick…");
     return view;
   }
   const auto speed = static_cast<qint64>(static_cast<double>(event.done) / std::max(phaseSeconds, 1.0));
   const QString percent = QString::number(static_cast<qint64>(view.fraction * 100));
-  if (event.phase == QStringLiteral("verify"))
+  if (event.phase == WritePhase::verify)
     view.status = fill(L("Checking the USB stick… %d%%"), {percent});
   else
     view.status = fill(L("Writing… %d%% (%@ of %@, %@)"),
@@ -114,7 +86,7 @@ ProgressView progressView(const WriterEvent& event, double phaseSeconds) {
 
 void MainWindow::writePressed() {
   const std::optional<UsbDisk> disk = selectedDisk();
-  if (!iso || !disk || writing) return;
+  if (!iso || !disk || isWriting()) return;
   const ISOInfo image = *iso;
 
   if (disk->size < image.size) {
@@ -149,43 +121,26 @@ void MainWindow::writePressed() {
 }
 
 void MainWindow::startWriting(const ISOInfo& image, const UsbDisk& disk) {
-  writing = true;
+  session = std::make_unique<WriteSession>(writers(image), [this](const WriterEvent& event, double phaseSeconds) {
+    showWriterEvent(event, phaseSeconds);
+  });
   updateControls();
-  cancelButton->show();
-  cancelButton->setEnabled(true);
-  progress->setValue(0);
-  progress->show();
+  ui.cancelButton->show();
+  ui.cancelButton->setEnabled(true);
+  ui.progress->setValue(0);
+  ui.progress->show();
   setStatus(image.kind == ISOKind::windows ? L("Opening the ISO…") : L("Waiting for your Mac password…"),
             StatusTone::secondary);
 
-  // The write's own values, shared with its callback only.
-  struct Phase {
-    QString last;
-    QElapsedTimer started;
-  };
-  auto phase = std::make_shared<Phase>();
-  phase->started.start();
-
-  std::shared_ptr<StickWriter> chosen;
-  if (image.kind == ISOKind::windows) chosen = std::make_shared<WindowsWriter>();
-  else chosen = std::make_shared<Writer>();
-  writer = chosen;
-  chosen->start(image.url, disk, [window = QPointer<MainWindow>(this), phase](const WriterEvent& event) {
-    if (!window) return;  // the window is gone: nothing to show
-    if (event.kind == WriterEvent::Kind::progress && event.phase != phase->last) {
-      phase->last = event.phase;
-      phase->started.restart();
-    }
-    window->showWriterEvent(event, static_cast<double>(phase->started.nsecsElapsed()) / 1e9);
-  });
+  session->start(image.url, disk);
 }
 
 void MainWindow::showWriterEvent(const WriterEvent& event, double phaseSeconds) {
   switch (event.kind) {
     case WriterEvent::Kind::progress: {
       const ProgressView view = progressView(event, phaseSeconds);
-      progress->setValue(static_cast<int>(view.fraction * progress->maximum()));
-      status->setText(view.status);
+      ui.progress->setValue(static_cast<int>(view.fraction * ui.progress->maximum()));
+      ui.status->setText(view.status);
       return;
     }
     case WriterEvent::Kind::failed:
@@ -193,11 +148,11 @@ void MainWindow::showWriterEvent(const WriterEvent& event, double phaseSeconds) 
                 StatusTone::failure);
       break;
     case WriterEvent::Kind::cancelledPassword:
-      status->setText(L("Nothing was written."));
-      progress->hide();
+      ui.status->setText(L("Nothing was written."));
+      ui.progress->hide();
       break;
     case WriterEvent::Kind::finished:
-      progress->setValue(progress->maximum());
+      ui.progress->setValue(ui.progress->maximum());
       setStatus(QStringLiteral("\u2713 ") +
                     L("Done! The USB stick was written and checked. It has been ejected — you can unplug it."),
                 StatusTone::success);
@@ -207,8 +162,8 @@ void MainWindow::showWriterEvent(const WriterEvent& event, double phaseSeconds) 
 }
 
 void MainWindow::setStatus(const QString& text, StatusTone tone) {
-  status->setText(text);
-  QPalette palette = status->palette();
+  ui.status->setText(text);
+  QPalette palette = ui.status->palette();
   QColor color = this->palette().color(QPalette::WindowText);
   switch (tone) {
     case StatusTone::secondary: color.setAlphaF(0.55f); break;
@@ -216,14 +171,14 @@ void MainWindow::setStatus(const QString& text, StatusTone tone) {
     case StatusTone::success: color = successColor; break;
   }
   palette.setColor(QPalette::WindowText, color);
-  status->setPalette(palette);
+  ui.status->setPalette(palette);
 }
 
 void MainWindow::stopPressed() {
-  if (writer) writer->cancel();
-  cancelButton->setEnabled(false);
+  if (session) session->stop();
+  ui.cancelButton->setEnabled(false);
   // Greyed for two seconds so a double press can't land on something else.
-  QTimer::singleShot(2000, this, [this] { cancelButton->setEnabled(true); });
+  QTimer::singleShot(2000, this, [this] { ui.cancelButton->setEnabled(true); });
 }
 
 }  // namespace quorvel::app

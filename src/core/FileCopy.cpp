@@ -1,9 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One file onto the stick and back: the copy hashes what it writes, the check
 // reads it back past the system's cache and compares.
-#include "core/AlignedBuffer.h"
 #include "core/FileDescriptor.h"
+#include "core/HashStage.h"
 #include "core/Localization.h"
-#include "core/Sha256.h"
 #include "core/WindowsWriter.h"
 #include "platform/RawDevice.h"
 
@@ -49,69 +49,68 @@ int writeFully(int descriptor, const char* bytes, size_t length) {
   return 0;
 }
 
-QString writingFailed(int error) {
-  return L("Writing failed (%@). Try another USB port or stick.")
-      .replace(QStringLiteral("%@"), QString::fromLocal8Bit(std::strerror(error)));
-}
 
 }  // namespace
 
 std::optional<QString> WindowsWriter::copy(const QString& source, const QString& destination, const Tick& tick,
                                            QByteArray& digest) {
-  const auto named = [](const char* text, const QString& path) {
-    return L(text).replace(QStringLiteral("%@"), QFileInfo(path).fileName());
-  };
+  const auto named = [](const QString& text, const QString& path) { return fill(text, {QFileInfo(path).fileName()}); };
   FileDescriptor input = openFile(source, O_RDONLY);
-  if (!input.isOpen()) return named("Can't read %@ from the ISO.", source);
+  if (!input.isOpen()) return named(L("Can't read %@ from the ISO."), source);
   FileDescriptor output = openFile(destination, O_WRONLY | O_CREAT | O_TRUNC);
-  if (!output.isOpen()) return named("Can't write %@ to the USB stick.", destination);
+  if (!output.isOpen()) return named(L("Can't write %@ to the USB stick."), destination);
   if (isCancelled()) return stoppedIncompleteMessage();
 
   // Each block is hashed while the next one is read and written.
-  hasher->finish();
+  HashStage hasher(*blocks);
   qint64 done = 0;
-  for (int current = 0;; current = 1 - current) {
-    char* block = buffers->data() + current * blockSize;
-    const ssize_t count = readFully(input.get(), block, static_cast<size_t>(blockSize));
+  for (;;) {
+    Block* block = blocks->take(1);
+    const ssize_t count = readFully(input.get(), block->buffer.data(), static_cast<size_t>(blockSize));
+    if (count <= 0) blocks->release(block);
     if (count < 0) return L("Reading the ISO file failed.");
     if (count == 0) break;
-    if (const int error = writeFully(output.get(), block, static_cast<size_t>(count))) return writingFailed(error);
-    hasher->add(block, count);
+    const int error = writeFully(output.get(), block->buffer.data(), static_cast<size_t>(count));
+    block->count = count;
+    hasher.push(block);
+    if (error) return writingFailedMessage(error);
     done += count;
     tick(done);
     if (isCancelled()) return stoppedIncompleteMessage();
   }
-  digest = hasher->finish();
-  if (const int error = output.close()) return writingFailed(error);
+  digest = hasher.finish();
+  if (const int error = output.close()) return writingFailedMessage(error);
   return std::nullopt;
 }
 
 std::optional<QString> WindowsWriter::checkFile(const QString& path, const QString& rel, qint64 size,
                                                 const QByteArray& digest, const Tick& tick) {
-  const QString failed = L("The check failed for %@. The stick may be faulty.").replace(QStringLiteral("%@"), rel);
+  const QString failed = checkFailedMessage(rel);
   if (isCancelled()) return stoppedInCheckMessage();
   FileDescriptor input(platform::openUncached(QFile::encodeName(path).constData()));
   if (!input.isOpen()) return failed;
 
-  hasher->finish();
+  HashStage hasher(*blocks);
   qint64 done = 0;
-  for (int current = 0;; current = 1 - current) {
+  for (;;) {
     if (isCancelled()) return stoppedInCheckMessage();
-    char* block = buffers->data() + current * blockSize;
+    Block* block = blocks->take(1);
     // One whole aligned block a read, as uncached reads want; only the end
     // of the file comes back short.
     ssize_t count = 0;
     do {
-      count = ::read(input.get(), block, static_cast<size_t>(blockSize));
+      count = ::read(input.get(), block->buffer.data(), static_cast<size_t>(blockSize));
     } while (count < 0 && errno == EINTR);
+    if (count <= 0) blocks->release(block);
     if (count < 0) return failed;
     if (count == 0) break;
-    hasher->add(block, count);
+    block->count = count;
+    hasher.push(block);
     done += count;
     tick(done);
     if (count < blockSize) break;
   }
-  if (hasher->finish() != digest || done != size) return failed;
+  if (hasher.finish() != digest || done != size) return failed;
   return std::nullopt;
 }
 

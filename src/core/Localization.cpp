@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/Localization.h"
 
 #include "platform/Locations.h"
@@ -24,6 +25,32 @@ QString L(const char* key, int count) {
   }
   return QCoreApplication::translate(translationContext, key, nullptr, count);
 }
+
+QString fill(const QString& text, QStringList values) {
+  if (isRightToLeft()) {
+    for (QString& value : values) value = QChar(0x2068) + value + QChar(0x2069);
+  }
+  QString filled;
+  qsizetype next = 0;
+  for (qsizetype index = 0; index < text.size(); ++index) {
+    const QStringView rest = QStringView(text).mid(index);
+    if (rest.startsWith(u"%%")) {
+      filled += u'%';
+      ++index;
+    } else if (rest.startsWith(u"%@") || rest.startsWith(u"%d")) {
+      filled += values.value(next++);
+      ++index;
+    } else if (rest.startsWith(u"%lld")) {
+      filled += values.value(next++);
+      index += 3;
+    } else {
+      filled += text[index];
+    }
+  }
+  return filled;
+}
+
+bool isRightToLeft() { return QLocale(preferredLocalization()).textDirection() == Qt::RightToLeft; }
 
 QString preferredLocalization() {
   static const QStringList shipped{QStringLiteral("en"), QStringLiteral("de"), QStringLiteral("ar")};

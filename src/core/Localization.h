@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QLocale;
 
@@ -11,6 +13,14 @@ QString L(const char* key);
 // The same for a text about `count` things: the table's plural form for it,
 // with %n replaced by the count (callers replace the key's own placeholders).
 QString L(const char* key, int count);
+
+// Fills the placeholders %@, %d and %lld of a looked-up text with `values` in
+// order; "%%" is a percent sign. In a right-to-left language each value is
+// isolated, so that "2.48 GB" or a disk's name stays one left-to-right island.
+QString fill(const QString& text, QStringList values);
+
+// Whether the language Quorvel shows is written right to left.
+bool isRightToLeft();
 
 // Loads the shipped translation table for `locale` (if any) into the
 // application. Returns whether a table was installed.

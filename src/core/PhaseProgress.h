@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "core/StickWriter.h"
@@ -12,8 +13,8 @@ namespace quorvel {
 // through it, from whichever thread reads them, so it takes a lock.
 class PhaseProgress {
 public:
-  PhaseProgress(QString phase, qint64 total, StickWriter::Send send)
-      : phase_(std::move(phase)), total_(total), send_(std::move(send)) {}
+  PhaseProgress(WritePhase phase, qint64 total, StickWriter::Send send)
+      : phase_(phase), total_(total), send_(std::move(send)) {}
 
   // `inFile` bytes of the current file are done.
   void tick(qint64 inFile);
@@ -26,7 +27,7 @@ private:
   std::mutex lock;
   qint64 done_ = 0;
   ProgressTimer timer_;
-  const QString phase_;
+  const WritePhase phase_;
   const qint64 total_;
   const StickWriter::Send send_;
 };

@@ -1,11 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/BlockQueue.h"
 #include "core/Disks.h"
 #include "core/FileDescriptor.h"
+#include "core/HashStage.h"
 #include "core/Localization.h"
 #include "core/Log.h"
-#include "core/Sha256.h"
 #include "core/ToolRunner.h"
-#include "core/Writer.h"
+#include "core/RawWriter.h"
+#include "core/TargetCheck.h"
 #include "platform/Locations.h"
 #include "platform/RawDevice.h"
 
@@ -35,8 +37,8 @@ qint64 roundUpTo(qint64 count, qint64 unit) { return (count + unit - 1) / unit *
 // Reads up to one block of the image. -1 on a read error.
 qint64 readBlock(QFile& image, char* buffer) {
   qint64 total = 0;
-  while (total < Writer::blockSize) {
-    const qint64 got = image.read(buffer + total, Writer::blockSize - total);
+  while (total < RawWriter::blockSize) {
+    const qint64 got = image.read(buffer + total, RawWriter::blockSize - total);
     if (got < 0) return -1;
     if (got == 0) break;
     total += got;
@@ -44,49 +46,12 @@ qint64 readBlock(QFile& image, char* buffer) {
   return total;
 }
 
-// Hashes blocks in order on a thread of its own, then hands each back.
-class HashStage {
-public:
-  explicit HashStage(BlockPool& pool) : pool(pool), worker([this] { work(); }) {}
-  ~HashStage() {
-    abandoned.store(true);
-    queue.close();
-  }
-
-  void push(Block* block) { queue.push(block); }
-  qint64 hashedBytes() const { return hashed.load(); }
-  // Waits for every pushed block; the digest of all of them.
-  QByteArray finish() {
-    queue.close();
-    worker.join();
-    return digest.finish();
-  }
-
-private:
-  void work() {
-    while (Block* block = queue.pop()) {
-      if (!abandoned.load()) {
-        digest.add(block->buffer.data(), block->count);
-        hashed.fetch_add(block->count);
-      }
-      pool.release(block);
-    }
-  }
-
-  BlockPool& pool;
-  BlockQueue queue;
-  Sha256 digest;
-  std::atomic<qint64> hashed{0};
-  std::atomic<bool> abandoned{false};
-  std::jthread worker;
-};
-
 // The write pass's stages beside the job's own writes: the image read ahead
 // into the pool's blocks, each block hashed while it is written.
 class WriteStages {
 public:
   WriteStages(QFile& image, qint64 total, qint64 sector)
-      : pool(blocksInFlight, Writer::blockSize), hasher(pool),
+      : pool(blocksInFlight, RawWriter::blockSize), hasher(pool),
         reader([this, &image, total, sector] { readAhead(image, total, sector); }) {}
   ~WriteStages() {
     pool.close();
@@ -170,9 +135,9 @@ private:
           return;
         }
         offset = next;
-        next += Writer::blockSize;
+        next += RawWriter::blockSize;
       }
-      const qint64 count = std::min(total - offset, Writer::blockSize);
+      const qint64 count = std::min(total - offset, RawWriter::blockSize);
       const ssize_t got = ::pread(device, block->buffer.data(), static_cast<size_t>(roundUpTo(count, sector)), offset);
       block->offset = offset;
       block->count = got < count ? -1 : count;
@@ -195,8 +160,8 @@ private:
 
 }  // namespace
 
-WriterEvent Writer::run(const QUrl& image, const UsbDisk& disk, const Send& send) {
-  if (const auto refusal = checkDisk(disk)) return Event::failed(*refusal);
+WriterEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send) {
+  if (const auto refusal = checkTarget(disk)) return Event::failed(*refusal);
 
   QFile readHandle(image.toLocalFile());
   if (!readHandle.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return Event::failed(L("Can't open the ISO file."));
@@ -206,7 +171,7 @@ WriterEvent Writer::run(const QUrl& image, const UsbDisk& disk, const Send& send
   if (disk.size < total) return Event::failed(L("The ISO file is bigger than the USB stick."));
 
   const QString devicePath = QStringLiteral("/dev/r") + disk.id;
-  const QString prompt = L("Quorvel needs your Mac password to write to “%@”.").replace(QStringLiteral("%@"), disk.name);
+  const QString prompt = fill(L("Quorvel needs your Mac password to write to “%@”."), {disk.name});
   const AuthResult consent = authorize(devicePath, prompt);
   if (consent.kind == AuthResult::Kind::failed) return Event::failed(consent.message);
   if (consent.kind == AuthResult::Kind::cancelled) return Event::cancelledPassword();
@@ -233,7 +198,7 @@ WriterEvent Writer::run(const QUrl& image, const UsbDisk& disk, const Send& send
   QByteArray written;
   {
     WriteStages stages(readHandle, total, sector);
-    send(Event::progress(QStringLiteral("write"), 0, total));
+    send(Event::progress(WritePhase::write, 0, total));
     for (qint64 done = 0; done < total;) {
       if (isCancelled()) return Event::failed(stoppedIncompleteMessage());
       Block* block = stages.next();
@@ -242,13 +207,12 @@ WriterEvent Writer::run(const QUrl& image, const UsbDisk& disk, const Send& send
       const ssize_t wrote = ::pwrite(device.get(), block->buffer.data(), static_cast<size_t>(length), done);
       if (wrote != length) {
         const int error = wrote < 0 ? errno : EIO;
-        return Event::failed(L("Writing failed at %lld MB (%@). Try another USB port or stick.")
-                                 .replace(QStringLiteral("%lld"), QString::number(done / megabyte))
-                                 .replace(QStringLiteral("%@"), QString::fromLocal8Bit(std::strerror(error))));
+        return Event::failed(fill(L("Writing failed at %lld MB (%@). Try another USB port or stick."),
+                                  {QString::number(done / megabyte), QString::fromLocal8Bit(std::strerror(error))}));
       }
       done += block->count;
       stages.written(block);
-      if (timer.due()) send(Event::progress(QStringLiteral("write"), done, total));
+      if (timer.due()) send(Event::progress(WritePhase::write, done, total));
     }
     ::fsync(device.get());
     written = stages.digest();
@@ -259,19 +223,19 @@ WriterEvent Writer::run(const QUrl& image, const UsbDisk& disk, const Send& send
   {
     BlockPool pool(blocksInFlight, blockSize);
     HashStage hasher(pool);
-    send(Event::progress(QStringLiteral("verify"), 0, total));
+    send(Event::progress(WritePhase::verify, 0, total));
     ReadBackStages readers(device.get(), total, sector, pool);
     for (qint64 offset = 0; offset < total;) {
       if (isCancelled()) return Event::failed(stoppedInCheckMessage());
       Block* block = readers.at(offset);
       if (block->count < 0)
-        return Event::failed(L("Reading back failed at %lld MB.").replace(QStringLiteral("%lld"), QString::number(offset / megabyte)));
+        return Event::failed(fill(L("Reading back failed at %lld MB."), {QString::number(offset / megabyte)}));
       offset += block->count;
       hasher.push(block);
-      if (timer.due()) send(Event::progress(QStringLiteral("verify"), hasher.hashedBytes(), total));
+      if (timer.due()) send(Event::progress(WritePhase::verify, hasher.hashedBytes(), total));
     }
     readBack = hasher.finish();
-    if (timer.due()) send(Event::progress(QStringLiteral("verify"), total, total));
+    if (timer.due()) send(Event::progress(WritePhase::verify, total, total));
   }
 
   if (readBack != written)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/Sha256.h"
 
 #include <openssl/evp.h>
@@ -23,61 +24,6 @@ QByteArray Sha256::finish() {
   EVP_DigestFinal_ex(context->evp, reinterpret_cast<unsigned char*>(digest.data()), &length);
   digest.truncate(static_cast<qsizetype>(length));
   return digest;
-}
-
-}  // namespace quorvel
-
-namespace quorvel {
-
-BackgroundSha256::BackgroundSha256() : worker([this] { work(); }) {}
-
-BackgroundSha256::~BackgroundSha256() {
-  {
-    std::unique_lock held(lock);
-    waitForBlock(held);
-    stopping = true;
-  }
-  changed.notify_all();
-  worker.join();
-}
-
-void BackgroundSha256::waitForBlock(std::unique_lock<std::mutex>& held) {
-  changed.wait(held, [this] { return block == nullptr; });
-}
-
-void BackgroundSha256::add(const char* bytes, qint64 count) {
-  if (count <= 0) return;
-  {
-    std::unique_lock held(lock);
-    waitForBlock(held);
-    block = bytes;
-    blockCount = count;
-  }
-  changed.notify_all();
-}
-
-QByteArray BackgroundSha256::finish() {
-  std::unique_lock held(lock);
-  waitForBlock(held);
-  const QByteArray result = digest->finish();
-  digest = std::make_unique<Sha256>();
-  return result;
-}
-
-void BackgroundSha256::work() {
-  std::unique_lock held(lock);
-  for (;;) {
-    changed.wait(held, [this] { return block != nullptr || stopping; });
-    if (block == nullptr) return;
-    const char* bytes = block;
-    const qint64 count = blockCount;
-    Sha256* target = digest.get();
-    held.unlock();
-    target->add(bytes, count);
-    held.lock();
-    block = nullptr;
-    changed.notify_all();
-  }
 }
 
 }  // namespace quorvel

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/StickWriter.h"
 
 #include "core/Localization.h"
@@ -6,6 +7,8 @@
 
 #include <QElapsedTimer>
 #include <QFileInfo>
+
+#include <cstring>
 
 namespace quorvel {
 
@@ -81,6 +84,23 @@ QString StickWriter::stoppedIncompleteMessage() {
 
 QString StickWriter::stoppedInCheckMessage() {
   return L("Stopped during the check. The USB stick is probably fine, but wasn't checked.");
+}
+
+QString toText(WritePhase phase) {
+  switch (phase) {
+    case WritePhase::erase: return QStringLiteral("erase");
+    case WritePhase::write: return QStringLiteral("write");
+    case WritePhase::verify: return QStringLiteral("verify");
+  }
+  return {};
+}
+
+QString StickWriter::writingFailedMessage(int error) {
+  return fill(L("Writing failed (%@). Try another USB port or stick."), {QString::fromLocal8Bit(std::strerror(error))});
+}
+
+QString StickWriter::checkFailedMessage(const QString& file) {
+  return fill(L("The check failed for %@. The stick may be faulty."), {file});
 }
 
 bool ProgressTimer::due() {

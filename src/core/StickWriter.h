@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "core/UsbDisk.h"
@@ -12,17 +13,23 @@
 
 namespace quorvel {
 
+// The parts of a write job, in the order they run (a raw write has no erase).
+enum class WritePhase { erase, write, verify };
+
+// "erase", "write" or "verify": how the log and the command line name a phase.
+QString toText(WritePhase phase);
+
 // One event of a write job: progress, or the one final outcome.
 struct WriterEvent {
   enum class Kind { progress, failed, finished, cancelledPassword };
 
   Kind kind = Kind::finished;
-  QString phase;    // progress: "erase", "write" or "verify"
-  qint64 done = 0;  // progress
+  WritePhase phase = WritePhase::write;  // progress
+  qint64 done = 0;                       // progress
   qint64 total = 0;
   QString message;  // failed: the complete message for the user
 
-  static WriterEvent progress(const QString& phase, qint64 done, qint64 total) {
+  static WriterEvent progress(WritePhase phase, qint64 done, qint64 total) {
     return {Kind::progress, phase, done, total, {}};
   }
   static WriterEvent failed(const QString& message) { return {Kind::failed, {}, 0, 0, message}; }
@@ -63,6 +70,10 @@ public:
   static QString stoppedIncompleteMessage();
   // The message of a stop while the stick is being checked.
   static QString stoppedInCheckMessage();
+  // A write the device refused, with the system's words for `error`.
+  static QString writingFailedMessage(int error);
+  // A file of the stick that didn't match the image.
+  static QString checkFailedMessage(const QString& file);
 
 protected:
   // The job: sends progress through `send`, returns the final event.

@@ -1,14 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/TargetCheck.h"
+
 #include "core/Disks.h"
 #include "core/Localization.h"
 #include "core/PropertyList.h"
-#include "core/Writer.h"
 #include "platform/Locations.h"
 
 #include <QRegularExpression>
 
 namespace quorvel {
 
-std::optional<QString> Writer::checkDisk(const UsbDisk& disk) {
+std::optional<QString> checkTarget(const UsbDisk& disk) {
   const QString& identifier = disk.id;
   // Anchored at both ends: "$" alone would pass "disk4\n".
   static const QRegularExpression wholeDisk(QRegularExpression::anchoredPattern(QStringLiteral("disk[0-9]+")));

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/Localization.h"
 #include "core/Log.h"
 #include "core/WindowsWriter.h"
@@ -123,7 +124,7 @@ std::optional<QString> WindowsWriter::checkParts(const QString& firstPart, const
   if (isCancelled()) return stoppedInCheckMessage();
   if (*status != 0) {
     log(QStringLiteral("wimlib verify ") + QString::number(*status) + QStringLiteral(": ") + output.right(500));
-    return L("The check failed for %@. The stick may be faulty.").replace(QStringLiteral("%@"), rel);
+    return checkFailedMessage(rel);
   }
   return std::nullopt;
 }

@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/TargetCheck.h"
 #include "core/WindowsWriter.h"
 
-#include "core/AlignedBuffer.h"
+#include "core/BlockQueue.h"
 #include "core/AttachedImage.h"
 #include "core/Disks.h"
 #include "core/Localization.h"
@@ -9,7 +11,7 @@
 #include "core/Sha256.h"
 #include "core/ToolRunner.h"
 #include "core/PhaseProgress.h"
-#include "core/Writer.h"
+#include "core/RawWriter.h"
 #include "platform/ChildProcess.h"
 #include "platform/Locations.h"
 #include "platform/RawDevice.h"
@@ -78,7 +80,7 @@ void PhaseProgress::sendWhenDue(qint64 done) {
 }
 
 WindowsWriter::WindowsWriter()
-    : buffers(std::make_unique<AlignedBuffer>(2 * blockSize)), hasher(std::make_unique<BackgroundSha256>()) {}
+    : blocks(std::make_unique<BlockPool>(2, blockSize)) {}
 
 WindowsWriter::~WindowsWriter() = default;
 
@@ -106,7 +108,7 @@ std::optional<QString> WindowsWriter::mountPoint(const QString& identifier) {
 
 WriterEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Send& send) {
   using Event = WriterEvent;
-  if (const auto refusal = Writer::checkDisk(disk)) return Event::failed(*refusal);
+  if (const auto refusal = checkTarget(disk)) return Event::failed(*refusal);
 
   const AttachedImage image(QStringLiteral("quorvel-win-"), imageUrl.toLocalFile());
   if (!image.isAttached()) return Event::failed(L("Can't open the ISO file."));
@@ -123,13 +125,13 @@ WriterEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const 
     if (file.size <= fat32Limit) continue;
     anyOversized = true;
     if (!file.rel.toLower().endsWith(QStringLiteral("sources/install.wim")))
-      return Event::failed(L("This ISO has a file over 4 GB that can't be split (%@).").replace(QStringLiteral("%@"), file.rel));
+      return Event::failed(fill(L("This ISO has a file over 4 GB that can't be split (%@)."), {file.rel}));
   }
   if (anyOversized && !wimlib())
     return Event::failed(wimlibMissingMessage());
   if (isCancelled()) return Event::failed(L("Stopped. Nothing was written."));
 
-  send(Event::progress(QStringLiteral("erase"), 0, total));
+  send(Event::progress(WritePhase::erase, 0, total));
   const QString diskTool = platform::locations().diskTool;
   const ToolOutput erase = runTool(diskTool, {QStringLiteral("eraseDisk"), QStringLiteral("FAT32"),
                                               QStringLiteral("WININSTALL"), QStringLiteral("MBRFormat"), disk.id});
@@ -140,7 +142,7 @@ WriterEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const 
   if (!volume)
     return Event::failed(L("The USB stick didn't come back after erasing. Unplug it, plug it in again and retry."));
 
-  PhaseProgress written(QStringLiteral("write"), total, send);
+  PhaseProgress written(WritePhase::write, total, send);
   const Tick writeTick = [&written](qint64 inFile) { written.tick(inFile); };
   QList<QByteArray> digests;  // of each copied file, as written
   QSet<QString> folders;      // made on the stick; each lookup there costs a FAT directory scan
@@ -162,17 +164,16 @@ WriterEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const 
     written.completeFile(file.size);
   }
 
-  send(Event::progress(QStringLiteral("verify"), 0, total));
+  send(Event::progress(WritePhase::verify, 0, total));
   // A write-back that failed after the files were closed shows here.
   if (const int error = platform::syncVolume(QFile::encodeName(*volume).constData()))
-    return Event::failed(L("Writing failed (%@). Try another USB port or stick.")
-                             .replace(QStringLiteral("%@"), QString::fromLocal8Bit(std::strerror(error))));
+    return Event::failed(writingFailedMessage(error));
   for (const ImageFile& file : files) {
     if (file.size > fat32Limit) continue;
     const QFileInfo written(*volume + u'/' + file.rel);
     const qint64 size = written.exists() && written.isFile() ? written.size() : -1;
     if (size != file.size)
-      return Event::failed(L("The check failed for %@. The stick may be faulty.").replace(QStringLiteral("%@"), file.rel));
+      return Event::failed(checkFailedMessage(file.rel));
   }
 
   // Sizes alone pass a stick that loses or mixes up data (a counterfeit, a
@@ -185,7 +186,7 @@ WriterEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const 
   if (!remounted)
     return Event::failed(L("The USB stick didn't come back for the check. Unplug it, plug it in again and retry."));
   volume = remounted;
-  PhaseProgress checked(QStringLiteral("verify"), total, send);
+  PhaseProgress checked(WritePhase::verify, total, send);
   const Tick checkTick = [&checked](qint64 inFile) { checked.tick(inFile); };
   for (qsizetype index = 0; index < files.size(); ++index) {
     const ImageFile& file = files[index];

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "core/StickWriter.h"
@@ -15,8 +16,7 @@ namespace quorvel {
 namespace platform {
 class ChildProcess;
 }
-class AlignedBuffer;
-class BackgroundSha256;
+class BlockPool;
 
 // Builds a Windows installer stick: erases it to one FAT32 partition on an
 // MBR, copies the attached image's files onto it (an oversized install.wim
@@ -72,9 +72,8 @@ private:
                                QString& output);
 
   std::shared_ptr<platform::ChildProcess> running;  // guarded by `lock`
-  // The worker thread's: two blocks, alternately read or written while the other is hashed.
-  std::unique_ptr<AlignedBuffer> buffers;
-  std::unique_ptr<BackgroundSha256> hasher;
+  // The worker thread's: two blocks, one read or written while the other is hashed.
+  std::unique_ptr<BlockPool> blocks;
 };
 
 // The last "(NN%)" in one chunk of the splitter's output, as a count of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QString>
@@ -54,14 +55,6 @@ AuthorizationResult requestAuthorization(const QString& rightName, const QString
 // an empty function restores it.
 using ConsentProvider = std::function<AuthorizationResult(const QString& rightName, const QString& prompt)>;
 void installConsentProvider(ConsentProvider provider);
-
-#if defined(__linux__)
-// Asks polkit through the `pkcheck` program for Quorvel's write action on
-// this process: exit 0 is consent, 3 a dismissed dialog, anything else a refusal.
-// No details go along: polkit refuses them from any caller but root or the
-// action's owner, and a desktop user is neither.
-AuthorizationResult polkitAuthorization(const QString& pkcheck);
-#endif
 
 // How the privileged-open tool is started: on Linux through pkexec unless
 // this process already runs as root. Returns program and leading arguments.

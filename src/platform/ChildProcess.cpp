@@ -1,4 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/ChildProcess.h"
+#include "platform/ProcessHandle.h"
 
 #include <QFile>
 
@@ -10,27 +12,10 @@
 #include <unistd.h>
 #include <vector>
 
-#if defined(__linux__)
-#include <sys/syscall.h>
-#endif
 
 extern char** environ;
 
 namespace quorvel::platform {
-
-namespace {
-
-#if defined(__linux__)
-int openProcessHandle(int processId) { return static_cast<int>(::syscall(SYS_pidfd_open, processId, 0)); }
-bool signalThroughHandle(int handle, int signal) {
-  return ::syscall(SYS_pidfd_send_signal, handle, signal, nullptr, 0) == 0;
-}
-#else
-int openProcessHandle(int) { return -1; }
-bool signalThroughHandle(int, int) { return false; }
-#endif
-
-}  // namespace
 
 std::shared_ptr<ChildProcess> ChildProcess::start(const QString& path, const QStringList& arguments, Channels channels) {
   int pipe[2];

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Passing an open descriptor over a local socket as one SCM_RIGHTS message,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include <QString>
@@ -23,11 +24,7 @@ struct Locations {
 
 // The translation tables' disambiguation under which this platform keeps its
 // own words for texts that name macOS ("your Mac password"); none on macOS.
-#if defined(__APPLE__)
-inline constexpr const char* platformWording = nullptr;
-#else
-inline constexpr const char* platformWording = "linux";
-#endif
+extern const char* const platformWording;
 
 // The locations in force: the installed ones, else the production answers.
 Locations locations();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Where the running system lives: the disks under these mount points hold
@@ -35,14 +36,6 @@ inline std::vector<std::string> activeSwap() {
     if (!name.empty()) found.push_back(name);
   }
   return found;
-}
-
-inline const std::vector<std::string>& systemMountPoints() {
-#if defined(__APPLE__)
-  return macSystemMountPoints();
-#else
-  return linuxSystemMountPoints();
-#endif
 }
 
 }  // namespace quorvel::platform

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/AppDelegate.h"
 #include "app/DropBox.h"
 #include "app/ElidedLabel.h"
@@ -9,12 +10,13 @@
 
 #include "FakeDiskTool.h"
 #include "FakeImageTool.h"
-#include "TestSticks.h"
+#include "ScriptedWriter.h"
+#include "TestFiles.h"
+#include "WindowDriver.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDirIterator>
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFile>
@@ -24,12 +26,10 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
 #include <QFileInfo>
 #include <QTemporaryDir>
-#include <QTranslator>
 
 #include <functional>
 #include <optional>
@@ -242,15 +242,18 @@ private slots:
     QVERIFY(!views.writeButton->isEnabled());  // no image yet
     window.pickISO(QUrl::fromLocalFile(image("hybrid-shim.iso")));
     QTRY_VERIFY(views.writeButton->isEnabled());
-    window.beginWrite(nullptr);
+    auto writer = std::make_shared<fakes::ScriptedWriter>();
+    window.useWriters([writer](const ISOInfo&) { return writer; });
+    window.show();
+    QVERIFY(driver::confirmWrite(window));
     for (QWidget* control : {static_cast<QWidget*>(views.writeButton), static_cast<QWidget*>(views.chooseButton),
                              static_cast<QWidget*>(views.diskPopup), static_cast<QWidget*>(views.showBig)})
       QVERIFY(!control->isEnabled());
     // A pick while writing changes nothing.
     window.pickISO(QUrl::fromLocalFile(image("plain-grub.iso")));
     QCOMPARE(views.isoTitle->fullText(), QString("hybrid-shim.iso"));
-    window.endWrite();
-    QVERIFY(views.writeButton->isEnabled());
+    writer->end(WriterEvent::finished());
+    QTRY_VERIFY(views.writeButton->isEnabled());
     // Unplugging the only stick disables writing.
     changeSticks({});
     listAgain(window);
@@ -275,7 +278,7 @@ private slots:
         {ISOKind::plain, SecureBoot::noUEFI, "5.4 GB · May not start from a USB stick (no USB boot record)"},
     };
     for (const auto& testCase : cases)
-      QCOMPARE(detailText(ISOInfo{url, 5'400'000'000, testCase.kind, testCase.secureBoot}), QString::fromUtf8(testCase.text));
+      QCOMPARE(detailText(ISOInfo{.url = url, .size = 5'400'000'000, .kind = testCase.kind, .secureBoot = testCase.secureBoot}), QString::fromUtf8(testCase.text));
   }
 
   void pickingRealFiles() {
@@ -302,7 +305,7 @@ private slots:
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     MainWindow window;
     window.show();
-    window.chooseISO();
+    QTest::mouseClick(window.views().chooseButton, Qt::LeftButton);
     QFileDialog* dialog = nullptr;
     QTRY_VERIFY((dialog = window.findChild<QFileDialog*>()) != nullptr);
     dialog->selectFile(image("hybrid-shim.iso"));
@@ -368,7 +371,7 @@ private slots:
 
   void aLateInspectionNeverOverwritesALaterPick() {
     // An image tool that takes its time over one image.
-    fakes::RecordingScript slowTool("hdiutil", "[[ \"$8\" == *slow* ]] && sleep 2\nexit 1\n");
+    fakes::RecordingScript slowTool("hdiutil", "[[ \"$8\" == *slow* ]] && sleep 2 && touch \"$dir/slow-done\"\nexit 1\n");
     auto locations = platform::locations();
     locations.diskImageTool = slowTool.path();
     platform::installLocations(locations);
@@ -379,7 +382,9 @@ private slots:
     window.pickISO(QUrl::fromLocalFile(directory.filePath("slow.iso")));
     window.pickISO(QUrl::fromLocalFile(image("hybrid-shim.iso")));
     QTRY_COMPARE(views.isoDetail->fullText(), QString::fromUtf8("2.1 MB · Ready to write"));
-    QTest::qWait(2500);  // the slow result arrives now, and must be dropped
+    // The slow result arrives once its tool is done, and must be dropped.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(slowTool.directory() + "/slow-done"), 10'000);
+    QTest::qWait(300);
     QCOMPARE(views.isoTitle->fullText(), QString("hybrid-shim.iso"));
     QCOMPARE(views.isoDetail->fullText(), QString::fromUtf8("2.1 MB · Ready to write"));
     QCOMPARE(window.currentISO()->url, QUrl::fromLocalFile(image("hybrid-shim.iso")));
@@ -507,7 +512,12 @@ private slots:
     QVERIFY(delegate.applicationShouldTerminate());  // no window yet
     delegate.applicationDidFinishLaunching();
     QVERIFY(delegate.applicationShouldTerminate());
-    delegate.mainWindow()->beginWrite(nullptr);
+    answerSticks(*disks, {{"disk4", 16 * GB, "Cruzer", {}}});
+    MainWindow& window = *delegate.mainWindow();
+    auto writer = std::make_shared<fakes::ScriptedWriter>();
+    window.useWriters([writer](const ISOInfo&) { return writer; });
+    window.pickISO(QUrl::fromLocalFile(image("hybrid-shim.iso")));
+    QVERIFY(driver::confirmWrite(window));
     QString shownText;
     int buttons = -1;
     QTimer::singleShot(200, [&] {
@@ -521,36 +531,10 @@ private slots:
     QCOMPARE(shownText, QString("Quorvel is still writing|Wait until it's done, or press Stop first."));
     QCOMPARE(buttons, 1);
     QVERIFY(delegate.mainWindow()->isWriting());
+    writer->end(WriterEvent::finished());
+    QTRY_VERIFY(!window.isWriting());
   }
 
-  void everyShownTextIsTranslated() {
-    QStringList keys;
-    const QRegularExpression call(QStringLiteral("\\bL\\(\"((?:[^\"\\\\]|\\\\.)*)\"[),]"));
-    QDirIterator sources(QUORVEL_SOURCE_DIR "/src", {"*.cpp"}, QDir::Files, QDirIterator::Subdirectories);
-    while (sources.hasNext()) {
-      QFile file(sources.next());
-      QVERIFY(file.open(QIODevice::ReadOnly));
-      const QString text = QString::fromUtf8(file.readAll());
-      for (auto match = call.globalMatch(text); match.hasNext();) keys.append(match.next().captured(1).replace("\\\"", "\""));
-    }
-    QVERIFY(keys.size() > 30);
-    // A text with the platform's own words in English has them in every
-    // language, or the English ones would show through.
-    QTranslator english;
-    QVERIFY(english.load(QUORVEL_STAGE_SHARE "/quorvel_en.qm"));
-    for (const char* language : {"de", "ar"}) {
-      QTranslator translator;
-      QVERIFY(translator.load(QString(QUORVEL_STAGE_SHARE "/quorvel_%1.qm").arg(language)));
-      for (const QString& key : keys) {
-        const QByteArray source = key.toUtf8();
-        QVERIFY2(!translator.translate("Quorvel", source.constData()).isEmpty(),
-                 qPrintable(QString("%1 lacks: %2").arg(language, key)));
-        if (!english.translate("Quorvel", source.constData(), "linux").isEmpty())
-          QVERIFY2(!translator.translate("Quorvel", source.constData(), "linux").isEmpty(),
-                   qPrintable(QString("%1 lacks the Linux words for: %2").arg(language, key)));
-      }
-    }
-  }
 };
 
 QTEST_MAIN(MainWindowTest)

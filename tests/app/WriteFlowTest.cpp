@@ -1,11 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The write flow of the window: the alerts, the events shown, the stop
 // button, and whole writes through the real window, writers and tools.
 #include "app/MainWindow.h"
 #include "app/WriteFlow.h"
+#include "WindowDriver.h"
 
 #include "FakeDiskTool.h"
 #include "FakeImageTool.h"
-#include "TestSticks.h"
+#include "FaultStick.h"
+#include "LoopStick.h"
+#include "ScriptedWriter.h"
+#include "TestFiles.h"
 
 #include "core/ToolRunner.h"
 
@@ -14,6 +19,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
@@ -24,6 +30,7 @@
 
 using namespace quorvel;
 using namespace quorvel::app;
+using namespace quorvel::app::driver;
 
 namespace {
 
@@ -34,22 +41,6 @@ const QString erased = QString::fromUtf8(
     "Everything on this disk will be deleted and replaced with debian.iso. This can't be undone.");
 
 QString image(const char* name) { return QStringLiteral(QUORVEL_TEST_IMAGES "/") + name; }
-
-QMessageBox* shownAlert() {
-  QMessageBox* alert = nullptr;
-  (void)QTest::qWaitFor([&] {
-    alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    return alert != nullptr;
-  }, 5000);
-  return alert;
-}
-
-QPushButton* button(QMessageBox* alert, const QString& text) {
-  for (QAbstractButton* candidate : alert->buttons()) {
-    if (candidate->text() == text) return qobject_cast<QPushButton*>(candidate);
-  }
-  return nullptr;
-}
 
 QColor statusColor(const MainWindow& window) {
   return window.views().status->palette().color(QPalette::WindowText);
@@ -70,7 +61,7 @@ class WriteFlowTest : public QObject {
 private slots:
   void confirmationTexts() {
     const QUrl url = QUrl::fromLocalFile("/isos/debian.iso");
-    const UsbDisk stick{"disk4", "Cruzer", 16 * GB, {}, "USB"};
+    const UsbDisk stick{.id = "disk4", .name = "Cruzer", .size = 16 * GB, .bus = "USB"};
     const struct {
       const char* name;
       ISOInfo image;
@@ -101,7 +92,7 @@ private slots:
       QCOMPARE(confirmation.informative, item.informative);
     }
     QCOMPARE(confirmationFor(cases[0].image, stick).message, QString::fromUtf8("Erase “Cruzer” (16 GB)?"));
-    QCOMPARE(tooSmallText(ISOInfo{url, 4'700'000'000, ISOKind::hybrid, SecureBoot::signed_}, UsbDisk{"disk4", "C", 4 * GB, {}, {}}),
+    QCOMPARE(tooSmallText(ISOInfo{.url = url, .size = 4'700'000'000, .kind = ISOKind::hybrid, .secureBoot = SecureBoot::signed_}, UsbDisk{.id = "disk4", .name = "C", .size = 4 * GB}),
              QString("The ISO needs 4.7 GB, but the USB stick has 4 GB."));
   }
 
@@ -112,11 +103,11 @@ private slots:
       double fraction;
       const char* status;
     } cases[] = {
-        {WriterEvent::progress("write", 0, 0), 0, 0, "Writing… 0% (Zero KB of Zero KB, Zero KB/s)"},
-        {WriterEvent::progress("write", 5'000'000, 1'000'000'000), 0.3, 0.005, "Writing… 0% (5 MB of 1 GB, 5 MB/s)"},
-        {WriterEvent::progress("write", 420'000'000, 1'000'000'000), 10, 0.42, "Writing… 42% (420 MB of 1 GB, 42 MB/s)"},
-        {WriterEvent::progress("verify", 999'000'000, 1'000'000'000), 3, 0.999, "Checking the USB stick… 99%"},
-        {WriterEvent::progress("erase", 7, 10), 100, 0.7, "Erasing the USB stick…"},
+        {WriterEvent::progress(WritePhase::write, 0, 0), 0, 0, "Writing… 0% (Zero KB of Zero KB, Zero KB/s)"},
+        {WriterEvent::progress(WritePhase::write, 5'000'000, 1'000'000'000), 0.3, 0.005, "Writing… 0% (5 MB of 1 GB, 5 MB/s)"},
+        {WriterEvent::progress(WritePhase::write, 420'000'000, 1'000'000'000), 10, 0.42, "Writing… 42% (420 MB of 1 GB, 42 MB/s)"},
+        {WriterEvent::progress(WritePhase::verify, 999'000'000, 1'000'000'000), 3, 0.999, "Checking the USB stick… 99%"},
+        {WriterEvent::progress(WritePhase::erase, 7, 10), 100, 0.7, "Erasing the USB stick…"},
     };
     for (const auto& item : cases) {
       const ProgressView view = progressView(item.event, item.seconds);
@@ -127,10 +118,18 @@ private slots:
 
   void outcomesAndTheWayBackToIdle() {
     fakes::FakeDiskTool disks;
+    fakes::FakeImageTool images;
     answerStick(disks, "disk4", 16 * GB);
     MainWindow window;
+    window.show();
+    std::shared_ptr<fakes::ScriptedWriter> writer;
+    window.useWriters([&writer](const ISOInfo&) {
+      writer = std::make_shared<fakes::ScriptedWriter>(QList{WriterEvent::progress(WritePhase::write, 25, 100)});
+      return writer;
+    });
     const auto views = window.views();
     QTRY_COMPARE(views.diskPopup->count(), 1);
+    window.pickISO(QUrl::fromLocalFile(image("hybrid-shim.iso")));
     const QColor secondary = statusColor(window);
     const struct {
       WriterEvent final;
@@ -147,14 +146,13 @@ private slots:
          1000, QColor(0x34, 0xC7, 0x59)},
     };
     for (const auto& item : cases) {
-      window.beginWrite(nullptr);
       views.status->setPalette(window.palette());
-      views.cancelButton->show();
-      views.progress->show();
-      window.showWriterEvent(WriterEvent::progress("write", 25, 100), 1);
-      QCOMPARE(views.progress->value(), 250);
+      QVERIFY(confirmWrite(window));
+      QVERIFY(views.cancelButton->isVisible());
+      QTRY_COMPARE(views.progress->value(), 250);
       const qsizetype listingsBefore = disks.calls().count({"list", "-plist", "external", "physical"});
-      window.showWriterEvent(item.final, 2);
+      writer->end(item.final);
+      QTRY_VERIFY(!window.isWriting());
       QCOMPARE(views.status->text(), item.status);
       QCOMPARE(!views.progress->isHidden(), item.progressShown);
       if (item.progressShown) {
@@ -163,9 +161,7 @@ private slots:
       if (item.final.kind != WriterEvent::Kind::cancelledPassword) {
         QCOMPARE(statusColor(window), item.color);
       }
-      QVERIFY(!window.isWriting());
       QVERIFY(views.cancelButton->isHidden());
-      QVERIFY(views.writeButton->isEnabled() == false);  // no image chosen
       QVERIFY(views.chooseButton->isEnabled());
       // The disk menu is listed afresh after every outcome.
       QTRY_VERIFY(disks.calls().count({"list", "-plist", "external", "physical"}) > listingsBefore);
@@ -221,27 +217,42 @@ private slots:
 
   void stopIsGreyedForTwoSeconds() {
     fakes::FakeDiskTool disks;
+    fakes::FakeImageTool images;
+    answerStick(disks, "disk4", 16 * GB);
     MainWindow window;
+    window.show();
+    // A writer that notes the stop but goes on, as one in the middle of a block does.
+    auto writer = std::make_shared<fakes::ScriptedWriter>();
+    window.useWriters([writer](const ISOInfo&) { return writer; });
     const auto views = window.views();
-    window.beginWrite(nullptr);
-    views.cancelButton->show();
-    window.stopPressed();
+    window.pickISO(QUrl::fromLocalFile(image("hybrid-shim.iso")));
+    QVERIFY(confirmWrite(window));
+    QElapsedTimer greyed;
+    greyed.start();
+    QTest::mouseClick(views.cancelButton, Qt::LeftButton);
+    QVERIFY(writer->isCancelled());
     QVERIFY(!views.cancelButton->isEnabled());
-    QTest::qWait(1800);
-    QVERIFY(!views.cancelButton->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(views.cancelButton->isEnabled(), 1000);
-    window.endWrite();
+    QTRY_VERIFY_WITH_TIMEOUT(views.cancelButton->isEnabled(), 5000);
+    QVERIFY(greyed.elapsed() >= 1900);
+    writer->end(WriterEvent::failed(StickWriter::stoppedIncompleteMessage()));
+    QTRY_VERIFY(!window.isWriting());
   }
 
   void aLateEventAfterTheWindowClosedDoesNothing() {
-    fakes::FakeDiskTool disks;  // knows no disk: the writer fails at once, after the window is gone
+    fakes::FakeDiskTool disks;
+    fakes::FakeImageTool images;
+    answerStick(disks, "disk4", 16 * GB);
     auto* window = new MainWindow;
-    window->startWriting(ISOInfo{QUrl::fromLocalFile(image("hybrid-shim.iso")), 2 * MiB, ISOKind::hybrid, SecureBoot::signed_},
-                         UsbDisk{"disk9", "Gone", 16 * GB, {}, "USB"});
-    QCOMPARE(window->views().status->text(), QString::fromUtf8("Waiting for your Mac password…"));
+    window->show();
+    auto writer = std::make_shared<fakes::ScriptedWriter>();
+    window->useWriters([writer](const ISOInfo&) { return writer; });
+    window->pickISO(QUrl::fromLocalFile(image("hybrid-shim.iso")));
+    QVERIFY(confirmWrite(*window));
+    QCOMPARE(window->views().status->text(), L("Waiting for your Mac password…"));
     delete window;
-    QTest::qWait(1500);  // the final event arrives and finds no window
-    QVERIFY(fakes::logLines().last().contains("] end: failed("));
+    // The final event arrives and finds no window.
+    writer->end(WriterEvent::failed(L("Reading the ISO file failed.")));
+    QTRY_VERIFY(!fakes::logLines().isEmpty() && fakes::logLines().last().contains("] scripted end: failed("));
   }
 
   // Whole writes through the real window, writers and tools, on a loop
@@ -266,10 +277,7 @@ private slots:
     QTRY_VERIFY_WITH_TIMEOUT(views.writeButton->isEnabled(), 10'000);
     QCOMPARE(window.currentISO()->kind, windows ? ISOKind::windows : ISOKind::hybrid);
 
-    QTest::mouseClick(views.writeButton, Qt::LeftButton);
-    QMessageBox* confirmation = shownAlert();
-    QVERIFY(confirmation);
-    QTest::mouseClick(button(confirmation, "Erase and Write"), Qt::LeftButton);
+    QVERIFY(confirmWrite(window));
     QVERIFY(window.isWriting());
     QVERIFY(views.cancelButton->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(views.status->text().startsWith(QString::fromUtf8("✓ Done!")), 120'000);
@@ -323,10 +331,7 @@ private slots:
     QTRY_COMPARE_WITH_TIMEOUT(views.diskPopup->count(), 1, 10'000);
     window.pickISO(QUrl::fromLocalFile(imagePath));
     QTRY_VERIFY_WITH_TIMEOUT(views.writeButton->isEnabled(), 10'000);
-    QTest::mouseClick(views.writeButton, Qt::LeftButton);
-    QMessageBox* confirmation = shownAlert();
-    QVERIFY(confirmation);
-    QTest::mouseClick(button(confirmation, "Erase and Write"), Qt::LeftButton);
+    QVERIFY(confirmWrite(window));
     QTRY_VERIFY_WITH_TIMEOUT(views.status->text().startsWith(QString::fromUtf8("Writing…")), 60'000);
     QTest::mouseClick(views.cancelButton, Qt::LeftButton);
     QVERIFY(!views.cancelButton->isEnabled());

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What a screen reader finds in Quorvel's window over AT-SPI: the drop area,
 # the disk menu and the progress bar named by their headings, each heading
 # read once (no step numbers of their own), the drop area focusable.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts Quorvel in a private X server and session bus with the AT-SPI
 # registry, then checks what a screen reader sees (accessibility.py).
 #   accessibility.sh QUORVEL

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ByteCount.h"
 #include "core/UsbDisk.h"
 
@@ -52,23 +53,23 @@ TEST(FormatBytes, UsesTheLocalesDecimalSeparator) {
 }
 
 TEST(UsbDisk, IsBigFromThreeHundredDecimalGigabytes) {
-  UsbDisk disk{"disk4", "Stick", 299'999'999'999, {}, "USB"};
+  UsbDisk disk{.id = "disk4", .name = "Stick", .size = 299'999'999'999, .bus = "USB"};
   EXPECT_FALSE(disk.isBig());
   disk.size = 300'000'000'000;
   EXPECT_TRUE(disk.isBig());
 }
 
 TEST(UsbDisk, TitleShowsVolumesOnlyWhenThereAreSome) {
-  UsbDisk disk{"disk4", "Cruzer Fit", 31'914'983'424, {}, "USB"};
+  UsbDisk disk{.id = "disk4", .name = "Cruzer Fit", .size = 31'914'983'424, .bus = "USB"};
   EXPECT_EQ(disk.title(), QString::fromUtf8("Cruzer Fit — 31.91 GB"));
   disk.volumes = {"UNTITLED", "Backup"};
   EXPECT_EQ(disk.title(), QString::fromUtf8("Cruzer Fit — 31.91 GB  (UNTITLED, Backup)"));
 }
 
 TEST(UsbDisk, EqualityComparesEveryFieldAndVolumeOrder) {
-  const UsbDisk disk{"disk4", "Stick", 8'000'000'000, {"A", "B"}, "USB"};
-  EXPECT_EQ(disk, (UsbDisk{"disk4", "Stick", 8'000'000'000, {"A", "B"}, "USB"}));
-  EXPECT_NE(disk, (UsbDisk{"disk4", "Stick", 8'000'000'000, {"B", "A"}, "USB"}));
-  EXPECT_NE(disk, (UsbDisk{"disk4", "Stick", 8'000'000'000, {"A", "B"}, ""}));
-  EXPECT_NE(disk, (UsbDisk{"disk5", "Stick", 8'000'000'000, {"A", "B"}, "USB"}));
+  const UsbDisk disk{.id = "disk4", .name = "Stick", .size = 8'000'000'000, .volumes = {"A", "B"}, .bus = "USB"};
+  EXPECT_EQ(disk, (UsbDisk{.id = "disk4", .name = "Stick", .size = 8'000'000'000, .volumes = {"A", "B"}, .bus = "USB"}));
+  EXPECT_NE(disk, (UsbDisk{.id = "disk4", .name = "Stick", .size = 8'000'000'000, .volumes = {"B", "A"}, .bus = "USB"}));
+  EXPECT_NE(disk, (UsbDisk{.id = "disk4", .name = "Stick", .size = 8'000'000'000, .volumes = {"A", "B"}, .bus = ""}));
+  EXPECT_NE(disk, (UsbDisk{.id = "disk5", .name = "Stick", .size = 8'000'000'000, .volumes = {"A", "B"}, .bus = "USB"}));
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ISOInfo.h"
 #include "core/ToolRunner.h"
 
@@ -55,7 +56,7 @@ TEST(ISOInfo, JudgesRealImages) {
     tool.clearCalls();
     const QString path = testImage(verdict.image);
     const QUrl url = QUrl::fromLocalFile(path);
-    EXPECT_EQ(ISOInfo::inspect(url), (ISOInfo{url, QFileInfo(path).size(), verdict.kind, verdict.secureBoot}))
+    EXPECT_EQ(ISOInfo::inspect(url), (ISOInfo{.url = url, .size = QFileInfo(path).size(), .kind = verdict.kind, .secureBoot = verdict.secureBoot}))
         << verdict.image;
 
     // One attach at a fresh quorvel-iso-UUID folder, one detach, nothing left.

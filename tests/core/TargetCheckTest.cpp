@@ -1,4 +1,6 @@
-#include "core/Writer.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/TargetCheck.h"
+#include "core/RawWriter.h"
 
 #include "FakeDiskTool.h"
 
@@ -12,7 +14,7 @@ namespace {
 
 QStringList info(const QString& target) { return {"info", "-plist", target}; }
 
-const UsbDisk stick{"disk4", "Cruzer Fit", 31'914'983'424, {"UNTITLED"}, "USB"};
+const UsbDisk stick{.id = "disk4", .name = "Cruzer Fit", .size = 31'914'983'424, .volumes = {"UNTITLED"}, .bus = "USB"};
 
 // The system lives on disk0 under an APFS container, as on a real Mac.
 void answerSystem(FakeDiskTool& tool) {
@@ -33,7 +35,7 @@ TEST(CheckDisk, PassesARealStickAfterTheSpecifiedRuns) {
   FakeDiskTool tool;
   answerSystem(tool);
   tool.answerWithFixture(info("disk4"), "info-disk4.plist");
-  EXPECT_EQ(Writer::checkDisk(stick), std::nullopt);
+  EXPECT_EQ(checkTarget(stick), std::nullopt);
   const QList<QStringList> expected{info("disk4"), info("/"), info("disk0s2"),
                                     info("/System/Volumes/Data"), info("disk0s2")};
   EXPECT_EQ(tool.calls(), expected);
@@ -44,7 +46,7 @@ TEST(CheckDisk, IdentifiersThatAreNotWholeDisksAreRefusedWithoutRunningTheTool) 
   for (const char* identifier : {"disk4s1", "disk0", "", "disk", "Disk4", "disk4 ", "disk4\n", "/dev/disk4", "disk-1", "rdisk4"}) {
     UsbDisk disk = stick;
     disk.id = identifier;
-    EXPECT_EQ(Writer::checkDisk(disk), QString("Not a whole disk: ") + identifier);
+    EXPECT_EQ(checkTarget(disk), QString("Not a whole disk: ") + identifier);
   }
   EXPECT_TRUE(tool.calls().isEmpty());
 }
@@ -86,7 +88,7 @@ TEST(CheckDisk, RefusalsInTheirOrder) {
     answer.insert(testCase.changes);
     tool.answer(info("disk4"), xmlPlist(answer));
     const auto expected = testCase.message ? std::optional(QString::fromUtf8(testCase.message)) : std::nullopt;
-    EXPECT_EQ(Writer::checkDisk(stick), expected) << testCase.what;
+    EXPECT_EQ(checkTarget(stick), expected) << testCase.what;
   }
 }
 
@@ -101,7 +103,7 @@ TEST(CheckDisk, AStickThatIsGoneOrAnsweredBadly) {
     FakeDiskTool tool;
     answerSystem(tool);
     tool.answer(info("disk4"), output, code);
-    EXPECT_EQ(Writer::checkDisk(stick), QString("The USB stick is gone."));
+    EXPECT_EQ(checkTarget(stick), QString("The USB stick is gone."));
     EXPECT_EQ(tool.calls().size(), 1);  // the system disks are not looked up
   }
 }
@@ -111,7 +113,7 @@ TEST(CheckDisk, ADiskThatNowHoldsTheSystemIsRefused) {
     FakeDiskTool tool;
     tool.answer(info("/"), xmlPlist(QVariantMap{{"ParentWholeDisk", "disk4"}}));
     tool.answer(info("disk4"), xmlPlist(stickInfo()));
-    EXPECT_EQ(Writer::checkDisk(stick), QString::fromUtf8("disk4 holds this computer's system — refused."));
+    EXPECT_EQ(checkTarget(stick), QString::fromUtf8("disk4 holds this computer's system — refused."));
   }
   {
     FakeDiskTool tool;
@@ -120,6 +122,6 @@ TEST(CheckDisk, ADiskThatNowHoldsTheSystemIsRefused) {
                                      {"APFSPhysicalStores", QVariantList{QVariantMap{{"APFSPhysicalStore", "disk4s2"}}}}}));
     tool.answer(info("disk4s2"), xmlPlist(QVariantMap{{"ParentWholeDisk", "disk4"}}));
     tool.answer(info("disk4"), xmlPlist(stickInfo()));
-    EXPECT_EQ(Writer::checkDisk(stick), QString::fromUtf8("disk4 holds this computer's system — refused."));
+    EXPECT_EQ(checkTarget(stick), QString::fromUtf8("disk4 holds this computer's system — refused."));
   }
 }

@@ -1,10 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/WindowsWriter.h"
 #include "core/PhaseProgress.h"
+#include "core/HashStage.h"
 #include "core/Sha256.h"
 
 #include "FakeDiskTool.h"
 #include "FakeImageTool.h"
-#include "TestSticks.h"
+#include "TestFiles.h"
+#include "WriterRun.h"
 
 #include "core/ToolRunner.h"
 #include "platform/Locations.h"
@@ -18,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 
 namespace quorvel {
@@ -87,7 +91,7 @@ protected:
     tool.answer({"unmountDisk", "disk7"}, "Unmount of all volumes on disk7 was successful\n");
     tool.answer({"mountDisk", "disk7"}, "Volume(s) mounted successfully\n");
     tool.answer({"eject", "disk7"}, "Disk disk7 ejected\n");
-    return UsbDisk{"disk7", "Stick", size, {}, "USB"};
+    return UsbDisk{.id = "disk7", .name = "Stick", .size = size, .bus = "USB"};
   }
 
   void withSplitter(const QByteArray& body) {
@@ -216,7 +220,7 @@ TEST_F(WindowsWriterTest, LayoutsAtTheLimitsGoOnToErase) {
     const UsbDisk disk = stick(total + WindowsWriter::sizeMargin);
     tool.answer(eraseCall, "Started erase on disk7\nErasing refused: disk7 holds the running system\n", 1);
     const WriterRun run = write(disk);
-    EXPECT_EQ(run.events, (QList{WriterEvent::progress("erase", 0, total),
+    EXPECT_EQ(run.events, (QList{WriterEvent::progress(WritePhase::erase, 0, total),
                                  WriterEvent::failed("Erasing the USB stick failed. Unplug it, plug it in again and retry.")}));
     EXPECT_TRUE(logLines().last(2).first().endsWith(
         "] eraseDisk 1: Started erase on disk7\\nErasing refused: disk7 holds the running system\\n"));
@@ -240,13 +244,13 @@ TEST_F(WindowsWriterTest, CopiesEveryFileAndChecksItsSize) {
   EXPECT_FALSE(QFileInfo::exists(volume() + "/empty")) << "folders without files are not made";
 
   // erase 0; timed writes; verify 0; timed checks of the bytes read back; the end.
-  EXPECT_EQ(run.events.first(), WriterEvent::progress("erase", 0, total));
-  const qsizetype checkStart = run.events.indexOf(WriterEvent::progress("verify", 0, total));
+  EXPECT_EQ(run.events.first(), WriterEvent::progress(WritePhase::erase, 0, total));
+  const qsizetype checkStart = run.events.indexOf(WriterEvent::progress(WritePhase::verify, 0, total));
   ASSERT_GT(checkStart, 1);
   const QList<WriterEvent> writes = run.events.mid(1, checkStart - 1);
   const QList<WriterEvent> checks = run.events.mid(checkStart + 1, run.events.size() - checkStart - 2);
-  EXPECT_EQ(writes, run.progress("write"));
-  EXPECT_EQ(run.progress("verify"), QList{run.events[checkStart]} + checks);
+  EXPECT_EQ(writes, run.progress(WritePhase::write));
+  EXPECT_EQ(run.progress(WritePhase::verify), QList{run.events[checkStart]} + checks);
   for (const QList<WriterEvent>& phase : {writes, checks}) {
     ASSERT_FALSE(phase.isEmpty());
     for (qsizetype index = 0; index < phase.size(); ++index) {
@@ -298,7 +302,7 @@ TEST_F(WindowsWriterTest, AnOversizedInstallWimIsSplitIntoSwmParts) {
   EXPECT_FALSE(QFileInfo::exists(volume() + "/sources/install.wim"));
   EXPECT_TRUE(QFileInfo::exists(volume() + "/sources/install.swm"));
   // The splitter's 44% shows within the file, after setup.exe's 100 bytes.
-  EXPECT_TRUE(run.events.contains(WriterEvent::progress("write", 100 + (limit + 1) * 44 / 100, total)));
+  EXPECT_TRUE(run.events.contains(WriterEvent::progress(WritePhase::write, 100 + (limit + 1) * 44 / 100, total)));
 }
 
 TEST_F(WindowsWriterTest, SplitPartsThatFailTheirCheckNameTheFirstPart) {
@@ -337,7 +341,7 @@ TEST_F(WindowsWriterTest, AStopDuringTheCheckLeavesTheStickInPlace) {
   makeFile(image(), "setup.exe", 3 * MiB);
   withoutSplitter();
   const WriterRun run = write(stick(100 * MiB), [this](const WriterEvent& event) {
-    if (event.phase == "verify") writer->cancel();
+    if (event.phase == WritePhase::verify) writer->cancel();
   });
   EXPECT_EQ(run.final(), WriterEvent::failed(QString::fromUtf8(
                              "Stopped during the check. The USB stick is probably fine, but wasn't checked.")));
@@ -501,7 +505,7 @@ TEST_F(WindowsWriterTest, SplitterFailuresAndTheLastFiveHundredCharacters) {
 TEST(PhaseProgressTest, TwoThreadsReportingAtOnceKeepItConsistent) {
   std::mutex lock;
   QList<WriterEvent> sent;
-  PhaseProgress progress("write", 1'000'000, [&](const WriterEvent& event) {
+  PhaseProgress progress(WritePhase::write, 1'000'000, [&](const WriterEvent& event) {
     std::lock_guard guard(lock);
     sent.append(event);
   });
@@ -513,20 +517,23 @@ TEST(PhaseProgressTest, TwoThreadsReportingAtOnceKeepItConsistent) {
   std::lock_guard guard(lock);
   ASSERT_FALSE(sent.isEmpty());
   for (const WriterEvent& event : sent) {
-    EXPECT_EQ(event.phase, "write");
+    EXPECT_EQ(event.phase, WritePhase::write);
     EXPECT_LE(event.done, 500'000 + 100'000);
   }
 }
 
-TEST(BackgroundSha256Test, DigestsMatchTheDirectOneBlockAfterBlock) {
-  QByteArray blocks[2] = {QByteArray(1 << 20, 'a'), QByteArray(1 << 20, 'b')};
-  BackgroundSha256 hasher;
+TEST(HashStageTest, DigestsMatchTheDirectOneWhileBlocksAreReused) {
+  // Two blocks, as the Windows writer has: each is refilled as soon as the
+  // stage hands it back, so a block hashed late would change the digest.
+  BlockPool pool(2, 1 << 20);
+  HashStage hasher(pool);
   Sha256 direct;
   for (int round = 0; round < 16; ++round) {
-    QByteArray& block = blocks[round % 2];
-    block[round] = char(round);  // its previous round was hashed before this add returned
-    hasher.add(block.constData(), block.size());
-    direct.add(block.constData(), block.size());
+    Block* block = pool.take(1);
+    std::memset(block->buffer.data(), 'a' + round, 1 << 20);
+    block->count = (1 << 20) - round;
+    direct.add(block->buffer.data(), block->count);
+    hasher.push(block);
   }
   EXPECT_EQ(hasher.finish(), direct.finish());
 }

@@ -1,7 +1,13 @@
-#include "core/Writer.h"
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/RawWriter.h"
 
 #include "FakeDiskTool.h"
-#include "TestSticks.h"
+#include "FakeAuthopen.h"
+#include "FaultStick.h"
+#include "LoopDevice.h"
+#include "LoopStick.h"
+#include "TestFiles.h"
+#include "WriterRun.h"
 
 #include "core/ToolRunner.h"
 #include "platform/Authorization.h"
@@ -61,7 +67,7 @@ protected:
     tool.answer({"unmountDisk", identifier}, "Unmount of all volumes on " + identifier.toUtf8() + " was successful\n");
     tool.answer({"eject", identifier}, "Disk " + identifier.toUtf8() + " ejected\n");
     tool.answer({"mountDisk", identifier}, "Volume(s) mounted successfully\n");
-    return UsbDisk{identifier, "Stick", size, {}, "USB"};
+    return UsbDisk{.id = identifier, .name = "Stick", .size = size, .bus = "USB"};
   }
 
   bool ran(const QStringList& arguments) const { return tool.calls().contains(arguments); }
@@ -82,10 +88,10 @@ TEST_F(WriterTest, WritesALoopDeviceThroughTheRealAuthopenAndEjectsIt) {
   const UsbDisk disk = stick(identifier, 48 * MiB);
   // Eleven blocks, the last one short: more than are ever in flight, so
   // every buffer is reused while others are still being written or hashed.
-  const qint64 size = 10 * Writer::blockSize + 1000;
+  const qint64 size = 10 * RawWriter::blockSize + 1000;
   const QString image = randomImage(directory, "debian.iso", size);
 
-  const WriterRun run = runWriter(std::make_shared<Writer>(), image, disk);
+  const WriterRun run = runWriter(std::make_shared<RawWriter>(), image, disk);
   ASSERT_EQ(run.final(), WriterEvent::finished());
   EXPECT_TRUE(run.allOnMainThread);
   QFile file(image);
@@ -102,16 +108,16 @@ TEST_F(WriterTest, WritesALoopDeviceThroughTheRealAuthopenAndEjectsIt) {
   EXPECT_EQ(calls.last(), (QStringList{"eject", identifier}));
 
   // Events: write 0 first, verify 0 after the write pass, then only the final one.
-  ASSERT_FALSE(run.progress("write").isEmpty());
-  EXPECT_EQ(run.events.first(), WriterEvent::progress("write", 0, size));
-  EXPECT_TRUE(run.events.contains(WriterEvent::progress("verify", 0, size)));
+  ASSERT_FALSE(run.progress(WritePhase::write).isEmpty());
+  EXPECT_EQ(run.events.first(), WriterEvent::progress(WritePhase::write, 0, size));
+  EXPECT_TRUE(run.events.contains(WriterEvent::progress(WritePhase::verify, 0, size)));
   // In order: the write phase, then the check, each never going back.
   WriterEvent previous = run.events.first();
   for (const WriterEvent& event : run.events.mid(0, run.events.size() - 1)) {
     EXPECT_EQ(event.kind, WriterEvent::Kind::progress);
     EXPECT_LE(event.done, size);
     if (event.phase == previous.phase) EXPECT_GE(event.done, previous.done);
-    else EXPECT_EQ(event, WriterEvent::progress("verify", 0, size));
+    else EXPECT_EQ(event, WriterEvent::progress(WritePhase::verify, 0, size));
     previous = event;
   }
   const QStringList lines = logLines();
@@ -133,10 +139,10 @@ TEST_F(WriterTest, ADeviceWith4096ByteSectorsIsWrittenInWholeSectors) {
   const StickAuthopen stickAuthopen(loop);
   Consent consent(platform::AuthorizationResult::Kind::authorized, {}, 0);
   const QString identifier = "disk" + loop.sequence();
-  const qint64 size = 2 * Writer::blockSize + 1000;
+  const qint64 size = 2 * RawWriter::blockSize + 1000;
   const QString image = randomImage(directory, "debian.iso", size);
 
-  const WriterRun run = runWriter(std::make_shared<Writer>(), image, stick(identifier, 24 * MiB));
+  const WriterRun run = runWriter(std::make_shared<RawWriter>(), image, stick(identifier, 24 * MiB));
   ASSERT_EQ(run.final(), WriterEvent::finished());
   QFile file(image);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -207,7 +213,7 @@ TEST_F(WriterTest, SizesAreCheckedBeforeConsentIsAsked) {
       {directory.filePath("missing.iso"), "Can't open the ISO file."},
   };
   for (const auto& testCase : cases) {
-    EXPECT_EQ(runWriter(std::make_shared<Writer>(), testCase.image, disk).events,
+    EXPECT_EQ(runWriter(std::make_shared<RawWriter>(), testCase.image, disk).events,
               QList<WriterEvent>{WriterEvent::failed(testCase.message)});
   }
   EXPECT_EQ(consent.asked, 0);
@@ -215,7 +221,7 @@ TEST_F(WriterTest, SizesAreCheckedBeforeConsentIsAsked) {
 
   // A refused target is reported with the check's own message.
   tool.answer(info("disk7"), "", 1);
-  EXPECT_EQ(runWriter(std::make_shared<Writer>(), cases[0].image, disk).final(),
+  EXPECT_EQ(runWriter(std::make_shared<RawWriter>(), cases[0].image, disk).final(),
             WriterEvent::failed("The USB stick is gone."));
 }
 
@@ -224,13 +230,13 @@ TEST_F(WriterTest, DismissedOrRefusedConsentLeavesTheDiskAlone) {
   const QString image = randomImage(directory, "x.iso", MiB);
   {
     Consent consent(platform::AuthorizationResult::Kind::cancelled);
-    EXPECT_EQ(runWriter(std::make_shared<Writer>(), image, disk).events,
+    EXPECT_EQ(runWriter(std::make_shared<RawWriter>(), image, disk).events,
               QList<WriterEvent>{WriterEvent::cancelledPassword()});
     EXPECT_TRUE(logLines().last().endsWith("] end: cancelledPassword"));
   }
   {
     Consent consent(platform::AuthorizationResult::Kind::failed, "Authorization failed (-60005)");
-    EXPECT_EQ(runWriter(std::make_shared<Writer>(), image, disk).events,
+    EXPECT_EQ(runWriter(std::make_shared<RawWriter>(), image, disk).events,
               QList<WriterEvent>{WriterEvent::failed("Authorization failed (-60005)")});
   }
   EXPECT_FALSE(ran({"unmountDisk", "disk7"}));
@@ -256,7 +262,7 @@ TEST_F(WriterTest, PolkitRefusalsSayWhy) {
       refusal.diagnostic = "Action org.quorvel.Quorvel.write-disk is not registered";
       return refusal;
     });
-    const auto result = Writer::authorize("/dev/rdisk7", "prompt");
+    const auto result = RawWriter::authorize("/dev/rdisk7", "prompt");
     platform::installConsentProvider({});
     EXPECT_EQ(result.kind, platform::AuthorizationResult::Kind::failed);
     EXPECT_EQ(result.message, testCase.message);
@@ -275,7 +281,7 @@ TEST_F(WriterTest, AnUnopenedDeviceIsMountedAgainWithTheToolsReason) {
   const QString base = QString::fromUtf8("macOS didn't allow writing to the USB stick.");
 
   authopen.failWith("busy\n", 1);
-  EXPECT_EQ(runWriter(std::make_shared<Writer>(), image, disk).final(), WriterEvent::failed(base + " (busy)"));
+  EXPECT_EQ(runWriter(std::make_shared<RawWriter>(), image, disk).final(), WriterEvent::failed(base + " (busy)"));
   EXPECT_EQ(authopen.calls(), (QList<QStringList>{{"-stdoutpipe", "-extauth", "-o", "2", "/dev/rdisk7"}}));
   EXPECT_EQ(authopen.receivedInput(), QByteArray(32, char(0xA5)));
   EXPECT_TRUE(ran({"mountDisk", "disk7"}));
@@ -285,14 +291,14 @@ TEST_F(WriterTest, AnUnopenedDeviceIsMountedAgainWithTheToolsReason) {
   EXPECT_TRUE(lines.join('\n').contains("] authopen 1: busy\\n\n["));  // the tool's text, untrimmed, on one line
 
   authopen.failWith({}, 1);
-  EXPECT_EQ(runWriter(std::make_shared<Writer>(), image, disk).final(), WriterEvent::failed(base));
+  EXPECT_EQ(runWriter(std::make_shared<RawWriter>(), image, disk).final(), WriterEvent::failed(base));
   authopen.sendWrongControlMessage();
-  EXPECT_EQ(runWriter(std::make_shared<Writer>(), image, disk).final(), WriterEvent::failed(base));
+  EXPECT_EQ(runWriter(std::make_shared<RawWriter>(), image, disk).final(), WriterEvent::failed(base));
 
   auto locations = platform::locations();
   locations.authopen = "/nonexistent/authopen";
   platform::installLocations(locations);
-  EXPECT_EQ(runWriter(std::make_shared<Writer>(), image, disk).final(), WriterEvent::failed("authopen didn't start"));
+  EXPECT_EQ(runWriter(std::make_shared<RawWriter>(), image, disk).final(), WriterEvent::failed("authopen didn't start"));
 }
 
 TEST_F(WriterTest, SmallAndOddSizedImages) {
@@ -304,7 +310,7 @@ TEST_F(WriterTest, SmallAndOddSizedImages) {
   };
   const Case cases[] = {
       {1000, 8 * MiB},                       // one 1,024-byte write, 1,000 bytes digested
-      {Writer::blockSize + 1, 8 * MiB},       // a full block, then 1 byte as 512
+      {RawWriter::blockSize + 1, 8 * MiB},       // a full block, then 1 byte as 512
       {8 * MiB, 8 * MiB},                     // exactly fills the stick
   };
   for (const Case& testCase : cases) {
@@ -313,7 +319,7 @@ TEST_F(WriterTest, SmallAndOddSizedImages) {
     authopen.openFile(device.path());
     const UsbDisk disk = stick("disk7", testCase.stickSize);
     const QString image = randomImage(directory, "odd.iso", testCase.size);
-    const WriterRun run = runWriter(std::make_shared<Writer>(), image, disk);
+    const WriterRun run = runWriter(std::make_shared<RawWriter>(), image, disk);
     ASSERT_EQ(run.final(), WriterEvent::finished()) << testCase.size;
     QFile file(image);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -321,8 +327,8 @@ TEST_F(WriterTest, SmallAndOddSizedImages) {
     const qint64 padded = (testCase.size + 511) / 512 * 512;
     EXPECT_EQ(device.contents(testCase.size, padded - testCase.size), QByteArray(padded - testCase.size, '\0'));
     EXPECT_EQ(device.contents(padded, 512), QByteArray(std::min<qint64>(512, testCase.stickSize - padded), char(255)));
-    const QList<WriterEvent> writes = run.progress("write");
-    EXPECT_EQ(writes.first(), WriterEvent::progress("write", 0, testCase.size));
+    const QList<WriterEvent> writes = run.progress(WritePhase::write);
+    EXPECT_EQ(writes.first(), WriterEvent::progress(WritePhase::write, 0, testCase.size));
     EXPECT_LE(writes.last().done, testCase.size);
   }
 }
@@ -350,7 +356,7 @@ TEST_F(WriterTest, DeviceFaultsEndWithTheirMessagesAndNoEject) {
     ASSERT_TRUE(device.isValid());
     authopen.openFile(device.path());
     tool.clearCalls();
-    const WriterRun run = runWriter(std::make_shared<Writer>(), image, stick("disk7", 32 * MiB));
+    const WriterRun run = runWriter(std::make_shared<RawWriter>(), image, stick("disk7", 32 * MiB));
     EXPECT_EQ(run.final(), WriterEvent::failed(testCase.message)) << testCase.faults.join(' ').toStdString();
     EXPECT_EQ(std::count_if(run.events.begin(), run.events.end(), [](const WriterEvent& e) { return e.isFinal(); }), 1);
     EXPECT_FALSE(ran({"eject", "disk7"}));
@@ -363,13 +369,13 @@ TEST_F(WriterTest, DeviceFaultsEndWithTheirMessagesAndNoEject) {
 TEST_F(WriterTest, AFailedWriteBehindBlocksInFlightStopsThere) {
   Consent consent(platform::AuthorizationResult::Kind::authorized);
   FakeAuthopen authopen;
-  const qint64 failing = 3 * Writer::blockSize;
+  const qint64 failing = 3 * RawWriter::blockSize;
   FaultStick device(48 * MiB, {"--fill", "255", "--fail-write-at", QString::number(failing),
-                               "--stall-write-at", QString::number(2 * Writer::blockSize)});
+                               "--stall-write-at", QString::number(2 * RawWriter::blockSize)});
   ASSERT_TRUE(device.isValid());
   authopen.openFile(device.path());
   const QString image = randomImage(directory, "ahead.iso", 40 * MiB);
-  const WriterRun run = runWriter(std::make_shared<Writer>(), image, stick("disk7", 48 * MiB));
+  const WriterRun run = runWriter(std::make_shared<RawWriter>(), image, stick("disk7", 48 * MiB));
   EXPECT_EQ(run.final(), WriterEvent::failed("Writing failed at 12 MB (Input/output error). Try another USB port or stick."));
   QFile file(image);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -385,7 +391,7 @@ TEST_F(WriterTest, StopsAtTheNextCheckPointOfEachPass) {
   {
     FaultStick device(16 * MiB, {"--fill", "255"});
     authopen.openFile(device.path());
-    auto writer = std::make_shared<Writer>();
+    auto writer = std::make_shared<RawWriter>();
     platform::installConsentProvider([writer](const QString&, const QString&) {
       writer->cancel();
       return platform::AuthorizationResult::authorized(
@@ -393,16 +399,16 @@ TEST_F(WriterTest, StopsAtTheNextCheckPointOfEachPass) {
     });
     const WriterRun run = runWriter(writer, image, stick("disk7", 16 * MiB));
     platform::installConsentProvider({});
-    EXPECT_EQ(run.events, (QList<WriterEvent>{WriterEvent::progress("write", 0, 12 * MiB), WriterEvent::failed(stopped)}));
+    EXPECT_EQ(run.events, (QList<WriterEvent>{WriterEvent::progress(WritePhase::write, 0, 12 * MiB), WriterEvent::failed(stopped)}));
     EXPECT_EQ(device.contents(0, 4096), QByteArray(4096, char(255)));  // nothing written
   }
   Consent consent(platform::AuthorizationResult::Kind::authorized);
   // Stopped during the write pass: whole blocks up to the check point are
   // written, nothing after them.
   {
-    FaultStick device(16 * MiB, {"--fill", "255", "--stall-write-at", QString::number(Writer::blockSize)});
+    FaultStick device(16 * MiB, {"--fill", "255", "--stall-write-at", QString::number(RawWriter::blockSize)});
     authopen.openFile(device.path());
-    auto writer = std::make_shared<Writer>();
+    auto writer = std::make_shared<RawWriter>();
     const WriterRun run = runWriter(writer, image, stick("disk7", 16 * MiB), [&](const WriterEvent& event) {
       if (event.kind == WriterEvent::Kind::progress && event.done > 0) {
         writer->cancel();
@@ -416,8 +422,8 @@ TEST_F(WriterTest, StopsAtTheNextCheckPointOfEachPass) {
     const QByteArray onStick = device.contents(0, 12 * MiB);
     qsizetype written = 0;
     while (written < onStick.size() && onStick[written] == expected[written]) ++written;
-    EXPECT_EQ(written % Writer::blockSize, 0);
-    EXPECT_GE(written, Writer::blockSize);
+    EXPECT_EQ(written % RawWriter::blockSize, 0);
+    EXPECT_GE(written, RawWriter::blockSize);
     EXPECT_LT(written, 12 * MiB);
     EXPECT_EQ(onStick.mid(written), QByteArray(12 * MiB - written, char(255)));
     writer->cancel();  // after the final event: nothing happens
@@ -426,9 +432,9 @@ TEST_F(WriterTest, StopsAtTheNextCheckPointOfEachPass) {
   {
     FaultStick device(16 * MiB, {"--stall-first-read-ms", "1500"});
     authopen.openFile(device.path());
-    auto writer = std::make_shared<Writer>();
+    auto writer = std::make_shared<RawWriter>();
     const WriterRun run = runWriter(writer, image, stick("disk7", 16 * MiB), [&](const WriterEvent& event) {
-      if (event == WriterEvent::progress("verify", 0, 12 * MiB)) writer->cancel();
+      if (event == WriterEvent::progress(WritePhase::verify, 0, 12 * MiB)) writer->cancel();
     });
     EXPECT_EQ(run.final(), WriterEvent::failed(stoppedInCheck));
     EXPECT_FALSE(ran({"eject", "disk7"}));

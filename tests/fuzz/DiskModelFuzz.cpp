@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target over the diskutil stand-in's reading of the mount table
 // and /proc/swaps, and its tracing of mounts to disks (device-mapper names,
 // loop devices over files, overlays). Input: mountinfo text, a NUL, swaps.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target over the hdiutil stand-in's tree builder: the input is an
 // image (UDF or ISO 9660); the tree is built, walked, and every file's first
 // and last bytes read, as a mount would.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An install.wim over 4 GiB, written by the Windows writer with the real
 // image tool and the real wimlib-imagex. The stick is a folder here: the FUSE
 // FAT server this machine has (no vfat in its kernel) can't hold files over
@@ -5,7 +6,7 @@
 #include "core/WindowsWriter.h"
 
 #include "FakeDiskTool.h"
-#include "TestSticks.h"
+#include "WriterRun.h"
 
 #include "core/ToolRunner.h"
 #include "platform/Locations.h"
@@ -65,7 +66,7 @@ TEST(BigInstallWim, IsSplitIntoPartsThatHoldTheSameImage) {
   platform::installLocations(locations);
 
   const WriterRun run = runWriter(std::make_shared<WindowsWriter>(), directory.filePath("big-windows.iso"),
-                                  UsbDisk{"disk7", "Stick", size, {}, "USB"});
+                                  UsbDisk{.id = "disk7", .name = "Stick", .size = size, .bus = "USB"});
   ASSERT_EQ(run.final(), WriterEvent::finished());
 
   // Parts that FAT32 can hold, named as Windows Setup looks for them.
@@ -86,7 +87,7 @@ TEST(BigInstallWim, IsSplitIntoPartsThatHoldTheSameImage) {
   // The splitter's percentages moved the bar through the big file.
   int duringSplit = 0;
   qint64 last = 0;
-  for (const WriterEvent& event : run.progress("write")) {
+  for (const WriterEvent& event : run.progress(WritePhase::write)) {
     EXPECT_GE(event.done, last);
     EXPECT_EQ(event.total, total);
     last = event.done;

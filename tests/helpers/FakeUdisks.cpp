@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fake_udisks BUS_ADDRESS LOG: answers as org.freedesktop.UDisks2 on a private
 // bus, logging each call as "path interface.member arguments" to LOG.
 #include <QCoreApplication>

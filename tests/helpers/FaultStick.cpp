@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A USB stick with faults to order, served through FUSE as one file, "stick".
 //   fault_stick MOUNTPOINT --size BYTES [--capacity BYTES] [--fail-write-at OFFSET]
 //     [--short-write-at OFFSET] [--corrupt-read-at OFFSET] [--fail-read-at OFFSET]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fixture_diskutil ROOT ARGUMENTS…: the disk tool's answers for a fixture
 // tree; its actions go to udisks2 on whatever bus DBUS_SYSTEM_BUS_ADDRESS names.
 #include "Dispatch.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // window_shots OUTPUT_DIRECTORY [ar]: pictures of the window in its main
 // states, with fake disk and image tools, for docs/ and for looking at.
 #include "app/AppDelegate.h"
@@ -8,7 +9,9 @@
 
 #include "FakeDiskTool.h"
 #include "FakeImageTool.h"
+#include "ScriptedWriter.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
@@ -87,7 +90,7 @@ int main(int argc, char* argv[]) {
   window.pickISO(QUrl::fromLocalFile(plain));
   settle(3000);
   QMessageBox* confirmation = nullptr;
-  QTimer::singleShot(0, [&] { window.writePressed(); });
+  QTimer::singleShot(0, [&] { window.views().writeButton->click(); });
   settle(800);
   confirmation = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
   if (confirmation) {
@@ -101,24 +104,36 @@ int main(int argc, char* argv[]) {
   }
   QFile::remove(plain);
   const auto views = window.views();
+  // A write that lasts as long as the pictures take; each picture then shows
+  // its events with the times a real write would have taken to reach them.
+  std::shared_ptr<fakes::ScriptedWriter> writer;
+  window.useWriters([&writer](const ISOInfo&) { return writer = std::make_shared<fakes::ScriptedWriter>(); });
   const auto writeState = [&](const QList<std::pair<WriterEvent, double>>& events, const QString& name) {
-    window.beginWrite(nullptr);
-    views.cancelButton->show();
-    views.progress->setValue(0);
-    views.progress->show();
+    if (!window.isWriting()) {
+      window.pickISO(QUrl::fromLocalFile(QUORVEL_TEST_IMAGES "/hybrid-shim.iso"));
+      settle(1000);
+      QTimer::singleShot(0, [&] { window.views().writeButton->click(); });
+      settle(500);
+      if (auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        for (QAbstractButton* button : alert->buttons()) {
+          if (alert->buttonRole(button) == QMessageBox::DestructiveRole) button->click();
+        }
+      }
+      settle(300);
+    }
     for (const auto& [event, seconds] : events) window.showWriterEvent(event, seconds);
+    // Shown an outcome, the window is idle again: the job may end too.
+    if (!window.isWriting() && writer) writer->end(WriterEvent::finished());
     settle(300);
     save(window, out + "/" + name + suffix + ".png");
   };
   const qint64 total = 6'200'000'000;
-  writeState({{WriterEvent::progress("write", 2'480'000'000, total), 62}}, "writing");
-  writeState({{WriterEvent::progress("verify", 4'030'000'000, total), 20}}, "checking");
-  window.endWrite();
-  writeState({{WriterEvent::progress("verify", total, total), 60}, {WriterEvent::finished(), 60}}, "done");
-  writeState({{WriterEvent::progress("write", 1'200'000'000, total), 30},
-              {WriterEvent::failed(L("Writing failed at %lld MB (%@). Try another USB port or stick.")
-                                       .replace("%lld", "1144")
-                                       .replace("%@", "Input/output error")),
+  writeState({{WriterEvent::progress(WritePhase::write, 2'480'000'000, total), 62}}, "writing");
+  writeState({{WriterEvent::progress(WritePhase::verify, 4'030'000'000, total), 20}}, "checking");
+  writeState({{WriterEvent::progress(WritePhase::verify, total, total), 60}, {WriterEvent::finished(), 60}}, "done");
+  writeState({{WriterEvent::progress(WritePhase::write, 1'200'000'000, total), 30},
+              {WriterEvent::failed(fill(L("Writing failed at %lld MB (%@). Try another USB port or stick."),
+                                        {"1144", "Input/output error"})),
                30}},
              "failed");
 

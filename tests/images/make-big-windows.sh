@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds a Windows-like UDF image whose sources/install.wim is just over
 # 4 GiB (three distinct 1400 MiB files, stored uncompressed), for the
 # splitting test and benchmark. The data is mostly zeros, so the WIM and the

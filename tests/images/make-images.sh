@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the real ISO images the inspection tests read, with Debian's own
 # tools and boot loaders. Usage: make-images.sh OUTPUT_DIRECTORY
 set -euo pipefail

@@ -1,17 +1,19 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "BlockDevices.h"
 #include "DiskActions.h"
 #include "DiskAnswers.h"
 #include "PrivilegedOpen.h"
 
+#include "core/TargetCheck.h"
 #include "core/Disks.h"
 #include "core/PropertyList.h"
 #include "core/ToolRunner.h"
-#include "core/Writer.h"
+#include "core/RawWriter.h"
 #include "platform/Locations.h"
 
 #include "RecordingScript.h"
 #include "SysfsTree.h"
-#include "TestSticks.h"
+#include "LoopDevice.h"
 
 #include <QDir>
 #include <QFile>
@@ -483,8 +485,8 @@ TEST(DiskutilFixtures, TheDisksThatRunTheSystemAreNeverOffered) {
       // The check before writing refuses it, as listed or not.
       const auto info = PropertyList::parseDictionary(runTool(tool.path(), {"info", "-plist", identifier}).data);
       ASSERT_TRUE(info);
-      const UsbDisk disk{identifier, "Disk", info->value("TotalSize").toLongLong(), {}, "USB"};
-      EXPECT_TRUE(Writer::checkDisk(disk).has_value()) << identifier.toStdString();
+      const UsbDisk disk{.id = identifier, .name = "Disk", .size = info->value("TotalSize").toLongLong(), .bus = "USB"};
+      EXPECT_TRUE(checkTarget(disk).has_value()) << identifier.toStdString();
       // Every action of the tool refuses it.
       for (const QStringList& action : {QStringList{"eraseDisk", "FAT32", "WININSTALL", "MBRFormat", identifier},
                                         QStringList{"unmountDisk", identifier}, QStringList{"unmountDisk", "force", identifier},
@@ -497,7 +499,7 @@ TEST(DiskutilFixtures, TheDisksThatRunTheSystemAreNeverOffered) {
       EXPECT_EQ(authopenAnswer(System::scan(tree.root()), identifier.mid(4)),
                 (std::pair{1, "refused: " + identifier + " " + layout.reason + "\n"}));
     }
-    EXPECT_TRUE(Writer::checkDisk(UsbDisk{"disk40", "SanDisk Ultra", 16 * GB, {}, "USB"}) == std::nullopt);
+    EXPECT_TRUE(checkTarget(UsbDisk{.id = "disk40", .name = "SanDisk Ultra", .size = 16 * GB, .bus = "USB"}) == std::nullopt);
   }
   platform::installLocations(platform::productionLocations());
 }

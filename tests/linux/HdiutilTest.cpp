@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ISOInfo.h"
 #include "core/Sha256.h"
 #include "core/ToolRunner.h"

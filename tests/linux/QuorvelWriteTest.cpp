@@ -1,6 +1,8 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quorvel-write, the developer's diagnostic, on a loop device presented as a
 // stick by the test-only disk tool.
-#include "TestSticks.h"
+#include "LoopStick.h"
+#include "TestFiles.h"
 
 #include "core/ToolRunner.h"
 

@@ -1,9 +1,13 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows installer writer on this machine's real parts: a UDF image
 // attached by the hdiutil stand-in, a loop device erased, mounted and ejected
 // by the real disk tool code, the stick checked afterwards with mtools.
 #include "core/WindowsWriter.h"
 
-#include "TestSticks.h"
+#include "FaultStick.h"
+#include "LoopStick.h"
+#include "TestFiles.h"
+#include "WriterRun.h"
 
 #include "core/ToolRunner.h"
 
@@ -108,11 +112,11 @@ TEST(WindowsWrite, BuildsABootableFat32StickFromAUdfImage) {
   const WriterRun run = runWriter(std::make_shared<WindowsWriter>(), image, disk);
   ASSERT_EQ(run.final(), WriterEvent::finished()) << run.final().message.toStdString();
   const qint64 total = totalOf(tree);
-  EXPECT_EQ(run.events.first(), WriterEvent::progress("erase", 0, total));
+  EXPECT_EQ(run.events.first(), WriterEvent::progress(WritePhase::erase, 0, total));
   // The check read every file back: its progress follows verify 0.
-  const QList<WriterEvent> checks = run.progress("verify");
+  const QList<WriterEvent> checks = run.progress(WritePhase::verify);
   ASSERT_GE(checks.size(), 2);
-  EXPECT_EQ(checks.first(), WriterEvent::progress("verify", 0, total));
+  EXPECT_EQ(checks.first(), WriterEvent::progress(WritePhase::verify, 0, total));
   EXPECT_GT(checks.last().done, 0);
 
   // One MBR partition of type 0x0C from 1 MiB on, a sound FAT32 named WININSTALL.

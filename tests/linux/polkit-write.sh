@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A desktop user's raw write through the real polkit: in a private mount
 # namespace, a system bus of its own, the real polkitd with Quorvel's policy,
 # and quorvel-write run as the unprivileged user `nobody`, which asks the real

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sourced by the tests that need the system's own daemons, started privately
 # inside the test's mount namespace (the caller has entered one): a system
 # bus at the usual socket, polkitd, rules that grant actions to a test user,

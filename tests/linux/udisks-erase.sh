@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The disk tool's desktop-user path against the real udisks2: in a private
 # mount namespace, udev, a system bus of its own, polkitd with a rule that
 # grants udisks2's actions to `nobody`, and udisksd; then, as `nobody`, the

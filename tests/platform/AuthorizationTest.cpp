@@ -1,4 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Authorization.h"
+#include "platform/linux/Polkit.h"
 
 #include "RecordingScript.h"
 

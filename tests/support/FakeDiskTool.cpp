@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "FakeDiskTool.h"
 
 #include "platform/Locations.h"
@@ -74,15 +75,15 @@ echo "Could not find disk: ${@: -1}" >&2
 exit 1
 )SCRIPT") {
   QDir().mkpath(directory() + QStringLiteral("/answers"));
-  platform::Locations locations = platform::locations();
-  locations.diskTool = path();
-  locations.logFile = directory() + QStringLiteral("/Quorvel.log");
-  // It answers as macOS's disk tool does, for macOS's system volumes.
-  locations.systemMountPoints = {QStringLiteral("/"), QStringLiteral("/System/Volumes/Data")};
-  platform::installLocations(locations);
+  installed_ = std::make_unique<ScopedLocations>([this](platform::Locations& locations) {
+    locations.diskTool = path();
+    locations.logFile = directory() + QStringLiteral("/Quorvel.log");
+    // It answers as macOS's disk tool does, for macOS's system volumes.
+    locations.systemMountPoints = {QStringLiteral("/"), QStringLiteral("/System/Volumes/Data")};
+  });
 }
 
-FakeDiskTool::~FakeDiskTool() { platform::installLocations(platform::productionLocations()); }
+FakeDiskTool::~FakeDiskTool() = default;
 
 void FakeDiskTool::answer(const QStringList& arguments, const QByteArray& output, int code) {
   const QString base = directory() + QStringLiteral("/answers/") + answerKey(arguments);

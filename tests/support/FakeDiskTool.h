@@ -1,6 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "RecordingScript.h"
+#include "ScopedLocations.h"
+
+#include <memory>
 
 #include <QVariant>
 
@@ -9,7 +13,7 @@ namespace quorvel::fakes {
 // A stand-in `diskutil`: answers each exact argument list with a recorded
 // output and exit status, and anything unknown as the real tool does
 // ("Could not find disk", exit 1). Constructing it installs it (and a
-// private log file) as the platform's; destroying it restores production.
+// private log file) as the platform's; destroying it restores the locations it found.
 class FakeDiskTool : public RecordingScript {
 public:
   FakeDiskTool();
@@ -17,6 +21,9 @@ public:
 
   void answer(const QStringList& arguments, const QByteArray& output, int code = 0);
   void answerWithFixture(const QStringList& arguments, const QString& fixtureName);
+
+private:
+  std::unique_ptr<ScopedLocations> installed_;
 };
 
 // The info answer for an external physical whole disk of `size` bytes on USB,

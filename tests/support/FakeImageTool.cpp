@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "FakeImageTool.h"
 
 #include "platform/Locations.h"
@@ -31,13 +32,13 @@ echo "hdiutil: unknown verb or arguments" >&2
 exit 1
 )SCRIPT") {
   QDir().mkpath(temporaryDirectory());
-  platform::Locations locations = platform::locations();
-  locations.diskImageTool = path();
-  locations.temporaryDirectory = temporaryDirectory();
-  platform::installLocations(locations);
+  installed_ = std::make_unique<ScopedLocations>([this](platform::Locations& locations) {
+    locations.diskImageTool = path();
+    locations.temporaryDirectory = temporaryDirectory();
+  });
 }
 
-FakeImageTool::~FakeImageTool() { platform::installLocations(platform::productionLocations()); }
+FakeImageTool::~FakeImageTool() = default;
 
 void FakeImageTool::serveFolder(const QString& folder) { writeFile(directory() + QStringLiteral("/tree"), folder.toUtf8()); }
 

@@ -1,6 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 #include "RecordingScript.h"
+#include "ScopedLocations.h"
+
+#include <memory>
 
 namespace quorvel::fakes {
 
@@ -8,7 +12,7 @@ namespace quorvel::fakes {
 // "Attaching" extracts the image into the mount point with 7z (which reads
 // UDF and ISO 9660); detaching empties it again, as an unmount would.
 // Constructing it installs it, with a private temporary directory, as the
-// platform's; destroying it restores production.
+// platform's; destroying it restores the locations it found.
 class FakeImageTool : public RecordingScript {
 public:
   FakeImageTool();
@@ -24,6 +28,9 @@ public:
   // What is left in the private temporary directory.
   QStringList temporaryEntries() const;
   QString temporaryDirectory() const;
+
+private:
+  std::unique_ptr<ScopedLocations> installed_;
 };
 
 }  // namespace quorvel::fakes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quorvel-inspect FILE: a developer's diagnostic that runs the real image
 // inspection and prints its verdict as one JSON line.
 #include "core/ISOInfo.h"

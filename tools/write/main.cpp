@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // quorvel-write [--disk-tool PATH] [--authopen PATH] [--raw] IMAGE DISK-ID: a developer's
 // diagnostic that writes IMAGE onto disk DISK-ID as the window would (the raw
 // writer, or the Windows installer writer for a Windows image; with --raw the
@@ -8,8 +9,7 @@
 #include "core/Disks.h"
 #include "core/ISOInfo.h"
 #include "core/PropertyList.h"
-#include "core/WindowsWriter.h"
-#include "core/Writer.h"
+#include "core/WriterChoice.h"
 #include "platform/Locations.h"
 
 #include <QCoreApplication>
@@ -37,7 +37,7 @@ void printLine(const QJsonObject& object) {
 QJsonObject describe(const WriterEvent& event) {
   switch (event.kind) {
     case WriterEvent::Kind::progress:
-      return {{"event", "progress"}, {"phase", event.phase}, {"done", static_cast<double>(event.done)},
+      return {{"event", "progress"}, {"phase", toText(event.phase)}, {"done", static_cast<double>(event.done)},
               {"total", static_cast<double>(event.total)}};
     case WriterEvent::Kind::failed: return {{"event", "failed"}, {"message", event.message}};
     case WriterEvent::Kind::finished: return {{"event", "finished"}};
@@ -93,9 +93,7 @@ int main(int argc, char* argv[]) {
   std::fprintf(stderr, "quorvel-write: %s image, %s (%lld bytes)\n", qPrintable(toText(info->kind)),
                qPrintable(target->name), static_cast<long long>(target->size));
 
-  std::shared_ptr<StickWriter> writer;
-  if (info->kind == ISOKind::windows) writer = std::make_shared<WindowsWriter>();
-  else writer = std::make_shared<Writer>();
+  const std::shared_ptr<StickWriter> writer = writerFor(info->kind);
 
   std::signal(SIGINT, requestStop);
   std::signal(SIGTERM, requestStop);

@@ -1,0 +1,271 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "BlockDevices.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+#include <blkid/blkid.h>
+
+namespace quorvel::diskutil {
+
+namespace {
+
+QByteArray readFile(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString readTrimmed(const QString& path) { return QString::fromUtf8(readFile(path)).trimmed(); }
+
+// Bytes written as escapes back to themselves: `lead` then `digits` digits
+// in `base` (mountinfo's \ooo, udev's \xNN).
+QString unescape(const QByteArray& text, const QByteArray& lead, int digits, int base) {
+  QByteArray out;
+  for (qsizetype index = 0; index < text.size(); ++index) {
+    if (text.mid(index, lead.size()) == lead && index + lead.size() + digits <= text.size()) {
+      bool ok = false;
+      const int value = text.mid(index + lead.size(), digits).toInt(&ok, base);
+      if (ok) {
+        out += static_cast<char>(value);
+        index += lead.size() + digits - 1;
+        continue;
+      }
+    }
+    out += text[index];
+  }
+  return QString::fromUtf8(out);
+}
+
+// mountinfo escapes blanks, tabs, line feeds and backslashes as \ooo.
+QString unescapeMountField(const QByteArray& field) { return unescape(field, "\\", 3, 8); }
+
+bool isVirtualName(const QString& name) {
+  static const QRegularExpression pattern(QStringLiteral("^(loop|dm-|md|zram|nbd|ram)"));
+  return pattern.match(name).hasMatch();
+}
+
+// The bus from the device's place in the sysfs device tree.
+QString busOf(const QString& name, const QString& devicePath) {
+  if (isVirtualName(name)) return QStringLiteral("Virtual");
+  if (devicePath.contains(QStringLiteral("/usb"))) return QStringLiteral("USB");
+  if (devicePath.contains(QStringLiteral("/firewire")) || devicePath.contains(QStringLiteral("/fw")))
+    return QStringLiteral("FireWire");
+  if (name.startsWith(QStringLiteral("mmcblk"))) return QStringLiteral("Secure Digital");
+  if (name.startsWith(QStringLiteral("nvme"))) return QStringLiteral("NVMe");
+  if (devicePath.contains(QStringLiteral("/ata"))) return QStringLiteral("SATA");
+  if (devicePath.contains(QStringLiteral("/virtio"))) return QStringLiteral("Virtual");
+  return QStringLiteral("SCSI");
+}
+
+QString mediaNameOf(const QString& blockDirectory) {
+  const QString device = blockDirectory + QStringLiteral("/device/");
+  QString name = (readTrimmed(device + QStringLiteral("vendor")) + u' ' + readTrimmed(device + QStringLiteral("model")))
+                     .simplified();
+  if (name.isEmpty()) name = readTrimmed(device + QStringLiteral("name")).simplified();  // SD and MMC cards
+  return name;
+}
+
+// udev's ID_FS_LABEL_ENC: the label with unsafe bytes as \xNN.
+QString decodeLabel(const QByteArray& encoded) { return unescape(encoded, "\\x", 2, 16); }
+
+// Labels and types as udev recorded them: /run/udev/data/b<major>:<minor>.
+// ID_FS_LABEL has white space replaced by "_"; the encoded form keeps it.
+void readUdevData(const QString& root, BlockDevice& device) {
+  const QByteArray data = readFile(root + QStringLiteral("/run/udev/data/b") + device.devNumbers);
+  bool exact = false;
+  for (const QByteArray& line : data.split('\n')) {
+    if (line.startsWith("E:ID_FS_LABEL_ENC=")) {
+      device.label = decodeLabel(line.mid(18));
+      exact = true;
+    }
+    if (line.startsWith("E:ID_FS_LABEL=") && !exact) device.label = QString::fromUtf8(line.mid(14));
+    if (line.startsWith("E:ID_FS_TYPE=")) device.fileSystem = QString::fromUtf8(line.mid(13));
+  }
+}
+
+// Reads the label from the device itself (needs read access: root).
+void probeLabel(BlockDevice& device) {
+  blkid_probe probe = blkid_new_probe_from_filename(QFile::encodeName(device.devicePath()).constData());
+  if (!probe) return;
+  blkid_probe_enable_superblocks(probe, 1);
+  blkid_probe_set_superblocks_flags(probe, BLKID_SUBLKS_LABEL | BLKID_SUBLKS_TYPE);
+  if (blkid_do_safeprobe(probe) == 0) {
+    const char* value = nullptr;
+    if (blkid_probe_lookup_value(probe, "LABEL", &value, nullptr) == 0) device.label = QString::fromUtf8(value);
+    if (blkid_probe_lookup_value(probe, "TYPE", &value, nullptr) == 0) device.fileSystem = QString::fromUtf8(value);
+  }
+  blkid_free_probe(probe);
+}
+
+BlockDevice describe(const QString& name, const QString& directory) {
+  BlockDevice device;
+  device.name = name;
+  device.size = readTrimmed(directory + QStringLiteral("/size")).toLongLong() * 512;
+  device.devNumbers = readTrimmed(directory + QStringLiteral("/dev"));
+  for (const QString& slave : QDir(directory + QStringLiteral("/slaves")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
+    device.slaves.append(slave);
+  device.mapperName = readTrimmed(directory + QStringLiteral("/dm/name"));
+  device.backingFile = readTrimmed(directory + QStringLiteral("/loop/backing_file"));
+  return device;
+}
+
+}  // namespace
+
+QList<Mount> parseMountInfo(const QByteArray& text) {
+  QList<Mount> mounts;
+  for (const QByteArray& line : text.split('\n')) {
+    const QList<QByteArray> fields = line.split(' ');
+    const qsizetype separator = fields.indexOf("-");
+    if (fields.size() < 10 || separator < 6 || separator + 2 >= fields.size()) continue;
+    mounts.append(Mount{QString::fromLatin1(fields[2]), unescapeMountField(fields[4]),
+                        QString::fromUtf8(fields[separator + 1]), unescapeMountField(fields[separator + 2]),
+                        separator + 3 < fields.size() ? unescapeMountField(fields[separator + 3]) : QString()});
+  }
+  return mounts;
+}
+
+QString BlockDevice::identifier() const {
+  return whole ? QStringLiteral("disk") + sequence
+               : QStringLiteral("disk%1s%2").arg(sequence).arg(partitionNumber);
+}
+
+System System::scan(const QString& root, bool probeLabels) {
+  System system;
+  system.root = root;
+  system.swaps = readFile(root + QStringLiteral("/proc/swaps"));
+  system.mounts = parseMountInfo(readFile(root + QStringLiteral("/proc/self/mountinfo")));
+  const QString sysBlock = root + QStringLiteral("/sys/block");
+  QList<BlockDevice> disks;
+  QList<BlockDevice> partitions;
+  for (const QString& name : QDir(sysBlock).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+    const QString directory = sysBlock + u'/' + name;
+    BlockDevice disk = describe(name, directory);
+    disk.sequence = readTrimmed(directory + QStringLiteral("/diskseq"));
+    if (disk.sequence.isEmpty()) continue;  // without a sequence number it can't be named
+    disk.removable = readTrimmed(directory + QStringLiteral("/removable")) == QStringLiteral("1");
+    disk.isVirtual = isVirtualName(name);
+    // /sys/block/NAME links into the device tree, whose path names the bus.
+    const QString devicePath = QFileInfo(directory).canonicalFilePath();
+    disk.bus = busOf(name, devicePath);
+    // An SD card is external; built-in eMMC storage, on the same bus, is not.
+    const bool removableCard = disk.bus == QStringLiteral("Secure Digital") &&
+                               readTrimmed(directory + QStringLiteral("/device/type")) != QStringLiteral("MMC");
+    // SCSI type 5 is a CD/DVD drive, which sysfs calls removable.
+    disk.optical = name.startsWith(QStringLiteral("sr")) || readTrimmed(directory + QStringLiteral("/device/type")) == QStringLiteral("5");
+    disk.external = !disk.isVirtual && !disk.optical &&
+                    (disk.bus == QStringLiteral("USB") || disk.bus == QStringLiteral("FireWire") || removableCard ||
+                     disk.removable);
+    disk.mediaName = mediaNameOf(directory);
+    for (const QString& child : QDir(directory).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+      const QString childDirectory = directory + u'/' + child;
+      if (!QFile::exists(childDirectory + QStringLiteral("/partition"))) continue;
+      BlockDevice partition = describe(child, childDirectory);
+      partition.whole = false;
+      partition.parent = name;
+      partition.partitionNumber = readTrimmed(childDirectory + QStringLiteral("/partition")).toInt();
+      partition.sequence = disk.sequence;
+      partition.removable = disk.removable;
+      partition.isVirtual = disk.isVirtual;
+      partition.external = disk.external;
+      partition.optical = disk.optical;
+      partition.bus = disk.bus;
+      partition.mediaName = disk.mediaName;
+      partitions.append(partition);
+    }
+    disks.append(disk);
+  }
+  std::sort(disks.begin(), disks.end(), [](const BlockDevice& a, const BlockDevice& b) {
+    return a.sequence.toLongLong() < b.sequence.toLongLong();
+  });
+  for (const BlockDevice& disk : disks) {
+    system.devices.append(disk);
+    QList<BlockDevice> own;
+    for (const BlockDevice& partition : partitions) {
+      if (partition.parent == disk.name) own.append(partition);
+    }
+    std::sort(own.begin(), own.end(),
+              [](const BlockDevice& a, const BlockDevice& b) { return a.partitionNumber < b.partitionNumber; });
+    system.devices.append(own);
+  }
+  for (BlockDevice& device : system.devices) {
+    readUdevData(root, device);
+    if (probeLabels && device.label.isEmpty() && device.fileSystem.isEmpty()) probeLabel(device);
+  }
+  for (const Mount& mount : system.mounts) {
+    if (const BlockDevice* device = system.deviceOf(mount))
+      system.devices[device - system.devices.constData()].mountPoint = mount.mountPoint;
+  }
+  return system;
+}
+
+const BlockDevice* System::byName(const QString& name) const {
+  for (const BlockDevice& device : devices) {
+    if (device.name == name) return &device;
+  }
+  return nullptr;
+}
+
+const BlockDevice* System::byIdentifier(const QString& identifier) const {
+  for (const BlockDevice& device : devices) {
+    if (device.identifier() == identifier) return &device;
+  }
+  return nullptr;
+}
+
+QList<const BlockDevice*> System::partitionsOf(const BlockDevice& disk) const {
+  QList<const BlockDevice*> found;
+  for (const BlockDevice& device : devices) {
+    if (!device.whole && device.parent == disk.name) found.append(&device);
+  }
+  return found;
+}
+
+QList<const BlockDevice*> System::physicalStores(const BlockDevice& device) const {
+  return physicalStores(device, 0);
+}
+
+QList<const BlockDevice*> System::physicalStores(const BlockDevice& device, int depth) const {
+  if (device.slaves.isEmpty() || depth > 16) return {&device};
+  QList<const BlockDevice*> stores;
+  for (const QString& slave : device.slaves) {
+    // A slave that is a partition sits under its disk's folder, not /sys/block.
+    const BlockDevice* under = byName(slave);
+    if (!under) continue;
+    for (const BlockDevice* store : physicalStores(*under, depth + 1)) {
+      if (!stores.contains(store)) stores.append(store);
+    }
+  }
+  return stores;
+}
+
+const BlockDevice* System::mountedAt(const QString& path) const {
+  const QString wanted = QDir::cleanPath(path);
+  for (auto mount = mounts.crbegin(); mount != mounts.crend(); ++mount) {
+    if (mount->mountPoint == wanted) return deviceOf(*mount);
+  }
+  return nullptr;
+}
+
+const BlockDevice* System::deviceOf(const Mount& mount) const {
+  for (const BlockDevice& device : devices) {
+    if (device.devNumbers == mount.devNumbers) return &device;
+  }
+  if (!mount.source.startsWith(QStringLiteral("/dev/"))) return nullptr;
+  const QString mapper = QStringLiteral("/dev/mapper/");
+  if (mount.source.startsWith(mapper)) {
+    for (const BlockDevice& device : devices) {
+      if (!device.mapperName.isEmpty() && device.mapperName == mount.source.mid(mapper.size())) return &device;
+    }
+  }
+  // /dev/sdb1, or a link (/dev/mapper/…, /dev/disk/by-*/…) to the node; resolved inside `root`.
+  QString name = QFileInfo(mount.source).fileName();
+  const QFileInfo node(root + mount.source);
+  if (node.isSymLink()) name = QFileInfo(node.symLinkTarget()).fileName();
+  return byName(name);
+}
+
+}  // namespace quorvel::diskutil

@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "BlockDevices.h"
+
+#include <QString>
+
+namespace quorvel::diskutil {
+
+// The outcome of an action: exit status and the text for the user.
+struct ActionResult {
+  int status = 1;
+  QString output;
+};
+
+// Why no action may touch `disk` (a partition, an optical drive, an
+// internal, virtual or system disk), or empty when it may be acted on.
+QString actionRefusal(const System& system, const BlockDevice& disk);
+
+// A mounted file system on a disk: the device (a partition, the disk
+// itself, or something stacked on them) and where it is mounted.
+struct MountedVolume {
+  const BlockDevice* device;
+  QString mountPoint;
+};
+QList<MountedVolume> mountedVolumesOn(const System& system, const BlockDevice& disk);
+
+// The actions, with the messages the disk tool prints. How each step is
+// done — directly as root, or through udisks2 as a desktop user — is the
+// subclass's part; every step answers an error text, empty on success.
+class DiskActions {
+public:
+  explicit DiskActions(System system) : system_(std::move(system)) {}
+  virtual ~DiskActions() = default;
+
+  ActionResult unmountDisk(const BlockDevice& disk, bool force);
+  ActionResult mountDisk(const BlockDevice& disk);
+  ActionResult eject(const BlockDevice& disk);
+  // One MBR partition of type 0x0C from 1 MiB on, FAT32 named `name`, mounted.
+  ActionResult eraseFat32(const BlockDevice& disk, const QString& name);
+
+protected:
+  virtual QString unmountVolume(const MountedVolume& volume, bool force) = 0;
+  virtual QString mountVolume(const BlockDevice& volume) = 0;
+  virtual QString ejectDrive(const BlockDevice& disk) = 0;
+  virtual QString partitionAndFormat(const BlockDevice& disk, const QString& name) = 0;
+
+  System system_;
+};
+
+class DirectActions : public DiskActions {
+public:
+  using DiskActions::DiskActions;
+
+protected:
+  QString unmountVolume(const MountedVolume& volume, bool force) override;
+  QString mountVolume(const BlockDevice& volume) override;
+  QString ejectDrive(const BlockDevice& disk) override;
+  QString partitionAndFormat(const BlockDevice& disk, const QString& name) override;
+};
+
+class UdisksActions : public DiskActions {
+public:
+  using DiskActions::DiskActions;
+
+protected:
+  QString unmountVolume(const MountedVolume& volume, bool force) override;
+  QString mountVolume(const BlockDevice& volume) override;
+  QString ejectDrive(const BlockDevice& disk) override;
+  QString partitionAndFormat(const BlockDevice& disk, const QString& name) override;
+};
+
+// The erase itself, on a disk already cleared for it and unmounted:
+// partition, format, mount where the system would. Returns the mount point,
+// or an error text. Exposed so tests can run it on a loop device.
+struct EraseOutcome {
+  QString mountPoint;
+  QString error;
+};
+EraseOutcome partitionFormatAndMount(const QString& devicePath, const QString& name);
+
+// The folder under /media for a volume labelled `label`: one path component
+// whatever the label holds; `fallback` when nothing usable is left.
+QString mountFolderName(const QString& label, const QString& fallback);
+
+// The device node of partition `number` of `devicePath` (sdb1, nvme0n1p1, loop3p1).
+QString partitionPath(const QString& devicePath, int number);
+
+}  // namespace quorvel::diskutil

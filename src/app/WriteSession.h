@@ -1,0 +1,34 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/StickWriter.h"
+
+#include <functional>
+#include <memory>
+
+namespace quorvel::app {
+
+// One running write, from the confirmed start to its final event: it holds
+// the writer, times each phase (the speed shown is per phase) and hands every
+// event, with its phase's time, to whoever shows it. Events arrive on the
+// main thread. Destroyed early, it shows nothing more; the job still ends.
+class WriteSession {
+public:
+  using Show = std::function<void(const WriterEvent& event, double phaseSeconds)>;
+
+  WriteSession(std::shared_ptr<StickWriter> writer, Show show);
+  ~WriteSession();
+  WriteSession(const WriteSession&) = delete;
+  WriteSession& operator=(const WriteSession&) = delete;
+
+  void start(const QUrl& image, const UsbDisk& disk);
+  // Asks the writer to stop; its final event says how far it got.
+  void stop();
+
+private:
+  struct Shared;
+  std::shared_ptr<Shared> shared_;
+  std::shared_ptr<StickWriter> writer_;
+};
+
+}  // namespace quorvel::app

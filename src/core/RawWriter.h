@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/StickWriter.h"
+#include "core/UsbDisk.h"
+#include "platform/Authorization.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace quorvel {
+
+// Copies an image byte for byte onto a stick's raw device, reads it back and
+// compares SHA-256 digests, then ejects the stick.
+class RawWriter : public StickWriter {
+public:
+  using Event = WriterEvent;
+  using AuthResult = platform::AuthorizationResult;
+
+  // The result of opening a raw device through the privileged-open tool.
+  struct OpenResult {
+    enum class Kind { opened, failed };
+    Kind kind = Kind::failed;
+    int descriptor = -1;  // opened: the caller owns and closes it
+    QString message;      // failed: the message for the user
+
+    friend bool operator==(const OpenResult&, const OpenResult&) = default;
+  };
+
+  // The smallest transfer; a device with bigger logical blocks (4Kn) sets its own.
+  static constexpr qint64 sectorSize = 512;
+
+  // An administrator's consent to open `devicePath` read-write; the system's
+  // dialog shows `prompt` where it can. A refusal by the consent tool is
+  // logged with what it said, and its message says why where the reason is
+  // known. Blocks while the dialog is up.
+  static AuthResult authorize(const QString& devicePath, const QString& prompt);
+
+  // Opens `devicePath` read-write through the privileged-open tool, which
+  // takes the consent's external form and passes the descriptor back.
+  static OpenResult authOpen(const QString& devicePath, const platform::Authorization::ExternalForm& ext);
+
+protected:
+  WriterEvent run(const QUrl& image, const UsbDisk& disk, const Send& send) override;
+  QString logPrefix() const override { return {}; }
+};
+
+}  // namespace quorvel

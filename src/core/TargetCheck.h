@@ -1,0 +1,16 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/UsbDisk.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace quorvel {
+
+// Asks the disk tool about `disk` once more, just before a writer touches it:
+// absent when it may be written; otherwise the message for the user. Blocks.
+std::optional<QString> checkTarget(const UsbDisk& disk);
+
+}  // namespace quorvel

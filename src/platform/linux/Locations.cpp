@@ -1,0 +1,96 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/Locations.h"
+#include "platform/SystemMounts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <optional>
+#include <utility>
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quorvel::platform {
+
+const char* const platformWording = "linux";
+
+namespace {
+
+// The install prefix holds the application at prefix/bin/quorvel and the
+// helpers at prefix/libexec/quorvel/, each found from its own folder. The
+// kernel's link is used rather than argv[0] or PATH.
+QString installPrefix() {
+  const QFileInfo executable(QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath());
+  const QString folder = executable.absolutePath();
+  const bool helper = folder.endsWith(QStringLiteral("/libexec/quorvel"));
+  return QDir::cleanPath(folder + (helper ? QStringLiteral("/../..") : QStringLiteral("/..")));
+}
+
+}  // namespace
+
+Locations productionLocations() {
+  const QString prefix = installPrefix();
+  const QString libexec = prefix + QStringLiteral("/libexec/quorvel/");
+  QStringList systemMounts;
+  for (const std::string& point : linuxSystemMountPoints()) systemMounts.append(QString::fromStdString(point));
+  return Locations{
+      .diskTool = libexec + QStringLiteral("diskutil"),
+      .diskImageTool = libexec + QStringLiteral("hdiutil"),
+      .authopen = libexec + QStringLiteral("authopen"),
+      .splitter = libexec + QStringLiteral("wimlib-imagex"),
+      .logFile = QDir::homePath() + QStringLiteral("/.local/state/Quorvel/Quorvel.log"),
+      .temporaryDirectory = QDir::tempPath(),
+      .bundle = prefix,
+      .translations = prefix + QStringLiteral("/share/quorvel"),
+      .systemMountPoints = systemMounts,
+  };
+}
+
+namespace {
+
+// Who owns the home folder, when that is someone other than the running user.
+std::optional<std::pair<uid_t, gid_t>> foreignHomeOwner() {
+  struct stat home {};
+  if (::stat(QFile::encodeName(QDir::homePath()).constData(), &home) != 0 || home.st_uid == ::geteuid()) return std::nullopt;
+  return std::pair{home.st_uid, home.st_gid};
+}
+
+}  // namespace
+
+void prepareLogDirectory(const QString& logFile) {
+  // Linux has no standing logs folder, so the first line creates it.
+  const QString folder = QFileInfo(logFile).absolutePath();
+  const auto owner = foreignHomeOwner();
+  if (!owner) {
+    QDir().mkpath(folder);
+    return;
+  }
+  // Root in a user's home: each new folder is the user's, or none is made,
+  // so the user's own runs can still log there afterwards.
+  if (::geteuid() != 0 || !folder.startsWith(QDir::homePath() + u'/')) return;
+  QString path = QDir::homePath();
+  for (const QString& part : folder.mid(path.size() + 1).split(u'/', Qt::SkipEmptyParts)) {
+    path += u'/' + part;
+    const QByteArray name = QFile::encodeName(path);
+    if (::mkdir(name.constData(), 0755) == 0) {
+      if (::chown(name.constData(), owner->first, owner->second) != 0) {
+        ::rmdir(name.constData());
+        return;
+      }
+    } else if (errno != EEXIST) {
+      return;
+    }
+  }
+}
+
+void giveLogToHomeOwner(int descriptor) {
+  if (::geteuid() != 0) return;
+  if (const auto owner = foreignHomeOwner()) {
+    if (::fchown(descriptor, owner->first, owner->second) != 0) return;
+  }
+}
+
+}  // namespace quorvel::platform

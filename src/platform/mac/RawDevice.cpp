@@ -1,0 +1,36 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "platform/RawDevice.h"
+
+#include <fcntl.h>
+#include <sys/disk.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace quorvel::platform {
+
+bool bypassCache(int descriptor) { return fcntl(descriptor, F_NOCACHE, 1) != -1; }
+
+void dropCachedPages(const char* path) {
+  const int file = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (file < 0) return;
+  ::fcntl(file, F_NOCACHE, 1);
+  ::close(file);
+}
+
+int openUncached(const char* path) {
+  const int file = ::open(path, O_RDONLY | O_CLOEXEC);
+  if (file >= 0) ::fcntl(file, F_NOCACHE, 1);
+  return file;
+}
+
+long long logicalBlockSize(int descriptor) {
+  uint32_t size = 0;
+  return ::ioctl(descriptor, DKIOCGETBLOCKSIZE, &size) == 0 ? size : 0;
+}
+
+int syncVolume(const char*) {
+  ::sync();
+  return 0;
+}
+
+}  // namespace quorvel::platform

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "WriterRun.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+namespace quorvel::fakes {
+
+QList<WriterEvent> WriterRun::progress(WritePhase phase) const {
+  QList<WriterEvent> found;
+  for (const WriterEvent& event : events) {
+    if (event.kind == WriterEvent::Kind::progress && event.phase == phase) found.append(event);
+  }
+  return found;
+}
+
+WriterRun runWriter(const std::shared_ptr<StickWriter>& writer, const QString& image, const UsbDisk& disk,
+                    const std::function<void(const WriterEvent&)>& onEachEvent,
+                    std::optional<std::chrono::milliseconds> limit) {
+  auto run = std::make_shared<WriterRun>();
+  // The loop sleeps until an event comes: a busy wait would take a core
+  // from the writer on a small machine.
+  QEventLoop loop;
+  QPointer<QEventLoop> waiting(&loop);
+  writer->start(QUrl::fromLocalFile(image), disk, [run, onEachEvent, waiting](const WriterEvent& event) {
+    if (QThread::currentThread() != QCoreApplication::instance()->thread()) run->allOnMainThread = false;
+    run->events.append(event);
+    if (onEachEvent) onEachEvent(event);
+    if (event.isFinal() && waiting) waiting->quit();
+  });
+  if (limit) QTimer::singleShot(*limit, &loop, &QEventLoop::quit);  // a hung writer fails the test
+  if (run->events.isEmpty() || !run->events.last().isFinal()) loop.exec();
+  // Anything after the final event would be a fault; give it a moment to show.
+  QTimer::singleShot(50, &loop, &QEventLoop::quit);
+  loop.exec();
+  return *run;
+}
+
+}  // namespace quorvel::fakes

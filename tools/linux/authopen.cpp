@@ -1,8 +1,0 @@
-// Linux stand-in for macOS's authopen; see diskutil/PrivilegedOpen.h.
-#include "PrivilegedOpen.h"
-
-int main(int argc, char* argv[]) {
-  using namespace quorvel::diskutil;
-  // The disks as they are now; labels are not needed, so nothing is probed.
-  return runAuthopen(std::vector<std::string>(argv + 1, argv + argc), System::scan(QStringLiteral("/")));
-}
