@@ -30,7 +30,7 @@ QString toText(SecureBoot secureBoot);
 
 // The verdict on one image.
 struct ISOInfo {
-  QUrl url;
+  QUrl url{};
   qint64 size = 0;
   ISOKind kind = ISOKind::plain;
   SecureBoot secureBoot = SecureBoot::unknown;

@@ -337,7 +337,7 @@ private slots:
     QVERIFY(!views.cancelButton->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(!window.isWriting(), 60'000);
     QCOMPARE(views.status->text(),
-             QString::fromUtf8("Stopped. The USB stick is incomplete now — write it again or erase it."));
+             StickWriter::stoppedIncompleteMessage());
     QVERIFY(views.cancelButton->isHidden());
     QVERIFY(views.writeButton->isEnabled());
   }

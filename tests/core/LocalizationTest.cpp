@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/Localization.h"
+#include "core/StickWriter.h"
 #include "platform/Locations.h"
 
 #include <QCoreApplication>
@@ -44,8 +45,9 @@ TEST(Localization, LinuxWordsAndPluralsInEachLanguage) {
     EXPECT_EQ(L(bigDrives, 3), QString::fromUtf8(testCase.threeDrives));
     EXPECT_FALSE(L("macOS didn't allow writing to the USB stick.").contains("macOS"));
     // Qt's own dialogs speak the same language, where the system has Qt's tables.
-    if (testCase.language == QLocale::German && QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_de.qm"))
+    if (testCase.language == QLocale::German && QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_de.qm")) {
       EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QString("Abbrechen"));
+    }
     for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
       QCoreApplication::removeTranslator(translator);
       delete translator;
@@ -70,4 +72,21 @@ TEST(Localization, ShippedTablesTranslateTheirKeys) {
   }
   platform::installLocations(platform::productionLocations());
   EXPECT_EQ(L("The USB stick is gone."), QString("The USB stick is gone."));
+}
+
+// One filler for every text: values in order, "%%" a percent sign, and in a
+// right-to-left language each value isolated, core's messages included.
+TEST(Localization, FillPutsValuesInOrderAndIsolatesThemRightToLeft) {
+  EXPECT_EQ(fill("%d%% (%@ of %@) at %lld MB", {"42", "1 GB", "2 GB", "7"}), QString("42% (1 GB of 2 GB) at 7 MB"));
+  EXPECT_EQ(fill("%@ and %@", {"only one"}), QString("only one and "));
+  EXPECT_FALSE(isRightToLeft());
+
+  const QLocale saved;
+  QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
+  ASSERT_TRUE(isRightToLeft());
+  const QString isolated = QChar(0x2068) + QString("sources/boot.wim") + QChar(0x2069);
+  EXPECT_EQ(fill("%@ (%d%%)", {"sources/boot.wim", "5"}), isolated + " (" + QChar(0x2068) + "5" + QChar(0x2069) + "%)");
+  EXPECT_TRUE(StickWriter::checkFailedMessage("sources/boot.wim").contains(isolated));
+  QLocale::setDefault(saved);
+  EXPECT_FALSE(isRightToLeft());
 }

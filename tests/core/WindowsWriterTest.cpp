@@ -57,7 +57,7 @@ namespace {
 
 constexpr qint64 MiB = 1024 * 1024;
 constexpr qint64 limit = WindowsWriter::fat32Limit;
-const QString stopped = QString::fromUtf8("Stopped. The USB stick is incomplete now — write it again or erase it.");
+const QString stopped = StickWriter::stoppedIncompleteMessage();
 const QString splitterMissing =
     "This Windows ISO needs the splitter tool, which is missing from this copy of Quorvel.";
 const QStringList eraseCall{"eraseDisk", "FAT32", "WININSTALL", "MBRFormat", "disk7"};
@@ -310,7 +310,7 @@ TEST_F(WindowsWriterTest, SplitPartsThatFailTheirCheckNameTheFirstPart) {
   withSplitter(R"(if [[ $1 == split ]]; then echo one > "$3"; echo two > "${3%.swm}2.swm"; echo three > "${3%.swm}3.swm"; exit 0; fi
 printf 'ERROR: "install.swm" failed verification!\n'; exit 28)");
   const WriterRun run = write(stick(limit + 1 + WindowsWriter::sizeMargin));
-  EXPECT_EQ(run.final(), WriterEvent::failed("The check failed for sources/install.swm. The stick may be faulty."));
+  EXPECT_EQ(run.final(), WriterEvent::failed(StickWriter::checkFailedMessage("sources/install.swm")));
   const QString parts = volume() + "/sources/install";
   EXPECT_EQ(splitter->calls().last(),
             (QStringList{"verify", parts + ".swm", "--ref=" + parts + "2.swm", "--ref=" + parts + "3.swm"}));
@@ -332,7 +332,7 @@ TEST_F(WindowsWriterTest, TheRealSplitterFindsAPartDamagedOnTheStick) {
                 R"(' "$3" 1 || exit 1; printf 'XXXX' | dd of="${3%.swm}2.swm" bs=1 seek=100000 conv=notrunc status=none; exit 0; fi
 exec /usr/bin/wimlib-imagex "$@")"));
   const WriterRun run = write(stick(limit + 1 + WindowsWriter::sizeMargin));
-  EXPECT_EQ(run.final(), WriterEvent::failed("The check failed for sources/install.swm. The stick may be faulty."));
+  EXPECT_EQ(run.final(), WriterEvent::failed(StickWriter::checkFailedMessage("sources/install.swm")));
   EXPECT_TRUE(QFileInfo::exists(volume() + "/sources/install3.swm"));
   EXPECT_TRUE(logLines().join('\n').contains("] wimlib verify 28: "));
 }
@@ -343,8 +343,7 @@ TEST_F(WindowsWriterTest, AStopDuringTheCheckLeavesTheStickInPlace) {
   const WriterRun run = write(stick(100 * MiB), [this](const WriterEvent& event) {
     if (event.phase == WritePhase::verify) writer->cancel();
   });
-  EXPECT_EQ(run.final(), WriterEvent::failed(QString::fromUtf8(
-                             "Stopped during the check. The USB stick is probably fine, but wasn't checked.")));
+  EXPECT_EQ(run.final(), WriterEvent::failed(StickWriter::stoppedInCheckMessage()));
   EXPECT_FALSE(tool.calls().contains(QStringList{"eject", "disk7"}));
 }
 
@@ -361,7 +360,7 @@ TEST_F(WindowsWriterTest, TheCheckReadsBackEveryByte) {
   EXPECT_EQ(WindowsWriterSteps::checkFile(steps, onStick, 9 * MiB + 3, digest, tick), std::nullopt);
   EXPECT_EQ(ticks, (QList<qint64>{4 * MiB, 8 * MiB, 9 * MiB + 3}));
 
-  const QString failed = "The check failed for boot.wim. The stick may be faulty.";
+  const QString failed = StickWriter::checkFailedMessage("boot.wim");
   QFile file(onStick);
   ASSERT_TRUE(file.open(QIODevice::ReadWrite));
   file.seek(6 * MiB);
@@ -371,10 +370,10 @@ TEST_F(WindowsWriterTest, TheCheckReadsBackEveryByte) {
   ASSERT_TRUE(QFile::resize(onStick, 8 * MiB));
   EXPECT_EQ(WindowsWriterSteps::checkFile(steps, onStick, 9 * MiB + 3, digest, tick), failed);
   EXPECT_EQ(WindowsWriterSteps::checkFile(steps, volume() + "/gone.wim", 9 * MiB + 3, digest, tick),
-            "The check failed for gone.wim. The stick may be faulty.");
+            StickWriter::checkFailedMessage("gone.wim"));
   steps.cancel();
   EXPECT_EQ(WindowsWriterSteps::checkFile(steps, onStick, 9 * MiB + 3, digest, tick),
-            QString::fromUtf8("Stopped during the check. The USB stick is probably fine, but wasn't checked."));
+            StickWriter::stoppedInCheckMessage());
 }
 
 TEST_F(WindowsWriterTest, AVolumeThatNeverAppearsIsAskedForTwentyTimes) {
@@ -400,7 +399,7 @@ TEST_F(WindowsWriterTest, CopyFailuresNameWhatFailed) {
   EXPECT_EQ(WindowsWriterSteps::copy(steps, image() + "/folder", volume() + "/folder", noTick),
             "Reading the ISO file failed.");
   EXPECT_EQ(WindowsWriterSteps::copy(steps, image() + "/setup.exe", "/dev/full", noTick),
-            "Writing failed (No space left on device). Try another USB port or stick.");
+            StickWriter::writingFailedMessage(ENOSPC));
 }
 
 TEST_F(WindowsWriterTest, AStopDuringACopyEndsAfterTheCurrentBlock) {

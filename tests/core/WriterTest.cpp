@@ -30,9 +30,8 @@ using namespace quorvel::fakes;
 namespace {
 
 constexpr qint64 MiB = 1024 * 1024;
-const QString stopped = QString::fromUtf8("Stopped. The USB stick is incomplete now — write it again or erase it.");
-const QString stoppedInCheck =
-    QString::fromUtf8("Stopped during the check. The USB stick is probably fine, but wasn't checked.");
+const QString stopped = StickWriter::stoppedIncompleteMessage();
+const QString stoppedInCheck = StickWriter::stoppedInCheckMessage();
 const QString checkFailed = QString::fromUtf8(
     "The check failed: what's on the USB stick is not the same as the ISO. The stick may be faulty.");
 

@@ -103,7 +103,6 @@ int main(int argc, char* argv[]) {
     settle(300);
   }
   QFile::remove(plain);
-  const auto views = window.views();
   // A write that lasts as long as the pictures take; each picture then shows
   // its events with the times a real write would have taken to reach them.
   std::shared_ptr<fakes::ScriptedWriter> writer;

@@ -190,7 +190,7 @@ TEST(WindowsWrite, AStickThatGivesBackOtherBytesFailsItsCheck) {
     LoopStick stick(faulty.path());
     ASSERT_TRUE(stick.isValid());
     const WriterRun run = runWriter(std::make_shared<WindowsWriter>(), image, stick.disk());
-    EXPECT_EQ(run.final(), WriterEvent::failed("The check failed for sources/boot.wim. The stick may be faulty."));
+    EXPECT_EQ(run.final(), WriterEvent::failed(StickWriter::checkFailedMessage("sources/boot.wim")));
     EXPECT_TRUE(QDir(stick.temporaryDirectory()).isEmpty());
   }
 }
