@@ -3,6 +3,7 @@
 //   fault_stick MOUNTPOINT --size BYTES [--capacity BYTES] [--fail-write-at OFFSET]
 //     [--short-write-at OFFSET] [--corrupt-read-at OFFSET] [--fail-read-at OFFSET]
 //     [--vanish-after BYTES] [--fill BYTE] [--stall-write-at OFFSET] [--stall-first-read-ms MS]
+//     [--stall-reads-ms MS]
 // --capacity below --size makes a counterfeit stick: writes wrap around its
 // real capacity. --vanish-after pulls the stick once that many bytes were
 // written: every later operation fails with ENODEV. --fill sets every byte
@@ -11,6 +12,7 @@
 // until unmounted.
 #define FUSE_USE_VERSION 31
 #include <fuse3/fuse.h>
+#include <fuse3/fuse_lowlevel.h>
 
 #include <cerrno>
 #include <chrono>
@@ -35,6 +37,7 @@ struct Stick {
   int fill = 0;
   long long stallWriteAt = -1;
   int stallFirstRead = 0;
+  int stallReads = 0;  // every read, as a dying stick does
   std::vector<char> storage;
   std::mutex mutex;
 };
@@ -81,9 +84,18 @@ void stallOnce(int& milliseconds) {
   milliseconds = 0;
 }
 
+// Holds a read for `milliseconds`, or until the server is told to end.
+void stallRead(int milliseconds) {
+  fuse_session* session = fuse_get_session(fuse_get_context()->fuse);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  while (std::chrono::steady_clock::now() < until && !fuse_session_exited(session))
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
 int read(const char*, char* buffer, size_t length, off_t offset, fuse_file_info*) {
   std::lock_guard lock(stick.mutex);
   stallOnce(stick.stallFirstRead);
+  if (stick.stallReads > 0) stallRead(stick.stallReads);
   if (vanished()) return -ENODEV;
   if (covers(stick.failReadAt, offset, length)) return -EIO;
   if (offset >= stick.size) return 0;
@@ -132,6 +144,7 @@ int main(int argc, char* argv[]) {
     else if (option == "--fill") stick.fill = static_cast<int>(value);
     else if (option == "--stall-write-at") stick.stallWriteAt = value;
     else if (option == "--stall-first-read-ms") stick.stallFirstRead = static_cast<int>(value);
+    else if (option == "--stall-reads-ms") stick.stallReads = static_cast<int>(value);
     else return 2;
   }
   if (stick.size <= 0) return 2;

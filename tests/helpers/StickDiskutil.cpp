@@ -4,6 +4,7 @@
 // stick. Lets a test write a loop device through the real erase, mount and
 // eject code. Built for the tests only; never staged or installed.
 #include "Dispatch.h"
+#include "LabelProbe.h"
 #include "LoopAsStick.h"
 
 #include <QCoreApplication>
@@ -15,7 +16,8 @@ int main(int argc, char* argv[]) {
   QCoreApplication application(argc, argv);
   const QStringList arguments = QCoreApplication::arguments();
   if (arguments.size() < 2) return 2;
-  System system = System::scan(QStringLiteral("/"), geteuid() == 0);
+  System system = System::scan(QStringLiteral("/"));
   presentAsStick(system, arguments[1]);
+  if (geteuid() == 0) probeLabels(system, devicesToLabel(system, arguments.mid(2)));
   return runDiskutil(arguments.mid(2), system, geteuid() == 0 ? Actions::direct : Actions::udisks);
 }

@@ -13,9 +13,11 @@
 
 #include "RecordingScript.h"
 #include "SysfsTree.h"
+#include "FaultStick.h"
 #include "LoopDevice.h"
 
 #include <QDir>
+#include <QScopeGuard>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -536,4 +538,37 @@ TEST(DiskutilLive, AuthopenRefusesADiskThatIsNoLongerTheOneAskedFor) {
   ASSERT_NE(second.sequence(), asked);
   EXPECT_EQ(authopenAnswer(seen, asked),
             (std::pair{1, "refused: /dev/" + name + " is no longer disk" + asked + "\n"}));
+}
+
+// A dying disk (every read held for ten minutes) costs the disk tool nothing
+// when a command is about another disk, and only a bounded wait when it is
+// the stick itself: its label is given up, never waited for.
+TEST(DiskutilLive, ADiskThatStallsEveryReadHoldsNoCommand) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  auto dying = std::make_unique<fakes::FaultStick>(64 * 1024 * 1024, QStringList{"--stall-reads-ms", "600000"});
+  ASSERT_TRUE(dying->isValid());
+  const fakes::LoopDevice dyingDisk(dying->path(), false);
+  ASSERT_TRUE(dyingDisk.isValid());
+  // The stall ends before the loop device goes: detaching waits for its reads.
+  const auto endStall = qScopeGuard([&dying] { dying.reset(); });
+  // A command that outlives the bound is a hang; it is left to the stall's
+  // end (the fault stick's own) rather than waited for here.
+  const auto answered = [](const QString& program, const QStringList& arguments) {
+    auto* process = new QProcess;
+    process->start(program, arguments);
+    const bool ended = process->waitForFinished(20'000);
+    if (!ended) return false;
+    const bool succeeded = process->exitStatus() == QProcess::NormalExit && process->exitCode() == 0;
+    delete process;
+    return succeeded;
+  };
+  const QString tool = QUORVEL_STAGE_LIBEXEC "/diskutil";
+  EXPECT_TRUE(answered(tool, {"list", "-plist", "external", "physical"}));
+  EXPECT_TRUE(answered(tool, {"list", "-plist"}));
+  EXPECT_TRUE(answered(tool, {"info", "-plist", "/"}));
+  // The dying disk presented as the stick: listed and described all the same.
+  const QString stickTool = QUORVEL_TEST_HELPERS "/stick_diskutil";
+  const QString loop = QFileInfo(dyingDisk.device()).fileName();
+  EXPECT_TRUE(answered(stickTool, {loop, "list", "-plist", "external", "physical"}));
+  EXPECT_TRUE(answered(stickTool, {loop, "info", "-plist", "disk" + dyingDisk.sequence()}));
 }

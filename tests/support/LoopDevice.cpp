@@ -22,9 +22,10 @@ LoopDevice::LoopDevice(qint64 size, bool directIo, bool partitions, int sectorSi
   if (attached.code == 0) device_ = attached.text().trimmed();
 }
 
-LoopDevice::LoopDevice(const QString& backing) {
-  const ToolOutput attached =
-      runTool(QStringLiteral("/usr/sbin/losetup"), {QStringLiteral("--partscan"), QStringLiteral("--find"), QStringLiteral("--show"), backing});
+LoopDevice::LoopDevice(const QString& backing, bool partitions) {
+  QStringList arguments{QStringLiteral("--find"), QStringLiteral("--show"), backing};
+  if (partitions) arguments.prepend(QStringLiteral("--partscan"));
+  const ToolOutput attached = runTool(QStringLiteral("/usr/sbin/losetup"), arguments);
   if (attached.code == 0) device_ = attached.text().trimmed();
 }
 

@@ -13,8 +13,9 @@ namespace quorvel::fakes {
 class LoopDevice {
 public:
   explicit LoopDevice(qint64 size, bool directIo = false, bool partitions = false, int sectorSize = 512);
-  // Over an existing file (a fault stick's), with partitions scanned.
-  explicit LoopDevice(const QString& backing);
+  // Over an existing file (a fault stick's), with partitions scanned unless
+  // `partitions` is false (a stick that stalls every read would hold the scan).
+  explicit LoopDevice(const QString& backing, bool partitions = true);
   ~LoopDevice();
   bool isValid() const { return !device_.isEmpty(); }
   QString device() const { return device_; }  // /dev/loopN

@@ -8,8 +8,6 @@
 
 #include <algorithm>
 
-#include <blkid/blkid.h>
-
 namespace quorvel::diskutil {
 
 namespace {
@@ -87,20 +85,6 @@ void readUdevData(const QString& root, BlockDevice& device) {
   }
 }
 
-// Reads the label from the device itself (needs read access: root).
-void probeLabel(BlockDevice& device) {
-  blkid_probe probe = blkid_new_probe_from_filename(QFile::encodeName(device.devicePath()).constData());
-  if (!probe) return;
-  blkid_probe_enable_superblocks(probe, 1);
-  blkid_probe_set_superblocks_flags(probe, BLKID_SUBLKS_LABEL | BLKID_SUBLKS_TYPE);
-  if (blkid_do_safeprobe(probe) == 0) {
-    const char* value = nullptr;
-    if (blkid_probe_lookup_value(probe, "LABEL", &value, nullptr) == 0) device.label = QString::fromUtf8(value);
-    if (blkid_probe_lookup_value(probe, "TYPE", &value, nullptr) == 0) device.fileSystem = QString::fromUtf8(value);
-  }
-  blkid_free_probe(probe);
-}
-
 BlockDevice describe(const QString& name, const QString& directory) {
   BlockDevice device;
   device.name = name;
@@ -133,7 +117,7 @@ QString BlockDevice::identifier() const {
                : QStringLiteral("disk%1s%2").arg(sequence).arg(partitionNumber);
 }
 
-System System::scan(const QString& root, bool probeLabels) {
+System System::scan(const QString& root) {
   System system;
   system.root = root;
   system.swaps = readFile(root + QStringLiteral("/proc/swaps"));
@@ -191,10 +175,7 @@ System System::scan(const QString& root, bool probeLabels) {
               [](const BlockDevice& a, const BlockDevice& b) { return a.partitionNumber < b.partitionNumber; });
     system.devices.append(own);
   }
-  for (BlockDevice& device : system.devices) {
-    readUdevData(root, device);
-    if (probeLabels && device.label.isEmpty() && device.fileSystem.isEmpty()) probeLabel(device);
-  }
+  for (BlockDevice& device : system.devices) readUdevData(root, device);
   for (const Mount& mount : system.mounts) {
     if (const BlockDevice* device = system.deviceOf(mount))
       system.devices[device - system.devices.constData()].mountPoint = mount.mountPoint;

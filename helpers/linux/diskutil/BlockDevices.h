@@ -53,13 +53,14 @@ struct BlockDevice {
 
 // What sysfs, the mount table and the udev database under `root` say ("/" on
 // a live system; a fixture tree in tests). Whole disks are listed before
-// their partitions, disks in diskseq order. `probeLabels` lets devices whose
-// label udev doesn't record be probed directly (live system, root only).
+// their partitions, disks in diskseq order. Nothing here opens a device, so
+// a hung disk anywhere costs a scan nothing (see LabelProbe.h for the one
+// reading that does).
 struct System {
   QList<BlockDevice> devices;
   QList<Mount> mounts;
 
-  static System scan(const QString& root, bool probeLabels = false);
+  static System scan(const QString& root);
 
   const BlockDevice* byName(const QString& name) const;
   const BlockDevice* byIdentifier(const QString& identifier) const;

@@ -136,9 +136,12 @@ QString DirectActions::mountVolume(const BlockDevice& volume) {
 }
 
 QString DirectActions::ejectDrive(const BlockDevice& disk) {
-  ::sync();
+  // This disk's own writes only, not every file system of the machine: its
+  // volumes were unmounted (and so flushed) before, and the device's cache
+  // is written out here before it is dropped.
   const int descriptor = ::open(QFile::encodeName(disk.devicePath()).constData(), O_RDONLY | O_CLOEXEC);
   if (descriptor >= 0) {
+    ::fsync(descriptor);
     ::ioctl(descriptor, BLKFLSBUF, 0);
     ::close(descriptor);
   }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Dispatch.h"
+#include "LabelProbe.h"
 
 #include "BlockDevices.h"
 #include "DiskActions.h"
@@ -40,7 +41,9 @@ constexpr auto usage =
 }  // namespace
 
 int runDiskutil(const QStringList& arguments, const QString& root, Actions mode) {
-  return runDiskutil(arguments, System::scan(root, geteuid() == 0 && root == QStringLiteral("/")), mode);
+  System system = System::scan(root);
+  if (geteuid() == 0 && root == QStringLiteral("/")) probeLabels(system, devicesToLabel(system, arguments));
+  return runDiskutil(arguments, system, mode);
 }
 
 int runDiskutil(const QStringList& arguments, const System& system, Actions mode) {
