@@ -334,5 +334,13 @@
         <source>Copy</source>
         <translation>نسخ</translation>
     </message>
+    <message>
+        <source>Looking for USB sticks…</source>
+        <translation>جارٍ البحث عن ذاكرات USB…</translation>
+    </message>
+    <message>
+        <source>Preparing the USB stick…</source>
+        <translation>جارٍ تجهيز ذاكرة USB…</translation>
+    </message>
 </context>
 </TS>

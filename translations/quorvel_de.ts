@@ -330,5 +330,13 @@
         <source>Copy</source>
         <translation>Kopieren</translation>
     </message>
+    <message>
+        <source>Looking for USB sticks…</source>
+        <translation>Suche nach USB-Sticks…</translation>
+    </message>
+    <message>
+        <source>Preparing the USB stick…</source>
+        <translation>USB-Stick wird vorbereitet…</translation>
+    </message>
 </context>
 </TS>

@@ -107,8 +107,10 @@ MainWindow::MainWindow() : writers([](const ISOInfo& image) { return writerFor(i
   refreshDisks();
   refreshTimer = new QTimer(this);
   refreshTimer->setInterval(2500);
+  // A tick while a listing runs is skipped: under a slow or hung disk,
+  // listings would otherwise pile up without bound.
   connect(refreshTimer, &QTimer::timeout, this, [this] {
-    if (!isWriting()) refreshDisks();
+    if (!isWriting() && !listing) refreshDisks();
   });
   refreshTimer->start();
 }
@@ -192,6 +194,7 @@ void MainWindow::build(QWidget* content) {
   dropRow->addWidget(ui.chooseButton, 0, Qt::AlignVCenter);
 
   ui.diskPopup = new QComboBox;
+  ui.diskPopup->addItem(L("Looking for USB sticks…"));
   connect(ui.diskPopup, &QComboBox::activated, this, &MainWindow::updateControls);
   ui.diskNote = new QLabel;
   ui.diskNote->setFont(systemFont(11));
@@ -313,12 +316,27 @@ void MainWindow::showInspection(const std::optional<ISOInfo>& result, quint64 pi
 
 void MainWindow::refreshDisks() {
   if (isWriting()) return;
+  // One listing at a time; a request meanwhile is one more listing after it.
+  if (listing) {
+    listAgain = true;
+    return;
+  }
+  listing = true;
   platform::runInBackground(platform::Priority::utility, [window = QPointer<MainWindow>(this)] {
     const QList<UsbDisk> list = Disks::list();
     platform::runOnMain([window, list] {
-      if (window) window->applyDisks(list);
+      if (window) window->listed(list);
     });
   });
+}
+
+void MainWindow::listed(const QList<UsbDisk>& list) {
+  listing = false;
+  applyDisks(list);
+  if (listAgain) {
+    listAgain = false;
+    refreshDisks();
+  }
 }
 
 void MainWindow::applyDisks(const QList<UsbDisk>& list) {

@@ -40,7 +40,8 @@ public:
   void pickISO(const QUrl& url);
   bool isWriting() const { return session != nullptr; }
 
-  // Starts one disk listing; the menu follows later, on the main thread.
+  // Starts one disk listing, or one more after the one under way; the menu
+  // follows later, on the main thread, results in the order asked.
   void refreshDisks();
   std::optional<UsbDisk> selectedDisk() const;
   const std::optional<ISOInfo>& currentISO() const { return iso; }
@@ -81,6 +82,7 @@ private:
   void build(QWidget* content);
   // A step heading; `labelled` (the step's control) takes its title as its name.
   QHBoxLayout* header(const QString& number, const QString& title, QWidget* labelled);
+  void listed(const QList<UsbDisk>& list);
   void applyDisks(const QList<UsbDisk>& list);
   void showInspection(const std::optional<ISOInfo>& result, quint64 pick);
   QList<UsbDisk> visibleDisks() const;
@@ -105,6 +107,8 @@ private:
   // disk the user sees, even while a new check-box state awaits its listing.
   QList<UsbDisk> shownDisks;
   bool disksLoaded = false;
+  bool listing = false;    // a listing runs now
+  bool listAgain = false;  // and another was asked for meanwhile
   WriterSource writers;
   std::unique_ptr<WriteSession> session;
   QTimer* refreshTimer = nullptr;

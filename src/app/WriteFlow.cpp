@@ -8,6 +8,7 @@
 #include "app/WriteSession.h"
 #include "core/ByteCount.h"
 #include "core/Localization.h"
+#include "platform/Authorization.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -129,8 +130,10 @@ void MainWindow::startWriting(const ISOInfo& image, const UsbDisk& disk) {
   ui.cancelButton->setEnabled(true);
   ui.progress->setValue(0);
   ui.progress->show();
-  setStatus(image.kind == ISOKind::windows ? L("Opening the ISO…") : L("Waiting for your Mac password…"),
-            StatusTone::secondary);
+  QString opening = L("Opening the ISO…");
+  if (image.kind != ISOKind::windows)
+    opening = platform::consentAsksPassword() ? L("Waiting for your Mac password…") : L("Preparing the USB stick…");
+  setStatus(opening, StatusTone::secondary);
 
   session->start(image.url, disk);
 }

@@ -8,6 +8,10 @@
 
 #include <QHash>
 
+#include <optional>
+#include <thread>
+#include <vector>
+
 namespace quorvel::Disks {
 
 namespace {
@@ -97,13 +101,11 @@ std::optional<QVariantMap> plist(const QStringList& arguments) {
   return PropertyList::parseDictionary(output.data);
 }
 
-QSet<QString> systemDisks() {
+QSet<QString> systemDisks(Runs runs) {
   QSet<QString> disks;
-  QStringList paths = platform::locations().systemMountPoints;
-  for (const std::string& swap : platform::activeSwap()) paths.append(QString::fromStdString(swap));
-  for (const QString& mountPath : paths) {
-    const auto info = plist({QStringLiteral("info"), QStringLiteral("-plist"), mountPath});
-    if (!info) continue;
+  // A path's whole disk, and those under its APFS container.
+  const auto take = [&disks](const std::optional<QVariantMap>& info) {
+    if (!info) return;
     if (const auto parent = text(*info, QStringLiteral("ParentWholeDisk"))) disks.insert(*parent);
     for (const QVariantMap& store : dictionaries(*info, QStringLiteral("APFSPhysicalStores"))) {
       const auto storeIdentifier = text(store, QStringLiteral("APFSPhysicalStore"));
@@ -112,7 +114,21 @@ QSet<QString> systemDisks() {
       if (!storeInfo) continue;
       if (const auto parent = text(*storeInfo, QStringLiteral("ParentWholeDisk"))) disks.insert(*parent);
     }
+  };
+  QStringList paths = platform::locations().systemMountPoints;
+  for (const std::string& swap : platform::activeSwap()) paths.append(QString::fromStdString(swap));
+  const auto ask = [](const QString& path) { return plist({QStringLiteral("info"), QStringLiteral("-plist"), path}); };
+  if (runs == Runs::inTurn) {
+    for (const QString& path : paths) take(ask(path));
+    return disks;
   }
+  std::vector<std::optional<QVariantMap>> answers(static_cast<size_t>(paths.size()));
+  {
+    std::vector<std::jthread> asking;
+    for (qsizetype index = 0; index < paths.size(); ++index)
+      asking.emplace_back([&answers, &paths, &ask, index] { answers[static_cast<size_t>(index)] = ask(paths[index]); });
+  }
+  for (const std::optional<QVariantMap>& info : answers) take(info);
   return disks;
 }
 

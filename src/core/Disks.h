@@ -25,7 +25,10 @@ std::optional<qint64> reportedSize(const QVariantMap& info);
 QList<UsbDisk> list();
 
 // The whole disks that hold the running system's root and data volumes,
-// including the physical stores under the system's APFS container.
-QSet<QString> systemDisks();
+// including the physical stores under the system's APFS container. One run
+// of the disk tool per path, one after another; `Runs::atOnce` asks about
+// every path at the same time, for a check the user waits for.
+enum class Runs { inTurn, atOnce };
+QSet<QString> systemDisks(Runs runs = Runs::inTurn);
 
 }  // namespace quorvel::Disks

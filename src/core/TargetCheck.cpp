@@ -30,7 +30,7 @@ std::optional<QString> checkTarget(const UsbDisk& disk) {
   // A size that is missing or not a number never equals a listed (positive) one.
   if (Disks::reportedSize(*info).value_or(-1) != disk.size)
     return L("The USB stick changed. Nothing was written — pick it again.");
-  if (Disks::systemDisks().contains(identifier))
+  if (Disks::systemDisks(Disks::Runs::atOnce).contains(identifier))
     return identifier + (platform::platformWording ? QStringLiteral(" holds this computer's system \u2014 refused.")
                                                    : QStringLiteral(" holds this Mac's system \u2014 refused."));
   return std::nullopt;

@@ -56,6 +56,10 @@ AuthorizationResult requestAuthorization(const QString& rightName, const QString
 using ConsentProvider = std::function<AuthorizationResult(const QString& rightName, const QString& prompt)>;
 void installConsentProvider(ConsentProvider provider);
 
+// Whether the consent to write asks the user for a password: not where
+// Quorvel already runs as the administrator (root on Linux).
+bool consentAsksPassword();
+
 // How the privileged-open tool is started: on Linux through pkexec unless
 // this process already runs as root. Returns program and leading arguments.
 std::pair<QString, QStringList> privilegedLaunch(const QString& tool);

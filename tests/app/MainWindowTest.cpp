@@ -10,6 +10,7 @@
 
 #include "FakeDiskTool.h"
 #include "FakeImageTool.h"
+#include "ScopedLocations.h"
 #include "ScriptedWriter.h"
 #include "TestFiles.h"
 #include "WindowDriver.h"
@@ -149,8 +150,8 @@ private slots:
     QCOMPARE(views.diskPopup->accessibleName(), QString("USB stick"));
     QCOMPARE(views.progress->accessibleName(), QString("Write"));
     QCOMPARE(views.dropBox->focusPolicy(), Qt::StrongFocus);
-    // Before the first listing: no items, no note, nothing to write.
-    QCOMPARE(views.diskPopup->count(), 0);
+    // Before the first listing: the menu says it is looking, no note, nothing to write.
+    QCOMPARE(items(views.diskPopup), QStringList{L("Looking for USB sticks…")});
     QVERIFY(!views.diskPopup->isEnabled());
     QVERIFY(!views.writeButton->isEnabled());
     QVERIFY(views.chooseButton->isEnabled());
@@ -367,6 +368,49 @@ private slots:
     QVERIFY(!delegate.pendingImage());
     delegate.openURLs({QUrl("https://example.org/debian.iso"), QUrl::fromLocalFile("/run/user/1000/gvfs/smb-share:server=nas,share=iso/debian.iso")});
     QCOMPARE(delegate.pendingImage(), QUrl::fromLocalFile("/run/user/1000/gvfs/smb-share:server=nas,share=iso/debian.iso"));
+  }
+
+  // Under a slow disk tool (a listing takes longer than the refresh tick),
+  // listings never overlap: ticks meanwhile are skipped, a click on the check
+  // box is one more listing after the running one, and until the first one
+  // ends the menu says it is looking.
+  void oneListingAtATime() {
+    fakes::RecordingScript slowTool("diskutil", R"SCRIPT(
+mkdir -p "$dir/running"
+touch "$dir/running/$$"
+ls "$dir/running" | wc -l >> "$dir/concurrency"
+sleep 1.2
+rm -f "$dir/running/$$"
+if [[ "$*" == "list -plist external physical" ]]; then
+  printf '<plist><dict><key>AllDisksAndPartitions</key><array><dict><key>DeviceIdentifier</key><string>disk4</string></dict></array></dict></plist>'
+elif [[ "$*" == "info -plist disk4" ]]; then
+  printf '<plist><dict><key>Internal</key><false/><key>WholeDisk</key><true/><key>TotalSize</key><integer>16000000000</integer><key>MediaName</key><string>Stick</string></dict></plist>'
+else
+  exit 1
+fi
+)SCRIPT");
+    fakes::ScopedLocations installed([&](platform::Locations& locations) {
+      locations.diskTool = slowTool.path();
+      locations.systemMountPoints = {"/"};
+    });
+    MainWindow window;
+    window.show();
+    const auto views = window.views();
+    QCOMPARE(items(views.diskPopup), QStringList{L("Looking for USB sticks…")});
+    QVERIFY(!views.diskPopup->isEnabled());
+    // Three runs a listing: 3.6 seconds, against a tick every 2.5.
+    QTRY_COMPARE_WITH_TIMEOUT(views.diskPopup->count(), 1, 10'000);
+    QTRY_VERIFY_WITH_TIMEOUT(views.diskPopup->isEnabled(), 10'000);
+    const qsizetype before = slowTool.calls().size();
+    QTest::mouseClick(views.showBig, Qt::LeftButton);
+    QTest::mouseClick(views.showBig, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(slowTool.calls().size() >= before + 6, 15'000);
+    QFile concurrency(slowTool.directory() + "/concurrency");
+    QVERIFY(concurrency.open(QIODevice::ReadOnly));
+    const QList<QByteArray> counts = concurrency.readAll().trimmed().split('\n');
+    QVERIFY(counts.size() >= 6);
+    for (const QByteArray& count : counts) QCOMPARE(count.trimmed(), QByteArray("1"));
+    QCOMPARE(items(views.diskPopup).size(), 1);
   }
 
   void aLateInspectionNeverOverwritesALaterPick() {

@@ -13,6 +13,7 @@
 #include "TestFiles.h"
 
 #include "core/ToolRunner.h"
+#include "platform/Authorization.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -248,7 +249,9 @@ private slots:
     window->useWriters([writer](const ISOInfo&) { return writer; });
     window->pickISO(QUrl::fromLocalFile(image("hybrid-shim.iso")));
     QVERIFY(confirmWrite(*window));
-    QCOMPARE(window->views().status->text(), L("Waiting for your Mac password…"));
+    // As root no password is asked, and the window doesn't say it waits for one.
+    QCOMPARE(window->views().status->text(), platform::consentAsksPassword() ? L("Waiting for your Mac password…")
+                                                                             : L("Preparing the USB stick…"));
     delete window;
     // The final event arrives and finds no window.
     writer->end(WriterEvent::failed(L("Reading the ISO file failed.")));

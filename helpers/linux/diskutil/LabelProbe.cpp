@@ -98,10 +98,14 @@ QStringList devicesToLabel(const System& system, const QStringList& arguments) {
     for (const BlockDevice& device : system.devices) {
       if (device.whole && device.external && !device.isVirtual && !device.optical) withPartitions(device);
     }
-  } else if (arguments.size() == 3 && arguments[0] == QStringLiteral("info") && !arguments[2].startsWith(u'/')) {
-    if (const BlockDevice* device = system.byIdentifier(arguments[2])) {
-      if (device->whole) withPartitions(*device);
-      else names.append(device->name);
+  } else if (arguments.size() >= 2 && !arguments.last().startsWith(u'/')) {
+    // `info` and the actions name their disk last; an action on a partition
+    // acts on its whole disk (mounting its volumes needs their types).
+    if (const BlockDevice* device = system.byIdentifier(arguments.last())) {
+      const bool info = arguments[0] == QStringLiteral("info");
+      if (!device->whole && !info) device = system.byName(device->parent);
+      if (device && device->whole) withPartitions(*device);
+      else if (device) names.append(device->name);
     }
   }
   return names;

@@ -9,9 +9,10 @@
 
 namespace quorvel::diskutil {
 
-// The devices a command reports labels of: for a listing the external
-// physical disks and their partitions, for `info diskN[sM]` that disk or
-// partition (a whole disk with its partitions). Kernel names.
+// The devices a command needs the labels and types of: for a listing the
+// external physical disks and their partitions, for `info diskN[sM]` that
+// disk or partition, for an action its whole disk and partitions (a whole
+// disk always with its partitions). Kernel names.
 QStringList devicesToLabel(const System& system, const QStringList& arguments);
 
 // Reads the label and file system type from each of `names` whose label udev

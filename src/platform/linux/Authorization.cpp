@@ -58,6 +58,8 @@ AuthorizationResult polkitAuthorization(const QString& program) {
   return refusal;
 }
 
+bool consentAsksPassword() { return geteuid() != 0; }
+
 std::pair<QString, QStringList> privilegedLaunch(const QString& tool) {
   if (geteuid() == 0) return {tool, {}};
   return {QStringLiteral("/usr/bin/pkexec"), {tool}};

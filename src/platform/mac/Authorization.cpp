@@ -51,6 +51,8 @@ AuthorizationResult systemAuthorization(const QString& rightName, const QString&
   return AuthorizationResult::authorized(std::make_shared<Authorization>(reference, form));
 }
 
+bool consentAsksPassword() { return true; }
+
 std::pair<QString, QStringList> privilegedLaunch(const QString& tool) { return {tool, {}}; }
 
 }  // namespace quorvel::platform
