@@ -15,6 +15,11 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
+#include <optional>
+#include <mutex>
+#include <functional>
+#include <condition_variable>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -28,8 +33,9 @@ namespace quorvel {
 namespace {
 
 constexpr qint64 megabyte = 1024 * 1024;
-// 8 × 4 MiB in flight: enough to keep the device busy while the image is
-// read and hashed beside it, and within the 64 MiB the writer may take.
+// 8 × 4 MiB, for both passes: enough to keep several writes or reads in
+// flight while the image is read and hashed beside them, and within the
+// 64 MiB the writer may take.
 constexpr int blocksInFlight = 8;
 
 qint64 roundUpTo(qint64 count, qint64 unit) { return (count + unit - 1) / unit * unit; }
@@ -46,27 +52,72 @@ qint64 readBlock(QFile& image, char* buffer) {
   return total;
 }
 
-// The write pass's stages beside the job's own writes: the image read ahead
-// into the pool's blocks, each block hashed while it is written.
+// The write pass: the image read ahead into the pool's blocks, each block
+// hashed in order beside it, and written by a few writers at once (a device
+// serves several requests in flight faster than one after another). The job
+// takes the outcomes in order. At the first failure no writer starts another
+// block; those already in flight finish.
 class WriteStages {
 public:
-  WriteStages(QFile& image, qint64 total, qint64 sector)
-      : pool(blocksInFlight, RawWriter::blockSize), hasher(pool),
-        reader([this, &image, total, sector] { readAhead(image, total, sector); }) {}
-  ~WriteStages() {
-    pool.close();
-    toWrite.close();
-  }
+  // What became of one block.
+  struct Outcome {
+    enum class Kind { written, writeFailed, readFailed, notWritten };
+    Kind kind = Kind::notWritten;
+    qint64 count = 0;
+    int error = 0;
+  };
 
-  // The next block to write, in order; its count is -1 where reading failed.
-  Block* next() { return toWrite.pop(); }
-  void written(Block* block) { pool.release(block); }
+  WriteStages(BlockPool& pool, QFile& image, int device, qint64 total, qint64 sector, std::function<bool()> stopped)
+      : pool(pool), hasher(pool), stopped(std::move(stopped)),
+        reader([this, &image, total, sector] { readAhead(image, total, sector); }) {
+    for (int index = 0; index < RawWriter::writesInFlight; ++index)
+      writers.emplace_back([this, device, sector] { writeBlocks(device, sector); });
+  }
+  ~WriteStages() { end(); }
+  WriteStages(const WriteStages&) = delete;
+  WriteStages& operator=(const WriteStages&) = delete;
+
+  // The outcome of the block at `offset`, once it is known.
+  Outcome at(qint64 offset) {
+    std::unique_lock held(lock);
+    arrived.wait(held, [&] { return outcomes.contains(offset); });
+    return outcomes.extract(offset).mapped();
+  }
+  // Stops issuing writes and waits for those in flight; then the lowest
+  // offset that failed, if any did, `taken` (the one the job holds) included.
+  std::optional<std::pair<qint64, Outcome>> stop(qint64 offset, const Outcome& taken) {
+    end();
+    std::lock_guard guard(lock);
+    outcomes.emplace(offset, taken);
+    for (const auto& [offset, outcome] : outcomes) {
+      if (outcome.kind == Outcome::Kind::writeFailed || outcome.kind == Outcome::Kind::readFailed)
+        return std::pair{offset, outcome};
+    }
+    return std::nullopt;
+  }
+  // Once every block is written: the digest of what was read. The pool's
+  // blocks are all free again then, for the check pass.
   QByteArray digest() {
     reader.join();
+    toWrite.close();
+    for (std::jthread& writer : writers) writer.join();
     return hasher.finish();
   }
 
 private:
+  // On every way out: no more writes; a reader waiting for a block is let go.
+  void end() {
+    halted.store(true);
+    toWrite.close();
+    for (std::jthread& writer : writers) {
+      if (writer.joinable()) writer.join();
+    }
+    if (reader.joinable()) {
+      pool.close();
+      reader.join();
+    }
+  }
+
   void readAhead(QFile& image, qint64 total, qint64 sector) {
     for (qint64 offset = 0; offset < total;) {
       Block* block = pool.take(2);
@@ -75,6 +126,7 @@ private:
       block->offset = offset;
       if (count <= 0) {
         block->count = -1;
+        pool.release(block);  // nothing for the hasher
         toWrite.push(block);
         break;
       }
@@ -87,10 +139,52 @@ private:
     }
   }
 
-  BlockPool pool;
+  void writeBlocks(int device, qint64 sector) {
+    for (;;) {
+      // Blocks are taken and judged in order, so once one is left unwritten
+      // (a stop, a failure) every later one is too: the stick never holds a
+      // block behind a hole.
+      Block* block = nullptr;
+      bool issue = false;
+      {
+        std::lock_guard taking(issueLock);
+        block = toWrite.pop();
+        if (!block) return;
+        issue = block->count >= 0 && !halted.load() && !stopped();
+        if (!issue) halted.store(true);
+      }
+      Outcome outcome;
+      outcome.count = block->count;
+      if (block->count < 0) {
+        outcome.kind = Outcome::Kind::readFailed;
+      } else if (issue) {
+        const qint64 length = roundUpTo(block->count, sector);
+        const ssize_t wrote = ::pwrite(device, block->buffer.data(), static_cast<size_t>(length), block->offset);
+        outcome.kind = wrote == length ? Outcome::Kind::written : Outcome::Kind::writeFailed;
+        if (wrote != length) outcome.error = wrote < 0 ? errno : EIO;
+      }
+      if (outcome.kind == Outcome::Kind::writeFailed || outcome.kind == Outcome::Kind::readFailed) halted.store(true);
+      const qint64 offset = block->offset;
+      pool.release(block);
+      {
+        std::lock_guard guard(lock);
+        outcomes.emplace(offset, outcome);
+      }
+      arrived.notify_all();
+    }
+  }
+
+  BlockPool& pool;
   BlockQueue toWrite;
   HashStage hasher;
+  std::function<bool()> stopped;
+  std::atomic<bool> halted{false};
+  std::mutex issueLock;
+  std::mutex lock;
+  std::condition_variable arrived;
+  std::map<qint64, Outcome> outcomes;
   std::jthread reader;
+  std::vector<std::jthread> writers;
 };
 
 // The check pass's reads: several blocks read back at once (a device serves
@@ -194,24 +288,26 @@ WriterEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& s
 
   ProgressTimer timer;
 
+  // One set of blocks for both passes.
+  BlockPool pool(blocksInFlight, blockSize);
+
   // Write pass.
   QByteArray written;
   {
-    WriteStages stages(readHandle, total, sector);
+    WriteStages stages(pool, readHandle, device.get(), total, sector, [this] { return isCancelled(); });
     send(Event::progress(WritePhase::write, 0, total));
     for (qint64 done = 0; done < total;) {
-      if (isCancelled()) return Event::failed(stoppedIncompleteMessage());
-      Block* block = stages.next();
-      if (!block || block->count <= 0) return Event::failed(L("Reading the ISO file failed."));
-      const qint64 length = roundUpTo(block->count, sector);
-      const ssize_t wrote = ::pwrite(device.get(), block->buffer.data(), static_cast<size_t>(length), done);
-      if (wrote != length) {
-        const int error = wrote < 0 ? errno : EIO;
+      const WriteStages::Outcome outcome = stages.at(done);
+      if (outcome.kind != WriteStages::Outcome::Kind::written) {
+        const auto failed = stages.stop(done, outcome);
+        if (!failed) return Event::failed(stoppedIncompleteMessage());
+        if (failed->second.kind == WriteStages::Outcome::Kind::readFailed)
+          return Event::failed(L("Reading the ISO file failed."));
         return Event::failed(fill(L("Writing failed at %lld MB (%@). Try another USB port or stick."),
-                                  {QString::number(done / megabyte), QString::fromLocal8Bit(std::strerror(error))}));
+                                  {QString::number(failed->first / megabyte),
+                                   QString::fromLocal8Bit(std::strerror(failed->second.error))}));
       }
-      done += block->count;
-      stages.written(block);
+      done += outcome.count;
       if (timer.due()) send(Event::progress(WritePhase::write, done, total));
     }
     ::fsync(device.get());
@@ -221,7 +317,6 @@ WriterEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& s
   // Check pass: the next blocks are read while the ones before them are hashed.
   QByteArray readBack;
   {
-    BlockPool pool(blocksInFlight, blockSize);
     HashStage hasher(pool);
     send(Event::progress(WritePhase::verify, 0, total));
     ReadBackStages readers(device.get(), total, sector, pool);

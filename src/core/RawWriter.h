@@ -30,6 +30,8 @@ public:
 
   // The smallest transfer; a device with bigger logical blocks (4Kn) sets its own.
   static constexpr qint64 sectorSize = 512;
+  // Writes of a block each that the write pass keeps in flight.
+  static constexpr int writesInFlight = 4;
 
   // An administrator's consent to open `devicePath` read-write; the system's
   // dialog shows `prompt` where it can. A refusal by the consent tool is

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/RawWriter.h"
+#include "core/Localization.h"
 
 #include "FakeDiskTool.h"
 #include "FakeAuthopen.h"
@@ -21,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -336,18 +339,23 @@ TEST_F(WriterTest, DeviceFaultsEndWithTheirMessagesAndNoEject) {
   Consent consent(platform::AuthorizationResult::Kind::authorized);
   FakeAuthopen authopen;
   const qint64 eight = 8 * MiB;
+  const auto writeFailed = [](const char* megabytes, int error) {
+    return fill(L("Writing failed at %lld MB (%@). Try another USB port or stick."),
+                {megabytes, QString::fromLocal8Bit(std::strerror(error))});
+  };
   const struct {
     QStringList faults;
-    QString message;
+    QStringList messages;  // any one of them
   } cases[] = {
-      {{"--fail-write-at", QString::number(eight)},
-       "Writing failed at 8 MB (Input/output error). Try another USB port or stick."},
-      {{"--short-write-at", QString::number(eight + 4096)},
-       "Writing failed at 8 MB (Input/output error). Try another USB port or stick."},
-      {{"--vanish-after", QString::number(eight)}, "Writing failed at 8 MB (No such device). Try another USB port or stick."},
-      {{"--fail-read-at", QString::number(eight + 100)}, "Reading back failed at 8 MB."},
-      {{"--corrupt-read-at", QString::number(eight + 12345)}, checkFailed},
-      {{"--capacity", QString::number(eight)}, checkFailed},  // a counterfeit: claims 32 MiB, holds 8
+      {{"--fail-write-at", QString::number(eight)}, {writeFailed("8", EIO)}},
+      {{"--short-write-at", QString::number(eight + 4096)}, {writeFailed("8", EIO)}},
+      // Pulled once 8 MiB arrived: with writes in flight, the blocks that
+      // arrive after that need not be the third and fourth of the image.
+      {{"--vanish-after", QString::number(eight)},
+       {writeFailed("8", ENODEV), writeFailed("4", ENODEV), writeFailed("0", ENODEV)}},
+      {{"--fail-read-at", QString::number(eight + 100)}, {fill(L("Reading back failed at %lld MB."), {"8"})}},
+      {{"--corrupt-read-at", QString::number(eight + 12345)}, {checkFailed}},
+      {{"--capacity", QString::number(eight)}, {checkFailed}},  // a counterfeit: claims 32 MiB, holds 8
   };
   const QString image = randomImage(directory, "faults.iso", 20 * MiB);
   for (const auto& testCase : cases) {
@@ -356,30 +364,37 @@ TEST_F(WriterTest, DeviceFaultsEndWithTheirMessagesAndNoEject) {
     authopen.openFile(device.path());
     tool.clearCalls();
     const WriterRun run = runWriter(std::make_shared<RawWriter>(), image, stick("disk7", 32 * MiB));
-    EXPECT_EQ(run.final(), WriterEvent::failed(testCase.message)) << testCase.faults.join(' ').toStdString();
+    EXPECT_EQ(run.final().kind, WriterEvent::Kind::failed);
+    EXPECT_TRUE(testCase.messages.contains(run.final().message))
+        << testCase.faults.join(' ').toStdString() << ": " << run.final().message.toStdString();
     EXPECT_EQ(std::count_if(run.events.begin(), run.events.end(), [](const WriterEvent& e) { return e.isFinal(); }), 1);
     EXPECT_FALSE(ran({"eject", "disk7"}));
     EXPECT_FALSE(ran({"mountDisk", "disk7"}));
   }
 }
 
-// The image is read ahead several blocks while one is written: a write that
-// fails still names its own block, and nothing after that block is written.
+// Several writes are in flight: one that fails names its own block (the
+// lowest that failed), the blocks before it are on the stick, and no write
+// starts once the failure is known; only those already on their way end.
 TEST_F(WriterTest, AFailedWriteBehindBlocksInFlightStopsThere) {
   Consent consent(platform::AuthorizationResult::Kind::authorized);
   FakeAuthopen authopen;
   const qint64 failing = 3 * RawWriter::blockSize;
-  FaultStick device(48 * MiB, {"--fill", "255", "--fail-write-at", QString::number(failing),
+  FaultStick device(72 * MiB, {"--fill", "255", "--fail-write-at", QString::number(failing),
                                "--stall-write-at", QString::number(2 * RawWriter::blockSize)});
   ASSERT_TRUE(device.isValid());
   authopen.openFile(device.path());
-  const QString image = randomImage(directory, "ahead.iso", 40 * MiB);
-  const WriterRun run = runWriter(std::make_shared<RawWriter>(), image, stick("disk7", 48 * MiB));
-  EXPECT_EQ(run.final(), WriterEvent::failed("Writing failed at 12 MB (Input/output error). Try another USB port or stick."));
+  const QString image = randomImage(directory, "ahead.iso", 64 * MiB);
+  const WriterRun run = runWriter(std::make_shared<RawWriter>(), image, stick("disk7", 72 * MiB));
+  EXPECT_EQ(run.final(), WriterEvent::failed(fill(L("Writing failed at %lld MB (%@). Try another USB port or stick."),
+                                                  {"12", QString::fromLocal8Bit(std::strerror(EIO))})));
   QFile file(image);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_TRUE(device.contents(0, failing) == file.read(failing));
-  EXPECT_EQ(device.contents(failing, 40 * MiB - failing), QByteArray(40 * MiB - failing, char(255)));
+  // In flight at most: the writes beside the failed one, and those the other
+  // writers took while it was still under way.
+  const qint64 untouched = failing + 2 * RawWriter::writesInFlight * RawWriter::blockSize;
+  EXPECT_EQ(device.contents(untouched, 64 * MiB - untouched), QByteArray(64 * MiB - untouched, char(255)));
 }
 
 TEST_F(WriterTest, StopsAtTheNextCheckPointOfEachPass) {
@@ -402,29 +417,30 @@ TEST_F(WriterTest, StopsAtTheNextCheckPointOfEachPass) {
     EXPECT_EQ(device.contents(0, 4096), QByteArray(4096, char(255)));  // nothing written
   }
   Consent consent(platform::AuthorizationResult::Kind::authorized);
-  // Stopped during the write pass: whole blocks up to the check point are
-  // written, nothing after them.
+  // Stopped during the write pass: whole blocks up to the check point (and
+  // those in flight then) are written, nothing after them.
   {
-    FaultStick device(16 * MiB, {"--fill", "255", "--stall-write-at", QString::number(RawWriter::blockSize)});
+    const QString longer = randomImage(directory, "stop-writing.iso", 40 * MiB);
+    FaultStick device(48 * MiB, {"--fill", "255", "--stall-write-at", QString::number(RawWriter::blockSize)});
     authopen.openFile(device.path());
     auto writer = std::make_shared<RawWriter>();
-    const WriterRun run = runWriter(writer, image, stick("disk7", 16 * MiB), [&](const WriterEvent& event) {
+    const WriterRun run = runWriter(writer, longer, stick("disk7", 48 * MiB), [&](const WriterEvent& event) {
       if (event.kind == WriterEvent::Kind::progress && event.done > 0) {
         writer->cancel();
         writer->cancel();  // twice changes nothing
       }
     });
     EXPECT_EQ(run.final(), WriterEvent::failed(stopped));
-    QFile file(image);
+    QFile file(longer);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray expected = file.readAll();
-    const QByteArray onStick = device.contents(0, 12 * MiB);
+    const QByteArray onStick = device.contents(0, 40 * MiB);
     qsizetype written = 0;
     while (written < onStick.size() && onStick[written] == expected[written]) ++written;
     EXPECT_EQ(written % RawWriter::blockSize, 0);
     EXPECT_GE(written, RawWriter::blockSize);
-    EXPECT_LT(written, 12 * MiB);
-    EXPECT_EQ(onStick.mid(written), QByteArray(12 * MiB - written, char(255)));
+    EXPECT_LE(written, (1 + RawWriter::writesInFlight) * RawWriter::blockSize);
+    EXPECT_EQ(onStick.mid(written), QByteArray(40 * MiB - written, char(255)));
     writer->cancel();  // after the final event: nothing happens
   }
   // Stopped during the check pass.
