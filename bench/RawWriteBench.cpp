@@ -16,6 +16,8 @@
 #include "LoopDevice.h"
 #include "RecordingScript.h"
 
+#include "Statistics.h"
+
 #include "core/ToolRunner.h"
 #include "platform/ChildProcess.h"
 
@@ -35,6 +37,8 @@
 
 using namespace quorvel;
 using namespace quorvel::fakes;
+
+using quorvel::bench::median;
 
 namespace {
 
@@ -116,12 +120,6 @@ void printTimeline(const QStringList& command) {
   std::printf("  Quorvel timeline: start to first block %.2f s (disk checks, consent, unmount, open), write pass %.2f s,"
               " check pass and eject %.2f s, in all %.2f s\n",
               writeStart, checkStart - writeStart, end - checkStart, end);
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const size_t middle = values.size() / 2;
-  return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
 double minimum(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }

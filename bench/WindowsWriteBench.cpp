@@ -9,6 +9,8 @@
 //          (this machine's FUSE FAT server holds no file over 2 GiB), against
 //          attach + `wimlib-imagex split` alone + detach.
 //   windows_write_bench [ROUNDS] [copy|split|both]
+#include "Statistics.h"
+
 #include "core/ToolRunner.h"
 #include "core/WindowsWriter.h"
 #include "platform/Locations.h"
@@ -33,15 +35,12 @@
 using namespace quorvel;
 using namespace quorvel::fakes;
 
+using quorvel::bench::median;
+
 namespace {
 
 constexpr qint64 MiB = 1024 * 1024;
 const QString hdiutil = QStringLiteral(QUORVEL_STAGE_LIBEXEC "/hdiutil");
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 bool run(const QString& program, const QStringList& arguments) {
   const ToolOutput output = runTool(program, arguments);

@@ -125,8 +125,10 @@ QSet<QString> systemDisks(Runs runs) {
   std::vector<std::optional<QVariantMap>> answers(static_cast<size_t>(paths.size()));
   {
     std::vector<std::jthread> asking;
-    for (qsizetype index = 0; index < paths.size(); ++index)
-      asking.emplace_back([&answers, &paths, &ask, index] { answers[static_cast<size_t>(index)] = ask(paths[index]); });
+    // Read-only from here: a non-const QList index would detach it under the other threads.
+    const QStringList& asked = paths;
+    for (qsizetype index = 0; index < asked.size(); ++index)
+      asking.emplace_back([&answers, &asked, &ask, index] { answers[static_cast<size_t>(index)] = ask(asked[index]); });
   }
   for (const std::optional<QVariantMap>& info : answers) take(info);
   return disks;
