@@ -9,6 +9,7 @@
 #include "platform/Queues.h"
 
 #include "FakeDiskTool.h"
+#include "SlowDiskTool.h"
 #include "ScriptedWriter.h"
 
 #include <QAbstractButton>
@@ -30,18 +31,7 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
 
-  fakes::RecordingScript slowTool("diskutil", R"SCRIPT(sleep 1
-if [[ "$*" == "list -plist external physical" ]]; then
-  printf '<plist><dict><key>AllDisksAndPartitions</key><array><dict><key>DeviceIdentifier</key><string>disk4</string></dict></array></dict></plist>'
-elif [[ "$*" == "info -plist disk4" ]]; then
-  printf '<plist><dict><key>Internal</key><false/><key>WholeDisk</key><true/><key>TotalSize</key><integer>16000000000</integer><key>MediaName</key><string>Stick</string></dict></plist>'
-else
-  exit 1
-fi
-)SCRIPT");
-  auto locations = platform::productionLocations();
-  locations.diskTool = slowTool.path();
-  platform::installLocations(locations);
+  fakes::SlowDiskTool slowTool(1);
 
   app::MainWindow window;
   window.show();

@@ -10,7 +10,7 @@
 
 #include "FakeDiskTool.h"
 #include "FakeImageTool.h"
-#include "ScopedLocations.h"
+#include "SlowDiskTool.h"
 #include "ScriptedWriter.h"
 #include "TestFiles.h"
 #include "WindowDriver.h"
@@ -375,24 +375,7 @@ private slots:
   // box is one more listing after the running one, and until the first one
   // ends the menu says it is looking.
   void oneListingAtATime() {
-    fakes::RecordingScript slowTool("diskutil", R"SCRIPT(
-mkdir -p "$dir/running"
-touch "$dir/running/$$"
-ls "$dir/running" | wc -l >> "$dir/concurrency"
-sleep 1.2
-rm -f "$dir/running/$$"
-if [[ "$*" == "list -plist external physical" ]]; then
-  printf '<plist><dict><key>AllDisksAndPartitions</key><array><dict><key>DeviceIdentifier</key><string>disk4</string></dict></array></dict></plist>'
-elif [[ "$*" == "info -plist disk4" ]]; then
-  printf '<plist><dict><key>Internal</key><false/><key>WholeDisk</key><true/><key>TotalSize</key><integer>16000000000</integer><key>MediaName</key><string>Stick</string></dict></plist>'
-else
-  exit 1
-fi
-)SCRIPT");
-    fakes::ScopedLocations installed([&](platform::Locations& locations) {
-      locations.diskTool = slowTool.path();
-      locations.systemMountPoints = {"/"};
-    });
+    fakes::SlowDiskTool slowTool(1.2);
     MainWindow window;
     window.show();
     const auto views = window.views();
@@ -405,11 +388,9 @@ fi
     QTest::mouseClick(views.showBig, Qt::LeftButton);
     QTest::mouseClick(views.showBig, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(slowTool.calls().size() >= before + 6, 15'000);
-    QFile concurrency(slowTool.directory() + "/concurrency");
-    QVERIFY(concurrency.open(QIODevice::ReadOnly));
-    const QList<QByteArray> counts = concurrency.readAll().trimmed().split('\n');
+    const QList<int> counts = slowTool.runsAtOnce();
     QVERIFY(counts.size() >= 6);
-    for (const QByteArray& count : counts) QCOMPARE(count.trimmed(), QByteArray("1"));
+    for (const int count : counts) QCOMPARE(count, 1);
     QCOMPARE(items(views.diskPopup).size(), 1);
   }
 
