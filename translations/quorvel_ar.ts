@@ -342,5 +342,9 @@
         <source>Preparing the USB stick…</source>
         <translation>جارٍ تجهيز ذاكرة USB…</translation>
     </message>
+    <message>
+        <source>Another write to this USB stick is in progress.</source>
+        <translation>تجري كتابة أخرى على ذاكرة USB هذه الآن.</translation>
+    </message>
 </context>
 </TS>

@@ -338,5 +338,9 @@
         <source>Preparing the USB stick…</source>
         <translation>USB-Stick wird vorbereitet…</translation>
     </message>
+    <message>
+        <source>Another write to this USB stick is in progress.</source>
+        <translation>Auf diesen USB-Stick wird gerade schon geschrieben.</translation>
+    </message>
 </context>
 </TS>

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/StickWriter.h"
 
+#include "core/DiskClaim.h"
 #include "core/Localization.h"
 #include "core/Log.h"
 #include "platform/Queues.h"
@@ -62,7 +63,15 @@ void StickWriter::start(const QUrl& image, const UsbDisk& disk, EventHandler onE
   // The job keeps the writer alive until it has sent its final event.
   platform::runInBackground(platform::Priority::userInitiated,
                             [self = shared_from_this(), image, disk, send = std::move(send)] {
-                              const WriterEvent result = self->run(image, disk, send);
+                              // One job per disk, machine-wide, for all of its run; the
+                              // disk is free again before its end is told.
+                              WriterEvent result;
+                              {
+                                const DiskClaim claim(disk.id);
+                                result = claim.held() ? self->run(image, disk, send)
+                                                      : WriterEvent::failed(
+                                                            L("Another write to this USB stick is in progress."));
+                              }
                               log(self->logPrefix() + QStringLiteral("end: ") + logRendering(result));
                               send(result);
                             });

@@ -15,6 +15,7 @@ struct Locations {
   QString splitter;            // wimlib-imagex
   QString logFile;
   QString temporaryDirectory;
+  QString lockDirectory;       // shared by every user: one claim per disk, machine-wide
   QString bundle;              // the application bundle or install prefix
   QString translations;        // folder of the compiled translation tables
   QStringList systemMountPoints;  // whose disks run the system (see SystemMounts.h)

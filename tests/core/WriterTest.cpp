@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/RawWriter.h"
+#include "core/WindowsWriter.h"
 #include "core/Localization.h"
 
 #include "FakeDiskTool.h"
@@ -15,13 +16,18 @@
 #include "platform/ChildProcess.h"
 #include "platform/Locations.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
+#include <QUrl>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -395,6 +401,45 @@ TEST_F(WriterTest, AFailedWriteBehindBlocksInFlightStopsThere) {
   // writers took while it was still under way.
   const qint64 untouched = failing + 2 * RawWriter::writesInFlight * RawWriter::blockSize;
   EXPECT_EQ(device.contents(untouched, 64 * MiB - untouched), QByteArray(64 * MiB - untouched, char(255)));
+}
+
+// Two jobs on one stick never both run, whatever starts them: the second
+// fails at once and touches nothing; the first writes its image. The claim
+// is given back with the job's end.
+TEST_F(WriterTest, OneJobAStickMachineWide) {
+  Consent consent(platform::AuthorizationResult::Kind::authorized);
+  FakeAuthopen authopen;
+  FaultStick device(16 * MiB, {"--fill", "255", "--stall-write-at", "0"});
+  ASSERT_TRUE(device.isValid());
+  authopen.openFile(device.path());
+  const QString image = randomImage(directory, "first.iso", 12 * MiB);
+  const UsbDisk disk = stick("disk7", 16 * MiB);
+
+  auto first = std::make_shared<RawWriter>();
+  std::optional<WriterEvent> firstEnd;
+  first->start(QUrl::fromLocalFile(image), disk, [&](const WriterEvent& event) {
+    if (event.isFinal()) firstEnd = event;
+  });
+  // The first job is under way (its first write held by the stick).
+  QElapsedTimer waited;
+  waited.start();
+  while (!tool.calls().contains(QStringList{"unmountDisk", "disk7"}) && waited.elapsed() < 10'000) QThread::msleep(20);
+  const qsizetype callsBefore = tool.calls().size();
+  for (const std::shared_ptr<StickWriter>& second :
+       {std::shared_ptr<StickWriter>(std::make_shared<RawWriter>()), std::shared_ptr<StickWriter>(std::make_shared<WindowsWriter>())}) {
+    EXPECT_EQ(runWriter(second, randomImage(directory, "second.iso", 4 * MiB), disk).events,
+              QList{WriterEvent::failed(L("Another write to this USB stick is in progress."))});
+  }
+  EXPECT_EQ(tool.calls().size(), callsBefore);  // the second jobs asked nothing
+
+  while (!firstEnd && waited.elapsed() < 60'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_EQ(firstEnd, WriterEvent::finished());
+  QFile file(image);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(device.contents(0, 12 * MiB) == file.readAll());
+  // Free again: a later job gets past the claim.
+  EXPECT_NE(runWriter(std::make_shared<RawWriter>(), image, disk).final(),
+            WriterEvent::failed(L("Another write to this USB stick is in progress.")));
 }
 
 TEST_F(WriterTest, StopsAtTheNextCheckPointOfEachPass) {

@@ -43,6 +43,7 @@ Locations productionLocations() {
       .splitter = libexec + QStringLiteral("wimlib-imagex"),
       .logFile = QDir::homePath() + QStringLiteral("/.local/state/Quorvel/Quorvel.log"),
       .temporaryDirectory = QDir::tempPath(),
+      .lockDirectory = QStringLiteral("/run/lock"),
       .bundle = prefix,
       .translations = prefix + QStringLiteral("/share/quorvel"),
       .systemMountPoints = systemMounts,
