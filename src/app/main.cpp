@@ -4,6 +4,7 @@
 #include "core/AttachedImage.h"
 #include "core/Localization.h"
 #include "platform/Locations.h"
+#include "platform/Queues.h"
 
 #include <QApplication>
 #include <QDir>
@@ -13,7 +14,9 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -80,7 +83,12 @@ int main(int argc, char* argv[]) {
   QTimer::singleShot(0, &delegate, [&delegate] { delegate.applicationDidFinishLaunching(); });
   quitOnSignals(application);
   const int status = application.exec();
-  // An inspection may be attaching an image now: let it detach, or detach it.
-  AttachedImage::detachAllBeforeExit(5000);
+  // A listing or an inspection may still run: let it end while everything it
+  // uses is still there, then detach whatever image is still attached. A job
+  // that doesn't end (a disk tool stuck on a dying disk) is left behind: the
+  // process ends without running the destructors it would meet.
+  const bool jobsEnded = platform::waitForBackgroundJobs(std::chrono::seconds(5));
+  AttachedImage::detachAllBeforeExit(jobsEnded ? 0 : 2000);
+  if (!jobsEnded) std::_Exit(status);
   return status;
 }

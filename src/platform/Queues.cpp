@@ -38,6 +38,10 @@ void runInBackground(Priority priority, std::function<void()> job) {
   });
 }
 
+bool waitForBackgroundJobs(std::chrono::milliseconds limit) {
+  return backgroundPool().waitForDone(static_cast<int>(limit.count()));
+}
+
 void runOnMainAfter(std::chrono::milliseconds delay, std::function<void()> job) {
   // The timer must live on the main thread, whichever thread asks.
   runOnMain([delay, job = std::move(job)]() mutable {

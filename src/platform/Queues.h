@@ -20,4 +20,9 @@ void runInBackground(Priority priority, std::function<void()> job);
 // Runs `job` on the main thread once `delay` has passed.
 void runOnMainAfter(std::chrono::milliseconds delay, std::function<void()> job);
 
+// Waits up to `limit` for every background job to end; whether all did.
+// Before the process exits: a job still running then would meet the
+// application and the statics it uses already destroyed.
+bool waitForBackgroundJobs(std::chrono::milliseconds limit);
+
 }  // namespace quorvel::platform

@@ -78,6 +78,8 @@ exit 1
   installed_ = std::make_unique<ScopedLocations>([this](platform::Locations& locations) {
     locations.diskTool = path();
     locations.logFile = directory() + QStringLiteral("/Quorvel.log");
+    // Its disks are its own: their claims too, apart from other tests' disk7.
+    locations.lockDirectory = directory();
     // It answers as macOS's disk tool does, for macOS's system volumes.
     locations.systemMountPoints = {QStringLiteral("/"), QStringLiteral("/System/Volumes/Data")};
   });
