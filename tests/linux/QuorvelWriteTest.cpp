@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace quorvel;
 using namespace quorvel::fakes;
 
@@ -52,6 +55,19 @@ TEST(QuorvelWrite, WritesARawImageAndPrintsEachEvent) {
   QFile file(image);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_TRUE(stick.contents(file.size()) == file.readAll());
+
+  // A stick another program holds: refused in this platform's words.
+  {
+    const int holder = ::open(QFile::encodeName(stick.device()).constData(), O_RDONLY | O_EXCL | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    const ToolOutput busy =
+        runTool(quorvelWrite, {"--disk-tool", wrapper.path(), "--authopen", authopen.path(), image, identifier});
+    ::close(holder);
+    EXPECT_EQ(busy.code, 1);
+    ASSERT_FALSE(jsonLines(busy).isEmpty());
+    const QString message = jsonLines(busy).last().value("message").toString();
+    EXPECT_TRUE(message.startsWith("The system didn't allow writing to the USB stick.")) << message.toStdString();
+  }
 
   const ToolOutput refused = runTool(quorvelWrite, {"--disk-tool", wrapper.path(), image, "disk0"});
   EXPECT_EQ(refused.code, 1);

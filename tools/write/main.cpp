@@ -8,11 +8,13 @@
 // tool and the privileged-open tool (tests point them at their own).
 #include "core/Disks.h"
 #include "core/ISOInfo.h"
+#include "core/Localization.h"
 #include "core/PropertyList.h"
 #include "core/WriterChoice.h"
 #include "platform/Locations.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
@@ -55,6 +57,8 @@ int usage() {
 
 int main(int argc, char* argv[]) {
   QCoreApplication application(argc, argv);
+  // The platform's own words (and the user's language), as the window has them.
+  installTranslation(QLocale(preferredLocalization()));
   QStringList arguments = QCoreApplication::arguments().mid(1);
   platform::Locations locations = platform::locations();
   while (arguments.size() > 2 && (arguments[0] == QStringLiteral("--disk-tool") || arguments[0] == QStringLiteral("--authopen"))) {
