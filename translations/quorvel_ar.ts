@@ -346,5 +346,9 @@
         <source>Another write to this USB stick is in progress.</source>
         <translation>تجري كتابة أخرى على ذاكرة USB هذه الآن.</translation>
     </message>
+    <message>
+        <source>The ISO holds “%@”, a name a FAT32 stick can't hold.</source>
+        <translation>ملف ISO يحتوي على “%@”، وهو اسم لا تستطيع ذاكرة FAT32 حمله.</translation>
+    </message>
 </context>
 </TS>

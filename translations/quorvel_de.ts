@@ -342,5 +342,9 @@
         <source>Another write to this USB stick is in progress.</source>
         <translation>Auf diesen USB-Stick wird gerade schon geschrieben.</translation>
     </message>
+    <message>
+        <source>The ISO holds “%@”, a name a FAT32 stick can't hold.</source>
+        <translation>Die ISO enthält „%@“, einen Namen, den ein FAT32-Stick nicht aufnehmen kann.</translation>
+    </message>
 </context>
 </TS>

@@ -5,6 +5,7 @@
 #include "core/BlockQueue.h"
 #include "core/AttachedImage.h"
 #include "core/Disks.h"
+#include "core/FatNames.h"
 #include "core/Localization.h"
 #include "core/Log.h"
 #include "core/PropertyList.h"
@@ -129,6 +130,12 @@ WriterEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const 
   }
   if (anyOversized && !wimlib())
     return Event::failed(wimlibMissingMessage());
+  // A name the stick can't hold would fail (or land on another file) only
+  // after the erase; the check would then blame the stick.
+  QStringList paths;
+  for (const ImageFile& file : files) paths.append(file.rel);
+  if (const auto unfit = unfitForFat(paths))
+    return Event::failed(fill(L("The ISO holds “%@”, a name a FAT32 stick can't hold."), {*unfit}));
   if (isCancelled()) return Event::failed(L("Stopped. Nothing was written."));
 
   send(Event::progress(WritePhase::erase, 0, total));

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/WindowsWriter.h"
 #include "core/PhaseProgress.h"
+#include "core/FatNames.h"
 #include "core/HashStage.h"
+#include "core/Localization.h"
 #include "core/Sha256.h"
 
 #include "FakeDiskTool.h"
@@ -150,6 +152,32 @@ qint64 WindowsWriterTest::layImage(const QList<std::pair<QString, qint64>>& file
 
 }  // namespace
 
+QString unfitName(const QString& path) {
+  return fill(L("The ISO holds “%@”, a name a FAT32 stick can't hold."), {path});
+}
+
+// What a FAT32 stick can't hold, found before anything is erased.
+TEST(FatNames, TheNamesAStickCantHold) {
+  const struct {
+    QStringList paths;
+    std::optional<QString> unfit;
+  } cases[] = {
+      {{"setup.exe", "sources/boot.wim", "efi/boot/bootx64.efi", "Ünïcödé name.txt"}, std::nullopt},
+      {{"a:b"}, "a:b"},
+      {{"dir/what?.txt"}, "dir/what?.txt"},
+      {{"back\\slash", "x"}, "back\\slash"},
+      {{QString("tab\tname")}, QString("tab\tname")},
+      {{"ends with a dot."}, "ends with a dot."},
+      {{"ends with a blank "}, "ends with a blank "},
+      {{"trailing./file"}, "trailing."},
+      {{"README", "readme"}, "readme"},
+      {{"Dir/a.txt", "DIR/b.txt"}, "Dir"},
+      {{"Ärger", "ärger"}, "ärger"},
+      {{"same/file", "same/other"}, std::nullopt},
+  };
+  for (const auto& item : cases) EXPECT_EQ(unfitForFat(item.paths), item.unfit) << item.paths.join(", ").toStdString();
+}
+
 TEST_F(WindowsWriterTest, RefusesBeforeTheStickIsTouched) {
   struct Case {
     const char* name;
@@ -172,6 +200,8 @@ TEST_F(WindowsWriterTest, RefusesBeforeTheStickIsTouched) {
        true,
        "This ISO has a file over 4 GB that can't be split (Big/Disk.img)."},
       {"no splitter", {{"SOURCES/INSTALL.WIM", limit + 1}}, 0, false, splitterMissing},
+      {"a name FAT forbids", {{"setup.exe", 10}, {"notes/a:b", 10}}, 0, true, unfitName("notes/a:b")},
+      {"names that differ in case only", {{"README", 10}, {"readme", 10}}, 0, true, unfitName("readme")},
   };
   for (const Case& item : cases) {
     SCOPED_TRACE(item.name);
