@@ -21,6 +21,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
 #include <QThread>
 
@@ -145,6 +146,12 @@ WriterEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const 
   log(QStringLiteral("eraseDisk ") + QString::number(erase.code) + QStringLiteral(": ") + erase.text().right(300));
   if (erase.code != 0) return Event::failed(L("Erasing the USB stick failed. Unplug it, plug it in again and retry."));
 
+  // The erase mounted the stick's new volume: on every way out but the
+  // eject it is unmounted again, so that the stick can be pulled.
+  auto unmountOnTheWayOut = qScopeGuard([&diskTool, &disk] {
+    if (runTool(diskTool, {QStringLiteral("unmountDisk"), disk.id}).code != 0)
+      runTool(diskTool, {QStringLiteral("unmountDisk"), QStringLiteral("force"), disk.id});
+  });
   auto volume = mountPoint(disk.id);
   if (!volume)
     return Event::failed(L("The USB stick didn't come back after erasing. Unplug it, plug it in again and retry."));
@@ -206,6 +213,7 @@ WriterEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const 
     checked.completeFile(file.size);
   }
 
+  unmountOnTheWayOut.dismiss();
   const ToolOutput eject = runTool(diskTool, {QStringLiteral("eject"), disk.id});
   if (eject.code != 0) log(QStringLiteral("eject: ") + eject.text());
   return Event::finished();

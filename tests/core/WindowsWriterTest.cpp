@@ -417,6 +417,22 @@ TEST_F(WindowsWriterTest, AVolumeThatNeverAppearsIsAskedForTwentyTimes) {
   EXPECT_TRUE(images.temporaryEntries().isEmpty());
 }
 
+// Whatever ends a write after the erase, the stick is left unmounted, so
+// that it can be pulled; only a finished write ejects it.
+TEST_F(WindowsWriterTest, AWriteThatEndsEarlyLeavesTheStickUnmounted) {
+  makeFile(image(), "sources/boot.wim", 10 * MiB);
+  withoutSplitter();
+  const WriterRun run = write(stick(100 * MiB), [this](const WriterEvent& event) {
+    if (event.phase == WritePhase::write) writer->cancel();
+  });
+  EXPECT_EQ(run.final(), WriterEvent::failed(stopped));
+  const QList<QStringList> calls = tool.calls();
+  const qsizetype erasedAt = calls.indexOf(eraseCall);
+  ASSERT_GE(erasedAt, 0);
+  EXPECT_TRUE(calls.mid(erasedAt).contains(QStringList{"unmountDisk", "disk7"}));
+  EXPECT_FALSE(calls.contains(QStringList{"eject", "disk7"}));
+}
+
 TEST_F(WindowsWriterTest, CopyFailuresNameWhatFailed) {
   makeFile(image(), "setup.exe", 100);
   QDir().mkpath(image() + "/folder");

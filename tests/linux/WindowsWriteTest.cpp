@@ -192,5 +192,9 @@ TEST(WindowsWrite, AStickThatGivesBackOtherBytesFailsItsCheck) {
     const WriterRun run = runWriter(std::make_shared<WindowsWriter>(), image, stick.disk());
     EXPECT_EQ(run.final(), WriterEvent::failed(StickWriter::checkFailedMessage("sources/boot.wim")));
     EXPECT_TRUE(QDir(stick.temporaryDirectory()).isEmpty());
+    // Failed, the stick is left unmounted, so that it can be pulled.
+    QFile mounts("/proc/self/mountinfo");
+    ASSERT_TRUE(mounts.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(mounts.readAll().contains(stick.partition().toUtf8() + ' ')) << "still mounted";
   }
 }
