@@ -350,5 +350,9 @@
         <source>The ISO holds “%@”, a name a FAT32 stick can't hold.</source>
         <translation>ملف ISO يحتوي على “%@”، وهو اسم لا تستطيع ذاكرة FAT32 حمله.</translation>
     </message>
+    <message>
+        <source>The USB stick was removed.</source>
+        <translation>تمت إزالة ذاكرة USB.</translation>
+    </message>
 </context>
 </TS>

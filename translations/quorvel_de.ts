@@ -346,5 +346,9 @@
         <source>The ISO holds “%@”, a name a FAT32 stick can't hold.</source>
         <translation>Die ISO enthält „%@“, einen Namen, den ein FAT32-Stick nicht aufnehmen kann.</translation>
     </message>
+    <message>
+        <source>The USB stick was removed.</source>
+        <translation>Der USB-Stick wurde entfernt.</translation>
+    </message>
 </context>
 </TS>

@@ -303,9 +303,10 @@ WriterEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& s
         if (!failed) return Event::failed(stoppedIncompleteMessage());
         if (failed->second.kind == WriteStages::Outcome::Kind::readFailed)
           return Event::failed(L("Reading the ISO file failed."));
-        return Event::failed(fill(L("Writing failed at %lld MB (%@). Try another USB port or stick."),
-                                  {QString::number(failed->first / megabyte),
-                                   QString::fromLocal8Bit(std::strerror(failed->second.error))}));
+        return Event::failed(failureOnStick(
+            disk, fill(L("Writing failed at %lld MB (%@). Try another USB port or stick."),
+                       {QString::number(failed->first / megabyte),
+                        QString::fromLocal8Bit(std::strerror(failed->second.error))})));
       }
       done += outcome.count;
       if (timer.due()) send(Event::progress(WritePhase::write, done, total));
@@ -324,7 +325,7 @@ WriterEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& s
       if (isCancelled()) return Event::failed(stoppedInCheckMessage());
       Block* block = readers.at(offset);
       if (block->count < 0)
-        return Event::failed(fill(L("Reading back failed at %lld MB."), {QString::number(offset / megabyte)}));
+        return Event::failed(failureOnStick(disk, fill(L("Reading back failed at %lld MB."), {QString::number(offset / megabyte)})));
       offset += block->count;
       hasher.push(block);
       if (timer.due()) send(Event::progress(WritePhase::verify, hasher.hashedBytes(), total));

@@ -2,6 +2,7 @@
 #include "core/StickWriter.h"
 
 #include "core/DiskClaim.h"
+#include "core/Disks.h"
 #include "core/Localization.h"
 #include "core/Log.h"
 #include "platform/Queues.h"
@@ -106,6 +107,11 @@ QString toText(WritePhase phase) {
 
 QString StickWriter::writingFailedMessage(int error) {
   return fill(L("Writing failed (%@). Try another USB port or stick."), {QString::fromLocal8Bit(std::strerror(error))});
+}
+
+QString StickWriter::failureOnStick(const UsbDisk& disk, const QString& message) {
+  if (!Disks::plist({QStringLiteral("info"), QStringLiteral("-plist"), disk.id})) return L("The USB stick was removed.");
+  return message;
 }
 
 QString StickWriter::checkFailedMessage(const QString& file) {

@@ -74,6 +74,9 @@ public:
   static QString writingFailedMessage(int error);
   // A file of the stick that didn't match the image.
   static QString checkFailedMessage(const QString& file);
+  // After a transfer failed: "The USB stick was removed." when the disk tool
+  // no longer knows `disk`, else `message`, which then says what failed.
+  static QString failureOnStick(const UsbDisk& disk, const QString& message);
 
 protected:
   // The job: sends progress through `send`, returns the final event.

@@ -173,7 +173,7 @@ WriterEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const 
     const auto failure = file.size <= fat32Limit
                              ? copy(source, destination, writeTick, digest)
                              : split(source, splitDestination(destination), file.size, writeTick);
-    if (failure) return Event::failed(*failure);
+    if (failure) return Event::failed(failureOnStick(disk, *failure));
     digests.append(digest);
     written.completeFile(file.size);
   }
@@ -181,7 +181,7 @@ WriterEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const 
   send(Event::progress(WritePhase::verify, 0, total));
   // A write-back that failed after the files were closed shows here.
   if (const int error = platform::syncVolume(QFile::encodeName(*volume).constData()))
-    return Event::failed(writingFailedMessage(error));
+    return Event::failed(failureOnStick(disk, writingFailedMessage(error)));
   for (const ImageFile& file : files) {
     if (file.size > fat32Limit) continue;
     const QFileInfo written(*volume + u'/' + file.rel);
@@ -209,7 +209,7 @@ WriterEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const 
         file.size <= fat32Limit
             ? checkFile(onStick, file.rel, file.size, digests[index], checkTick)
             : checkParts(splitDestination(onStick), splitDestination(file.rel), file.size, checkTick);
-    if (failure) return Event::failed(*failure);
+    if (failure) return Event::failed(failureOnStick(disk, *failure));
     checked.completeFile(file.size);
   }
 

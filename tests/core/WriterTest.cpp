@@ -406,6 +406,22 @@ TEST_F(WriterTest, AFailedWriteBehindBlocksInFlightStopsThere) {
 // Two jobs on one stick never both run, whatever starts them: the second
 // fails at once and touches nothing; the first writes its image. The claim
 // is given back with the job's end.
+// A stick pulled mid-write says so, rather than naming the system's error.
+TEST_F(WriterTest, APulledStickSaysSo) {
+  Consent consent(platform::AuthorizationResult::Kind::authorized);
+  FakeAuthopen authopen;
+  FaultStick device(32 * MiB, {"--fill", "255", "--vanish-after", QString::number(16 * MiB)});
+  ASSERT_TRUE(device.isValid());
+  authopen.openFile(device.path());
+  const QString image = randomImage(directory, "pulled.iso", 24 * MiB);
+  const WriterRun run = runWriter(std::make_shared<RawWriter>(), image, stick("disk7", 32 * MiB), [this](const WriterEvent& event) {
+    // Gone from the system once the write has begun, as a pulled stick is.
+    if (event == WriterEvent::progress(WritePhase::write, 0, 24 * MiB))
+      tool.answer(info("disk7"), "Could not find disk: disk7\n", 1);
+  });
+  EXPECT_EQ(run.final(), WriterEvent::failed(L("The USB stick was removed.")));
+}
+
 TEST_F(WriterTest, OneJobAStickMachineWide) {
   Consent consent(platform::AuthorizationResult::Kind::authorized);
   FakeAuthopen authopen;
