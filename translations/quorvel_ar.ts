@@ -354,5 +354,20 @@
         <source>The USB stick was removed.</source>
         <translation>تمت إزالة ذاكرة USB.</translation>
     </message>
+    <message>
+        <source>Zero KB</source>
+        <translation>0 KB</translation>
+    </message>
+    <message numerus="yes">
+        <source>%d byte(s)</source>
+        <translation>
+            <numerusform>%n بايت</numerusform>
+            <numerusform>بايت واحد</numerusform>
+            <numerusform>بايتان</numerusform>
+            <numerusform>%n بايتات</numerusform>
+            <numerusform>%n بايتًا</numerusform>
+            <numerusform>%n بايت</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

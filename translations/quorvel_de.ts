@@ -350,5 +350,16 @@
         <source>The USB stick was removed.</source>
         <translation>Der USB-Stick wurde entfernt.</translation>
     </message>
+    <message>
+        <source>Zero KB</source>
+        <translation>Null KB</translation>
+    </message>
+    <message numerus="yes">
+        <source>%d byte(s)</source>
+        <translation>
+            <numerusform>%n Byte</numerusform>
+            <numerusform>%n Byte</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

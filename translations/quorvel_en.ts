@@ -30,5 +30,12 @@
         <comment>linux</comment>
         <translation>The system didn't allow writing to the USB stick.</translation>
     </message>
+    <message numerus="yes">
+        <source>%d byte(s)</source>
+        <translation>
+            <numerusform>%n byte</numerusform>
+            <numerusform>%n bytes</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

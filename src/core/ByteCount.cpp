@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ByteCount.h"
 
+#include "core/Localization.h"
+
 #include <QLocale>
 
 #include <array>
@@ -42,9 +44,11 @@ QString decimalSeparator() {
 }
 
 QString formatMagnitude(std::uint64_t magnitude) {
-  if (magnitude == 0) return QStringLiteral("Zero KB");
-  if (magnitude == 1) return QStringLiteral("1 byte");
-  if (magnitude < 1000) return QString::number(magnitude) + QStringLiteral(" bytes");
+  if (magnitude == 0) return L("Zero KB");
+  if (magnitude < 1000) {
+    const int count = static_cast<int>(magnitude);
+    return fill(L("%d byte(s)", count), {QString::number(count)});
+  }
 
   std::size_t unit = 0;
   while (unit + 1 < unitNames.size() && magnitude >= powerOfTen(3 * static_cast<int>(unit + 2)))

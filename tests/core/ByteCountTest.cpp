@@ -1,16 +1,63 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ByteCount.h"
 #include "core/UsbDisk.h"
+#include "core/Localization.h"
+#include "platform/Locations.h"
+
+#include <QCoreApplication>
+#include <QTranslator>
 
 #include <QLocale>
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <vector>
 
 using namespace quorvel;
 
+namespace {
+
+// The shipped tables of `language` in force while it lives, as the window has them.
+class Translated {
+public:
+  explicit Translated(QLocale::Language language) {
+    auto locations = platform::productionLocations();
+    locations.translations = QUORVEL_STAGE_SHARE;
+    platform::installLocations(locations);
+    installTranslation(QLocale(language));
+  }
+  ~Translated() {
+    for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+      QCoreApplication::removeTranslator(translator);
+      delete translator;
+    }
+    platform::installLocations(platform::productionLocations());
+  }
+};
+
+}  // namespace
+
+// Counts under a kilobyte read in each language, with its plural forms.
+TEST(FormatBytes, SmallCountsInEachLanguage) {
+  QLocale::setDefault(QLocale::c());
+  const struct {
+    QLocale::Language language;
+    std::vector<std::pair<qint64, const char*>> cases;
+  } languages[] = {
+      {QLocale::English, {{0, "Zero KB"}, {1, "1 byte"}, {2, "2 bytes"}, {999, "999 bytes"}}},
+      {QLocale::German, {{0, "Null KB"}, {1, "1 Byte"}, {2, "2 Byte"}}},
+      {QLocale::Arabic, {{1, "بايت واحد"}, {2, "بايتان"}, {5, "5 بايتات"}, {11, "11 بايتًا"}, {100, "100 بايت"}}},
+  };
+  for (const auto& language : languages) {
+    const Translated translated(language.language);
+    for (const auto& [count, expected] : language.cases)
+      EXPECT_EQ(formatBytes(count), QString::fromUtf8(expected)) << count;
+  }
+}
+
 TEST(FormatBytes, FollowsTheDecimalRules) {
+  const Translated english(QLocale::English);
   const std::pair<qint64, const char*> cases[] = {
       {0, "Zero KB"},
       {1, "1 byte"},
