@@ -89,9 +89,9 @@ public:
     end();
     std::lock_guard guard(lock);
     outcomes.emplace(offset, taken);
-    for (const auto& [offset, outcome] : outcomes) {
+    for (const auto& [at, outcome] : outcomes) {
       if (outcome.kind == Outcome::Kind::writeFailed || outcome.kind == Outcome::Kind::readFailed)
-        return std::pair{offset, outcome};
+        return std::pair{at, outcome};
     }
     return std::nullopt;
   }

@@ -109,7 +109,8 @@ QString StickWriter::writingFailedMessage(int error) {
   return fill(L("Writing failed (%@). Try another USB port or stick."), {QString::fromLocal8Bit(std::strerror(error))});
 }
 
-QString StickWriter::failureOnStick(const UsbDisk& disk, const QString& message) {
+QString StickWriter::failureOnStick(const UsbDisk& disk, const QString& message) const {
+  if (isCancelled()) return message;
   if (!Disks::plist({QStringLiteral("info"), QStringLiteral("-plist"), disk.id})) return L("The USB stick was removed.");
   return message;
 }

@@ -75,8 +75,9 @@ public:
   // A file of the stick that didn't match the image.
   static QString checkFailedMessage(const QString& file);
   // After a transfer failed: "The USB stick was removed." when the disk tool
-  // no longer knows `disk`, else `message`, which then says what failed.
-  static QString failureOnStick(const UsbDisk& disk, const QString& message);
+  // no longer knows `disk`, else `message`, which then says what failed. A
+  // stop's message stays as it is, without asking.
+  QString failureOnStick(const UsbDisk& disk, const QString& message) const;
 
 protected:
   // The job: sends progress through `send`, returns the final event.

@@ -62,8 +62,11 @@ int main(int argc, char* argv[]) {
   app::AppDelegate delegate;
   delegate.applicationDidFinishLaunching();
   app::MainWindow& window = *delegate.mainWindow();
-  settle(800);
   const QString suffix = arabic ? "-ar" : "";
+  // Before the first listing has ended: the menu says it is looking.
+  settle(30);
+  save(window, out + "/looking" + suffix + ".png");
+  settle(800);
   save(window, out + "/idle" + suffix + ".png");
 
   QVariantList sticks{
