@@ -6,6 +6,7 @@
 #include "app/Style.h"
 #include "app/WriteSession.h"
 #include "core/ByteCount.h"
+#include "core/DiskStamp.h"
 #include "core/Disks.h"
 #include "core/Localization.h"
 #include "core/Log.h"
@@ -108,9 +109,13 @@ MainWindow::MainWindow() : writers([](const ISOInfo& image) { return writerFor(i
   refreshTimer = new QTimer(this);
   refreshTimer->setInterval(2500);
   // A tick while a listing runs is skipped: under a slow or hung disk,
-  // listings would otherwise pile up without bound.
+  // listings would otherwise pile up without bound. So is one where nothing
+  // changed: a listing costs the disk tool a dozen runs.
   connect(refreshTimer, &QTimer::timeout, this, [this] {
-    if (!isWriting() && !listing) refreshDisks();
+    if (isWriting() || listing) return;
+    const std::optional<QByteArray> stamp = Disks::stateStamp();
+    if (stamp && stamp == listedStamp) return;
+    refreshDisks();
   });
   refreshTimer->start();
 }
@@ -322,6 +327,8 @@ void MainWindow::refreshDisks() {
     return;
   }
   listing = true;
+  // Taken before the listing: a change while it runs makes the next tick list.
+  listingStamp = Disks::stateStamp();
   platform::runInBackground(platform::Priority::utility, [window = QPointer<MainWindow>(this)] {
     const QList<UsbDisk> list = Disks::list();
     platform::runOnMain([window, list] {
@@ -332,6 +339,7 @@ void MainWindow::refreshDisks() {
 
 void MainWindow::listed(const QList<UsbDisk>& list) {
   listing = false;
+  listedStamp = listingStamp;
   applyDisks(list);
   if (listAgain) {
     listAgain = false;

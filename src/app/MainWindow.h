@@ -109,6 +109,10 @@ private:
   bool disksLoaded = false;
   bool listing = false;    // a listing runs now
   bool listAgain = false;  // and another was asked for meanwhile
+  // What the disks looked like when the shown listing began: a tick with
+  // nothing changed since makes none.
+  std::optional<QByteArray> listedStamp;
+  std::optional<QByteArray> listingStamp;
   WriterSource writers;
   std::unique_ptr<WriteSession> session;
   QTimer* refreshTimer = nullptr;

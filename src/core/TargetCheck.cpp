@@ -8,6 +8,8 @@
 
 #include <QRegularExpression>
 
+#include <thread>
+
 namespace quorvel {
 
 std::optional<QString> checkTarget(const UsbDisk& disk) {
@@ -17,7 +19,15 @@ std::optional<QString> checkTarget(const UsbDisk& disk) {
   if (!wholeDisk.match(identifier).hasMatch() || identifier == QStringLiteral("disk0"))
     return QStringLiteral("Not a whole disk: ") + identifier;
 
-  const auto info = Disks::plist({QStringLiteral("info"), QStringLiteral("-plist"), identifier});
+  // Asked together with the system's disks: this check is on the user's clock.
+  std::optional<QVariantMap> info;
+  QSet<QString> systemDisks;
+  {
+    const std::jthread asking([&info, &identifier] {
+      info = Disks::plist({QStringLiteral("info"), QStringLiteral("-plist"), identifier});
+    });
+    systemDisks = Disks::systemDisks(Disks::Runs::atOnce);
+  }
   if (!info) return L("The USB stick is gone.");
 
   if (PropertyList::boolean(*info, QStringLiteral("Internal")) != false)
@@ -30,7 +40,7 @@ std::optional<QString> checkTarget(const UsbDisk& disk) {
   // A size that is missing or not a number never equals a listed (positive) one.
   if (Disks::reportedSize(*info).value_or(-1) != disk.size)
     return L("The USB stick changed. Nothing was written — pick it again.");
-  if (Disks::systemDisks(Disks::Runs::atOnce).contains(identifier))
+  if (systemDisks.contains(identifier))
     return identifier + (platform::platformWording ? QStringLiteral(" holds this computer's system \u2014 refused.")
                                                    : QStringLiteral(" holds this Mac's system \u2014 refused."));
   return std::nullopt;

@@ -19,6 +19,7 @@ struct Locations {
   QString bundle;              // the application bundle or install prefix
   QString translations;        // folder of the compiled translation tables
   QStringList systemMountPoints;  // whose disks run the system (see SystemMounts.h)
+  QStringList diskStateSources;   // files and folders that change with the disks (none: no telling)
 
   friend bool operator==(const Locations&, const Locations&) = default;
 };

@@ -10,6 +10,7 @@
 
 #include "FakeDiskTool.h"
 #include "FakeImageTool.h"
+#include "ScopedLocations.h"
 #include "SlowDiskTool.h"
 #include "ScriptedWriter.h"
 #include "TestFiles.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFile>
@@ -392,6 +394,34 @@ private slots:
     QVERIFY(counts.size() >= 6);
     for (const int count : counts) QCOMPARE(count, 1);
     QCOMPARE(items(views.diskPopup).size(), 1);
+  }
+
+  // An idle window leaves the disk tool alone until what the disks rest on
+  // changes; a stick plugged in then shows at the next tick.
+  void anIdleWindowListsOnlyWhenTheDisksChange() {
+    QTemporaryDir directory;
+    const QString partitions = directory.filePath("partitions");
+    fakes::writeFile(partitions, "8 0 15633408 sda\n");
+    fakes::ScopedLocations watched([&](platform::Locations& locations) {
+      locations.diskStateSources = {partitions, directory.filePath("udev-data")};
+    });
+    MainWindow window;
+    window.show();
+    const auto views = window.views();
+    QTRY_VERIFY_WITH_TIMEOUT(!disks->calls().isEmpty() && views.diskPopup->count() == 1, 10'000);
+    // Until the first listing's runs, and any left by an earlier test, end.
+    for (qsizetype seen = -1; seen != disks->calls().size(); QTest::qWait(1500)) seen = disks->calls().size();
+    disks->clearCalls();
+    QTest::qWait(5600);  // two ticks
+    QCOMPARE(disks->calls(), QList<QStringList>{});
+
+    answerSticks(*disks, {{"disk4", 16 * GB, "SanDisk Ultra", {}}});
+    fakes::writeFile(partitions, "8 0 15633408 sda\n8 16 15633408 sdb\n");
+    QTRY_COMPARE_WITH_TIMEOUT(items(views.diskPopup), QStringList{QString::fromUtf8("SanDisk Ultra — 16 GB")}, 10'000);
+    // The folder udev writes into counts by its time alone.
+    disks->clearCalls();
+    QDir().mkdir(directory.filePath("udev-data"));
+    QTRY_VERIFY_WITH_TIMEOUT(disks->calls().contains(externalList), 10'000);
   }
 
   void aLateInspectionNeverOverwritesALaterPick() {

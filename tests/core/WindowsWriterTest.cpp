@@ -293,7 +293,8 @@ TEST_F(WindowsWriterTest, CopiesEveryFileAndChecksItsSize) {
   }
 
   const QList<QStringList> calls = tool.calls();
-  EXPECT_EQ(calls.first(), (QStringList{"info", "-plist", "disk7"}));
+  // Looked at (beside the system's disks) before it is erased.
+  EXPECT_LT(calls.indexOf(QStringList{"info", "-plist", "disk7"}), calls.indexOf(eraseCall));
   EXPECT_TRUE(calls.contains(eraseCall));
   // Mounted afresh for the check, which then reads from the stick, not the cache.
   EXPECT_EQ(calls.mid(calls.size() - 4),

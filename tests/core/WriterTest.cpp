@@ -111,7 +111,9 @@ TEST_F(WriterTest, WritesALoopDeviceThroughTheRealAuthopenAndEjectsIt) {
   EXPECT_EQ(consent.lastRight, "sys.openfile.readwrite./dev/r" + identifier);
   EXPECT_EQ(consent.lastPrompt, QString::fromUtf8("Quorvel needs your Mac password to write to “Stick”."));
   const QList<QStringList> calls = tool.calls();
-  EXPECT_EQ(calls.first(), info(identifier));
+  // Looked at (beside the system's disks) before anything is done to it.
+  EXPECT_GE(calls.indexOf(info(identifier)), 0);
+  EXPECT_LT(calls.indexOf(info(identifier)), calls.size() - 2);
   EXPECT_EQ(calls.value(calls.size() - 2), (QStringList{"unmountDisk", identifier}));
   EXPECT_EQ(calls.last(), (QStringList{"eject", identifier}));
 

@@ -82,6 +82,8 @@ exit 1
     locations.lockDirectory = directory();
     // It answers as macOS's disk tool does, for macOS's system volumes.
     locations.systemMountPoints = {QStringLiteral("/"), QStringLiteral("/System/Volumes/Data")};
+    // Its answers change while this machine's disks stay as they are.
+    locations.diskStateSources.clear();
   });
 }
 

@@ -22,6 +22,7 @@ fi
       installed_([this](platform::Locations& locations) {
         locations.diskTool = path();
         locations.systemMountPoints = {QStringLiteral("/")};
+        locations.diskStateSources.clear();  // every tick lists
       }) {}
 
 QList<int> SlowDiskTool::runsAtOnce() const {

@@ -47,6 +47,10 @@ Locations productionLocations() {
       .bundle = prefix,
       .translations = prefix + QStringLiteral("/share/quorvel"),
       .systemMountPoints = systemMounts,
+      // What the disk tool reads answers from, short of sysfs itself: udev
+      // renames a record into its folder on every device event.
+      .diskStateSources = {QStringLiteral("/proc/partitions"), QStringLiteral("/proc/self/mountinfo"),
+                           QStringLiteral("/proc/swaps"), QStringLiteral("/run/udev/data")},
   };
 }
 

@@ -42,6 +42,7 @@ Locations productionLocations() {
       .bundle = bundle,
       .translations = bundle + QStringLiteral("/Contents/Resources"),
       .systemMountPoints = systemMounts,
+      // No file here tells of disk changes (Disk Arbitration does): every tick lists.
   };
 }
 
