@@ -120,6 +120,15 @@ WriterEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const 
   qint64 total = 0;
   for (const ImageFile& file : files) total += file.size;
   if (files.isEmpty()) return Event::failed(L("The ISO file looks empty."));
+  // A file whose records the image tool finds damaged can't be opened: told
+  // now, before the erase, rather than copied short or blamed on the stick.
+  for (const ImageFile& file : files) {
+    QFile source(root + u'/' + file.rel);
+    if (!source.open(QIODevice::ReadOnly)) {
+      log(QStringLiteral("can't open ") + file.rel + QStringLiteral(": ") + source.errorString());
+      return Event::failed(L("Reading the ISO file failed."));
+    }
+  }
   if (disk.size < total + sizeMargin) return Event::failed(L("The ISO file is bigger than the USB stick."));
 
   bool anyOversized = false;

@@ -408,6 +408,34 @@ void buildLiveSession(SysfsTree& tree) {
   tree.addMount("0:30", "/", "overlay", "/cow", "rw,lowerdir=/rofs,upperdir=/cow/upper,workdir=/cow/work");
 }
 
+// A btrfs RAID1 root over the internal disk and a USB disk: the mount names
+// only the internal member; the kernel and udev know both.
+void buildBtrfsRaidAcrossUsb(SysfsTree& tree) {
+  addInternalDiskAndStick(tree);
+  tree.addDisk({"sdb", "30", 500 * GB, usbHost.arg(6), "8:16", false, "WD", "My Passport", {}, {}, {}});
+  tree.addPartition("sdb", "sdb1", 1, 500 * GB, "8:17");
+  const QString uuid = "5d3f8c2e-0b7a-4f61-9e2d-8a4c1b6e7f90";
+  tree.setVolume("259:3", "fedora", "btrfs", uuid);
+  tree.setVolume("8:17", "fedora", "btrfs", uuid);
+  tree.addBtrfs(uuid, {"nvme0n1p3", "sdb1"});
+  tree.addMount("0:33", "/", "btrfs", "/dev/nvme0n1p3", "rw,subvol=/root");
+  tree.addMount("259:1", "/boot/efi", "vfat", "/dev/nvme0n1p1");
+}
+
+// Ubuntu's ZFS layout with its root pool on a USB disk: datasets name their
+// pool, not a device; the members carry the pool's name as their label.
+void buildZfsRootOnUsb(SysfsTree& tree) {
+  addInternalDiskAndStick(tree);
+  tree.addDisk({"sdb", "30", 1000 * GB, usbHost.arg(6), "8:16", false, "Samsung", "Portable SSD T7", {}, {}, {}});
+  tree.addPartition("sdb", "sdb1", 1, 990 * GB, "8:17");
+  tree.setVolume("259:2", "bpool", "zfs_member", "1187306519421532771");
+  tree.setVolume("8:17", "rpool", "zfs_member", "9024311956843725216");
+  tree.addMount("0:45", "/", "zfs", "rpool/ROOT/ubuntu_x4f2k1", "rw,xattr,posixacl");
+  tree.addMount("0:46", "/boot", "zfs", "bpool/BOOT/ubuntu_x4f2k1", "rw,xattr,posixacl");
+  tree.addMount("0:47", "/home/ana", "zfs", "rpool/USERDATA/ana_x4f2k1", "rw,xattr,posixacl");
+  tree.addMount("259:1", "/boot/efi", "vfat", "/dev/nvme0n1p1");
+}
+
 // /home on a USB disk, the rest inside; swap on another USB disk's partition.
 void buildHomeOnUsbDisk(SysfsTree& tree) {
   addInternalDiskAndStick(tree);
@@ -464,6 +492,8 @@ TEST(DiskutilFixtures, TheDisksThatRunTheSystemAreNeverOffered) {
       {"Fedora, btrfs on LUKS on a USB SSD", buildFedoraOnUsbSsd, {"disk30"}, "holds the running system"},
       {"live session from a stick", buildLiveSession, {"disk30"}, "holds the running system"},
       {"/home and swap on USB disks", buildHomeOnUsbDisk, {"disk30", "disk33"}, "holds the running system"},
+      {"btrfs RAID1 root over internal and USB disks", buildBtrfsRaidAcrossUsb, {"disk30"}, "holds the running system"},
+      {"ZFS root pool on a USB disk", buildZfsRootOnUsb, {"disk30"}, "holds the running system"},
       {"SATA DVD drive", buildDvdDrive, {"disk30"}, "is an optical drive"},
   };
   for (const auto& layout : layouts) {

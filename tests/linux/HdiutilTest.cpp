@@ -288,6 +288,24 @@ TEST_F(HdiutilTest, AnImageCutShortReadsAsAnErrorNotAsZeros) {
   EXPECT_EQ(detach(point).code, 0);
 }
 
+// A file entry that claims more than its allocation maps (twice its bytes,
+// or more than any image holds) keeps its claimed size and fails to open;
+// the files beside it are served as they are.
+TEST_F(HdiutilTest, AFileClaimingMoreThanItsAllocationFailsToOpen) {
+  for (const qint64 claimed : {qint64{2} * (3 * 1024 * 1024 + 17), qint64{16} << 40}) {
+    SCOPED_TRACE(claimed);
+    const QString path = image(QString("damaged-%1.iso").arg(claimed), "/usr/bin/genisoimage", {"-udf"});
+    ASSERT_TRUE(fakes::HandMadeIso::setUdfFileLength(path, 3 * 1024 * 1024 + 17, claimed));
+    const QString point = mountPoint(QString("damaged-%1").arg(claimed));
+    ASSERT_EQ(attach(point, path).code, 0);
+    EXPECT_EQ(QFileInfo(point + "/Sources/install.wim").size(), claimed);
+    QFile damaged(point + "/Sources/install.wim");
+    EXPECT_FALSE(damaged.open(QIODevice::ReadOnly));
+    EXPECT_EQ(digestOf(point + "/efi/boot/bootx64.efi"), digestOf(source + "/efi/boot/bootx64.efi"));
+    EXPECT_EQ(detach(point).code, 0);
+  }
+}
+
 // Found by fuzzing: an image on which libcdio's Rock Ridge probe crashed,
 // one whose folder record claims more bytes than the image has (libcdio
 // allocated them: half a gigabyte for 70 KB), and one of thousands of

@@ -5,6 +5,7 @@
 #include "core/WindowsWriter.h"
 
 #include "FaultStick.h"
+#include "HandMadeIso.h"
 #include "LoopStick.h"
 #include "TestFiles.h"
 #include "WriterRun.h"
@@ -172,6 +173,32 @@ TEST(WindowsWrite, AStickOneByteTooSmallIsLeftAsItWas) {
   EXPECT_TRUE(stick.contents(MiB) == before);
   EXPECT_TRUE(nothingMountedFrom(stick));
   EXPECT_TRUE(QDir(stick.temporaryDirectory()).isEmpty());
+}
+
+// A damaged image (a file entry claiming twice its bytes, or more than any
+// image holds) fails before anything is erased, never copied short.
+TEST(WindowsWrite, ADamagedImageIsRefusedBeforeTheStickIsTouched) {
+  QTemporaryDir directory;
+  const QString tree = windowsTree(directory);
+  const qint64 length = QFileInfo(tree + "/sources/install.wim").size();
+  LoopStick stick(256 * MiB);
+  ASSERT_TRUE(stick.isValid());
+  const QByteArray before = randomBytes(MiB, 98);
+  {
+    QFile device(stick.device());
+    ASSERT_TRUE(device.open(QIODevice::WriteOnly));
+    device.write(before);
+  }
+  for (const qint64 claimed : {2 * length, qint64{16} << 40}) {
+    SCOPED_TRACE(claimed);
+    const QString image = udfImage(directory, tree);
+    ASSERT_TRUE(fakes::HandMadeIso::setUdfFileLength(image, length, claimed));
+    const WriterRun run = runWriter(std::make_shared<WindowsWriter>(), image, stick.disk());
+    EXPECT_EQ(run.events, QList{WriterEvent::failed("Reading the ISO file failed.")});
+    EXPECT_TRUE(stick.contents(MiB) == before);
+    EXPECT_TRUE(nothingMountedFrom(stick));
+    EXPECT_TRUE(QDir(stick.temporaryDirectory()).isEmpty());
+  }
 }
 
 TEST(WindowsWrite, AStickThatGivesBackOtherBytesFailsItsCheck) {

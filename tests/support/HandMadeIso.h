@@ -30,6 +30,12 @@ void place(QByteArray& image, qint64 offset, const QByteArray& bytes);
 // Writes `image` to `path`, then extends the file (sparsely) to `length`.
 void writeImage(const QString& path, const QByteArray& image, qint64 length = 0);
 
+// Rewrites the length in the UDF file entry of the one file `length` bytes
+// long, and the entry's checksum and CRC with it, as a damaged image would
+// carry them: the file then claims bytes its allocation doesn't map. False
+// when no single entry holds that length.
+bool setUdfFileLength(const QString& path, qint64 length, qint64 newLength);
+
 }  // namespace HandMadeIso
 
 }  // namespace quorvel::fakes

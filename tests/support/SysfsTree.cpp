@@ -63,8 +63,9 @@ void SysfsTree::addPartition(const QString& disk, const QString& name, int numbe
   put(directory + QStringLiteral("/dev"), devNumbers.toUtf8() + '\n');
 }
 
-void SysfsTree::setVolume(const QString& devNumbers, const QString& label, const QString& fileSystem) {
-  QByteArray data = "S:disk/by-uuid/0000-0000\n";
+void SysfsTree::setVolume(const QString& devNumbers, const QString& label, const QString& fileSystem,
+                          const QString& uuid) {
+  QByteArray data = "S:disk/by-uuid/" + uuid.toUtf8() + "\nE:ID_FS_UUID=" + uuid.toUtf8() + '\n';
   if (!label.isEmpty()) {
     // As udev writes them: white space made "_", and the exact label with unsafe bytes as \xNN.
     QString safe = label;
@@ -82,6 +83,10 @@ void SysfsTree::setVolume(const QString& devNumbers, const QString& label, const
   }
   data += "E:ID_FS_TYPE=" + fileSystem.toUtf8() + '\n';
   put(root() + QStringLiteral("/run/udev/data/b") + devNumbers, data);
+}
+
+void SysfsTree::addBtrfs(const QString& uuid, const QStringList& members) {
+  for (const QString& member : members) put(root() + QStringLiteral("/sys/fs/btrfs/%1/devices/%2").arg(uuid, member), {});
 }
 
 void SysfsTree::addDeviceLink(const QString& path, const QString& target) {

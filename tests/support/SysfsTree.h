@@ -32,7 +32,10 @@ public:
 
   void addDisk(const Disk& disk);
   void addPartition(const QString& disk, const QString& name, int number, qint64 size, const QString& devNumbers);
-  void setVolume(const QString& devNumbers, const QString& label, const QString& fileSystem);
+  void setVolume(const QString& devNumbers, const QString& label, const QString& fileSystem,
+                 const QString& uuid = QStringLiteral("0000-0000"));
+  // A mounted btrfs's devices as the kernel lists them: /sys/fs/btrfs/UUID/devices/NAME.
+  void addBtrfs(const QString& uuid, const QStringList& members);
   void addMount(const QString& devNumbers, const QString& mountPoint, const QString& fileSystem, const QString& source,
                 const QString& options = QStringLiteral("rw"));
   // A link under /dev, as udev makes them: "/dev/mapper/luks-1" → "../dm-0".

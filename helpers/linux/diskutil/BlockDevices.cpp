@@ -82,6 +82,7 @@ void readUdevData(const QString& root, BlockDevice& device) {
     }
     if (line.startsWith("E:ID_FS_LABEL=") && !exact) device.label = QString::fromUtf8(line.mid(14));
     if (line.startsWith("E:ID_FS_TYPE=")) device.fileSystem = QString::fromUtf8(line.mid(13));
+    if (line.startsWith("E:ID_FS_UUID=")) device.fileSystemUuid = QString::fromUtf8(line.mid(13));
   }
 }
 
@@ -176,6 +177,12 @@ System System::scan(const QString& root) {
     system.devices.append(own);
   }
   for (BlockDevice& device : system.devices) readUdevData(root, device);
+  const QString btrfs = root + QStringLiteral("/sys/fs/btrfs");
+  for (const QString& uuid : QDir(btrfs).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    const QStringList members =
+        QDir(btrfs + u'/' + uuid + QStringLiteral("/devices")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    if (!members.isEmpty()) system.btrfsMembers.append(members);
+  }
   for (const Mount& mount : system.mounts) {
     if (const BlockDevice* device = system.deviceOf(mount))
       system.devices[device - system.devices.constData()].mountPoint = mount.mountPoint;

@@ -41,6 +41,7 @@ struct BlockDevice {
   QStringList slaves;       // what a dm or md device is built on (kernel names)
   QString label;            // the file system's label, when known
   QString fileSystem;       // the file system's type, when known
+  QString fileSystemUuid;   // udev's ID_FS_UUID: shared by every member of a multi-device file system
   QString mountPoint;       // where it is mounted, empty when it isn't
   QString mapperName;       // a device-mapper device's name (/dev/mapper/NAME)
   QString backingFile;      // a loop device's file
@@ -84,12 +85,16 @@ struct System {
 
   QString root;  // "/" on a live system
   QByteArray swaps;  // /proc/swaps
+  QList<QStringList> btrfsMembers;  // each mounted btrfs's devices (kernel names), /sys/fs/btrfs/UUID/devices
 
 private:
   using Visited = QSet<const Mount*>;
   QList<const BlockDevice*> physicalStores(const BlockDevice& device, int depth) const;
   QList<const BlockDevice*> storesOfDevice(const BlockDevice& device, Visited& seen) const;
   QList<const BlockDevice*> storesOfMount(const Mount& mount, Visited& seen) const;
+  // Every device of the file system a mount shows: one, or all of a btrfs
+  // or ZFS pool spread over several disks (the mount names only one, or none).
+  QList<const BlockDevice*> fileSystemDevices(const Mount& mount) const;
   QList<const BlockDevice*> storesOfPath(const QString& path, Visited& seen) const;
 };
 

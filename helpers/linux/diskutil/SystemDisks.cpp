@@ -42,13 +42,47 @@ QList<const BlockDevice*> System::storesOfDevice(const BlockDevice& device, Visi
   return stores;
 }
 
+QList<const BlockDevice*> System::fileSystemDevices(const Mount& mount) const {
+  QList<const BlockDevice*> found;
+  if (mount.fileSystem == QStringLiteral("zfs")) {
+    // "rpool/ROOT/ubuntu": the pool's members carry its name as their label.
+    const QString pool = mount.source.section(u'/', 0, 0);
+    for (const BlockDevice& device : devices) {
+      if (device.fileSystem == QStringLiteral("zfs_member") && device.label == pool) found.append(&device);
+    }
+    return found;
+  }
+  const BlockDevice* named = deviceOf(mount);
+  if (!named) return found;
+  found.append(named);
+  if (mount.fileSystem != QStringLiteral("btrfs")) return found;
+  // The kernel's own list of the mounted file system's devices, and udev's
+  // (when sysfs lacks it): every device with the same file system UUID.
+  for (const QStringList& members : btrfsMembers) {
+    if (!members.contains(named->name)) continue;
+    for (const QString& name : members) {
+      const BlockDevice* member = byName(name);
+      if (member && !found.contains(member)) found.append(member);
+    }
+  }
+  if (named->fileSystemUuid.isEmpty()) return found;
+  for (const BlockDevice& device : devices) {
+    if (device.fileSystem == QStringLiteral("btrfs") && device.fileSystemUuid == named->fileSystemUuid &&
+        !found.contains(&device))
+      found.append(&device);
+  }
+  return found;
+}
+
 QList<const BlockDevice*> System::storesOfMount(const Mount& mount, Visited& seen) const {
   // Each mount is followed once: a loop device over a file on itself, or an
   // overlay over its own directories, ends here.
   if (seen.contains(&mount)) return {};
   seen.insert(&mount);
-  if (const BlockDevice* device = deviceOf(mount)) return storesOfDevice(*device, seen);
   QList<const BlockDevice*> stores;
+  const QList<const BlockDevice*> members = fileSystemDevices(mount);
+  for (const BlockDevice* device : members) addAll(stores, storesOfDevice(*device, seen));
+  if (!members.isEmpty()) return stores;
   if (mount.fileSystem == QStringLiteral("overlay")) {
     for (const QString& directory : overlayDirectories(mount.options)) addAll(stores, storesOfPath(directory, seen));
   }

@@ -94,21 +94,27 @@ bool ImageTree::loadUdf(const std::string& imagePath) {
       if (!file) continue;
       Node node{false, std::max<std::int64_t>(0, udfread_file_size(file)), {}, {}, {}};
       // No file holds more blocks than the image has: a larger claim is
-      // mapped as far as the image goes, and reads beyond fail.
-      const std::int64_t blocks = std::min((node.size + block - 1) / block, imageBlocks);
-      bool mapped = true;
-      for (std::int64_t fileBlock = 0; fileBlock < blocks && mapped; ++fileBlock) {
+      // mapped as far as the image goes and is damaged beyond.
+      const std::int64_t claimed = (node.size + block - 1) / block;
+      const std::int64_t blocks = std::min(claimed, imageBlocks);
+      node.damaged = claimed > imageBlocks;
+      for (std::int64_t fileBlock = 0; fileBlock < blocks; ++fileBlock) {
         const std::uint32_t lba = udfread_file_lba(file, static_cast<std::uint32_t>(fileBlock));
-        if (lba == 0) mapped = false;
-        else appendBlock(node.extents, std::int64_t{lba} * block, std::min(block, node.size - fileBlock * block));
-      }
-      if (!mapped) {
-        // Content kept inside the file's descriptor: small, read now.
-        node.extents.clear();
-        node.inlineData.resize(static_cast<std::size_t>(std::min<std::int64_t>(node.size, 1 << 20)));
-        const ssize_t got = udfread_file_read(file, node.inlineData.data(), node.inlineData.size());
-        node.inlineData.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
-        node.size = static_cast<std::int64_t>(node.inlineData.size());
+        if (lba != 0) {
+          appendBlock(node.extents, std::int64_t{lba} * block, std::min(block, node.size - fileBlock * block));
+          continue;
+        }
+        node.damaged = true;
+        // Content kept inside the file's descriptor: less than a block, read now.
+        if (fileBlock == 0 && node.size < block) {
+          node.inlineData.resize(static_cast<std::size_t>(node.size));
+          const ssize_t got = udfread_file_read(file, node.inlineData.data(), node.inlineData.size());
+          node.damaged = got != node.size;
+          if (node.damaged) node.inlineData.clear();
+        }
+        // Bytes the descriptors don't map are never served as something
+        // else (nor the file as shorter than it says): reads there fail.
+        break;
       }
       udfread_file_close(file);
       add(std::move(node), index, name);
@@ -250,7 +256,7 @@ const Node* ImageTree::find(const std::string& path) const {
 long ImageTree::read(int image, const Node& node, char* buffer, std::size_t length, std::int64_t offset) const {
   if (offset >= node.size) return 0;
   length = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(length), node.size - offset));
-  if (!node.inlineData.empty()) {
+  if (!node.inlineData.empty() && !node.damaged) {
     std::memcpy(buffer, node.inlineData.data() + offset, length);
     return static_cast<long>(length);
   }
@@ -273,7 +279,8 @@ long ImageTree::read(int image, const Node& node, char* buffer, std::size_t leng
     if (done >= length) break;
   }
   // Bytes the file claims but no extent holds: damage, not the file's end.
-  if (done == 0 && length > 0) return -EIO;
+  // A short count would be taken for zeros after it.
+  if (done < length) return -EIO;
   return static_cast<long>(done);
 }
 

@@ -24,6 +24,7 @@ struct Node {
   std::vector<Extent> extents;
   std::string inlineData;
   std::map<std::string, std::size_t> children;  // name → node index
+  bool damaged = false;  // claims bytes its descriptors don't map: opening it fails
 };
 
 // The file tree of an image: UDF when it has one (Windows installers keep

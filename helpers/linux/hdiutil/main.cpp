@@ -75,6 +75,8 @@ int open(const char* path, fuse_file_info* info) {
   if (!node) return -ENOENT;
   if (node->isDirectory) return -EISDIR;
   if ((info->flags & O_ACCMODE) != O_RDONLY) return -EROFS;
+  // Told at once, so a writer can refuse the image before erasing anything.
+  if (node->damaged) return -EIO;
   info->keep_cache = 1;  // the image never changes while attached
   return 0;
 }
