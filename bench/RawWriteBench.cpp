@@ -12,6 +12,7 @@
 //                  inspection, which the window does before; test-only disk
 //                  tool and authopen)
 //   bmaptool     — bmaptool copy --nobmap (Debian's bmap-tools; writes only)
+//   fio qd16     — fio, 1 MiB requests, 16 in flight, write then read (the device's limit)
 //   Node peer    — bench/peers/node-write.js, when bench/peers/install has run
 #include "LoopDevice.h"
 #include "RecordingScript.h"
@@ -22,6 +23,7 @@
 #include "platform/ChildProcess.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -101,10 +103,13 @@ std::optional<Sample> measure(const QStringList& command, const QString& timeFil
 }
 
 // One Quorvel run with the moment each of its events arrived: where its time
-// goes (the checks before writing, the write pass, the check pass and eject).
-void printTimeline(const QStringList& command) {
+// goes (the checks before writing, the write pass, the check pass, eject).
+// `ejectMark` is the file its disk tool stamps when asked to eject.
+void printTimeline(const QStringList& command, const QString& ejectMark) {
+  QFile::remove(ejectMark);
   QElapsedTimer clock;
   clock.start();
+  const qint64 startNanoseconds = QDateTime::currentMSecsSinceEpoch() * 1'000'000;
   const auto process = platform::ChildProcess::start(command.first(), command.mid(1));
   if (!process) return;
   QByteArray pending;
@@ -117,9 +122,13 @@ void printTimeline(const QStringList& command) {
   }
   process->wait();
   const double end = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+  QFile mark(ejectMark);
+  const double eject = mark.open(QIODevice::ReadOnly)
+                           ? static_cast<double>(mark.readAll().trimmed().toLongLong() - startNanoseconds) / 1e9
+                           : end;
   std::printf("  Quorvel timeline: start to first block %.2f s (disk checks, consent, unmount, open), write pass %.2f s,"
-              " check pass and eject %.2f s, in all %.2f s\n",
-              writeStart, checkStart - writeStart, end - checkStart, end);
+              " check pass %.2f s, eject %.2f s, in all %.2f s\n",
+              writeStart, checkStart - writeStart, eject - checkStart, end - eject, end);
 }
 
 double minimum(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
@@ -146,7 +155,8 @@ int main(int argc, char* argv[]) {
   }
   const QString device = loop.device();
   const QByteArray loopName = QFileInfo(device).fileName().toUtf8();
-  RecordingScript diskTool("diskutil", "exec '" QUORVEL_TEST_HELPERS "/stick_diskutil' " + loopName + " \"$@\"\n");
+  RecordingScript diskTool("diskutil", "[[ \"$1\" == eject ]] && date +%s%N > \"$dir/eject\"\n"
+                                       "exec '" QUORVEL_TEST_HELPERS "/stick_diskutil' " + loopName + " \"$@\"\n");
   RecordingScript authopen("authopen", "exec '" QUORVEL_TEST_HELPERS "/stick_authopen' " + loopName + " \"$@\"\n");
   const QString timeFile = directory.filePath(QStringLiteral("time"));
 
@@ -169,6 +179,15 @@ int main(int argc, char* argv[]) {
   if (!bmaptool.isEmpty())
     tools.push_back({QStringLiteral("bmaptool copy"), QStringLiteral("nothing (no bmap: no checksums, no read-back)"),
                      {bmaptool, QStringLiteral("copy"), QStringLiteral("--nobmap"), QStringLiteral("--no-sig-verify"), image, device}});
+  // What the device gives at best: 1 MiB requests, sixteen in flight, each way.
+  const QString fio = QStandardPaths::findExecutable(QStringLiteral("fio"));
+  if (!fio.isEmpty()) {
+    const QString job = QStringLiteral("%1 --name=limit --filename=%2 --bs=1M --iodepth=16 --ioengine=libaio --direct=1"
+                                       " --size=%3 --output=/dev/null").arg(fio, device).arg(size);
+    tools.push_back({QStringLiteral("fio qd16"), QStringLiteral("nothing (the device's limit: write, then read)"),
+                     {QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                      job + QStringLiteral(" --rw=write --end_fsync=1 && ") + job + QStringLiteral(" --rw=read")}});
+  }
   const QString peers = QStringLiteral(QUORVEL_BENCH_PEERS);
   const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
   if (!node.isEmpty() && QFileInfo::exists(peers + QStringLiteral("/node_modules/etcher-sdk")))
@@ -202,7 +221,7 @@ int main(int argc, char* argv[]) {
         std::fflush(stdout);
       }
     }
-    printTimeline(tools[1].command);
+    printTimeline(tools[1].command, diskTool.directory() + QStringLiteral("/eject"));
   }
 
   const double gibibytes = static_cast<double>(size) / (1024.0 * 1024 * 1024);
