@@ -71,6 +71,8 @@ int main(int argc, char* argv[]) {
   app::SingleInstance instance(app::instanceName());
   if (instance.handOver(urls, app::launchActivationToken())) return 0;
 
+  // What a killed run left attached or in the temporary folder.
+  platform::runInBackground(platform::Priority::utility, [] { AttachedImage::sweepLeftovers(); });
   app::AppDelegate delegate;
   if (!instance.listen([&delegate](const app::HandedOver& handed) {
         delegate.openFromLaterLaunch(handed.urls, handed.activationToken);

@@ -1,16 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/AttachedImage.h"
 
+#include "core/FileDescriptor.h"
 #include "core/ToolRunner.h"
 #include "platform/Locations.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QUuid>
 
+#include <QDateTime>
+
 #include <condition_variable>
 #include <mutex>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 
 namespace quorvel {
 
@@ -26,6 +34,10 @@ QSet<QString>& registry() {
 
 void detach(const QString& folder) {
   runTool(platform::locations().diskImageTool, {QStringLiteral("detach"), QStringLiteral("-force"), folder});
+}
+
+int openFolder(const QString& folder) {
+  return ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
 }
 
 }  // namespace
@@ -47,6 +59,9 @@ AttachedImage::AttachedImage(const QString& folderPrefix, const QString& imagePa
   QDir().mkpath(folder);
   const QString resolved = QFileInfo(folder).canonicalFilePath();
   mountPoint_ = resolved.isEmpty() ? folder : resolved;
+  // Held until the folder is gone: a later start's sweep leaves it alone.
+  ownership_ = std::make_unique<FileDescriptor>(openFolder(mountPoint_));
+  if (ownership_->isOpen()) ::flock(ownership_->get(), LOCK_EX);
   {
     std::lock_guard held(registryLock);
     registry().insert(mountPoint_);
@@ -58,11 +73,34 @@ AttachedImage::AttachedImage(const QString& folderPrefix, const QString& imagePa
   attached_ = attach.code == 0;
 }
 
+void AttachedImage::sweepLeftovers() {
+  const QDateTime settled = QDateTime::currentDateTime().addSecs(-60);
+  const QFileInfoList folders =
+      QDir(platform::locations().temporaryDirectory)
+          .entryInfoList({QStringLiteral("quorvel-iso-*"), QStringLiteral("quorvel-win-*")},
+                         QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  for (const QFileInfo& folder : folders) {
+    const QString path = folder.absoluteFilePath();
+    struct stat status {};
+    // A mount whose server is gone answers "not connected".
+    const bool deadMount = ::lstat(QFile::encodeName(path).constData(), &status) != 0 && errno == ENOTCONN;
+    if (!deadMount && (S_ISLNK(status.st_mode) || status.st_uid != ::geteuid())) continue;
+    // One being made right now is not yet locked by its owner.
+    if (!deadMount && folder.lastModified() > settled) continue;
+    if (deadMount) detach(path);
+    const FileDescriptor held(openFolder(path));
+    if (!held.isOpen() || ::flock(held.get(), LOCK_EX | LOCK_NB) != 0) continue;
+    // Only an empty folder goes; a live mount there is busy and stays.
+    QDir().rmdir(path);
+  }
+}
+
 AttachedImage::~AttachedImage() {
   if (attached_) detach(mountPoint_);
   // Only an empty folder goes: should the detach have failed, nothing inside
   // the still-attached image is touched.
   QDir().rmdir(mountPoint_);
+  ownership_.reset();
   {
     std::lock_guard held(registryLock);
     registry().remove(mountPoint_);

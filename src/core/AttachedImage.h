@@ -3,7 +3,11 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace quorvel {
+
+class FileDescriptor;
 
 // An image attached read-only by the disk image tool in a private folder of
 // the temporary directory ("<prefix><UUID>"). On every way out the image is
@@ -21,11 +25,16 @@ public:
   // still attached (an inspection under way) to be detached by their owners,
   // then detaches what is left, so no mount outlives the program.
   static void detachAllBeforeExit(int milliseconds);
+  // At start: removes the folders (and detaches the dead mounts) that a
+  // program killed mid-attach left in the temporary directory. A folder in
+  // use is locked by its owner and stays.
+  static void sweepLeftovers();
   // The folder, symbolic links resolved; the image's root once attached.
   const QString& mountPoint() const { return mountPoint_; }
 
 private:
   QString mountPoint_;
+  std::unique_ptr<FileDescriptor> ownership_;  // a lock on the folder, held while it is ours
   bool attached_ = false;
 };
 

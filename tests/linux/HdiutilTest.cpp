@@ -353,4 +353,87 @@ TEST_F(HdiutilTest, QuittingMidInspectionLeavesNothingAttached) {
     EXPECT_TRUE(QDir(temporary.path()).entryList({"quorvel-*"}, QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty());
   }
 }
+
+// Killed outright while an image is attached, the program takes the mount
+// and its server along. What a killed run can still leave (a folder made
+// just before the attach, a mount whose server was killed too) goes at the
+// next start, once old enough not to be another run's new folder.
+TEST_F(HdiutilTest, AKilledProgramLeavesNothingOnceStartedAgain) {
+  const QString path = image("windows.iso", "/usr/bin/genisoimage", {"-udf"});
+  QTemporaryDir temporary(work.filePath("tmp-XXXXXX"));
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("QT_QPA_PLATFORM", "offscreen");
+  environment.insert("TMPDIR", temporary.path());
+  const auto mounted = [&temporary] {
+    QFile mounts("/proc/self/mountinfo");
+    return mounts.open(QIODevice::ReadOnly) && mounts.readAll().contains(" " + temporary.path().toUtf8() + "/quorvel-");
+  };
+  {
+    QProcess app;
+    app.setProcessEnvironment(environment);
+    app.start(QUORVEL_APP, {path});
+    ASSERT_TRUE(app.waitForStarted());
+    for (int wait = 0; wait < 2000 && !mounted(); ++wait) QThread::usleep(2000);
+    ASSERT_TRUE(mounted()) << "the inspection attached the image";
+    app.kill();
+    ASSERT_TRUE(app.waitForFinished(5'000));
+    for (int wait = 0; wait < 50 && (liveServers() > 0 || mounted()); ++wait) QThread::msleep(100);
+    EXPECT_EQ(liveServers(), 0);
+    EXPECT_FALSE(mounted());
+  }
+
+  // Left by hand: an old empty folder, a new one, and a mount whose server
+  // and owner were both killed.
+  const auto aged = [](const QString& folder) { runTool("/usr/bin/touch", {"-d", "2 minutes ago", folder}); };
+  QDir().mkpath(temporary.filePath("quorvel-iso-OLD"));
+  aged(temporary.filePath("quorvel-iso-OLD"));
+  QDir().mkpath(temporary.filePath("quorvel-win-NEW"));
+  const QString dead = temporary.filePath("quorvel-win-DEAD");
+  QDir().mkpath(dead);
+  aged(dead);
+  {
+    QProcess owner;
+    owner.start("/bin/sh", {"-c", "\"$0\" attach -readonly -nobrowse -noverify -noautoopen -mountpoint \"$1\" \"$2\" && "
+                                  "exec sleep 60", hdiutil, dead, path});
+    ASSERT_TRUE(owner.waitForStarted());
+    for (int wait = 0; wait < 100 && !isMounted(dead); ++wait) QThread::msleep(100);
+    ASSERT_TRUE(isMounted(dead));
+    runTool("/usr/bin/pkill", {"-KILL", "-x", "hdiutil"});
+    owner.kill();
+    ASSERT_TRUE(owner.waitForFinished(5'000));
+  }
+  ASSERT_TRUE(isMounted(dead)) << "a dead mount stays until swept";
+
+  QProcess app;
+  app.setProcessEnvironment(environment);
+  app.start(QUORVEL_APP, {});
+  ASSERT_TRUE(app.waitForStarted());
+  // (A dead mount answers no stat: it looks absent while mounted.)
+  for (int wait = 0; wait < 100 && (isMounted(dead) || QFileInfo::exists(temporary.filePath("quorvel-iso-OLD"))); ++wait)
+    QThread::msleep(100);
+  app.terminate();
+  ASSERT_TRUE(app.waitForFinished(15'000));
+  EXPECT_FALSE(isMounted(dead));
+  EXPECT_EQ(QDir(temporary.path()).entryList({"quorvel-*"}, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
+            QStringList{"quorvel-win-NEW"});
+}
 #endif
+
+// The server serves only as long as the program that attached: killed, it
+// takes the mount and the folder with it.
+TEST_F(HdiutilTest, TheServerEndsWithTheProgramThatAttached) {
+  const QString path = image("plain.iso", "/usr/bin/genisoimage", {"-udf"});
+  const QString point = mountPoint("owned");
+  QProcess owner;
+  owner.start("/bin/sh", {"-c", "\"$0\" attach -readonly -nobrowse -noverify -noautoopen -mountpoint \"$1\" \"$2\" && "
+                                "touch \"$1.ready\" && exec sleep 60", hdiutil, point, path});
+  ASSERT_TRUE(owner.waitForStarted());
+  for (int wait = 0; wait < 100 && !QFile::exists(point + ".ready"); ++wait) QThread::msleep(100);
+  ASSERT_TRUE(isMounted(point));
+  owner.kill();
+  ASSERT_TRUE(owner.waitForFinished(5'000));
+  for (int wait = 0; wait < 50 && (liveServers() > 0 || QFileInfo::exists(point)); ++wait) QThread::msleep(100);
+  EXPECT_FALSE(isMounted(point));
+  EXPECT_FALSE(QFileInfo::exists(point));
+  EXPECT_EQ(liveServers(), 0);
+}

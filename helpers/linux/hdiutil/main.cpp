@@ -3,14 +3,17 @@
 //   hdiutil attach -readonly -nobrowse -noverify -noautoopen -mountpoint DIR IMAGE
 //   hdiutil detach -force DIR
 // attach serves the image's files read-only at DIR through FUSE, from a
-// server process that outlives it; exit 0 only once the mount is live.
-// detach unmounts (lazily when busy), which ends the server.
+// server process that outlives it but not the program that ran it: when that
+// dies (even by kill -9), the server unmounts DIR, removes it and ends.
+// exit 0 only once the mount is live. detach unmounts (lazily when busy),
+// which ends the server.
 #define FUSE_USE_VERSION 31
 #include "ImageTree.h"
 
 #include <fuse3/fuse.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <climits>
@@ -20,12 +23,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
+#include <poll.h>
 #include <sstream>
 #include <string>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -142,6 +148,19 @@ bool attachedAt(const std::string& directory) {
   return false;
 }
 
+// Unmounts `directory`, lazily when busy: as root directly, as an ordinary
+// user through fusermount3.
+bool unmount(const char* directory) {
+  if (::umount2(directory, 0) == 0 || ::umount2(directory, MNT_DETACH) == 0) return true;
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::execl("/usr/bin/fusermount3", "fusermount3", "-u", "-z", directory, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  int status = 0;
+  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // What an attach that is given up must undo, for its signal handler.
 char abandonedFolder[PATH_MAX] = {};
 volatile pid_t abandonedServer = 0;
@@ -173,6 +192,10 @@ int attach(const std::string& mountPoint, const std::string& imagePath) {
   const pid_t caller = ::getppid();
   ::prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (::getppid() != caller) abandonAttach(0);
+  // Opened while the caller is still our parent, so it names that process
+  // and no later one with its number.
+  const int callerHandle = static_cast<int>(::syscall(SYS_pidfd_open, caller, 0));
+  if (callerHandle < 0) return fail(std::string("attach failed - can't watch the caller: ") + std::strerror(errno));
   ::alarm(attachSeconds);
   if (!isEmptyDirectory(directory)) return fail("attach failed - " + directory + " is not an empty folder");
   const int image = ::open(imagePath.c_str(), O_RDONLY | O_CLOEXEC);
@@ -234,12 +257,23 @@ int attach(const std::string& mountPoint, const std::string& imagePath) {
   ::dup2(null, STDOUT_FILENO);
   ::dup2(null, STDERR_FILENO);
   ::prctl(PR_SET_PDEATHSIG, 0);
+  // The caller's end ends the mount: its unmount makes fuse_loop return.
+  static std::atomic<bool> callerGone{false};
+  std::thread([callerHandle, directory] {
+    pollfd watched{callerHandle, POLLIN, 0};
+    while (::poll(&watched, 1, -1) < 0 && errno == EINTR) {
+    }
+    callerGone = true;
+    unmount(directory.c_str());
+  }).detach();
   const char byte = 1;
   if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
   ::close(ready[1]);
   fuse_loop(session);
   fuse_unmount(session);
   fuse_destroy(session);
+  // The folder was made for this attach by the program that is gone.
+  if (callerGone) ::rmdir(directory.c_str());
   ::_exit(0);
 }
 
@@ -247,15 +281,7 @@ int detach(const std::string& mountPoint) {
   char resolved[PATH_MAX];
   if (!::realpath(mountPoint.c_str(), resolved) || !attachedAt(resolved))
     return fail("detach failed - no image is attached at " + mountPoint);
-  if (::umount2(resolved, 0) == 0 || ::umount2(resolved, MNT_DETACH) == 0) return 0;
-  // An ordinary user unmounts a FUSE mount through fusermount3.
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::execl("/usr/bin/fusermount3", "fusermount3", "-u", "-z", resolved, static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  int status = 0;
-  if (child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0) return 0;
+  if (unmount(resolved)) return 0;
   return fail(std::string("detach failed - ") + resolved + " is busy");
 }
 
