@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target over the hdiutil stand-in's tree builder: the input is an
 // image (UDF or ISO 9660); the tree is built, walked, and every file's first
-// and last bytes read, as a mount would.
+// and last bytes read, as a mount would. The image comes as its non-zero
+// 2 KiB blocks, each a little-endian 32-bit block number (modulo 4096) and
+// its bytes: UDF's anchor lies 512 KiB in, and copying the zeros before it
+// on every run would cost more than the run.
 #include "ImageTree.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -17,8 +21,25 @@ using quorvel::hdiutil::Node;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const int image = memfd_create("quorvel-fuzz-tree", MFD_CLOEXEC);
   if (image < 0) std::abort();
-  if (ftruncate(image, 0) != 0) std::abort();
-  if (size > 0 && pwrite(image, data, size, 0) != static_cast<ssize_t>(size)) std::abort();
+  // The blocks the last input wrote are zeroed, not truncated away: the
+  // memory file keeps its pages, and new pages cost this machine more than
+  // the run itself.
+  constexpr std::size_t block = 2048;
+  static std::vector<off_t> written;
+  static const std::vector<std::uint8_t> zeros(block);
+  for (const off_t offset : written) (void)pwrite(image, zeros.data(), block, offset);
+  written.clear();
+  off_t length = 0;
+  for (std::size_t at = 0; at + 4 < size; at += 4 + block) {
+    const std::uint32_t number = (std::uint32_t{data[at]} | std::uint32_t{data[at + 1]} << 8 |
+                                  std::uint32_t{data[at + 2]} << 16 | std::uint32_t{data[at + 3]} << 24) % 4096;
+    const std::size_t count = std::min(block, size - at - 4);
+    const off_t offset = static_cast<off_t>(number) * static_cast<off_t>(block);
+    if (pwrite(image, data + at + 4, count, offset) != static_cast<ssize_t>(count)) std::abort();
+    written.push_back(offset);
+    length = std::max(length, offset + static_cast<off_t>(block));
+  }
+  if (ftruncate(image, length) != 0) std::abort();
   std::string error;
   const auto tree = ImageTree::load("/proc/self/fd/" + std::to_string(image), error);
   if (!tree) return 0;
