@@ -28,6 +28,8 @@
 #include <QPushButton>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollArea>
+#include <QStyle>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -85,21 +87,35 @@ QString detailText(const ISOInfo& info) {
 
 MainWindow::MainWindow() : writers([](const ISOInfo& image) { return writerFor(image.kind); }) {
   setWindowTitle(QStringLiteral("Quorvel"));
-  auto* content = new QWidget(this);
+  auto* content = new QWidget;
   content->setFixedSize(scaled(540), scaled(470));
-  setCentralWidget(content);
   build(content);
   updateControls();
-  // The window itself keeps its size (no resizing, no maximizing), not just
-  // its content, which would otherwise sit in a corner.
-  adjustSize();
-  setFixedSize(size());
-  // Centred on the screen under the pointer, and never off it: at a big
-  // scale factor the window can be taller than the screen's free area.
   const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
   if (!screen) screen = QGuiApplication::primaryScreen();
+  const QRect free = screen ? screen->availableGeometry() : QRect();
+  // Room for the title bar and frame the window manager adds.
+  const int frame = style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+  const QSize room = free.size() - QSize(2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth), frame);
+  setCentralWidget(content);
+  adjustSize();
+  if (screen && (width() > room.width() || height() > room.height())) {
+    // A big scale factor on a small screen: the content scrolls as a last
+    // resort, inside a window that fits.
+    auto* scroller = new QScrollArea;
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidget(takeCentralWidget());
+    setCentralWidget(scroller);
+    layout()->activate();  // the fixed content no longer sets the window's least size
+    resize(std::min(width(), room.width()), std::min(height(), room.height()));
+  } else {
+    // The window itself keeps its size (no resizing, no maximizing), not
+    // just its content, which would otherwise sit in a corner.
+    adjustSize();
+  }
+  setFixedSize(size());
+  // Centred on the screen under the pointer, and never off it.
   if (screen) {
-    const QRect free = screen->availableGeometry();
     QPoint corner = free.center() - QPoint(width() / 2, height() / 2);
     corner.setX(std::max(free.left(), std::min(corner.x(), free.right() - width())));
     corner.setY(std::max(free.top(), std::min(corner.y(), free.bottom() - height())));
@@ -202,6 +218,7 @@ void MainWindow::build(QWidget* content) {
   ui.diskPopup->addItem(L("Looking for USB sticks…"));
   connect(ui.diskPopup, &QComboBox::activated, this, &MainWindow::updateControls);
   ui.diskNote = new QLabel;
+  ui.diskNote->setWordWrap(true);  // longer in some languages than the line is
   ui.diskNote->setFont(systemFont(11));
   useSecondaryColor(ui.diskNote);
   ui.showBig = new QCheckBox(L("Show big drives too (300 GB and more)"));
@@ -252,7 +269,7 @@ void MainWindow::build(QWidget* content) {
   add(ui.dropBox, 18, true);
   add(header(QStringLiteral("2"), L("USB stick"), ui.diskPopup), 8, true);
   add(ui.diskPopup, 4, true);
-  add(ui.diskNote, 8, false);
+  add(ui.diskNote, 8, true);
   add(ui.showBig, 18, false);
   add(header(QStringLiteral("3"), L("Write"), ui.progress), 8, true);
   add(buttonRow, 8, true);
