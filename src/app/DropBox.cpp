@@ -38,11 +38,17 @@ void DropBox::keyPressEvent(QKeyEvent* event) {
 }
 
 void DropBox::focusInEvent(QFocusEvent* event) {
+  // The ring shows a focus the keyboard gave, as desktops do: not the one
+  // the window hands its first control when it opens, nor a click's.
+  const Qt::FocusReason reason = event->reason();
+  keyboardFocus_ = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
   update();
   QFrame::focusInEvent(event);
 }
 
 void DropBox::focusOutEvent(QFocusEvent* event) {
+  // Back to the window with the focus still here: shown as it was.
+  if (event->reason() != Qt::ActiveWindowFocusReason) keyboardFocus_ = false;
   update();
   QFrame::focusOutEvent(event);
 }
@@ -98,7 +104,7 @@ void DropBox::paintEvent(QPaintEvent*) {
   painter.fillPath(shape, fill);
   painter.setPen(QPen(stroke, border));
   painter.drawPath(shape);
-  if (hasFocus()) {
+  if (showsFocusRing()) {
     // The keyboard focus: the desktop's highlight colour, inside the border.
     QPainterPath ring;
     ring.addRoundedRect(QRectF(rect()).adjusted(3, 3, -3, -3), 8, 8);

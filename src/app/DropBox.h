@@ -21,6 +21,8 @@ public:
   std::function<void(const QUrl&)> onDrop;
   std::function<void()> onActivate;
   bool isHighlighted() const { return highlighted_; }
+  // The focus ring shows only for a focus the keyboard gave.
+  bool showsFocusRing() const { return hasFocus() && keyboardFocus_; }
 
 protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -37,6 +39,7 @@ private:
   static std::optional<QUrl> fileURL(const QMimeData* data);
 
   bool highlighted_ = false;
+  bool keyboardFocus_ = false;
 };
 
 }  // namespace quorvel::app

@@ -277,6 +277,13 @@ void MainWindow::build(QWidget* content) {
   add(ui.status, 0, true);
   stack->addStretch();
 
+  // Reading order, whichever way the language reads.
+  setTabOrder(ui.dropBox, ui.chooseButton);
+  setTabOrder(ui.chooseButton, ui.diskPopup);
+  setTabOrder(ui.diskPopup, ui.showBig);
+  setTabOrder(ui.showBig, ui.writeButton);
+  setTabOrder(ui.writeButton, ui.cancelButton);
+
   if (isRTL()) {
     // The whole window, menu bar included, reads from the right.
     setLayoutDirection(Qt::RightToLeft);

@@ -341,6 +341,26 @@ private slots:
     if (window.width() <= free.width() && window.height() <= free.height()) QVERIFY(free.contains(window.geometry()));
   }
 
+  // The window opens with no focus ring; Tab runs in reading order, and a
+  // focus the keyboard gives the drop area shows.
+  void focusRunsInReadingOrder() {
+    MainWindow window;
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const auto views = window.views();
+    QVERIFY(!views.dropBox->showsFocusRing());
+    QList<QWidget*> chain;
+    for (QWidget* widget = views.dropBox; chain.size() < 6; widget = widget->nextInFocusChain())
+      if (widget->focusPolicy() & Qt::TabFocus) chain.append(widget);
+    QCOMPARE(chain, (QList<QWidget*>{views.dropBox, views.chooseButton, views.diskPopup, views.showBig,
+                                     views.writeButton, views.cancelButton}));
+    views.showBig->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(views.showBig, Qt::Key_Tab);  // the write button is greyed: on round to the drop area
+    QCOMPARE(QApplication::focusWidget(), views.dropBox);
+    QVERIFY(views.dropBox->showsFocusRing());
+  }
+
   void theKeyboardOpensTheChooser() {
     QApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     const auto chooserAfter = [](MainWindow& window, const std::function<void()>& press) {

@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # What a screen reader finds in Quorvel's window over AT-SPI: the drop area,
 # the disk menu and the progress bar named by their headings, each heading
-# read once (no step numbers of their own), the drop area focusable.
+# read once (no step numbers of their own), the drop area focusable, and Tab
+# running in reading order.
 # Run by accessibility.sh inside a private session bus with Quorvel started.
 import sys
 import time
@@ -74,6 +75,25 @@ for number in ("1", "2", "3"):
 for heading in ("ISO file", "USB stick", "Write"):
     if texts.count(heading) != 1:
         failures.append("the heading %r is read %d times as a label" % (heading, texts.count(heading)))
+
+# The keyboard's way through the window, as a screen reader hears it.
+def focused():
+    for node in walk(application):
+        if node.getState().contains(pyatspi.STATE_FOCUSED):
+            return node.name
+    return None
+
+
+heard = []
+for _ in range(4):
+    pyatspi.Registry.generateKeyboardEvent(23, None, pyatspi.KEY_PRESSRELEASE)  # Tab
+    time.sleep(0.4)
+    heard.append(focused())
+# From the drop area on; with no stick plugged in the disk menu and the
+# write button are greyed and passed over.
+expected = ["Choose ISO…", "Show big drives too (300 GB and more)", "ISO file", "Choose ISO…"]
+if heard != expected:
+    failures.append("Tab runs %s, not %s" % (heard, expected))
 
 for failure in failures:
     print("accessibility:", failure)
