@@ -431,9 +431,21 @@ void MainWindow::updateControls() {
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
   // A window has no default button of its own: Return presses the write button here.
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && ui.writeButton->isEnabled()) {
-    writePressed();
-    return;
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    // Return acts on the focused control that can take it; elsewhere it
+    // presses the window's default, the write button.
+    if (focusWidget() == ui.showBig) {
+      ui.showBig->click();
+      return;
+    }
+    if (focusWidget() == ui.diskPopup) {
+      ui.diskPopup->showPopup();
+      return;
+    }
+    if (ui.writeButton->isEnabled()) {
+      writePressed();
+      return;
+    }
   }
   QMainWindow::keyPressEvent(event);
 }

@@ -112,6 +112,15 @@ void MainWindow::writePressed() {
   alert->setDefaultButton(cancel);
   alert->setEscapeButton(cancel);
   erase->setAutoDefault(false);
+#ifndef Q_OS_MACOS
+  // Linux styles draw every button alike: the destructive one is shown
+  // red here, as desktops do, so it can't pass for Cancel. macOS draws its own.
+  const QColor red = failureColor.darker(115);
+  erase->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; border: 2px solid %1;"
+                                      " border-radius: 5px; padding: 4px 12px; }"
+                                      "QPushButton:focus { border-color: %2; }")
+                           .arg(red.name(), red.darker(160).name()));
+#endif
   alert->setAttribute(Qt::WA_DeleteOnClose);
   alert->setWindowModality(Qt::WindowModal);
   connect(alert, &QMessageBox::finished, this,

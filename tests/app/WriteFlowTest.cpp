@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The write flow of the window: the alerts, the events shown, the stop
 // button, and whole writes through the real window, writers and tools.
+#include "app/DropBox.h"
 #include "app/MainWindow.h"
 #include "app/WriteFlow.h"
 #include "WindowDriver.h"
@@ -17,6 +18,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
@@ -195,6 +197,14 @@ private slots:
     answerStick(disks, "disk4", imageSize);
     window.refreshDisks();
     QTRY_COMPARE(window.selectedDisk()->size, imageSize);
+    // Return on the focused check box acts on it, not on the write button.
+    views.showBig->setFocus();
+    QTest::keyClick(views.showBig, Qt::Key_Return);
+    QVERIFY(views.showBig->isChecked());
+    QVERIFY(!QApplication::activeModalWidget());
+    views.showBig->click();
+    QTRY_COMPARE(window.selectedDisk()->size, imageSize);
+    views.dropBox->setFocus();
     QTest::keyClick(&window, Qt::Key_Return);  // Return presses the write button
     QMessageBox* confirmation = shownAlert();
     QVERIFY(confirmation);
@@ -205,6 +215,11 @@ private slots:
     QPushButton* erase = button(confirmation, "Erase and Write");
     QVERIFY(cancel && erase);
     QCOMPARE(confirmation->buttonRole(erase), QMessageBox::DestructiveRole);
+    // Drawn as the destructive action: red, unlike Cancel.
+    const QColor eraseMiddle = erase->grab().toImage().pixelColor(erase->width() / 2, 3);
+    const QColor cancelMiddle = cancel->grab().toImage().pixelColor(cancel->width() / 2, 3);
+    QVERIFY2(eraseMiddle.red() > 180 && eraseMiddle.green() < 100 && eraseMiddle.blue() < 100, qPrintable(eraseMiddle.name()));
+    QVERIFY(!(cancelMiddle.red() > 180 && cancelMiddle.green() < 100));
     QCOMPARE(confirmation->defaultButton(), cancel);
     QVERIFY(!erase->autoDefault());
     // A screen reader reads the buttons by their words.
