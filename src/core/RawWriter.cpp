@@ -270,6 +270,7 @@ WriterEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& s
   if (consent.kind == AuthResult::Kind::failed) return Event::failed(consent.message);
   if (consent.kind == AuthResult::Kind::cancelled) return Event::cancelledPassword();
   const std::shared_ptr<platform::Authorization> authorization = consent.authorization;
+  if (isCancelled()) return Event::failed(L("Stopped. Nothing was written."));
 
   const QString diskTool = platform::locations().diskTool;
   ToolOutput unmount = runTool(diskTool, {QStringLiteral("unmountDisk"), disk.id});
@@ -300,7 +301,8 @@ WriterEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& s
       const WriteStages::Outcome outcome = stages.at(done);
       if (outcome.kind != WriteStages::Outcome::Kind::written) {
         const auto failed = stages.stop(done, outcome);
-        if (!failed) return Event::failed(stoppedIncompleteMessage());
+        // Blocks are issued in order: a stop before the first one left the stick as it was.
+        if (!failed) return Event::failed(done == 0 ? L("Stopped. Nothing was written.") : stoppedIncompleteMessage());
         if (failed->second.kind == WriteStages::Outcome::Kind::readFailed)
           return Event::failed(L("Reading the ISO file failed."));
         return Event::failed(failureOnStick(

@@ -464,7 +464,8 @@ TEST_F(WriterTest, StopsAtTheNextCheckPointOfEachPass) {
   FakeAuthopen authopen;
   const QString image = randomImage(directory, "stop.iso", 12 * MiB);
 
-  // Stopped while the password dialog is up: ends before the first block.
+  // Stopped while the password dialog is up: ends before the first block,
+  // saying the stick is as it was.
   {
     FaultStick device(16 * MiB, {"--fill", "255"});
     authopen.openFile(device.path());
@@ -476,8 +477,9 @@ TEST_F(WriterTest, StopsAtTheNextCheckPointOfEachPass) {
     });
     const WriterRun run = runWriter(writer, image, stick("disk7", 16 * MiB));
     platform::installConsentProvider({});
-    EXPECT_EQ(run.events, (QList<WriterEvent>{WriterEvent::progress(WritePhase::write, 0, 12 * MiB), WriterEvent::failed(stopped)}));
+    EXPECT_EQ(run.events, QList{WriterEvent::failed("Stopped. Nothing was written.")});
     EXPECT_EQ(device.contents(0, 4096), QByteArray(4096, char(255)));  // nothing written
+    EXPECT_FALSE(ran({"unmountDisk", "disk7"}));
   }
   Consent consent(platform::AuthorizationResult::Kind::authorized);
   // Stopped during the write pass: whole blocks up to the check point (and
