@@ -62,13 +62,15 @@ void AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::openURLs(const QList<QUrl>& urls) {
-  // The first file with a path; the writers can't read anything else.
+  // The first file with a path; the writers can't read anything else. A web
+  // address alone is taken too, to say so rather than do nothing.
   const auto local = std::find_if(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
-  if (local == urls.end()) return;
+  if (urls.isEmpty()) return;
+  const QUrl picked = local != urls.end() ? *local : urls.first();
   if (main)
-    main->pickISO(*local);
+    main->pickISO(picked);
   else
-    pendingISO = *local;
+    pendingISO = picked;
 }
 
 void AppDelegate::openFromLaterLaunch(const QList<QUrl>& urls, const QString& activationToken) {

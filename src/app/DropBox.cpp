@@ -20,10 +20,15 @@ DropBox::DropBox(QWidget* parent) : QFrame(parent) {
 
 std::optional<QUrl> DropBox::fileURL(const QMimeData* data) {
   if (!data || !data->hasUrls()) return std::nullopt;
-  // Only files with a path: the writers read the image from the file system
+  // Files with a path first: the writers read the image from the file system
   // (a file manager hands over a network share's files through its own mount).
-  for (const QUrl& url : data->urls()) {
+  // A web address alone is taken, and then reads as a file that can't be read.
+  const QList<QUrl> urls = data->urls();
+  for (const QUrl& url : urls) {
     if (url.isLocalFile()) return url;
+  }
+  for (const QUrl& url : urls) {
+    if (url.isValid() && !url.scheme().isEmpty()) return url;
   }
   return std::nullopt;
 }

@@ -384,10 +384,14 @@ private slots:
     QVERIFY(chooserAfter(window, [&] { QTest::keyClick(views.dropBox, Qt::Key_O, Qt::ControlModifier); }));
   }
 
-  void onlyLocalFilesAreTaken() {
+  void localFilesComeFirstAndAddressesSayTheyCantBeRead() {
     AppDelegate delegate;
     delegate.openURLs({QUrl("https://example.org/debian.iso"), QUrl("smb://server/share/debian.iso")});
-    QVERIFY(!delegate.pendingImage());
+    QCOMPARE(delegate.pendingImage(), QUrl("https://example.org/debian.iso"));
+    MainWindow window;
+    window.pickISO(QUrl("https://example.org/debian.iso"));
+    QTRY_COMPARE(window.views().isoDetail->fullText(), QString("Can't read this file."));
+    QCOMPARE(window.views().isoTitle->fullText(), QString("debian.iso"));
     delegate.openURLs({QUrl("https://example.org/debian.iso"), QUrl::fromLocalFile("/run/user/1000/gvfs/smb-share:server=nas,share=iso/debian.iso")});
     QCOMPARE(delegate.pendingImage(), QUrl::fromLocalFile("/run/user/1000/gvfs/smb-share:server=nas,share=iso/debian.iso"));
   }
@@ -474,6 +478,14 @@ private slots:
     QApplication::sendEvent(box, &ignored);
     QVERIFY(!ignored.isAccepted());
     QVERIFY(!box->isHighlighted());
+    // A web address is taken, to say it can't be read.
+    QMimeData address;
+    address.setUrls({QUrl("https://example.org/debian.iso")});
+    QDragEnterEvent taken(QPoint(5, 5), Qt::CopyAction, &address, Qt::LeftButton, {});
+    QApplication::sendEvent(box, &taken);
+    QVERIFY(taken.isAccepted());
+    QDragLeaveEvent away;
+    QApplication::sendEvent(box, &away);
 
     QMimeData files;
     files.setUrls({QUrl::fromLocalFile(image("hybrid-shim.iso")), QUrl::fromLocalFile(image("plain-grub.iso"))});
