@@ -369,5 +369,9 @@
             <numerusform>%n بايت</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Quorvel couldn't ask for your password: polkit isn't running on this computer. Install or start polkit, then try again.</source>
+        <translation>تعذّر على Quorvel طلب كلمة المرور: لا تعمل خدمة polkit على هذا الحاسوب. ثبّت polkit أو شغّلها، ثم أعد المحاولة.</translation>
+    </message>
 </context>
 </TS>

@@ -361,5 +361,9 @@
             <numerusform>%n Byte</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Quorvel couldn't ask for your password: polkit isn't running on this computer. Install or start polkit, then try again.</source>
+        <translation>Quorvel konnte nicht nach Ihrem Passwort fragen: Auf diesem Computer läuft polkit nicht. Installieren oder starten Sie polkit und versuchen Sie es erneut.</translation>
+    </message>
 </context>
 </TS>

@@ -31,12 +31,16 @@ RawWriter::AuthResult RawWriter::authorize(const QString& devicePath, const QStr
   AuthResult result = platform::requestAuthorization(QStringLiteral("sys.openfile.readwrite.") + devicePath, prompt);
   if (result.kind != AuthResult::Kind::failed || result.status == 0) return result;
   log(QStringLiteral("pkcheck %1: %2").arg(result.status).arg(result.diagnostic));
-  // polkit's exit statuses: 1 not allowed, 2 nobody to ask (no agent), 127
-  // the check itself failed (most often: the action's policy isn't installed).
+  // polkit's exit statuses: 1 not allowed, 2 nobody to ask (no agent), 126
+  // polkit not reached (its service isn't running), 127 the check itself
+  // failed (most often: the action's policy isn't installed).
   switch (result.status) {
     case 1: result.message = L("You aren't allowed to write USB sticks on this computer. Ask its administrator."); break;
     case 2:
       result.message = L("Quorvel couldn't ask for your password: no authentication agent is running. Start Quorvel from your desktop session.");
+      break;
+    case 126:
+      result.message = L("Quorvel couldn't ask for your password: polkit isn't running on this computer. Install or start polkit, then try again.");
       break;
     case 127:
       result.message = L("Quorvel couldn't ask for your password: its polkit policy isn't installed. Install Quorvel under /usr.");

@@ -262,6 +262,7 @@ TEST_F(WriterTest, PolkitRefusalsSayWhy) {
   } cases[] = {
       {1, "You aren't allowed to write USB sticks on this computer. Ask its administrator."},
       {2, "Quorvel couldn't ask for your password: no authentication agent is running. Start Quorvel from your desktop session."},
+      {126, "Quorvel couldn't ask for your password: polkit isn't running on this computer. Install or start polkit, then try again."},
       {127, "Quorvel couldn't ask for your password: its polkit policy isn't installed. Install Quorvel under /usr."},
       {4, "Authorization failed (4)"},
   };

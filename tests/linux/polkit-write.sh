@@ -40,6 +40,12 @@ write_as_nobody() {
     "$stage/quorvel-write" --disk-tool "$work/diskutil" --authopen "$work/authopen" --raw "$work/image.iso" "$identifier"
 }
 
+# No polkit to reach at all (pkcheck ends with 126): said in words.
+if refused=$(DBUS_SYSTEM_BUS_ADDRESS=unix:path=/nonexistent write_as_nobody 2>&1); then
+  echo "written without polkit:"; echo "$refused"; exit 1
+fi
+grep -q "polkit isn't running on this computer" <<< "$refused" || { echo "unexpected refusal:"; echo "$refused"; exit 1; }
+
 # No rule and no agent: nobody can be asked.
 if refused=$(write_as_nobody 2>&1); then
   echo "written without consent:"; echo "$refused"; exit 1
