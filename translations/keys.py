@@ -83,6 +83,25 @@ def forms(message):
     return translation.get("type"), texts
 
 
+# Right-to-left languages quote with « » (mirrored by the bidirectional
+# algorithm, so they never come out reversed, as curly quotes do), and a
+# phrase of several left-to-right words sits between FSI and PDI, so its
+# words and punctuation stay in their order.
+RIGHT_TO_LEFT = {"ar"}
+LATIN_PHRASE = re.compile(r"[A-Za-z][A-Za-z0-9.'’-]*(?:[ ,:;!?()]+[A-Za-z0-9][A-Za-z0-9.'’-]*){2,}")
+
+
+def right_to_left_problems(text):
+    found = []
+    if any(mark in text for mark in "“”„\""):
+        found.append("quotes are « » here")
+    for phrase in LATIN_PHRASE.finditer(text):
+        before, after = text[:phrase.start()], text[phrase.end():]
+        if not (before.rstrip("«(").endswith("\u2068") and after.lstrip("»)").startswith("\u2069")):
+            found.append(f"“{phrase.group(0)}” is not isolated (FSI … PDI)")
+    return found
+
+
 def problems():
     keys = source_keys()
     found = []
@@ -112,6 +131,8 @@ def problems():
             for text in texts:
                 if placeholders(text, numerus) != wanted:
                     found.append(f"{language}: “{key}” has other placeholders in “{text}”")
+                if language in RIGHT_TO_LEFT:
+                    found += [f"{language}: “{key}”: {why}" for why in right_to_left_problems(text)]
         if language == "en":
             english_variants = variants
         if language in COMPLETE:

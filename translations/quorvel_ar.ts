@@ -84,7 +84,7 @@
     </message>
     <message>
         <source>Quorvel needs your Mac password to write to “%@”.</source>
-        <translation>يحتاج Quorvel إلى كلمة المرور للكتابة على ”%@“.</translation>
+        <translation>يحتاج Quorvel إلى كلمة المرور للكتابة على «%@».</translation>
     </message>
     <message>
         <source>Reading back failed at %lld MB.</source>
@@ -140,7 +140,7 @@
     </message>
     <message>
         <source>Wait until it's done, or press Stop first.</source>
-        <translation>انتظر حتى ينتهي، أو اضغط ”إيقاف“ أولًا.</translation>
+        <translation>انتظر حتى ينتهي، أو اضغط «إيقاف» أولًا.</translation>
     </message>
     <message>
         <source>Windows 10/11 and Linux installers (Ubuntu, Mint, Fedora, Debian…)</source>
@@ -224,7 +224,7 @@
     </message>
     <message>
         <source>Erase “%@” (%@)?</source>
-        <translation>هل تريد مسح “%@” (%@)؟</translation>
+        <translation>هل تريد مسح «%@» (%@)؟</translation>
     </message>
     <message>
         <source>Everything on this disk will be deleted and replaced with %@. This can't be undone.</source>
@@ -240,7 +240,7 @@
     </message>
     <message>
         <source>This ISO only starts older PCs (or PCs set to "Legacy" start). New PCs may not start from it.</source>
-        <translation>لا يُشغّل ملف ISO هذا إلا الحواسيب القديمة (أو المضبوطة على الإقلاع "Legacy"). قد لا تُقلع منه الحواسيب الحديثة.</translation>
+        <translation>لا يُشغّل ملف ISO هذا إلا الحواسيب القديمة (أو المضبوطة على الإقلاع «Legacy»). قد لا تُقلع منه الحواسيب الحديثة.</translation>
     </message>
     <message>
         <source>This ISO is for ARM computers. It won't start a normal Intel/AMD PC.</source>
@@ -248,7 +248,7 @@
     </message>
     <message>
         <source>This ISO isn't signed for Secure Boot. Most Windows PCs have Secure Boot on and will refuse to start from this stick ("Selected boot image did not authenticate") unless Secure Boot is turned off in the PC's settings.</source>
-        <translation>ملف ISO هذا غير موقّع للإقلاع الآمن (Secure Boot). معظم حواسيب Windows تفعّل الإقلاع الآمن وسترفض الإقلاع من هذه الذاكرة ("Selected boot image did not authenticate") ما لم يُعطَّل الإقلاع الآمن في إعدادات الحاسوب.</translation>
+        <translation>ملف ISO هذا غير موقّع للإقلاع الآمن (Secure Boot). معظم حواسيب Windows تفعّل الإقلاع الآمن وسترفض الإقلاع من هذه الذاكرة («⁨Selected boot image did not authenticate⁩») ما لم يُعطَّل الإقلاع الآمن في إعدادات الحاسوب.</translation>
     </message>
     <message>
         <source>Note: this ISO has no USB boot record, so the stick may not start a computer.</source>
@@ -307,7 +307,7 @@
     <message>
         <source>Quorvel needs your Mac password to write to “%@”.</source>
         <comment>linux</comment>
-        <translation>يحتاج Quorvel إلى كلمة المرور للكتابة على ”%@“.</translation>
+        <translation>يحتاج Quorvel إلى كلمة المرور للكتابة على «%@».</translation>
     </message>
     <message>
         <source>macOS didn't allow writing to the USB stick.</source>
@@ -348,7 +348,7 @@
     </message>
     <message>
         <source>The ISO holds “%@”, a name a FAT32 stick can't hold.</source>
-        <translation>ملف ISO يحتوي على “%@”، وهو اسم لا تستطيع ذاكرة FAT32 حمله.</translation>
+        <translation>ملف ISO يحتوي على «%@»، وهو اسم لا تستطيع ذاكرة FAT32 حمله.</translation>
     </message>
     <message>
         <source>The USB stick was removed.</source>
@@ -356,7 +356,7 @@
     </message>
     <message>
         <source>Zero KB</source>
-        <translation>0 KB</translation>
+        <translation>0 كيلوبايت</translation>
     </message>
     <message numerus="yes">
         <source>%d byte(s)</source>
@@ -372,6 +372,34 @@
     <message>
         <source>Quorvel couldn't ask for your password: polkit isn't running on this computer. Install or start polkit, then try again.</source>
         <translation>تعذّر على Quorvel طلب كلمة المرور: لا تعمل خدمة polkit على هذا الحاسوب. ثبّت polkit أو شغّلها، ثم أعد المحاولة.</translation>
+    </message>
+    <message>
+        <source>%@/s</source>
+        <translation>%@ في الثانية</translation>
+    </message>
+    <message>
+        <source>KB</source>
+        <translation>كيلوبايت</translation>
+    </message>
+    <message>
+        <source>MB</source>
+        <translation>ميغابايت</translation>
+    </message>
+    <message>
+        <source>GB</source>
+        <translation>غيغابايت</translation>
+    </message>
+    <message>
+        <source>TB</source>
+        <translation>تيرابايت</translation>
+    </message>
+    <message>
+        <source>PB</source>
+        <translation>بيتابايت</translation>
+    </message>
+    <message>
+        <source>EB</source>
+        <translation>إكسابايت</translation>
     </message>
 </context>
 </TS>

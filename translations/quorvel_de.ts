@@ -365,5 +365,33 @@
         <source>Quorvel couldn't ask for your password: polkit isn't running on this computer. Install or start polkit, then try again.</source>
         <translation>Quorvel konnte nicht nach Ihrem Passwort fragen: Auf diesem Computer läuft polkit nicht. Installieren oder starten Sie polkit und versuchen Sie es erneut.</translation>
     </message>
+    <message>
+        <source>%@/s</source>
+        <translation>%@/s</translation>
+    </message>
+    <message>
+        <source>KB</source>
+        <translation>KB</translation>
+    </message>
+    <message>
+        <source>MB</source>
+        <translation>MB</translation>
+    </message>
+    <message>
+        <source>GB</source>
+        <translation>GB</translation>
+    </message>
+    <message>
+        <source>TB</source>
+        <translation>TB</translation>
+    </message>
+    <message>
+        <source>PB</source>
+        <translation>PB</translation>
+    </message>
+    <message>
+        <source>EB</source>
+        <translation>EB</translation>
+    </message>
 </context>
 </TS>

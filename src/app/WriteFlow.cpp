@@ -81,7 +81,7 @@ ProgressView progressView(const WriterEvent& event, double phaseSeconds) {
     view.status = fill(L("Checking the USB stick… %d%%"), {percent});
   else
     view.status = fill(L("Writing… %d%% (%@ of %@, %@)"),
-                       {percent, formatBytes(event.done), formatBytes(event.total), formatBytes(speed) + QStringLiteral("/s")});
+                       {percent, formatBytes(event.done), formatBytes(event.total), fill(L("%@/s"), {formatBytes(speed)})});
   return view;
 }
 

@@ -12,7 +12,20 @@ namespace quorvel {
 
 namespace {
 
-constexpr std::array<const char*, 6> unitNames{"KB", "MB", "GB", "TB", "PB", "EB"};
+constexpr std::size_t unitCount = 6;
+
+// In the language's own words: a right-to-left sentence around Latin units
+// would read one way in one place and another in the next.
+QString unitName(std::size_t unit) {
+  switch (unit) {
+    case 0: return L("KB");
+    case 1: return L("MB");
+    case 2: return L("GB");
+    case 3: return L("TB");
+    case 4: return L("PB");
+    default: return L("EB");
+  }
+}
 
 std::uint64_t powerOfTen(int exponent) {
   std::uint64_t value = 1;
@@ -51,11 +64,11 @@ QString formatMagnitude(std::uint64_t magnitude) {
   }
 
   std::size_t unit = 0;
-  while (unit + 1 < unitNames.size() && magnitude >= powerOfTen(3 * static_cast<int>(unit + 2)))
+  while (unit + 1 < unitCount && magnitude >= powerOfTen(3 * static_cast<int>(unit + 2)))
     ++unit;
   std::uint64_t steps = roundedSteps(magnitude, unit);
   // Rounding up to 1000 of a unit shows as 1 of the next.
-  if (unit + 1 < unitNames.size() && steps >= 1000 * powerOfTen(fractionDigits(unit))) {
+  if (unit + 1 < unitCount && steps >= 1000 * powerOfTen(fractionDigits(unit))) {
     ++unit;
     steps = roundedSteps(magnitude, unit);
   }
@@ -68,7 +81,7 @@ QString formatMagnitude(std::uint64_t magnitude) {
     while (fraction.endsWith(u'0')) fraction.chop(1);
     if (!fraction.isEmpty()) text += decimalSeparator() + fraction;
   }
-  return text + u' ' + QLatin1String(unitNames[unit]);
+  return text + u' ' + unitName(unit);
 }
 
 }  // namespace

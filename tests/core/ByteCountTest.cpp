@@ -39,7 +39,7 @@ public:
 }  // namespace
 
 // Counts under a kilobyte read in each language, with its plural forms.
-TEST(FormatBytes, SmallCountsInEachLanguage) {
+TEST(FormatBytes, SmallCountsAndUnitsInEachLanguage) {
   QLocale::setDefault(QLocale::c());
   const struct {
     QLocale::Language language;
@@ -47,7 +47,9 @@ TEST(FormatBytes, SmallCountsInEachLanguage) {
   } languages[] = {
       {QLocale::English, {{0, "Zero KB"}, {1, "1 byte"}, {2, "2 bytes"}, {999, "999 bytes"}}},
       {QLocale::German, {{0, "Null KB"}, {1, "1 Byte"}, {2, "2 Byte"}}},
-      {QLocale::Arabic, {{1, "بايت واحد"}, {2, "بايتان"}, {5, "5 بايتات"}, {11, "11 بايتًا"}, {100, "100 بايت"}}},
+      {QLocale::Arabic, {{1, "بايت واحد"}, {2, "بايتان"}, {5, "5 بايتات"}, {11, "11 بايتًا"}, {100, "100 بايت"},
+                         // Units in the sentence's own words, as the messages around them have them.
+                         {0, "0 كيلوبايت"}, {6'200'000, "6.2 ميغابايت"}, {16'000'000'000, "16 غيغابايت"}}},
   };
   for (const auto& language : languages) {
     const Translated translated(language.language);
