@@ -107,7 +107,9 @@ MainWindow::MainWindow() : writers([](const ISOInfo& image) { return writerFor(i
     scroller->setWidget(takeCentralWidget());
     setCentralWidget(scroller);
     layout()->activate();  // the fixed content no longer sets the window's least size
-    resize(std::min(width(), room.width()), std::min(height(), room.height()));
+    // Wide enough for the content beside its vertical scroll bar, where the screen allows.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2;
+    resize(std::min(width() + bar, room.width()), std::min(height(), room.height()));
   } else {
     // The window itself keeps its size (no resizing, no maximizing), not
     // just its content, which would otherwise sit in a corner.

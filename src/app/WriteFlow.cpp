@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
+#include <QScrollArea>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -175,6 +176,9 @@ void MainWindow::showWriterEvent(const WriterEvent& event, double phaseSeconds) 
 
 void MainWindow::setStatus(const QString& text, StatusTone tone) {
   ui.status->setText(text);
+  // A window too big for its screen scrolls: what happened comes into view.
+  if (auto* scroller = qobject_cast<QScrollArea*>(centralWidget()))
+    QTimer::singleShot(0, scroller, [scroller, status = ui.status] { scroller->ensureWidgetVisible(status); });
   QPalette palette = ui.status->palette();
   QColor color = this->palette().color(QPalette::WindowText);
   switch (tone) {
