@@ -135,6 +135,10 @@ def problems():
                     found += [f"{language}: “{key}”: {why}" for why in right_to_left_problems(text)]
         if language == "en":
             english_variants = variants
+            # A count's English forms live in the table too, or "(s)" shows.
+            for key, (counted, where) in keys.items():
+                if counted and key not in present:
+                    found.append(f"en: the forms of “{key}” ({where}) are missing")
         if language in COMPLETE:
             for key, (_, where) in keys.items():
                 if key not in present:

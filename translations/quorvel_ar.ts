@@ -401,5 +401,43 @@
         <source>EB</source>
         <translation>إكسابايت</translation>
     </message>
+    <message>
+        <source>Writing failed</source>
+        <translation>فشلت الكتابة</translation>
+    </message>
+    <message>
+        <source>USB stick ready</source>
+        <translation>ذاكرة USB جاهزة</translation>
+    </message>
+    <message>
+        <source>Writing a USB stick</source>
+        <translation>كتابة ذاكرة USB</translation>
+    </message>
+    <message>
+        <source>less than a minute left</source>
+        <translation>يتبقى أقل من دقيقة</translation>
+    </message>
+    <message numerus="yes">
+        <source>about %d minute(s) left</source>
+        <translation>
+            <numerusform>يتبقى نحو %n دقيقة</numerusform>
+            <numerusform>يتبقى نحو دقيقة واحدة</numerusform>
+            <numerusform>يتبقى نحو دقيقتين</numerusform>
+            <numerusform>يتبقى نحو %n دقائق</numerusform>
+            <numerusform>يتبقى نحو %n دقيقة</numerusform>
+            <numerusform>يتبقى نحو %n دقيقة</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>about %d hour(s) left</source>
+        <translation>
+            <numerusform>يتبقى نحو %n ساعة</numerusform>
+            <numerusform>يتبقى نحو ساعة واحدة</numerusform>
+            <numerusform>يتبقى نحو ساعتين</numerusform>
+            <numerusform>يتبقى نحو %n ساعات</numerusform>
+            <numerusform>يتبقى نحو %n ساعة</numerusform>
+            <numerusform>يتبقى نحو %n ساعة</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

@@ -393,5 +393,35 @@
         <source>EB</source>
         <translation>EB</translation>
     </message>
+    <message>
+        <source>Writing failed</source>
+        <translation>Schreiben fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>USB stick ready</source>
+        <translation>USB-Stick bereit</translation>
+    </message>
+    <message>
+        <source>Writing a USB stick</source>
+        <translation>Ein USB-Stick wird geschrieben</translation>
+    </message>
+    <message>
+        <source>less than a minute left</source>
+        <translation>noch weniger als eine Minute</translation>
+    </message>
+    <message numerus="yes">
+        <source>about %d minute(s) left</source>
+        <translation>
+            <numerusform>noch etwa %n Minute</numerusform>
+            <numerusform>noch etwa %n Minuten</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>about %d hour(s) left</source>
+        <translation>
+            <numerusform>noch etwa %n Stunde</numerusform>
+            <numerusform>noch etwa %n Stunden</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

@@ -3,6 +3,7 @@
 
 #include "core/ISOInfo.h"
 #include "core/StickWriter.h"
+#include "core/TimeLeft.h"
 #include "core/UsbDisk.h"
 
 #include <QList>
@@ -79,6 +80,8 @@ protected:
 private:
   enum class StatusTone { secondary, failure, success };
   void setStatus(const QString& text, StatusTone tone);
+  // A desktop notification of a write's end, when the window isn't in front.
+  void announce(const QString& title);
   void build(QWidget* content);
   // A step heading; `labelled` (the step's control) takes its title as its name.
   QHBoxLayout* header(const QString& number, const QString& title, QWidget* labelled);
@@ -115,6 +118,7 @@ private:
   std::optional<QByteArray> listingStamp;
   WriterSource writers;
   std::unique_ptr<WriteSession> session;
+  TimeLeft timeLeft;  // of the running write
   QTimer* refreshTimer = nullptr;
 
   // Each pick gets a number; a late inspection of an earlier pick is dropped.

@@ -8,6 +8,7 @@
 #include "app/WriteSession.h"
 #include "core/ByteCount.h"
 #include "core/Localization.h"
+#include "platform/DesktopSession.h"
 #include "platform/Authorization.h"
 
 #include <QFileInfo>
@@ -144,6 +145,7 @@ void MainWindow::startWriting(const ISOInfo& image, const UsbDisk& disk) {
   if (image.kind != ISOKind::windows)
     opening = platform::consentAsksPassword() ? L("Waiting for your Mac password…") : L("Preparing the USB stick…");
   setStatus(opening, StatusTone::secondary);
+  timeLeft = TimeLeft();
 
   session->start(image.url, disk);
 }
@@ -153,12 +155,15 @@ void MainWindow::showWriterEvent(const WriterEvent& event, double phaseSeconds) 
     case WriterEvent::Kind::progress: {
       const ProgressView view = progressView(event, phaseSeconds);
       ui.progress->setValue(static_cast<int>(view.fraction * ui.progress->maximum()));
-      ui.status->setText(view.status);
+      QString status = view.status;
+      if (const auto left = timeLeft.update(event, phaseSeconds)) status += QStringLiteral(" · ") + timeLeftText(*left);
+      ui.status->setText(status);
       return;
     }
     case WriterEvent::Kind::failed:
       setStatus(event.message.isEmpty() ? L("Something went wrong. Nothing more was written.") : event.message,
                 StatusTone::failure);
+      announce(L("Writing failed"));
       break;
     case WriterEvent::Kind::cancelledPassword:
       ui.status->setText(L("Nothing was written."));
@@ -169,9 +174,21 @@ void MainWindow::showWriterEvent(const WriterEvent& event, double phaseSeconds) 
       setStatus(QStringLiteral("\u2713 ") +
                     L("Done! The USB stick was written and checked. It has been ejected — you can unplug it."),
                 StatusTone::success);
+      announce(L("USB stick ready"));
       break;
   }
   endWrite();
+}
+
+void MainWindow::announce(const QString& title) {
+  // Someone looking at the window has seen it already.
+  if (isActiveWindow()) return;
+  platform::notify(title, ui.status->text(), [window = QPointer<MainWindow>(this)] {
+    if (!window) return;
+    window->showNormal();
+    window->raise();
+    window->activateWindow();
+  });
 }
 
 void MainWindow::setStatus(const QString& text, StatusTone tone) {

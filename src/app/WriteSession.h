@@ -6,6 +6,10 @@
 #include <functional>
 #include <memory>
 
+namespace quorvel::platform {
+class SleepInhibitor;
+}
+
 namespace quorvel::app {
 
 // One running write, from the confirmed start to its final event: it holds
@@ -27,6 +31,8 @@ public:
 
 private:
   struct Shared;
+  // Held for the whole write: the computer stays awake.
+  std::unique_ptr<platform::SleepInhibitor> awake_;
   std::shared_ptr<Shared> shared_;
   std::shared_ptr<StickWriter> writer_;
 };

@@ -3,6 +3,8 @@
 #include "app/SingleInstance.h"
 #include "core/AttachedImage.h"
 #include "core/Localization.h"
+#include "core/Log.h"
+#include "platform/DesktopSession.h"
 #include "platform/Locations.h"
 #include "platform/Queues.h"
 
@@ -71,6 +73,7 @@ int main(int argc, char* argv[]) {
   app::SingleInstance instance(app::instanceName());
   if (instance.handOver(urls, app::launchActivationToken())) return 0;
 
+  platform::setDesktopDiagnostics([](const QString& what) { log(QStringLiteral("desktop: ") + what); });
   // What a killed run left attached or in the temporary folder.
   platform::runInBackground(platform::Priority::utility, [] { AttachedImage::sweepLeftovers(); });
   app::AppDelegate delegate;

@@ -4,6 +4,8 @@
 #include "core/Localization.h"
 #include "platform/Locations.h"
 
+#include "Translated.h"
+
 #include <QCoreApplication>
 #include <QTranslator>
 
@@ -16,27 +18,7 @@
 
 using namespace quorvel;
 
-namespace {
-
-// The shipped tables of `language` in force while it lives, as the window has them.
-class Translated {
-public:
-  explicit Translated(QLocale::Language language) {
-    auto locations = platform::productionLocations();
-    locations.translations = QUORVEL_STAGE_SHARE;
-    platform::installLocations(locations);
-    installTranslation(QLocale(language));
-  }
-  ~Translated() {
-    for (QTranslator* translator : QCoreApplication::instance()->findChildren<QTranslator*>()) {
-      QCoreApplication::removeTranslator(translator);
-      delete translator;
-    }
-    platform::installLocations(platform::productionLocations());
-  }
-};
-
-}  // namespace
+using fakes::Translated;
 
 // Counts under a kilobyte read in each language, with its plural forms.
 TEST(FormatBytes, SmallCountsAndUnitsInEachLanguage) {

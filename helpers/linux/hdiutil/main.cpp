@@ -184,7 +184,9 @@ int attach(const std::string& mountPoint, const std::string& imagePath) {
   const std::string directory = resolved;
   // Dies with the program that asked, or after the bound, taking its mount
   // and its folder along; the folder is the caller's, made for this attach.
-  std::strncpy(abandonedFolder, resolved, sizeof abandonedFolder - 1);
+  const std::size_t length = std::min(std::strlen(resolved), sizeof abandonedFolder - 1);
+  std::memcpy(abandonedFolder, resolved, length);
+  abandonedFolder[length] = '\0';
   struct sigaction abandon {};
   abandon.sa_handler = abandonAttach;
   ::sigaction(SIGTERM, &abandon, nullptr);
