@@ -2,6 +2,8 @@
 // The write flow of the window: the alerts, the events shown, the stop
 // button, and whole writes through the real window, writers and tools.
 #include "app/DropBox.h"
+#include "core/Log.h"
+#include "platform/DesktopSession.h"
 #include "app/MainWindow.h"
 #include "app/WriteFlow.h"
 #include "WindowDriver.h"
@@ -229,6 +231,74 @@ private slots:
     QTRY_VERIFY(!QApplication::activeModalWidget());
     QVERIFY(!window.isWriting());
     QVERIFY(views.cancelButton->isHidden());
+  }
+
+  // Run by desktop-session.sh on private buses: a write holds logind's
+  // inhibitor (released at every end), shows its progress on the launcher
+  // entry (cleared at the end), and announces its end through the
+  // notification server when the window is in the background only.
+  void desktopSession() {
+    const QString work = qEnvironmentVariable("QUORVEL_DESKTOP_WORK");
+    if (work.isEmpty()) QSKIP("runs under desktop-session.sh");
+    const auto read = [](const QString& path) {
+      QFile file(path);
+      return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    platform::setDesktopDiagnostics([](const QString& what) { log(QStringLiteral("desktop: ") + what); });
+    fakes::FakeDiskTool disks;
+    fakes::FakeImageTool images;
+    answerStick(disks, "disk4", 16 * GB);
+    MainWindow window;
+    window.show();
+    QWidget elsewhere;  // another application's window, in front
+    const struct {
+      const char* what;
+      WriterEvent final;
+      bool inFront;
+      const char* announced;  // nullptr: nothing
+    } endings[] = {
+        {"done in the background", WriterEvent::finished(), false, "USB stick ready"},
+        {"failed in the background", WriterEvent::failed("Writing failed at 12 MB (Input/output error). Try another USB port or stick."),
+         false, "Writing failed"},
+        {"stopped in front", WriterEvent::failed(StickWriter::stoppedIncompleteMessage()), true, nullptr},
+    };
+    int inhibitions = 0;
+    for (const auto& ending : endings) {
+      qInfo("%s", ending.what);
+      auto writer = std::make_shared<fakes::ScriptedWriter>(QList{WriterEvent::progress(WritePhase::write, 25, 100)});
+      window.useWriters([writer](const ISOInfo&) { return writer; });
+      window.pickISO(QUrl::fromLocalFile(image("hybrid-shim.iso")));
+      window.activateWindow();
+      QVERIFY(confirmWrite(window));
+      ++inhibitions;
+      QTRY_COMPARE(read(work + "/inhibitions").count("inhibit sleep:idle|Quorvel|Writing a USB stick|block"), inhibitions);
+      QCOMPARE(read(work + "/inhibitions").count("released"), inhibitions - 1);
+      QTRY_VERIFY(read(work + "/monitor.log").contains("double 0.25"));
+      if (ending.inFront) {
+        window.activateWindow();
+        QTRY_VERIFY(window.isActiveWindow());
+      } else {
+        elsewhere.show();
+        elsewhere.activateWindow();
+        QTRY_VERIFY(!window.isActiveWindow());
+      }
+      const qsizetype notifiesBefore = read(work + "/monitor.log").count("member=Notify");
+      writer->end(ending.final);
+      QTRY_VERIFY(!window.isWriting());
+      QTRY_COMPARE(read(work + "/inhibitions").count("released"), inhibitions);
+      // The launcher's bar taken away.
+      QTRY_VERIFY(read(work + "/monitor.log").trimmed().endsWith("boolean false\n      )\n   ]"));
+      QTest::qWait(300);
+      const QString monitor = read(work + "/monitor.log");
+      QCOMPARE(monitor.count("member=Notify"), notifiesBefore + (ending.announced ? 1 : 0));
+      if (ending.announced) {
+        QVERIFY(monitor.contains(QString("string \"%1\"").arg(ending.announced)));
+        QVERIFY(monitor.contains("string \"org.quorvel.Quorvel\""));
+      }
+      elsewhere.hide();
+    }
+    // The notification server answered (no error was logged for it).
+    QVERIFY(!fakes::logLines().join('\n').contains("desktop: "));
   }
 
   void stopIsGreyedForTwoSeconds() {
