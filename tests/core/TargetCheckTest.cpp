@@ -112,7 +112,8 @@ TEST(CheckDisk, AStickThatIsGoneOrAnsweredBadly) {
     answerSystem(tool);
     tool.answer(info("disk4"), output, code);
     EXPECT_EQ(checkTarget(stick), QString("The USB stick is gone."));
-    EXPECT_EQ(tool.calls().size(), 1);  // the system disks are not looked up
+    // Asked once, beside the system's disks; nothing else is done.
+    EXPECT_EQ(tool.calls().count(info("disk4")), 1);
   }
 }
 

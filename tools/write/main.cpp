@@ -77,19 +77,14 @@ int main(int argc, char* argv[]) {
     printLine({{"event", "failed"}, {"message", "The image can't be read."}});
     return 1;
   }
+  // One info answer instead of the whole listing: the writer checks the disk
+  // (external, whole, physical, not the system's, the same size) before
+  // touching it either way.
   std::optional<UsbDisk> target;
-  if (raw) {
-    // One info answer instead of the whole list; the writer checks the disk
-    // again before touching it either way.
-    const auto info = Disks::plist({QStringLiteral("info"), QStringLiteral("-plist"), identifier});
-    const auto size = info ? Disks::reportedSize(*info) : std::nullopt;
-    if (size && PropertyList::boolean(*info, QStringLiteral("Internal")) == false)
-      target = UsbDisk{identifier, info->value(QStringLiteral("MediaName"), identifier).toString(), *size, {}, {}};
-  } else {
-    for (const UsbDisk& disk : Disks::list()) {
-      if (disk.id == identifier) target = disk;
-    }
-  }
+  const auto diskInfo = Disks::plist({QStringLiteral("info"), QStringLiteral("-plist"), identifier});
+  const auto size = diskInfo ? Disks::reportedSize(*diskInfo) : std::nullopt;
+  if (size && PropertyList::boolean(*diskInfo, QStringLiteral("Internal")) == false)
+    target = UsbDisk{identifier, diskInfo->value(QStringLiteral("MediaName"), identifier).toString(), *size, {}, {}};
   if (!target) {
     printLine({{"event", "failed"}, {"message", identifier + " is not an external disk that may be written."}});
     return 1;
