@@ -4,6 +4,7 @@
 #include "core/PropertyList.h"
 #include "core/ToolRunner.h"
 #include "platform/Locations.h"
+#include "platform/MountTable.h"
 #include "platform/SystemMounts.h"
 
 #include <QHash>
@@ -115,7 +116,18 @@ QSet<QString> systemDisks(Runs runs) {
       if (const auto parent = text(*storeInfo, QStringLiteral("ParentWholeDisk"))) disks.insert(*parent);
     }
   };
-  QStringList paths = platform::locations().systemMountPoints;
+  const platform::Locations locations = platform::locations();
+  QStringList paths = locations.systemMountPoints;
+  // Only where something is mounted: any other path is on the mount above
+  // it, which is "/" or another path asked here (or holds no disk). A run
+  // of the disk tool costs tens of milliseconds, and Linux lists fourteen.
+  if (!locations.mountTable.isEmpty()) {
+    if (const auto mounted = platform::mountPoints(locations.mountTable))
+      paths.removeIf([&mounted](const QString& path) {
+        // A device node (active swap) is asked as itself.
+        return path != QStringLiteral("/") && !path.startsWith(QStringLiteral("/dev/")) && !mounted->contains(path);
+      });
+  }
   for (const std::string& swap : platform::activeSwap()) paths.append(QString::fromStdString(swap));
   const auto ask = [](const QString& path) { return plist({QStringLiteral("info"), QStringLiteral("-plist"), path}); };
   if (runs == Runs::inTurn) {

@@ -20,6 +20,7 @@ struct Locations {
   QString translations;        // folder of the compiled translation tables
   QStringList systemMountPoints;  // whose disks run the system (see SystemMounts.h)
   QStringList diskStateSources;   // files and folders that change with the disks (none: no telling)
+  QString mountTable;             // the mount table the disk tool reads (mountinfo form; none: ask every system path)
 
   friend bool operator==(const Locations&, const Locations&) = default;
 };

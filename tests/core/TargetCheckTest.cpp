@@ -38,12 +38,10 @@ TEST(CheckDisk, PassesARealStickAfterTheSpecifiedRuns) {
   answerSystem(tool);
   tool.answerWithFixture(info("disk4"), "info-disk4.plist");
   EXPECT_EQ(checkTarget(stick), std::nullopt);
-  // The disk first; the system's paths are asked about all at once, so only
+  // The disk and the system's paths are asked about all at once, so only
   // what was asked counts, not in which order.
   QList<QStringList> calls = tool.calls();
-  ASSERT_FALSE(calls.isEmpty());
-  EXPECT_EQ(calls.takeFirst(), info("disk4"));
-  QList<QStringList> expected{info("/"), info("disk0s2"), info("/System/Volumes/Data"), info("disk0s2")};
+  QList<QStringList> expected{info("disk4"), info("/"), info("disk0s2"), info("/System/Volumes/Data"), info("disk0s2")};
   std::sort(calls.begin(), calls.end());
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(calls, expected);

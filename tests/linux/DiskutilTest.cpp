@@ -10,6 +10,7 @@
 #include "core/ToolRunner.h"
 #include "core/RawWriter.h"
 #include "platform/Locations.h"
+#include "platform/MountTable.h"
 
 #include "RecordingScript.h"
 #include "SysfsTree.h"
@@ -164,6 +165,7 @@ TEST(DiskutilFixtures, RootOnRaidMakesBothMembersSystemDisks) {
                                               tree.root().toUtf8() + "' \"$@\"\n");
   auto locations = platform::productionLocations();
   locations.diskTool = tool.path();
+  locations.mountTable = tree.root() + "/proc/self/mountinfo";  // the tool's machine, not this one
   platform::installLocations(locations);
   EXPECT_EQ(Disks::systemDisks(), (QSet<QString>{"disk3", "disk1", "disk2"}));
   EXPECT_TRUE(Disks::list().isEmpty());
@@ -187,6 +189,7 @@ TEST(DiskutilFixtures, TheCoreOffersTheLaptopsSticksOnly) {
                                               tree.root().toUtf8() + "' \"$@\"\n");
   auto locations = platform::productionLocations();
   locations.diskTool = tool.path();
+  locations.mountTable = tree.root() + "/proc/self/mountinfo";  // the tool's machine, not this one
   platform::installLocations(locations);
   const QList<UsbDisk> expected{
       {"disk23", "SanDisk Cruzer Fit", 32 * GB, {"BOOT", "My Data"}, "USB"},  // the label as it is, blank and all
@@ -504,6 +507,7 @@ TEST(DiskutilFixtures, TheDisksThatRunTheSystemAreNeverOffered) {
                                                 tree.root().toUtf8() + "' \"$@\"\n");
     auto locations = platform::productionLocations();
     locations.diskTool = tool.path();
+    locations.mountTable = tree.root() + "/proc/self/mountinfo";  // the tool's machine, not this one
     // What /proc/swaps names on that system the core asks about too.
     for (const QString& line : QString::fromUtf8(tree.swaps()).split('\n').mid(1))
       if (!line.isEmpty()) locations.systemMountPoints.append(line.section(' ', 0, 0));
@@ -513,6 +517,15 @@ TEST(DiskutilFixtures, TheDisksThatRunTheSystemAreNeverOffered) {
     QStringList offered;
     for (const UsbDisk& disk : Disks::list()) offered.append(disk.id);
     EXPECT_EQ(offered, QStringList{"disk40"});
+    // Of the system's paths, only those mounted on that machine were asked about.
+    const auto mounted = platform::mountPoints(locations.mountTable);
+    ASSERT_TRUE(mounted);
+    for (const QStringList& call : tool.calls()) {
+      const QString asked = call.value(2);
+      if (call.value(0) == "info" && asked.startsWith('/') && !asked.startsWith("/dev/")) {
+        EXPECT_TRUE(mounted->contains(asked)) << asked.toStdString();
+      }
+    }
     for (const QString& identifier : layout.refused) {
       // The check before writing refuses it, as listed or not.
       const auto info = PropertyList::parseDictionary(runTool(tool.path(), {"info", "-plist", identifier}).data);

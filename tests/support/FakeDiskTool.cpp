@@ -84,6 +84,7 @@ exit 1
     locations.systemMountPoints = {QStringLiteral("/"), QStringLiteral("/System/Volumes/Data")};
     // Its answers change while this machine's disks stay as they are.
     locations.diskStateSources.clear();
+    locations.mountTable.clear();  // every system path is asked
   });
 }
 

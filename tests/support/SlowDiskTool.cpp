@@ -23,6 +23,7 @@ fi
         locations.diskTool = path();
         locations.systemMountPoints = {QStringLiteral("/")};
         locations.diskStateSources.clear();  // every tick lists
+        locations.mountTable.clear();
       }) {}
 
 QList<int> SlowDiskTool::runsAtOnce() const {

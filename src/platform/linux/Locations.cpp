@@ -51,6 +51,7 @@ Locations productionLocations() {
       // renames a record into its folder on every device event.
       .diskStateSources = {QStringLiteral("/proc/partitions"), QStringLiteral("/proc/self/mountinfo"),
                            QStringLiteral("/proc/swaps"), QStringLiteral("/run/udev/data")},
+      .mountTable = QStringLiteral("/proc/self/mountinfo"),
   };
 }
 
