@@ -251,7 +251,7 @@ TEST(DiskutilLive, EraseProcedureOnALoopDeviceAndTheToolsRefusal) {
   EXPECT_EQ(info->value("VirtualOrPhysical"), "Virtual");
 
   // The procedure that runs once the refusal has passed.
-  const EraseOutcome erased = partitionFormatAndMount(loop.device(), "WININSTALL");
+  const EraseOutcome erased = partitionFormatAndMount(loop.device(), FileSystem::fat32, "WININSTALL");
   ASSERT_TRUE(erased.error.isEmpty()) << erased.error.toStdString();
   EXPECT_TRUE(erased.mountPoint.startsWith("/media/WININSTALL"));
   const auto partition = PropertyList::parseDictionary(runTool(tool, {"info", "-plist", identifier + "s1"}).data);

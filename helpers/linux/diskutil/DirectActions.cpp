@@ -8,7 +8,9 @@
 #include <QProcess>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/blkpg.h>
@@ -21,9 +23,9 @@ namespace quorvel::diskutil {
 
 namespace {
 
-bool kernelHasVfat() {
+bool kernelHas(const char* fileSystem) {
   QFile filesystems(QStringLiteral("/proc/filesystems"));
-  return filesystems.open(QIODevice::ReadOnly) && filesystems.readAll().contains("\tvfat\n");
+  return filesystems.open(QIODevice::ReadOnly) && filesystems.readAll().contains(QByteArray("\t") + fileSystem + '\n');
 }
 
 // Runs a program to its end; empty on success, else what went wrong. A
@@ -56,22 +58,30 @@ QString mountFolderName(const QString& label, const QString& fallback) {
 
 namespace {
 
-// Mounts a FAT volume where a desktop would: /media/LABEL (LABEL 1, … when taken).
-QString mountFat(const QString& partition, const QString& label) {
+// Mounts a FAT or exFAT volume where a desktop would: /media/LABEL (LABEL 1,
+// … when taken); through FUSE where the kernel lacks the file system.
+QString mountVolumeAt(const QString& partition, const QString& label, FileSystem fileSystem) {
   const QString base = QStringLiteral("/media/") + mountFolderName(label, QFileInfo(partition).fileName());
   QString point = base;
   for (int suffix = 1; QFileInfo(point).exists() && !QDir(point).isEmpty(); ++suffix)
     point = base + u' ' + QString::number(suffix);
   QDir().mkpath(point);
-  if (kernelHasVfat()) {
-    if (::mount(QFile::encodeName(partition).constData(), QFile::encodeName(point).constData(), "vfat", 0,
-                "utf8,shortname=mixed") == 0)
+  const char* type = fileSystem == FileSystem::fat32 ? "vfat" : "exfat";
+  const char* options = fileSystem == FileSystem::fat32 ? "utf8,shortname=mixed" : "iocharset=utf8";
+  if (kernelHas(type)) {
+    if (::mount(QFile::encodeName(partition).constData(), QFile::encodeName(point).constData(), type, 0, options) == 0)
       return point;
-  } else if (runProgram(QStringLiteral("/usr/bin/fusefat"),
+  } else if (fileSystem == FileSystem::fat32 &&
+             runProgram(QStringLiteral("/usr/bin/fusefat"),
                         {QStringLiteral("-o"), QStringLiteral("rw+,fsname=") + partition, partition, point}, {}, true)
                  .isEmpty()) {
     // Without vfat in the kernel, FUSE serves it; fsname lets the mount
     // table name the partition, so `info` finds the mount point.
+    return point;
+  } else if (fileSystem == FileSystem::exfat &&
+             runProgram(QStringLiteral("/usr/sbin/mount.exfat-fuse"),
+                        {partition, point}, {}, true)
+                 .isEmpty()) {
     return point;
   }
   QDir().rmdir(point);
@@ -131,8 +141,10 @@ QString DirectActions::unmountVolume(const MountedVolume& volume, bool force) {
 }
 
 QString DirectActions::mountVolume(const BlockDevice& volume) {
-  if (volume.fileSystem != QStringLiteral("vfat")) return QStringLiteral("not a FAT volume");
-  return mountFat(volume.devicePath(), volume.label).isEmpty() ? QStringLiteral("mount failed") : QString();
+  FileSystem fileSystem = FileSystem::fat32;
+  if (volume.fileSystem == QStringLiteral("exfat")) fileSystem = FileSystem::exfat;
+  else if (volume.fileSystem != QStringLiteral("vfat")) return QStringLiteral("not a FAT or exFAT volume");
+  return mountVolumeAt(volume.devicePath(), volume.label, fileSystem).isEmpty() ? QStringLiteral("mount failed") : QString();
 }
 
 QString DirectActions::ejectDrive(const BlockDevice& disk) {
@@ -151,12 +163,36 @@ QString DirectActions::ejectDrive(const BlockDevice& disk) {
   return {};
 }
 
-EraseOutcome partitionFormatAndMount(const QString& devicePath, const QString& name) {
-  // One DOS partition of type 0x0C (FAT32 LBA) from sector 2048, 1 MiB in.
-  QString error = runProgram(QStringLiteral("/usr/sbin/sfdisk"),
-                             {QStringLiteral("--quiet"), QStringLiteral("--wipe"), QStringLiteral("always"),
-                              QStringLiteral("--wipe-partitions"), QStringLiteral("always"), devicePath},
-                             "label: dos\nstart=2048, type=c\n");
+// Zeroes `bytes` at both ends of the device: the boot records and tables a
+// hybrid image leaves there (a GPT's backup lies in the last sectors).
+QString zeroBothEnds(const QString& devicePath, qint64 bytes) {
+  const int device = ::open(QFile::encodeName(devicePath).constData(), O_WRONLY | O_CLOEXEC);
+  if (device < 0) return devicePath + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+  std::uint64_t size = 0;
+  QString error;
+  if (::ioctl(device, BLKGETSIZE64, &size) != 0) size = 0;
+  const QByteArray zeros(static_cast<qsizetype>(std::min<std::uint64_t>(size, static_cast<std::uint64_t>(bytes))), '\0');
+  for (const std::uint64_t offset : {std::uint64_t{0}, size - static_cast<std::uint64_t>(zeros.size())}) {
+    if (::pwrite(device, zeros.constData(), static_cast<size_t>(zeros.size()), static_cast<off_t>(offset)) != zeros.size())
+      error = QStringLiteral("wiping ") + devicePath + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+  }
+  if (error.isEmpty() && ::fsync(device) != 0) error = QString::fromLocal8Bit(std::strerror(errno));
+  ::close(device);
+  return error;
+}
+
+EraseOutcome partitionFormatAndMount(const QString& devicePath, FileSystem fileSystem, const QString& name) {
+  const bool fat = fileSystem == FileSystem::fat32;
+  // Every signature libblkid knows, anywhere, then both ends outright.
+  QString error = runProgram(QStringLiteral("/usr/sbin/wipefs"), {QStringLiteral("--all"), QStringLiteral("--force"),
+                                                                   QStringLiteral("--quiet"), devicePath});
+  if (error.isEmpty()) error = zeroBothEnds(devicePath, 1024 * 1024);
+  if (!error.isEmpty()) return {{}, error};
+  // One DOS partition from sector 2048, 1 MiB in: 0x0C FAT32 (LBA), 0x07 exFAT.
+  error = runProgram(QStringLiteral("/usr/sbin/sfdisk"),
+                     {QStringLiteral("--quiet"), QStringLiteral("--wipe"), QStringLiteral("always"),
+                      QStringLiteral("--wipe-partitions"), QStringLiteral("always"), devicePath},
+                     fat ? "label: dos\nstart=2048, type=c\n" : "label: dos\nstart=2048, type=7\n");
   if (!error.isEmpty()) return {{}, error};
   const QString partition = partitionPath(devicePath, 1);
   if (!waitForNode(partition, 1500)) {
@@ -165,16 +201,17 @@ EraseOutcome partitionFormatAndMount(const QString& devicePath, const QString& n
     addFirstPartition(devicePath);
     if (!waitForNode(partition, 10'000)) return {{}, partition + QStringLiteral(" didn't appear")};
   }
-  error = runProgram(QStringLiteral("/usr/sbin/mkfs.fat"), {QStringLiteral("-F"), QStringLiteral("32"),
-                                                             QStringLiteral("-n"), name, partition});
+  error = fat ? runProgram(QStringLiteral("/usr/sbin/mkfs.fat"),
+                           {QStringLiteral("-F"), QStringLiteral("32"), QStringLiteral("-n"), name, partition})
+              : runProgram(QStringLiteral("/usr/sbin/mkfs.exfat"), {QStringLiteral("-L"), name, partition});
   if (!error.isEmpty()) return {{}, error};
-  const QString point = mountFat(partition, name);
+  const QString point = mountVolumeAt(partition, name, fileSystem);
   if (point.isEmpty()) return {{}, QStringLiteral("mounting ") + partition + QStringLiteral(" failed")};
   return {point, {}};
 }
 
-QString DirectActions::partitionAndFormat(const BlockDevice& disk, const QString& name) {
-  return partitionFormatAndMount(disk.devicePath(), name).error;
+QString DirectActions::partitionAndFormat(const BlockDevice& disk, FileSystem fileSystem, const QString& name) {
+  return partitionFormatAndMount(disk.devicePath(), fileSystem, name).error;
 }
 
 }  // namespace quorvel::diskutil

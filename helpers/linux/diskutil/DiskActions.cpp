@@ -70,13 +70,14 @@ ActionResult DiskActions::eject(const BlockDevice& disk) {
   return {0, QStringLiteral("Disk %1 ejected\n").arg(disk.identifier())};
 }
 
-ActionResult DiskActions::eraseFat32(const BlockDevice& disk, const QString& name) {
+ActionResult DiskActions::erase(const BlockDevice& disk, FileSystem fileSystem, const QString& name) {
   QString output = QStringLiteral("Started erase on %1\nUnmounting disk\n").arg(disk.identifier());
   const ActionResult unmounted = unmountDisk(disk, false);
   if (unmounted.status != 0) return {1, output + unmounted.output};
-  output += QStringLiteral("Creating the partition map\nFormatting %1 as MS-DOS (FAT32) with name %2\n")
-                .arg(disk.identifier() + QStringLiteral("s1"), name);
-  const QString error = partitionAndFormat(disk, name);
+  output += QStringLiteral("Creating the partition map\nFormatting %1 as %2 with name %3\n")
+                .arg(disk.identifier() + QStringLiteral("s1"),
+                     fileSystem == FileSystem::fat32 ? QStringLiteral("MS-DOS (FAT32)") : QStringLiteral("ExFAT"), name);
+  const QString error = partitionAndFormat(disk, fileSystem, name);
   if (!error.isEmpty()) return {1, output + error + u'\n'};
   return {0, output + QStringLiteral("Mounting disk\nFinished erase on %1\n").arg(disk.identifier())};
 }

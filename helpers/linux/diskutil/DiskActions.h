@@ -28,6 +28,9 @@ QList<MountedVolume> mountedVolumesOn(const System& system, const BlockDevice& d
 // The actions, with the messages the disk tool prints. How each step is
 // done — directly as root, or through udisks2 as a desktop user — is the
 // subclass's part; every step answers an error text, empty on success.
+// What eraseDisk formats: macOS's names for them are "FAT32" and "ExFAT".
+enum class FileSystem { fat32, exfat };
+
 class DiskActions {
 public:
   explicit DiskActions(System system) : system_(std::move(system)) {}
@@ -36,14 +39,16 @@ public:
   ActionResult unmountDisk(const BlockDevice& disk, bool force);
   ActionResult mountDisk(const BlockDevice& disk);
   ActionResult eject(const BlockDevice& disk);
-  // One MBR partition of type 0x0C from 1 MiB on, FAT32 named `name`, mounted.
-  ActionResult eraseFat32(const BlockDevice& disk, const QString& name);
+  // Every signature at both ends wiped, then one MBR partition from 1 MiB
+  // on (type 0x0C for FAT32, 0x07 for exFAT) formatted and named `name`,
+  // mounted.
+  ActionResult erase(const BlockDevice& disk, FileSystem fileSystem, const QString& name);
 
 protected:
   virtual QString unmountVolume(const MountedVolume& volume, bool force) = 0;
   virtual QString mountVolume(const BlockDevice& volume) = 0;
   virtual QString ejectDrive(const BlockDevice& disk) = 0;
-  virtual QString partitionAndFormat(const BlockDevice& disk, const QString& name) = 0;
+  virtual QString partitionAndFormat(const BlockDevice& disk, FileSystem fileSystem, const QString& name) = 0;
 
   System system_;
 };
@@ -56,7 +61,7 @@ protected:
   QString unmountVolume(const MountedVolume& volume, bool force) override;
   QString mountVolume(const BlockDevice& volume) override;
   QString ejectDrive(const BlockDevice& disk) override;
-  QString partitionAndFormat(const BlockDevice& disk, const QString& name) override;
+  QString partitionAndFormat(const BlockDevice& disk, FileSystem fileSystem, const QString& name) override;
 };
 
 class UdisksActions : public DiskActions {
@@ -67,7 +72,7 @@ protected:
   QString unmountVolume(const MountedVolume& volume, bool force) override;
   QString mountVolume(const BlockDevice& volume) override;
   QString ejectDrive(const BlockDevice& disk) override;
-  QString partitionAndFormat(const BlockDevice& disk, const QString& name) override;
+  QString partitionAndFormat(const BlockDevice& disk, FileSystem fileSystem, const QString& name) override;
 };
 
 // The erase itself, on a disk already cleared for it and unmounted:
@@ -77,7 +82,7 @@ struct EraseOutcome {
   QString mountPoint;
   QString error;
 };
-EraseOutcome partitionFormatAndMount(const QString& devicePath, const QString& name);
+EraseOutcome partitionFormatAndMount(const QString& devicePath, FileSystem fileSystem, const QString& name);
 
 // The folder under /media for a volume labelled `label`: one path component
 // whatever the label holds; `fallback` when nothing usable is left.

@@ -36,7 +36,7 @@ int report(const ActionResult& result) {
 
 constexpr auto usage =
     "usage: diskutil list -plist [external physical] | info -plist DISK|MOUNTPOINT | unmountDisk [force] DISK |\n"
-    "       mountDisk DISK | eject DISK | eraseDisk FAT32 NAME MBRFormat DISK";
+    "       mountDisk DISK | eject DISK | eraseDisk FAT32|ExFAT NAME MBRFormat DISK";
 
 }  // namespace
 
@@ -65,8 +65,8 @@ int runDiskutil(const QStringList& arguments, const System& system, Actions mode
   };
   const bool known = arguments.size() == 2 && QStringList{"unmountDisk", "mountDisk", "eject"}.contains(arguments[0]);
   const bool forced = arguments.size() == 3 && arguments[0] == "unmountDisk" && arguments[1] == "force";
-  const bool erase = arguments.size() == 5 && arguments[0] == "eraseDisk" && arguments[1] == "FAT32" &&
-                     arguments[3] == "MBRFormat";
+  const bool erase = arguments.size() == 5 && arguments[0] == "eraseDisk" &&
+                     (arguments[1] == "FAT32" || arguments[1] == "ExFAT") && arguments[3] == "MBRFormat";
   if (!known && !forced && !erase) return fail(QString::fromLatin1(usage));
   if (mode == Actions::none) return fail(QStringLiteral("Actions are not available here"));
   if (!target) return fail(QStringLiteral("Could not find disk: ") + arguments.last());
@@ -78,9 +78,11 @@ int runDiskutil(const QStringList& arguments, const System& system, Actions mode
   if (arguments[0] == "mountDisk") return report(actions()->mountDisk(*target));
   if (arguments[0] == "eject") return report(actions()->eject(*target));
 
-  static const QRegularExpression fatName(QStringLiteral("^[A-Z0-9_-]{1,11}$"));
-  if (!fatName.match(arguments[2]).hasMatch()) return fail(QStringLiteral("Invalid volume name: ") + arguments[2]);
-  return report(actions()->eraseFat32(*target, arguments[2]));
+  // What both file systems hold in a label: eleven characters, blanks inside.
+  static const QRegularExpression volumeName(QStringLiteral("^[A-Z0-9_-]([A-Z0-9 _-]{0,9}[A-Z0-9_-])?$"));
+  if (!volumeName.match(arguments[2]).hasMatch()) return fail(QStringLiteral("Invalid volume name: ") + arguments[2]);
+  const FileSystem fileSystem = arguments[1] == "FAT32" ? FileSystem::fat32 : FileSystem::exfat;
+  return report(actions()->erase(*target, fileSystem, arguments[2]));
 }
 
 }  // namespace quorvel::diskutil

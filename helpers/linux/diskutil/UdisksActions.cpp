@@ -84,15 +84,19 @@ QString UdisksActions::ejectDrive(const BlockDevice& disk) {
   return error;
 }
 
-QString UdisksActions::partitionAndFormat(const BlockDevice& disk, const QString& name) {
+QString UdisksActions::partitionAndFormat(const BlockDevice& disk, FileSystem fileSystem, const QString& name) {
+  const bool fat = fileSystem == FileSystem::fat32;
+  // udisks2 wipes every signature it knows (both GPT headers among them)
+  // before it writes the new table.
   QString error = call(objectPath(disk.name), QStringLiteral("org.freedesktop.UDisks2.Block"), QStringLiteral("Format"),
                        {QStringLiteral("dos"), interactive()});
   if (!error.isEmpty()) return error;
   QVariantList created;
   error = call(objectPath(disk.name), QStringLiteral("org.freedesktop.UDisks2.PartitionTable"),
                QStringLiteral("CreatePartitionAndFormat"),
-               {QVariant::fromValue<quint64>(1024 * 1024), QVariant::fromValue<quint64>(0), QStringLiteral("0x0c"),
-                QString(), interactive(), QStringLiteral("vfat"), interactive({{QStringLiteral("label"), name}})},
+               {QVariant::fromValue<quint64>(1024 * 1024), QVariant::fromValue<quint64>(0),
+                fat ? QStringLiteral("0x0c") : QStringLiteral("0x07"), QString(), interactive(),
+                fat ? QStringLiteral("vfat") : QStringLiteral("exfat"), interactive({{QStringLiteral("label"), name}})},
                &created);
   if (!error.isEmpty()) return error;
   const QString partition = created.value(0).value<QDBusObjectPath>().path();
