@@ -439,5 +439,33 @@
             <numerusform>يتبقى نحو %n ساعة</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Restore USB Stick…</source>
+        <translation>استعادة ذاكرة USB…</translation>
+    </message>
+    <message>
+        <source>Erase “%@” (%@) and make it a normal USB stick?</source>
+        <translation>هل تريد مسح «%@» (%@) وجعلها ذاكرة USB عادية من جديد؟</translation>
+    </message>
+    <message>
+        <source>Everything on it will be deleted. It will hold one empty %@ volume named “%@”, over its whole size. This can't be undone.</source>
+        <translation>سيُحذف كل ما عليها، وستحمل وحدة تخزين %@ واحدة فارغة باسم «%@» بكامل سعتها. لا يمكن التراجع عن ذلك.</translation>
+    </message>
+    <message>
+        <source>Erase and Restore</source>
+        <translation>مسح واستعادة</translation>
+    </message>
+    <message>
+        <source>Done! The USB stick is ready to use.</source>
+        <translation>تم! ذاكرة USB جاهزة للاستخدام.</translation>
+    </message>
+    <message>
+        <source>The USB stick is in use. Close the files open on it, then try again.</source>
+        <translation>ذاكرة USB قيد الاستخدام. أغلق الملفات المفتوحة عليها، ثم أعد المحاولة.</translation>
+    </message>
+    <message>
+        <source>The USB stick is write-protected. Slide its lock switch, or use another stick.</source>
+        <translation>ذاكرة USB محمية من الكتابة. حرّك مفتاح القفل فيها، أو استخدم ذاكرة أخرى.</translation>
+    </message>
 </context>
 </TS>

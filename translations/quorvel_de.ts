@@ -423,5 +423,33 @@
             <numerusform>noch etwa %n Stunden</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Restore USB Stick…</source>
+        <translation>USB-Stick wiederherstellen…</translation>
+    </message>
+    <message>
+        <source>Erase “%@” (%@) and make it a normal USB stick?</source>
+        <translation>„%@“ (%@) löschen und wieder zu einem normalen USB-Stick machen?</translation>
+    </message>
+    <message>
+        <source>Everything on it will be deleted. It will hold one empty %@ volume named “%@”, over its whole size. This can't be undone.</source>
+        <translation>Alles darauf wird gelöscht. Danach hat er ein leeres %@-Volume namens „%@“ über seine ganze Größe. Das lässt sich nicht rückgängig machen.</translation>
+    </message>
+    <message>
+        <source>Erase and Restore</source>
+        <translation>Löschen und wiederherstellen</translation>
+    </message>
+    <message>
+        <source>Done! The USB stick is ready to use.</source>
+        <translation>Fertig! Der USB-Stick ist einsatzbereit.</translation>
+    </message>
+    <message>
+        <source>The USB stick is in use. Close the files open on it, then try again.</source>
+        <translation>Der USB-Stick wird benutzt. Schließen Sie die Dateien, die darauf geöffnet sind, und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>The USB stick is write-protected. Slide its lock switch, or use another stick.</source>
+        <translation>Der USB-Stick ist schreibgeschützt. Schieben Sie seinen Sperrschalter um oder nehmen Sie einen anderen Stick.</translation>
+    </message>
 </context>
 </TS>

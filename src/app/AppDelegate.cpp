@@ -29,6 +29,8 @@ void AppDelegate::buildMenus() {
 #else
   QMenu* appMenu = bar->addMenu(QStringLiteral("Quorvel"));
 #endif
+  appMenu->addAction(main->restoreAction());
+  appMenu->addSeparator();
   QAction* close = appMenu->addAction(L("Close Window"));
   close->setShortcut(QKeySequence::Close);
   connect(close, &QAction::triggered, main.get(), &QWidget::close);

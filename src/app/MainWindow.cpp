@@ -13,6 +13,7 @@
 #include "core/WriterChoice.h"
 #include "platform/Queues.h"
 
+#include <QAction>
 #include <QCursor>
 #include <QCheckBox>
 #include <QComboBox>
@@ -223,6 +224,10 @@ void MainWindow::build(QWidget* content) {
   ui.diskNote->setWordWrap(true);  // longer in some languages than the line is
   ui.diskNote->setFont(systemFont(11));
   useSecondaryColor(ui.diskNote);
+  restoreAction_ = new QAction(L("Restore USB Stick…"), this);
+  connect(restoreAction_, &QAction::triggered, this, &MainWindow::restorePressed);
+  ui.diskPopup->setContextMenuPolicy(Qt::ActionsContextMenu);
+  ui.diskPopup->addAction(restoreAction_);
   ui.showBig = new QCheckBox(L("Show big drives too (300 GB and more)"));
   ui.showBig->setFont(systemFont(11));
   connect(ui.showBig, &QCheckBox::clicked, this, &MainWindow::toggleBig);
@@ -429,6 +434,7 @@ void MainWindow::updateControls() {
   ui.chooseButton->setEnabled(!isWriting());
   ui.diskPopup->setEnabled(!isWriting() && !visibleDisks().isEmpty());
   ui.showBig->setEnabled(!isWriting());
+  restoreAction_->setEnabled(!isWriting() && selectedDisk());
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
@@ -454,6 +460,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 
 void MainWindow::endWrite() {
   session.reset();
+  restoring = false;
   ui.cancelButton->hide();
   disksLoaded = false;  // the next listing rebuilds the menu
   updateControls();

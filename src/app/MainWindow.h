@@ -23,7 +23,11 @@ class QProgressBar;
 class QPushButton;
 class QTimer;
 
+class QAction;
+
 namespace quorvel::app {
+
+struct Confirmation;
 
 class DropBox;
 class ElidedLabel;
@@ -63,6 +67,8 @@ public:
     QLabel* status = nullptr;
   };
   const Views& views() const { return ui; }
+  // "Restore USB Stick…" for the selected stick: in the app's menu and the disk menu's own.
+  QAction* restoreAction() const { return restoreAction_; }
 
   // Where a confirmed write gets its writer: the writer for the image's
   // kind, unless a test or a benchmark gives its own.
@@ -95,6 +101,10 @@ private:
   void chooseISO();
   void toggleBig();
   void writePressed();
+  void restorePressed();
+  void startRestoring(const UsbDisk& disk);
+  // The alert before anything is erased: Cancel the default, the erase red.
+  void askToErase(const Confirmation& confirmation, const QString& eraseText, std::function<void()> confirmed);
   void stopPressed();
 
   // The write flow (WriteFlow.cpp): the confirmed write starts with copies
@@ -119,6 +129,8 @@ private:
   WriterSource writers;
   std::unique_ptr<WriteSession> session;
   TimeLeft timeLeft;  // of the running write
+  bool restoring = false;  // the running job makes the stick a normal one again
+  QAction* restoreAction_ = nullptr;
   QTimer* refreshTimer = nullptr;
 
   // Each pick gets a number; a late inspection of an earlier pick is dropped.

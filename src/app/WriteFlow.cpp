@@ -103,13 +103,19 @@ void MainWindow::writePressed() {
     return;
   }
 
-  const Confirmation confirmation = confirmationFor(image, *disk);
+  askToErase(confirmationFor(image, *disk), L("Erase and Write"),
+             [window = QPointer<MainWindow>(this), image, disk = *disk] {
+               if (window) window->startWriting(image, disk);
+             });
+}
+
+void MainWindow::askToErase(const Confirmation& confirmation, const QString& eraseText, std::function<void()> confirmed) {
   auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quorvel"), confirmation.message,
                                 QMessageBox::NoButton, this);
   alert->setInformativeText(confirmation.informative);
   if (isRTL()) alert->setLayoutDirection(Qt::RightToLeft);
   QPushButton* cancel = alert->addButton(L("Cancel"), QMessageBox::RejectRole);
-  QPushButton* erase = alert->addButton(L("Erase and Write"), QMessageBox::DestructiveRole);
+  QPushButton* erase = alert->addButton(eraseText, QMessageBox::DestructiveRole);
   // Return and Escape choose Cancel; erasing takes a deliberate click (or Space on it).
   alert->setDefaultButton(cancel);
   alert->setEscapeButton(cancel);
@@ -125,10 +131,9 @@ void MainWindow::writePressed() {
 #endif
   alert->setAttribute(Qt::WA_DeleteOnClose);
   alert->setWindowModality(Qt::WindowModal);
-  connect(alert, &QMessageBox::finished, this,
-          [window = QPointer<MainWindow>(this), alert, erase, image, disk = *disk](int) {
-            if (window && alert->clickedButton() == erase) window->startWriting(image, disk);
-          });
+  connect(alert, &QMessageBox::finished, this, [alert, erase, confirmed = std::move(confirmed)](int) {
+    if (alert->clickedButton() == erase) confirmed();
+  });
   alert->open();
 }
 
@@ -172,7 +177,8 @@ void MainWindow::showWriterEvent(const WriterEvent& event, double phaseSeconds) 
     case WriterEvent::Kind::finished:
       ui.progress->setValue(ui.progress->maximum());
       setStatus(QStringLiteral("\u2713 ") +
-                    L("Done! The USB stick was written and checked. It has been ejected — you can unplug it."),
+                    (restoring ? L("Done! The USB stick is ready to use.")
+                               : L("Done! The USB stick was written and checked. It has been ejected — you can unplug it.")),
                 StatusTone::success);
       announce(L("USB stick ready"));
       break;

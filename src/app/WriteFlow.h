@@ -24,6 +24,9 @@ struct Confirmation {
 };
 Confirmation confirmationFor(const ISOInfo& image, const UsbDisk& disk);
 
+// The confirmation of making `disk` a normal USB stick again.
+Confirmation restoreConfirmationFor(const UsbDisk& disk);
+
 // What the window shows for one progress event: the bar's fraction and the
 // status line. `phaseSeconds` is the time since the event's phase began.
 struct ProgressView {

@@ -165,11 +165,13 @@ private slots:
     const QList<QAction*> menus = delegate.mainWindow()->menuBar()->actions();
     QCOMPARE(menus.size(), 2);
     QStringList appItems;
-    for (QAction* item : menus[0]->menu()->actions()) appItems.append(item->text());
-    QCOMPARE(appItems, (QStringList{"Close Window", "Quit Quorvel"}));
+    for (QAction* item : menus[0]->menu()->actions())
+      if (!item->isSeparator()) appItems.append(item->text());
+    QCOMPARE(appItems, (QStringList{"Restore USB Stick…", "Close Window", "Quit Quorvel"}));
+    QCOMPARE(menus[0]->menu()->actions().value(0), delegate.mainWindow()->restoreAction());
     QCOMPARE(menus[1]->text(), QString("Edit"));
     QCOMPARE(menus[1]->menu()->actions().value(0)->text(), QString("Copy"));
-    QCOMPARE(menus[0]->menu()->actions()[1]->shortcut(), QKeySequence(QKeySequence::Quit));
+    QCOMPARE(menus[0]->menu()->actions().last()->shortcut(), QKeySequence(QKeySequence::Quit));
   }
 
   void noDiskAttached() {

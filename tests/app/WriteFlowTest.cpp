@@ -19,6 +19,7 @@
 #include "platform/Authorization.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -299,6 +300,45 @@ private slots:
     }
     // The notification server answered (no error was logged for it).
     QVERIFY(!fakes::logLines().join('\n').contains("desktop: "));
+  }
+
+  // The selected stick made a normal stick again, from the disk menu's own
+  // menu (the app menu holds the same action): its alert, the erase the
+  // disk tool is asked for, and the outcome.
+  void restoreMakesANormalStick() {
+    fakes::FakeDiskTool disks;
+    MainWindow window;
+    window.show();
+    const auto views = window.views();
+    QVERIFY(views.diskPopup->actions().contains(window.restoreAction()));
+    QVERIFY(!window.restoreAction()->isEnabled());  // no stick yet
+    answerStick(disks, "disk4", 16 * GB);
+    disks.answer({"eraseDisk", "FAT32", "USB STICK", "MBRFormat", "disk4"}, "Finished erase on disk4\n");
+    disks.answer({"info", "-plist", "disk4s1"},
+                 fakes::xmlPlist(QVariantMap{{"MountPoint", "/media/USB STICK"}, {"Size", 16 * GB - 1024 * 1024}}));
+    window.refreshDisks();
+    QTRY_VERIFY(window.restoreAction()->isEnabled());
+
+    window.restoreAction()->trigger();
+    QMessageBox* confirmation = shownAlert();
+    QVERIFY(confirmation);
+    QCOMPARE(confirmation->text(), QString::fromUtf8("Erase “Cruzer” (16 GB) and make it a normal USB stick?"));
+    QCOMPARE(confirmation->informativeText(),
+             QString::fromUtf8("Everything on it will be deleted. It will hold one empty FAT32 volume named “USB STICK”, "
+                               "over its whole size. This can't be undone."));
+    QCOMPARE(confirmation->defaultButton(), button(confirmation, "Cancel"));
+    QTest::mouseClick(button(confirmation, "Erase and Restore"), Qt::LeftButton);
+    QTRY_VERIFY(!window.isWriting());
+    QCOMPARE(views.status->text(), QString::fromUtf8("\u2713 Done! The USB stick is ready to use."));
+    QVERIFY(disks.calls().contains(QStringList{"eraseDisk", "FAT32", "USB STICK", "MBRFormat", "disk4"}));
+
+    // A stick in use says what to do, and nothing is called good.
+    disks.answer({"eraseDisk", "FAT32", "USB STICK", "MBRFormat", "disk4"},
+                 "Started erase on disk4\nUnmounting disk\nUnmount of disk4s1 failed: target is busy\n", 1);
+    window.restoreAction()->trigger();
+    QTest::mouseClick(button(shownAlert(), "Erase and Restore"), Qt::LeftButton);
+    QTRY_VERIFY(!window.isWriting());
+    QCOMPARE(views.status->text(), QString("The USB stick is in use. Close the files open on it, then try again."));
   }
 
   void stopIsGreyedForTwoSeconds() {

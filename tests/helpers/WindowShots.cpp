@@ -12,6 +12,7 @@
 #include "ScriptedWriter.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
@@ -106,6 +107,17 @@ int main(int argc, char* argv[]) {
     settle(300);
   }
   QFile::remove(plain);
+  // Making the stick a normal one again: its confirmation.
+  QTimer::singleShot(0, [&] { window.restoreAction()->trigger(); });
+  settle(800);
+  if (auto* restore = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+    const QRect area = window.frameGeometry().united(restore->frameGeometry());
+    QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+        .save(out + "/restore-confirm" + suffix + ".png");
+    std::printf("%s\n", qPrintable(out + "/restore-confirm" + suffix + ".png"));
+    restore->reject();
+    settle(300);
+  }
   // A write that lasts as long as the pictures take; each picture then shows
   // its events with the times a real write would have taken to reach them.
   std::shared_ptr<fakes::ScriptedWriter> writer;

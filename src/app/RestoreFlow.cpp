@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Making a written stick a normal USB stick again, from the window.
+#include "app/MainWindow.h"
+#include "app/WriteFlow.h"
+#include "app/WriteSession.h"
+#include "core/ByteCount.h"
+#include "core/Localization.h"
+#include "core/StickRestorer.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+
+namespace quorvel::app {
+
+Confirmation restoreConfirmationFor(const UsbDisk& disk) {
+  Confirmation confirmation;
+  confirmation.message = fill(L("Erase “%@” (%@) and make it a normal USB stick?"), {disk.name, formatBytes(disk.size)});
+  const QString fileSystem = StickRestorer::fileSystemFor(disk) == QStringLiteral("FAT32") ? QStringLiteral("FAT32")
+                                                                                           : QStringLiteral("exFAT");
+  QString text = fill(L("Everything on it will be deleted. It will hold one empty %@ volume named “%@”, over its whole size. "
+                        "This can't be undone."),
+                      {fileSystem, StickRestorer::volumeName()});
+  if (!disk.volumes.isEmpty()) text += QStringLiteral("\n\n") + L("On it now:") + u' ' + disk.volumes.join(QStringLiteral(", "));
+  if (disk.isBig())
+    text += QStringLiteral("\n\n\u26A0\uFE0F ") + L("This is a big drive, not a normal USB stick. Make sure it's the right one.");
+  confirmation.informative = text;
+  return confirmation;
+}
+
+void MainWindow::restorePressed() {
+  const std::optional<UsbDisk> disk = selectedDisk();
+  if (!disk || isWriting()) return;
+  askToErase(restoreConfirmationFor(*disk), L("Erase and Restore"), [window = QPointer<MainWindow>(this), disk = *disk] {
+    if (window) window->startRestoring(disk);
+  });
+}
+
+void MainWindow::startRestoring(const UsbDisk& disk) {
+  restoring = true;
+  session = std::make_unique<WriteSession>(std::make_shared<StickRestorer>(), [this](const WriterEvent& event, double phaseSeconds) {
+    showWriterEvent(event, phaseSeconds);
+  });
+  updateControls();
+  // One step the disk tool takes whole: nothing to stop halfway.
+  ui.cancelButton->hide();
+  ui.progress->setValue(0);
+  ui.progress->show();
+  setStatus(L("Erasing the USB stick…"), StatusTone::secondary);
+  timeLeft = TimeLeft();
+  session->start(QUrl(), disk);
+}
+
+}  // namespace quorvel::app
