@@ -55,3 +55,26 @@ else
   [[ $status -ne 0 ]] || { echo "an erase without its partition reported success:"; echo "$erased"; exit 1; }
   echo "unmounted and partitioned through udisksd as nobody; the kernel showed no partition to format"
 fi
+
+# A written stick made a normal one again: a GPT with its backup at the end
+# (as a hybrid image leaves) gives way to one exFAT partition over the disk.
+umount_all() { { grep -F " ${loop}p1 " /proc/self/mountinfo || true; } | cut -d' ' -f5 | while read -r point; do umount -l "$point"; done; }
+umount_all
+printf 'label: gpt\nsize=16MiB, type=L\n' | sfdisk --quiet "$loop"
+udevadm settle
+restored=$(as_nobody eraseDisk ExFAT "USB STICK" MBRFormat "$identifier" 2>&1) && status=0 || status=$?
+udevadm settle
+table=$(sfdisk --json "$loop")
+grep -q '"label": "dos"' <<< "$table" && grep -q '"type": "7"' <<< "$table" || { echo "$restored"; echo "$table"; exit 1; }
+wipefs --no-act "$loop" | grep -q gpt && { echo "a GPT signature is left:"; wipefs --no-act "$loop"; exit 1; }
+[[ -z $(tail -c 512 "$loop" | tr -d '\0') ]] || { echo "the backup GPT header is still in the last sector"; exit 1; }
+if [[ -e "${loop}p1" ]]; then
+  [[ $(blkid -p -o value -s TYPE "${loop}p1") == exfat ]] || { echo "no exFAT volume:"; echo "$restored"; exit 1; }
+  [[ $(blkid -p -o value -s LABEL "${loop}p1") == "USB STICK" ]] || { echo "$restored"; exit 1; }
+  umount_all
+  fsck.exfat -n "${loop}p1" > /dev/null
+  echo "restored to one exFAT volume through udisksd as nobody (mount: status $status)"
+else
+  [[ $status -ne 0 ]] || { echo "a restore without its partition reported success:"; echo "$restored"; exit 1; }
+  echo "restored through udisksd as nobody up to the table; the kernel showed no partition to format"
+fi
