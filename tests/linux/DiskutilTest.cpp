@@ -239,6 +239,7 @@ TEST(DiskutilLive, EraseProcedureOnALoopDeviceAndTheToolsRefusal) {
 
   // The tool itself refuses every action: a loop device is internal and virtual.
   for (const QStringList& action : {QStringList{"eraseDisk", "FAT32", "WININSTALL", "MBRFormat", identifier},
+                                    QStringList{"eraseDisk", "ExFAT", "USB STICK", "MBRFormat", identifier},
                                     QStringList{"unmountDisk", identifier}, QStringList{"unmountDisk", "force", identifier},
                                     QStringList{"mountDisk", identifier}, QStringList{"eject", identifier}}) {
     const ToolOutput refused = runTool(tool, action);
@@ -534,6 +535,7 @@ TEST(DiskutilFixtures, TheDisksThatRunTheSystemAreNeverOffered) {
       EXPECT_TRUE(checkTarget(disk).has_value()) << identifier.toStdString();
       // Every action of the tool refuses it.
       for (const QStringList& action : {QStringList{"eraseDisk", "FAT32", "WININSTALL", "MBRFormat", identifier},
+                                        QStringList{"eraseDisk", "ExFAT", "USB STICK", "MBRFormat", identifier},
                                         QStringList{"unmountDisk", identifier}, QStringList{"unmountDisk", "force", identifier},
                                         QStringList{"mountDisk", identifier}, QStringList{"eject", identifier}}) {
         const ToolOutput refused = runTool(tool.path(), action);
