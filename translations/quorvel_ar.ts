@@ -467,5 +467,17 @@
         <source>The USB stick is write-protected. Slide its lock switch, or use another stick.</source>
         <translation>ذاكرة USB محمية من الكتابة. حرّك مفتاح القفل فيها، أو استخدم ذاكرة أخرى.</translation>
     </message>
+    <message>
+        <source>This stick is fake: it holds only about %@ of the %@ it claims. Don't use it for anything.</source>
+        <translation>هذه الذاكرة مزيّفة: لا تتسع إلا لنحو %@ من أصل %@ تدّعيها. لا تستخدمها لأي شيء.</translation>
+    </message>
+    <message>
+        <source>This stick loses data at around %@. It's failing.</source>
+        <translation>هذه الذاكرة تفقد البيانات عند نحو %@. إنها تتعطّل.</translation>
+    </message>
+    <message>
+        <source>The stick passed this test. Try writing again; if it fails again, try another USB port or cable.</source>
+        <translation>اجتازت الذاكرة هذا الاختبار. أعد الكتابة؛ وإن فشلت مرة أخرى فجرّب منفذ USB آخر أو كبلًا آخر.</translation>
+    </message>
 </context>
 </TS>

@@ -451,5 +451,17 @@
         <source>The USB stick is write-protected. Slide its lock switch, or use another stick.</source>
         <translation>Der USB-Stick ist schreibgeschützt. Schieben Sie seinen Sperrschalter um oder nehmen Sie einen anderen Stick.</translation>
     </message>
+    <message>
+        <source>This stick is fake: it holds only about %@ of the %@ it claims. Don't use it for anything.</source>
+        <translation>Dieser Stick ist gefälscht: Er fasst nur etwa %@ der angegebenen %@. Verwenden Sie ihn für nichts.</translation>
+    </message>
+    <message>
+        <source>This stick loses data at around %@. It's failing.</source>
+        <translation>Dieser Stick verliert Daten bei etwa %@. Er geht kaputt.</translation>
+    </message>
+    <message>
+        <source>The stick passed this test. Try writing again; if it fails again, try another USB port or cable.</source>
+        <translation>Der Stick hat diesen Test bestanden. Schreiben Sie erneut; schlägt es wieder fehl, versuchen Sie einen anderen USB-Anschluss oder ein anderes Kabel.</translation>
+    </message>
 </context>
 </TS>

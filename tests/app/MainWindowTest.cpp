@@ -394,6 +394,8 @@ private slots:
     window.pickISO(QUrl("https://example.org/debian.iso"));
     QTRY_COMPARE(window.views().isoDetail->fullText(), QString("Can't read this file."));
     QCOMPARE(window.views().isoTitle->fullText(), QString("debian.iso"));
+    // Its first listing over before the next test's disk tool comes.
+    QTRY_VERIFY(items(window.views().diskPopup) != QStringList{L("Looking for USB sticks…")});
     delegate.openURLs({QUrl("https://example.org/debian.iso"), QUrl::fromLocalFile("/run/user/1000/gvfs/smb-share:server=nas,share=iso/debian.iso")});
     QCOMPARE(delegate.pendingImage(), QUrl::fromLocalFile("/run/user/1000/gvfs/smb-share:server=nas,share=iso/debian.iso"));
   }

@@ -3,9 +3,10 @@
 //   fault_stick MOUNTPOINT --size BYTES [--capacity BYTES] [--fail-write-at OFFSET]
 //     [--short-write-at OFFSET] [--corrupt-read-at OFFSET] [--fail-read-at OFFSET]
 //     [--vanish-after BYTES] [--fill BYTE] [--stall-write-at OFFSET] [--stall-first-read-ms MS]
-//     [--stall-reads-ms MS]
+//     [--stall-reads-ms MS] [--drop-writes-from OFFSET]
 // --capacity below --size makes a counterfeit stick: writes wrap around its
-// real capacity. --vanish-after pulls the stick once that many bytes were
+// real capacity. --drop-writes-from acknowledges every write from that
+// offset on and keeps none, as a worn stick does. --vanish-after pulls the stick once that many bytes were
 // written: every later operation fails with ENODEV. --fill sets every byte
 // beforehand; the stalls hold one transfer for 1.5 seconds, so a test can
 // stop the writer at a known point. Runs in the foreground
@@ -38,6 +39,7 @@ struct Stick {
   long long stallWriteAt = -1;
   int stallFirstRead = 0;
   int stallReads = 0;  // every read, as a dying stick does
+  long long dropWritesFrom = -1;
   std::vector<char> storage;
   std::mutex mutex;
 };
@@ -117,8 +119,11 @@ int write(const char*, const char* buffer, size_t length, off_t offset, fuse_fil
   if (offset >= stick.size) return -ENOSPC;
   size_t count = std::min<long long>(static_cast<long long>(length), stick.size - offset);
   if (covers(stick.shortWriteAt, offset, count)) count = static_cast<size_t>(stick.shortWriteAt - offset);
-  for (size_t index = 0; index < count; ++index)
-    stick.storage[static_cast<size_t>((offset + static_cast<long long>(index)) % stick.capacity)] = buffer[index];
+  for (size_t index = 0; index < count; ++index) {
+    const long long at = offset + static_cast<long long>(index);
+    if (stick.dropWritesFrom >= 0 && at >= stick.dropWritesFrom) break;
+    stick.storage[static_cast<size_t>(at % stick.capacity)] = buffer[index];
+  }
   stick.written += static_cast<long long>(count);
   return static_cast<int>(count);
 }
@@ -145,6 +150,7 @@ int main(int argc, char* argv[]) {
     else if (option == "--stall-write-at") stick.stallWriteAt = value;
     else if (option == "--stall-first-read-ms") stick.stallFirstRead = static_cast<int>(value);
     else if (option == "--stall-reads-ms") stick.stallReads = static_cast<int>(value);
+    else if (option == "--drop-writes-from") stick.dropWritesFrom = value;
     else return 2;
   }
   if (stick.size <= 0) return 2;

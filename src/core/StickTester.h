@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/StickWriter.h"
+
+#include <QByteArray>
+
+#include <optional>
+#include <vector>
+
+namespace quorvel {
+
+// What a stick holds, found by writing blocks that can't be mistaken (each
+// names its own offset, the disk and this run) at places spread over the
+// whole claimed size, then reading each back uncached.
+struct StickVerdict {
+  enum class Kind { passed, fake, failing };
+  Kind kind = Kind::passed;
+  qint64 realCapacity = 0;  // fake: about what it really holds
+  qint64 failingAt = 0;     // failing: the first place that lost data
+
+  friend bool operator==(const StickVerdict&, const StickVerdict&) = default;
+};
+
+// The places a test of `size` bytes writes to, in blocks of `block` bytes:
+// both ends, every power of two and the block before it, and an even
+// spread in between. Sorted, distinct, all within the size.
+std::vector<qint64> probeOffsets(qint64 size, qint64 block);
+
+// One probe block: a header naming the offset, the disk and the run's
+// nonce, then bytes drawn from those, so a block holds nothing but itself.
+QByteArray probeBlock(qint64 offset, const QString& disk, const QByteArray& nonce, qint64 block);
+
+// Which probe a block read back is: its offset, when it is one of this run's.
+std::optional<qint64> probeOffsetOf(const QByteArray& read, const QString& disk, const QByteArray& nonce);
+
+// The verdict in the user's words.
+QString verdictText(const StickVerdict& verdict, qint64 claimedSize);
+
+// Tests a stick through the same consent and privileged open as the raw
+// writer. Its final event: `finished` when the stick passed, else `failed`
+// with the verdict's words (or what kept the test from running). The stick
+// is overwritten where the probes go.
+class StickTester : public StickWriter {
+public:
+  static constexpr qint64 blockSize = 4096;
+
+protected:
+  WriterEvent run(const QUrl& image, const UsbDisk& disk, const Send& send) override;
+  QString logPrefix() const override { return QStringLiteral("stick test "); }
+};
+
+}  // namespace quorvel
