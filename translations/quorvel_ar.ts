@@ -479,5 +479,37 @@
         <source>The stick passed this test. Try writing again; if it fails again, try another USB port or cable.</source>
         <translation>اجتازت الذاكرة هذا الاختبار. أعد الكتابة؛ وإن فشلت مرة أخرى فجرّب منفذ USB آخر أو كبلًا آخر.</translation>
     </message>
+    <message>
+        <source>Test USB Stick…</source>
+        <translation>اختبار ذاكرة USB…</translation>
+    </message>
+    <message>
+        <source>Test the USB Stick…</source>
+        <translation>اختبر ذاكرة USB…</translation>
+    </message>
+    <message>
+        <source>Test “%@” (%@)?</source>
+        <translation>هل تريد اختبار «%@» (%@)؟</translation>
+    </message>
+    <message>
+        <source>The test writes over parts of the stick, which holds no good copy of the ISO now anyway. It takes about a minute.</source>
+        <translation>يكتب الاختبار فوق أجزاء من الذاكرة، وهي لا تحمل الآن نسخة سليمة من ملف ISO على أي حال. يستغرق نحو دقيقة.</translation>
+    </message>
+    <message>
+        <source>The test writes over parts of the stick: what's on it now will be lost. It takes about a minute.</source>
+        <translation>يكتب الاختبار فوق أجزاء من الذاكرة: سيضيع ما عليها الآن. يستغرق نحو دقيقة.</translation>
+    </message>
+    <message>
+        <source>Erase and Test</source>
+        <translation>مسح واختبار</translation>
+    </message>
+    <message>
+        <source>Testing the USB stick… %d%%</source>
+        <translation>جارٍ اختبار ذاكرة USB… %d%%</translation>
+    </message>
+    <message>
+        <source>USB stick tested</source>
+        <translation>اختُبرت ذاكرة USB</translation>
+    </message>
 </context>
 </TS>

@@ -463,5 +463,37 @@
         <source>The stick passed this test. Try writing again; if it fails again, try another USB port or cable.</source>
         <translation>Der Stick hat diesen Test bestanden. Schreiben Sie erneut; schlägt es wieder fehl, versuchen Sie einen anderen USB-Anschluss oder ein anderes Kabel.</translation>
     </message>
+    <message>
+        <source>Test USB Stick…</source>
+        <translation>USB-Stick testen…</translation>
+    </message>
+    <message>
+        <source>Test the USB Stick…</source>
+        <translation>USB-Stick testen…</translation>
+    </message>
+    <message>
+        <source>Test “%@” (%@)?</source>
+        <translation>„%@“ (%@) testen?</translation>
+    </message>
+    <message>
+        <source>The test writes over parts of the stick, which holds no good copy of the ISO now anyway. It takes about a minute.</source>
+        <translation>Der Test überschreibt Teile des Sticks, der ohnehin keine gute Kopie der ISO mehr enthält. Er dauert etwa eine Minute.</translation>
+    </message>
+    <message>
+        <source>The test writes over parts of the stick: what's on it now will be lost. It takes about a minute.</source>
+        <translation>Der Test überschreibt Teile des Sticks: Was jetzt darauf ist, geht verloren. Er dauert etwa eine Minute.</translation>
+    </message>
+    <message>
+        <source>Erase and Test</source>
+        <translation>Löschen und testen</translation>
+    </message>
+    <message>
+        <source>Testing the USB stick… %d%%</source>
+        <translation>USB-Stick wird getestet… %d%%</translation>
+    </message>
+    <message>
+        <source>USB stick tested</source>
+        <translation>USB-Stick getestet</translation>
+    </message>
 </context>
 </TS>

@@ -30,6 +30,7 @@ void AppDelegate::buildMenus() {
   QMenu* appMenu = bar->addMenu(QStringLiteral("Quorvel"));
 #endif
   appMenu->addAction(main->restoreAction());
+  appMenu->addAction(main->testAction());
   appMenu->addSeparator();
   QAction* close = appMenu->addAction(L("Close Window"));
   close->setShortcut(QKeySequence::Close);

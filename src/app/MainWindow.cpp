@@ -226,8 +226,14 @@ void MainWindow::build(QWidget* content) {
   useSecondaryColor(ui.diskNote);
   restoreAction_ = new QAction(L("Restore USB Stick…"), this);
   connect(restoreAction_, &QAction::triggered, this, &MainWindow::restorePressed);
+  testAction_ = new QAction(L("Test USB Stick…"), this);
+  connect(testAction_, &QAction::triggered, this, [this] {
+    suspect.reset();  // from the menus: the selected stick
+    testPressed();
+  });
   ui.diskPopup->setContextMenuPolicy(Qt::ActionsContextMenu);
   ui.diskPopup->addAction(restoreAction_);
+  ui.diskPopup->addAction(testAction_);
   ui.showBig = new QCheckBox(L("Show big drives too (300 GB and more)"));
   ui.showBig->setFont(systemFont(11));
   connect(ui.showBig, &QCheckBox::clicked, this, &MainWindow::toggleBig);
@@ -241,6 +247,10 @@ void MainWindow::build(QWidget* content) {
       "QPushButton:disabled { background-color: %2; border-color: %2; color: rgba(255, 255, 255, 0.75); }")
                                  .arg(brandColor().name(), brandColor().lighter(140).name(), brandColor().darker(170).name()));
   connect(ui.writeButton, &QPushButton::clicked, this, &MainWindow::writePressed);
+  ui.testButton = new QPushButton(L("Test the USB Stick…"));
+  ui.testButton->setAutoDefault(false);
+  ui.testButton->hide();
+  connect(ui.testButton, &QPushButton::clicked, this, &MainWindow::testPressed);
   ui.cancelButton = new QPushButton(L("Stop"));
   ui.cancelButton->setAutoDefault(false);
   ui.cancelButton->hide();
@@ -258,6 +268,7 @@ void MainWindow::build(QWidget* content) {
   buttonRow->setSpacing(10);
   buttonRow->addWidget(ui.writeButton);
   buttonRow->addWidget(ui.cancelButton);
+  buttonRow->addWidget(ui.testButton);
   buttonRow->addStretch();
 
   auto* stack = new QVBoxLayout(content);
@@ -290,6 +301,7 @@ void MainWindow::build(QWidget* content) {
   setTabOrder(ui.diskPopup, ui.showBig);
   setTabOrder(ui.showBig, ui.writeButton);
   setTabOrder(ui.writeButton, ui.cancelButton);
+  setTabOrder(ui.cancelButton, ui.testButton);
 
   if (isRTL()) {
     // The whole window, menu bar included, reads from the right.
@@ -435,6 +447,8 @@ void MainWindow::updateControls() {
   ui.diskPopup->setEnabled(!isWriting() && !visibleDisks().isEmpty());
   ui.showBig->setEnabled(!isWriting());
   restoreAction_->setEnabled(!isWriting() && selectedDisk());
+  testAction_->setEnabled(!isWriting() && selectedDisk());
+  ui.testButton->setEnabled(!isWriting());
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
@@ -460,7 +474,6 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 
 void MainWindow::endWrite() {
   session.reset();
-  restoring = false;
   ui.cancelButton->hide();
   disksLoaded = false;  // the next listing rebuilds the menu
   updateControls();

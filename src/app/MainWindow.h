@@ -65,10 +65,13 @@ public:
     QPushButton* cancelButton = nullptr;
     QProgressBar* progress = nullptr;
     QLabel* status = nullptr;
+    QPushButton* testButton = nullptr;  // after a write the stick failed
   };
   const Views& views() const { return ui; }
   // "Restore USB Stick…" for the selected stick: in the app's menu and the disk menu's own.
   QAction* restoreAction() const { return restoreAction_; }
+  // "Test USB Stick…": for the selected stick, or the one a failed write blamed.
+  QAction* testAction() const { return testAction_; }
 
   // Where a confirmed write gets its writer: the writer for the image's
   // kind, unless a test or a benchmark gives its own.
@@ -84,6 +87,8 @@ protected:
   void keyPressEvent(QKeyEvent* event) override;
 
 private:
+  // What the running (or last) job does to the stick.
+  enum class Job { write, restore, test };
   enum class StatusTone { secondary, failure, success };
   void setStatus(const QString& text, StatusTone tone);
   // A desktop notification of a write's end, when the window isn't in front.
@@ -103,6 +108,10 @@ private:
   void writePressed();
   void restorePressed();
   void startRestoring(const UsbDisk& disk);
+  void testPressed();
+  void startTesting(const UsbDisk& disk);
+  // Starts `writer` on `disk` as the window's job: buttons, bar, status.
+  void startJob(Job kind, std::shared_ptr<StickWriter> writer, const QUrl& image, const UsbDisk& disk, const QString& opening);
   // The alert before anything is erased: Cancel the default, the erase red.
   void askToErase(const Confirmation& confirmation, const QString& eraseText, std::function<void()> confirmed);
   void stopPressed();
@@ -129,8 +138,11 @@ private:
   WriterSource writers;
   std::unique_ptr<WriteSession> session;
   TimeLeft timeLeft;  // of the running write
-  bool restoring = false;  // the running job makes the stick a normal one again
+  Job job = Job::write;
   QAction* restoreAction_ = nullptr;
+  QAction* testAction_ = nullptr;
+  std::optional<UsbDisk> suspect;  // the stick a failed write blamed: offered a test
+  UsbDisk lastDisk;                // the running (or last) job's
   QTimer* refreshTimer = nullptr;
 
   // Each pick gets a number; a late inspection of an earlier pick is dropped.

@@ -39,18 +39,7 @@ void MainWindow::restorePressed() {
 }
 
 void MainWindow::startRestoring(const UsbDisk& disk) {
-  restoring = true;
-  session = std::make_unique<WriteSession>(std::make_shared<StickRestorer>(), [this](const WriterEvent& event, double phaseSeconds) {
-    showWriterEvent(event, phaseSeconds);
-  });
-  updateControls();
-  // One step the disk tool takes whole: nothing to stop halfway.
-  ui.cancelButton->hide();
-  ui.progress->setValue(0);
-  ui.progress->show();
-  setStatus(L("Erasing the USB stick…"), StatusTone::secondary);
-  timeLeft = TimeLeft();
-  session->start(QUrl(), disk);
+  startJob(Job::restore, std::make_shared<StickRestorer>(), QUrl(), disk, L("Erasing the USB stick…"));
 }
 
 }  // namespace quorvel::app

@@ -8,6 +8,7 @@
 #include "app/WriteSession.h"
 #include "core/ByteCount.h"
 #include "core/Localization.h"
+#include "core/StickTester.h"
 #include "platform/DesktopSession.h"
 #include "platform/Authorization.h"
 
@@ -138,26 +139,43 @@ void MainWindow::askToErase(const Confirmation& confirmation, const QString& era
 }
 
 void MainWindow::startWriting(const ISOInfo& image, const UsbDisk& disk) {
-  session = std::make_unique<WriteSession>(writers(image), [this](const WriterEvent& event, double phaseSeconds) {
-    showWriterEvent(event, phaseSeconds);
-  });
-  updateControls();
-  ui.cancelButton->show();
-  ui.cancelButton->setEnabled(true);
-  ui.progress->setValue(0);
-  ui.progress->show();
   QString opening = L("Opening the ISO…");
   if (image.kind != ISOKind::windows)
     opening = platform::consentAsksPassword() ? L("Waiting for your Mac password…") : L("Preparing the USB stick…");
+  startJob(Job::write, writers(image), image.url, disk, opening);
+}
+
+void MainWindow::startJob(Job kind, std::shared_ptr<StickWriter> writer, const QUrl& image, const UsbDisk& disk,
+                          const QString& opening) {
+  job = kind;
+  suspect.reset();
+  ui.testButton->hide();
+  session = std::make_unique<WriteSession>(std::move(writer), [this](const WriterEvent& event, double phaseSeconds) {
+    showWriterEvent(event, phaseSeconds);
+  });
+  updateControls();
+  // A restore is one step the disk tool takes whole: nothing to stop halfway.
+  ui.cancelButton->setVisible(kind != Job::restore);
+  ui.cancelButton->setEnabled(true);
+  ui.progress->setValue(0);
+  ui.progress->show();
   setStatus(opening, StatusTone::secondary);
   timeLeft = TimeLeft();
-
-  session->start(image.url, disk);
+  lastDisk = disk;
+  session->start(image, disk);
 }
 
 void MainWindow::showWriterEvent(const WriterEvent& event, double phaseSeconds) {
   switch (event.kind) {
     case WriterEvent::Kind::progress: {
+      if (job == Job::test) {
+        // Writing the probes, then reading them: one bar for both.
+        const double half = event.total > 0 ? static_cast<double>(event.done) / static_cast<double>(event.total) / 2 : 0;
+        const double fraction = event.phase == WritePhase::verify ? 0.5 + half : half;
+        ui.progress->setValue(static_cast<int>(fraction * ui.progress->maximum()));
+        ui.status->setText(fill(L("Testing the USB stick… %d%%"), {QString::number(static_cast<int>(fraction * 100))}));
+        return;
+      }
       const ProgressView view = progressView(event, phaseSeconds);
       ui.progress->setValue(static_cast<int>(view.fraction * ui.progress->maximum()));
       QString status = view.status;
@@ -168,7 +186,12 @@ void MainWindow::showWriterEvent(const WriterEvent& event, double phaseSeconds) 
     case WriterEvent::Kind::failed:
       setStatus(event.message.isEmpty() ? L("Something went wrong. Nothing more was written.") : event.message,
                 StatusTone::failure);
-      announce(L("Writing failed"));
+      if (job == Job::write && session && session->stickSuspected()) {
+        // The stick failed: a test can say whether it is fake or failing.
+        suspect = lastDisk;
+        ui.testButton->show();
+      }
+      announce(job == Job::test ? L("USB stick tested") : L("Writing failed"));
       break;
     case WriterEvent::Kind::cancelledPassword:
       ui.status->setText(L("Nothing was written."));
@@ -177,10 +200,11 @@ void MainWindow::showWriterEvent(const WriterEvent& event, double phaseSeconds) 
     case WriterEvent::Kind::finished:
       ui.progress->setValue(ui.progress->maximum());
       setStatus(QStringLiteral("\u2713 ") +
-                    (restoring ? L("Done! The USB stick is ready to use.")
-                               : L("Done! The USB stick was written and checked. It has been ejected — you can unplug it.")),
+                    (job == Job::restore ? L("Done! The USB stick is ready to use.")
+                     : job == Job::test  ? verdictText({}, 0)
+                                         : L("Done! The USB stick was written and checked. It has been ejected — you can unplug it.")),
                 StatusTone::success);
-      announce(L("USB stick ready"));
+      announce(job == Job::test ? L("USB stick tested") : L("USB stick ready"));
       break;
   }
   endWrite();

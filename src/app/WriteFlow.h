@@ -27,6 +27,10 @@ Confirmation confirmationFor(const ISOInfo& image, const UsbDisk& disk);
 // The confirmation of making `disk` a normal USB stick again.
 Confirmation restoreConfirmationFor(const UsbDisk& disk);
 
+// The confirmation of testing `disk`; after a write it failed, it says the
+// stick holds nothing worth keeping anyway.
+Confirmation testConfirmationFor(const UsbDisk& disk, bool afterFailedWrite);
+
 // What the window shows for one progress event: the bar's fraction and the
 // status line. `phaseSeconds` is the time since the event's phase began.
 struct ProgressView {

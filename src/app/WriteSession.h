@@ -28,6 +28,8 @@ public:
   void start(const QUrl& image, const UsbDisk& disk);
   // Asks the writer to stop; its final event says how far it got.
   void stop();
+  // After a failed end: the stick itself failed (see StickWriter).
+  bool stickSuspected() const { return writer_->stickSuspected(); }
 
 private:
   struct Shared;

@@ -337,7 +337,8 @@ WriterEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& s
   }
 
   if (readBack != written)
-    return Event::failed(L("The check failed: what's on the USB stick is not the same as the ISO. The stick may be faulty."));
+    return Event::failed(failureOnStick(
+        disk, L("The check failed: what's on the USB stick is not the same as the ISO. The stick may be faulty.")));
   device.close();
   runTool(diskTool, {QStringLiteral("eject"), disk.id});
   return Event::finished();

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -78,6 +79,9 @@ public:
   // no longer knows `disk`, else `message`, which then says what failed. A
   // stop's message stays as it is, without asking.
   QString failureOnStick(const UsbDisk& disk, const QString& message) const;
+  // Whether the job ended on a failure of the stick itself (a write it
+  // refused, a check it failed) while still plugged in: a stick test may say why.
+  bool stickSuspected() const { return stickSuspected_; }
 
 protected:
   // The job: sends progress through `send`, returns the final event.
@@ -87,6 +91,7 @@ protected:
 
   mutable std::mutex lock;
   bool cancelFlag = false;
+  mutable std::atomic<bool> stickSuspected_{false};
 };
 
 // Timed progress: at most one event per quarter second, the first always.

@@ -196,7 +196,7 @@ WriterEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const 
     const QFileInfo written(*volume + u'/' + file.rel);
     const qint64 size = written.exists() && written.isFile() ? written.size() : -1;
     if (size != file.size)
-      return Event::failed(checkFailedMessage(file.rel));
+      return Event::failed(failureOnStick(disk, checkFailedMessage(file.rel)));
   }
 
   // Sizes alone pass a stick that loses or mixes up data (a counterfeit, a

@@ -8,6 +8,7 @@
 #include "app/WriteFlow.h"
 #include "WindowDriver.h"
 
+#include "FakeAuthopen.h"
 #include "FakeDiskTool.h"
 #include "FakeImageTool.h"
 #include "FaultStick.h"
@@ -339,6 +340,46 @@ private slots:
     QTest::mouseClick(button(shownAlert(), "Erase and Restore"), Qt::LeftButton);
     QTRY_VERIFY(!window.isWriting());
     QCOMPARE(views.status->text(), QString("The USB stick is in use. Close the files open on it, then try again."));
+  }
+
+  // A write whose check the stick failed offers a test; the test, through
+  // the window, finds the counterfeit (16 GB claimed, 64 MiB held).
+  void aFailedCheckLeadsToTheSticksVerdict() {
+    fakes::FakeDiskTool disks;
+    fakes::FakeImageTool images;
+    fakes::FakeAuthopen authopen;
+    answerStick(disks, "disk4", 16 * GB);
+    disks.answer({"unmountDisk", "disk4"}, "Unmount of all volumes on disk4 was successful\n");
+    fakes::FaultStick counterfeit(16 * GB, {"--capacity", QString::number(64 * 1024 * 1024)});
+    QVERIFY(counterfeit.isValid());
+    authopen.openFile(counterfeit.path());
+    MainWindow window;
+    window.show();
+    const auto views = window.views();
+    std::shared_ptr<fakes::ScriptedWriter> writer;
+    window.useWriters([&writer](const ISOInfo&) {
+      writer = std::make_shared<fakes::ScriptedWriter>([&writer](const StickWriter::Send&, const std::function<bool()>&) {
+        const UsbDisk disk{.id = "disk4", .name = "Cruzer", .size = 16 * GB, .bus = "USB"};
+        return WriterEvent::failed(writer->failureOnStick(disk, StickWriter::checkFailedMessage("sources/install.wim")));
+      });
+      return writer;
+    });
+    window.pickISO(QUrl::fromLocalFile(image("hybrid-shim.iso")));
+    QVERIFY(confirmWrite(window));
+    QTRY_VERIFY(!window.isWriting());
+    QVERIFY(views.testButton->isVisible());
+
+    QTest::mouseClick(views.testButton, Qt::LeftButton);
+    QMessageBox* confirmation = shownAlert();
+    QVERIFY(confirmation);
+    QCOMPARE(confirmation->text(), QString::fromUtf8("Test “Cruzer” (16 GB)?"));
+    QVERIFY(confirmation->informativeText().contains("holds no good copy of the ISO now anyway"));
+    QCOMPARE(confirmation->defaultButton(), button(confirmation, "Cancel"));
+    QTest::mouseClick(button(confirmation, "Erase and Test"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isWriting(), 30'000);
+    QCOMPARE(views.status->text(),
+             QString("This stick is fake: it holds only about 67.1 MB of the 16 GB it claims. Don't use it for anything."));
+    QVERIFY(!views.testButton->isVisible());
   }
 
   void stopIsGreyedForTwoSeconds() {
