@@ -308,16 +308,22 @@ TEST_F(HdiutilTest, AFileClaimingMoreThanItsAllocationFailsToOpen) {
 
 // Found by fuzzing: an image on which libcdio's Rock Ridge probe crashed,
 // one whose folder record claims more bytes than the image has (libcdio
-// allocated them: half a gigabyte for 70 KB), and one of thousands of
-// folders nested deep.
+// allocated them: half a gigabyte for 70 KB), one of thousands of folders
+// nested deep, and one whose last record's name runs past its sector (libcdio
+// copied the name from beyond its buffer).
 TEST_F(HdiutilTest, ImagesFoundByFuzzingAreServedOrRefusedCleanly) {
-  for (const char* name : {"rock-ridge-probe-crash.iso", "folder-larger-than-image.iso", "deep-folders.iso"}) {
+  for (const char* name : {"rock-ridge-probe-crash.iso", "folder-larger-than-image.iso", "deep-folders.iso",
+                           "record-past-its-sector.iso"}) {
     SCOPED_TRACE(name);
     const QString point = mountPoint(name);
     const ToolOutput attached = boundedRun({"attach", "-readonly", "-nobrowse", "-noverify", "-noautoopen",
                                             "-mountpoint", point, QUORVEL_FIXTURES_DIR "/hdiutil/" + QString(name)},
                                            20);
     EXPECT_TRUE(attached.code == 0 || attached.code == 1) << attached.code;
+    // A record over its sector's end is damage: the image isn't served.
+    if (QString(name) == "record-past-its-sector.iso") {
+      EXPECT_EQ(attached.code, 1);
+    }
     if (attached.code == 0) {
       EXPECT_EQ(detach(point).code, 0);
     }

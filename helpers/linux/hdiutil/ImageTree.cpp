@@ -127,6 +127,31 @@ bool ImageTree::loadUdf(const std::string& imagePath) {
 
 static void ignoreLibraryLog(cdio_log_level_t, const char*) {}
 
+namespace {
+
+// libcdio copies a record's name by the length the record claims, past the
+// end of its own buffer when the record runs over its sector: a folder whose
+// records don't each fit within their sector is damage, and isn't read.
+bool recordsFitTheirSectors(int image, std::uint32_t lsn, std::uint32_t size) {
+  constexpr std::int64_t sector = ISO_BLOCKSIZE;
+  std::vector<unsigned char> bytes(static_cast<std::size_t>((std::int64_t{size} + sector - 1) / sector * sector));
+  if (bytes.empty()) return true;
+  if (::pread(image, bytes.data(), bytes.size(), std::int64_t{lsn} * sector) != static_cast<ssize_t>(bytes.size()))
+    return false;
+  for (std::size_t start = 0; start < bytes.size(); start += sector) {
+    for (std::size_t at = start; at < start + sector;) {
+      const std::size_t length = bytes[at];
+      if (length == 0) break;  // the rest of the sector is padding
+      const std::size_t nameLength = at + 32 < start + sector ? bytes[at + 32] : sector;
+      if (length < 33 || at + length > start + sector || 33 + nameLength > length) return false;
+      at += length;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 bool ImageTree::loadIso9660(const std::string& imagePath) {
   // Damaged or foreign images are reported by our own message, not libcdio's.
   cdio_log_set_handler(ignoreLibraryLog);
@@ -145,6 +170,15 @@ bool ImageTree::loadIso9660(const std::string& imagePath) {
     return false;
   nodes_.assign(1, Node{true, 0, {}, {}, {}});
   const std::size_t limit = entryLimit(imagePath);
+  const int image = ::open(imagePath.c_str(), O_RDONLY | O_CLOEXEC);
+  if (image < 0) return false;
+  const std::unique_ptr<int, void (*)(int*)> closeImage(new int(image), [](int* held) {
+    ::close(*held);
+    delete held;
+  });
+  // The root libcdio reads (the Joliet tree's when there is one).
+  std::unique_ptr<iso9660_stat_t, void (*)(iso9660_stat_t*)> root(iso9660_ifs_stat(iso.get(), "/"), iso9660_stat_free);
+  if (!root || std::int64_t{root->size} > imageBytes || !recordsFitTheirSectors(image, root->lsn, root->size)) return false;
   // Each folder is read once, known by where its records lie: a record that
   // points back at a folder already read (a crafted cycle) adds nothing.
   std::set<std::uint32_t> readFolders;
@@ -186,7 +220,7 @@ bool ImageTree::loadIso9660(const std::string& imagePath) {
             !readFolders.insert(stat->lsn).second)
           continue;
         folderBytes += stat->size;
-        if (folderBytes > 4 * imageBytes + (1 << 20)) {
+        if (folderBytes > 4 * imageBytes + (1 << 20) || !recordsFitTheirSectors(image, stat->lsn, stat->size)) {
           iso9660_filelist_free(entries);
           return false;
         }
