@@ -404,7 +404,7 @@ TEST_F(HdiutilTest, AKilledProgramLeavesNothingOnceStartedAgain) {
     ASSERT_TRUE(owner.waitForStarted());
     for (int wait = 0; wait < 100 && !isMounted(dead); ++wait) QThread::msleep(100);
     ASSERT_TRUE(isMounted(dead));
-    runTool("/usr/bin/pkill", {"-KILL", "-x", "hdiutil"});
+    runTool("/usr/bin/pkill", {"-KILL", "-f", "--", "-mountpoint " + dead});  // this attach's server only
     owner.kill();
     ASSERT_TRUE(owner.waitForFinished(5'000));
   }
