@@ -76,7 +76,7 @@ TEST_F(LogTest, LinesStayWholeWhenThreadsAndProcessesLogAtOnce) {
   constexpr int processes = 3;
   std::vector<std::thread> launchers;
   for (int index = 0; index < processes; ++index) {
-    launchers.emplace_back([index, this] {
+    launchers.emplace_back([index] {
       runTool(QUORVEL_TEST_HELPERS "/log_writer",
               {platform::locations().logFile, QString("process%1").arg(index), QString::number(linesPerWriter)});
     });
