@@ -118,6 +118,17 @@ int main(int argc, char* argv[]) {
     restore->reject();
     settle(300);
   }
+  // Testing the stick: its confirmation.
+  QTimer::singleShot(0, [&] { window.testAction()->trigger(); });
+  settle(800);
+  if (auto* test = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+    const QRect area = window.frameGeometry().united(test->frameGeometry());
+    QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
+        .save(out + "/test-confirm" + suffix + ".png");
+    std::printf("%s\n", qPrintable(out + "/test-confirm" + suffix + ".png"));
+    test->reject();
+    settle(300);
+  }
   // A write that lasts as long as the pictures take; each picture then shows
   // its events with the times a real write would have taken to reach them.
   std::shared_ptr<fakes::ScriptedWriter> writer;
