@@ -264,26 +264,10 @@ WriterEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& s
   if (total <= 0) return Event::failed(L("The ISO file is empty."));
   if (disk.size < total) return Event::failed(L("The ISO file is bigger than the USB stick."));
 
-  const QString devicePath = QStringLiteral("/dev/r") + disk.id;
-  const QString prompt = fill(L("Quorvel needs your Mac password to write to “%@”."), {disk.name});
-  const AuthResult consent = authorize(devicePath, prompt);
-  if (consent.kind == AuthResult::Kind::failed) return Event::failed(consent.message);
-  if (consent.kind == AuthResult::Kind::cancelled) return Event::cancelledPassword();
-  const std::shared_ptr<platform::Authorization> authorization = consent.authorization;
-  if (isCancelled()) return Event::failed(L("Stopped. Nothing was written."));
-
+  OpenedStick opened = openStick(disk, [this] { return isCancelled(); });
+  if (const auto* end = std::get_if<WriterEvent>(&opened)) return *end;
+  FileDescriptor& device = *std::get<std::unique_ptr<FileDescriptor>>(opened);
   const QString diskTool = platform::locations().diskTool;
-  ToolOutput unmount = runTool(diskTool, {QStringLiteral("unmountDisk"), disk.id});
-  if (unmount.code != 0) unmount = runTool(diskTool, {QStringLiteral("unmountDisk"), QStringLiteral("force"), disk.id});
-  log(QStringLiteral("unmountDisk ") + QString::number(unmount.code) + QStringLiteral(": ") + unmount.text().trimmed());
-
-  const OpenResult opened = authOpen(devicePath, authorization->externalForm());
-  if (opened.kind == OpenResult::Kind::failed) {
-    runTool(diskTool, {QStringLiteral("mountDisk"), disk.id});
-    return Event::failed(opened.message);
-  }
-  FileDescriptor device(opened.descriptor);
-  platform::bypassCache(device.get());
   // Uncached transfers come in whole logical blocks: 512 bytes, or 4096 on 4Kn devices.
   const qint64 sector = std::max(sectorSize, platform::logicalBlockSize(device.get()));
 

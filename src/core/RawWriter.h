@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/FileDescriptor.h"
 #include "core/StickWriter.h"
 #include "core/UsbDisk.h"
 #include "platform/Authorization.h"
 
 #include <QString>
 
+#include <functional>
+#include <memory>
 #include <optional>
+#include <variant>
 
 namespace quorvel {
 
@@ -42,6 +46,13 @@ public:
   // Opens `devicePath` read-write through the privileged-open tool, which
   // takes the consent's external form and passes the descriptor back.
   static OpenResult authOpen(const QString& devicePath, const platform::Authorization::ExternalForm& ext);
+
+  // `disk` opened for uncached transfers: the consent (its prompt naming the
+  // stick), the unmount, the privileged open. The descriptor, or the event
+  // that ends the job (a refusal, a dismissed dialog, a stop meanwhile); a
+  // device that won't open is mounted again.
+  using OpenedStick = std::variant<std::unique_ptr<FileDescriptor>, WriterEvent>;
+  static OpenedStick openStick(const UsbDisk& disk, const std::function<bool()>& stopped);
 
 protected:
   WriterEvent run(const QUrl& image, const UsbDisk& disk, const Send& send) override;

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/Localization.h"
+#include "core/ToolRunner.h"
 #include "core/Log.h"
 #include "core/RawWriter.h"
 #include "platform/DescriptorPassing.h"
 #include "platform/ChildProcess.h"
 #include "platform/Locations.h"
+#include "platform/RawDevice.h"
 
 
 #include <fcntl.h>
@@ -90,6 +92,28 @@ RawWriter::OpenResult RawWriter::authOpen(const QString& devicePath, const platf
   const QString trimmed = errorText.trimmed();
   if (!errorText.isEmpty()) message += QStringLiteral(" (") + trimmed + u')';
   return {OpenResult::Kind::failed, -1, message};
+}
+
+RawWriter::OpenedStick RawWriter::openStick(const UsbDisk& disk, const std::function<bool()>& stopped) {
+  const QString devicePath = QStringLiteral("/dev/r") + disk.id;
+  const AuthResult consent = authorize(devicePath, fill(L("Quorvel needs your Mac password to write to “%@”."), {disk.name}));
+  if (consent.kind == AuthResult::Kind::failed) return WriterEvent::failed(consent.message);
+  if (consent.kind == AuthResult::Kind::cancelled) return WriterEvent::cancelledPassword();
+  if (stopped()) return WriterEvent::failed(L("Stopped. Nothing was written."));
+
+  const QString diskTool = platform::locations().diskTool;
+  ToolOutput unmount = runTool(diskTool, {QStringLiteral("unmountDisk"), disk.id});
+  if (unmount.code != 0) unmount = runTool(diskTool, {QStringLiteral("unmountDisk"), QStringLiteral("force"), disk.id});
+  log(QStringLiteral("unmountDisk ") + QString::number(unmount.code) + QStringLiteral(": ") + unmount.text().trimmed());
+
+  const OpenResult opened = authOpen(devicePath, consent.authorization->externalForm());
+  if (opened.kind == OpenResult::Kind::failed) {
+    runTool(diskTool, {QStringLiteral("mountDisk"), disk.id});
+    return WriterEvent::failed(opened.message);
+  }
+  auto device = std::make_unique<FileDescriptor>(opened.descriptor);
+  platform::bypassCache(device->get());
+  return device;
 }
 
 }  // namespace quorvel

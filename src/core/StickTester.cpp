@@ -8,8 +8,6 @@
 #include "core/Log.h"
 #include "core/RawWriter.h"
 #include "core/TargetCheck.h"
-#include "core/ToolRunner.h"
-#include "platform/Locations.h"
 #include "platform/RawDevice.h"
 
 #include <QCryptographicHash>
@@ -89,19 +87,9 @@ QString verdictText(const StickVerdict& verdict, qint64 claimedSize) {
 WriterEvent StickTester::run(const QUrl&, const UsbDisk& disk, const Send& send) {
   using Event = WriterEvent;
   if (const auto refusal = checkTarget(disk)) return Event::failed(*refusal);
-  const QString devicePath = QStringLiteral("/dev/r") + disk.id;
-  const RawWriter::AuthResult consent =
-      RawWriter::authorize(devicePath, fill(L("Quorvel needs your Mac password to write to “%@”."), {disk.name}));
-  if (consent.kind == RawWriter::AuthResult::Kind::failed) return Event::failed(consent.message);
-  if (consent.kind == RawWriter::AuthResult::Kind::cancelled) return Event::cancelledPassword();
-  if (isCancelled()) return Event::failed(L("Stopped. Nothing was written."));
-  const QString diskTool = platform::locations().diskTool;
-  if (runTool(diskTool, {QStringLiteral("unmountDisk"), disk.id}).code != 0)
-    runTool(diskTool, {QStringLiteral("unmountDisk"), QStringLiteral("force"), disk.id});
-  const RawWriter::OpenResult opened = RawWriter::authOpen(devicePath, consent.authorization->externalForm());
-  if (opened.kind == RawWriter::OpenResult::Kind::failed) return Event::failed(opened.message);
-  FileDescriptor device(opened.descriptor);
-  platform::bypassCache(device.get());
+  RawWriter::OpenedStick opened = RawWriter::openStick(disk, [this] { return isCancelled(); });
+  if (const auto* end = std::get_if<WriterEvent>(&opened)) return *end;
+  FileDescriptor& device = *std::get<std::unique_ptr<FileDescriptor>>(opened);
   const qint64 block = std::max(blockSize, platform::logicalBlockSize(device.get()));
 
   QByteArray nonce(16, Qt::Uninitialized);
@@ -109,6 +97,17 @@ WriterEvent StickTester::run(const QUrl&, const UsbDisk& disk, const Send& send)
   const std::vector<qint64> offsets = probeOffsets(disk.size, block);
   const auto total = static_cast<qint64>(offsets.size());
   AlignedBuffer buffer(block);
+  const auto writeProbe = [&](qint64 offset) {
+    const QByteArray bytes = probeBlock(offset, disk.id, nonce, block);
+    std::memcpy(buffer.data(), bytes.constData(), static_cast<size_t>(block));
+    return ::pwrite(device.get(), buffer.data(), static_cast<size_t>(block), offset) == block;
+  };
+  // The probe the block at `offset` reads back as; absent when it is none
+  // (old data, zeros, a torn block) or can't be read.
+  const auto readProbe = [&](qint64 offset) -> std::optional<qint64> {
+    if (::pread(device.get(), buffer.data(), static_cast<size_t>(block), offset) != block) return std::nullopt;
+    return probeOffsetOf(QByteArray(buffer.data(), block), disk.id, nonce);
+  };
   std::optional<qint64> firstLoss;
   const auto lost = [&firstLoss](qint64 offset) { firstLoss = std::min(firstLoss.value_or(offset), offset); };
 
@@ -116,9 +115,7 @@ WriterEvent StickTester::run(const QUrl&, const UsbDisk& disk, const Send& send)
   for (qint64 index = 0; index < total; ++index) {
     if (isCancelled()) return Event::failed(stoppedIncompleteMessage());
     const qint64 offset = offsets[static_cast<size_t>(index)];
-    const QByteArray bytes = probeBlock(offset, disk.id, nonce, block);
-    std::memcpy(buffer.data(), bytes.constData(), static_cast<size_t>(block));
-    if (::pwrite(device.get(), buffer.data(), static_cast<size_t>(block), offset) != block) lost(offset);
+    if (!writeProbe(offset)) lost(offset);
     send(Event::progress(WritePhase::write, index + 1, total));
   }
   ::fdatasync(device.get());
@@ -129,11 +126,7 @@ WriterEvent StickTester::run(const QUrl&, const UsbDisk& disk, const Send& send)
   for (qint64 index = 0; index < total; ++index) {
     if (isCancelled()) return Event::failed(stoppedInCheckMessage());
     const qint64 offset = offsets[static_cast<size_t>(index)];
-    if (::pread(device.get(), buffer.data(), static_cast<size_t>(block), offset) != block) {
-      lost(offset);
-      continue;
-    }
-    const auto found = probeOffsetOf(QByteArray(buffer.data(), block), disk.id, nonce);
+    const auto found = readProbe(offset);
     if (!found) lost(offset);
     else if (*found != offset) aliased.emplace_back(offset, *found);
     send(Event::progress(WritePhase::verify, index + 1, total));
@@ -142,12 +135,9 @@ WriterEvent StickTester::run(const QUrl&, const UsbDisk& disk, const Send& send)
   // Between the last sound probe and the first lost one: where the loss
   // begins, to a block, with probes written and read one at a time.
   const auto probeHolds = [&](qint64 offset) {
-    const QByteArray bytes = probeBlock(offset, disk.id, nonce, block);
-    std::memcpy(buffer.data(), bytes.constData(), static_cast<size_t>(block));
-    if (::pwrite(device.get(), buffer.data(), static_cast<size_t>(block), offset) != block) return false;
+    if (!writeProbe(offset)) return false;
     ::fdatasync(device.get());
-    if (::pread(device.get(), buffer.data(), static_cast<size_t>(block), offset) != block) return false;
-    return probeOffsetOf(QByteArray(buffer.data(), block), disk.id, nonce) == offset;
+    return readProbe(offset) == offset;
   };
   if (aliased.empty() && firstLoss) {
     const auto first = std::lower_bound(offsets.begin(), offsets.end(), *firstLoss);
