@@ -9,6 +9,7 @@
 // which ends the server.
 #define FUSE_USE_VERSION 31
 #include "ImageTree.h"
+#include "platform/SystemMounts.h"
 
 #include <fuse3/fuse.h>
 
@@ -113,23 +114,6 @@ bool isEmptyDirectory(const std::string& directory) {
   return empty;
 }
 
-// mountinfo writes a blank, tab, line feed or backslash in a path as \ooo.
-std::string unescapeMountField(const std::string& field) {
-  std::string out;
-  for (std::size_t index = 0; index < field.size(); ++index) {
-    if (field[index] == '\\' && index + 3 < field.size()) {
-      const std::string digits = field.substr(index + 1, 3);
-      if (digits.size() == 3 && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '7'; })) {
-        out += static_cast<char>(std::stoi(digits, nullptr, 8));
-        index += 3;
-        continue;
-      }
-    }
-    out += field[index];
-  }
-  return out;
-}
-
 // Is one of our servers mounted at exactly `directory`?
 bool attachedAt(const std::string& directory) {
   std::ifstream mounts("/proc/self/mountinfo");
@@ -138,7 +122,7 @@ bool attachedAt(const std::string& directory) {
     std::istringstream fields(line);
     std::string id, parent, numbers, root, point, field;
     fields >> id >> parent >> numbers >> root >> point;
-    point = unescapeMountField(point);
+    point = quorvel::platform::unescapeMountField(point);
     std::string type;
     while (fields >> field && field != "-") {
     }
