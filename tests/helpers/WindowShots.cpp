@@ -24,6 +24,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <functional>
+
 using namespace quorvel;
 
 namespace {
@@ -93,42 +95,24 @@ int main(int argc, char* argv[]) {
   QFile::copy(QUORVEL_TEST_IMAGES "/plain-grub.iso", plain);
   window.pickISO(QUrl::fromLocalFile(plain));
   settle(3000);
-  QMessageBox* confirmation = nullptr;
-  QTimer::singleShot(0, [&] { window.views().writeButton->click(); });
-  settle(800);
-  confirmation = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-  if (confirmation) {
-    // The alert is a window of its own: the picture takes both.
-    const QRect area = window.frameGeometry().united(confirmation->frameGeometry());
+  // An alert is a window of its own: its picture takes the window with it.
+  const auto alertPicture = [&](const std::function<void()>& open, const QString& name) {
+    QTimer::singleShot(0, open);
+    settle(800);
+    auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!alert) return;
+    const QRect area = window.frameGeometry().united(alert->frameGeometry());
     QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-        .save(out + "/confirm" + suffix + ".png");
-    std::printf("%s\n", qPrintable(out + "/confirm" + suffix + ".png"));
-    confirmation->reject();
+        .save(out + "/" + name + suffix + ".png");
+    std::printf("%s\n", qPrintable(out + "/" + name + suffix + ".png"));
+    alert->reject();
     settle(300);
-  }
+  };
+  alertPicture([&] { window.views().writeButton->click(); }, "confirm");
   QFile::remove(plain);
-  // Making the stick a normal one again: its confirmation.
-  QTimer::singleShot(0, [&] { window.restoreAction()->trigger(); });
-  settle(800);
-  if (auto* restore = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-    const QRect area = window.frameGeometry().united(restore->frameGeometry());
-    QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-        .save(out + "/restore-confirm" + suffix + ".png");
-    std::printf("%s\n", qPrintable(out + "/restore-confirm" + suffix + ".png"));
-    restore->reject();
-    settle(300);
-  }
-  // Testing the stick: its confirmation.
-  QTimer::singleShot(0, [&] { window.testAction()->trigger(); });
-  settle(800);
-  if (auto* test = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-    const QRect area = window.frameGeometry().united(test->frameGeometry());
-    QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
-        .save(out + "/test-confirm" + suffix + ".png");
-    std::printf("%s\n", qPrintable(out + "/test-confirm" + suffix + ".png"));
-    test->reject();
-    settle(300);
-  }
+  // Making the stick a normal one again, and testing it: their confirmations.
+  alertPicture([&] { window.restoreAction()->trigger(); }, "restore-confirm");
+  alertPicture([&] { window.testAction()->trigger(); }, "test-confirm");
   // A write that lasts as long as the pictures take; each picture then shows
   // its events with the times a real write would have taken to reach them.
   std::shared_ptr<fakes::ScriptedWriter> writer;
