@@ -63,15 +63,35 @@ QString fileName(const QUrl& url) {
   return QFileInfo(path).fileName();
 }
 
+// What a disk image is and what it starts, in the detail line's words.
+QString diskImageDetail(const ISOInfo& info) {
+  QStringList parts{info.compression == Compression::none ? L("Disk image")
+                                                         : fill(L("Compressed disk image (%@)"), {toText(info.compression)})};
+  const DiskLayout& layout = info.layout;
+  if (layout.raspberryPi) parts << L("For Raspberry Pi");
+  else if (layout.efiPartition && layout.legacyBoot) parts << L("Starts on UEFI and older PCs");
+  else if (layout.efiPartition) parts << L("Starts on UEFI PCs");
+  else if (layout.legacyBoot) parts << L("Starts on older PCs");
+  parts << L("Ready to write");
+  if (layout.table == DiskLayout::Table::none) parts << QStringLiteral("⚠️ ") + L("No partition table");
+  return parts.join(QStringLiteral(" · "));
+}
+
 }  // namespace
 
 QString detailText(const ISOInfo& info) {
-  QString text = formatBytes(info.size) + QStringLiteral(" · ");
+  // A compressed image whose container doesn't record its size shows the file's.
+  const std::optional<qint64> content = info.bytesToWrite();
+  QString text = (content ? formatBytes(*content)
+                          : fill(L("%@ compressed"), {formatBytes(info.size)})) +
+                 QStringLiteral(" · ");
   switch (info.kind) {
     case ISOKind::windows:
       return text + L("Windows installer · Ready to write");
     case ISOKind::plain:
       return text + L("May not start from a USB stick (no USB boot record)");
+    case ISOKind::disk:
+      return text + diskImageDetail(info);
     case ISOKind::hybrid:
       break;
   }
@@ -314,7 +334,16 @@ void MainWindow::build(QWidget* content) {
 void MainWindow::chooseISO() {
   auto* dialog = new QFileDialog(this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
-  dialog->setFileMode(QFileDialog::ExistingFile);  // one file, any type, no folders
+  dialog->setFileMode(QFileDialog::ExistingFile);  // one file, no folders
+  // Images first; any file stays one choice away, judged by its content.
+  QStringList patterns;
+  for (const char* image : {"iso", "img", "raw", "bin", "wic"}) {
+    patterns << QStringLiteral("*.%1").arg(QLatin1String(image));
+    for (const char* packed : {"xz", "gz", "bz2", "zst", "zstd"})
+      patterns << QStringLiteral("*.%1.%2").arg(QLatin1String(image), QLatin1String(packed));
+  }
+  patterns << QStringLiteral("*.zip");
+  dialog->setNameFilters({fill(L("Disk images (%@)"), {patterns.join(u' ')}), fill(L("All files (%@)"), {QStringLiteral("*")})});
   dialog->setLabelText(QFileDialog::LookIn, L("Choose an ISO file"));
   dialog->setWindowTitle(L("Choose an ISO file"));
   dialog->setWindowModality(Qt::WindowModal);  // a sheet on macOS
@@ -355,10 +384,17 @@ void MainWindow::showInspection(const std::optional<ISOInfo>& result, quint64 pi
     ui.isoDetail->setFullText(L("Can't read this file."));
     return;
   }
+  if (result->problem) {
+    // Damage the container shows, or a zip that holds no single image: nothing to write.
+    ui.isoDetail->setFullText(describe(*result->problem));
+    log(QStringLiteral("iso: ") + fileName(result->url) + QStringLiteral(" unusable: ") + result->problem->detail);
+    return;
+  }
   iso = result;
   ui.isoDetail->setFullText(detailText(*result));
   log(QStringLiteral("iso: ") + fileName(result->url) + u' ' + QString::number(result->size) + u' ' +
-      toText(result->kind));
+      toText(result->kind) +
+      (result->compression == Compression::none ? QString() : u' ' + toText(result->compression)));
   updateControls();
 }
 

@@ -53,7 +53,10 @@ const QColor successColor(0x34, 0xC7, 0x59);
 }  // namespace
 
 QString tooSmallText(const ISOInfo& image, const UsbDisk& disk) {
-  return fill(L("The ISO needs %@, but the USB stick has %@."), {formatBytes(image.size), formatBytes(disk.size)});
+  const QString needed = formatBytes(image.bytesToWrite().value_or(image.size));
+  if (image.kind == ISOKind::disk)
+    return fill(L("The image needs %@, but the USB stick has %@."), {needed, formatBytes(disk.size)});
+  return fill(L("The ISO needs %@, but the USB stick has %@."), {needed, formatBytes(disk.size)});
 }
 
 Confirmation confirmationFor(const ISOInfo& image, const UsbDisk& disk) {
@@ -67,6 +70,8 @@ Confirmation confirmationFor(const ISOInfo& image, const UsbDisk& disk) {
   text += secureBootParagraph(image.secureBoot);
   if (image.kind == ISOKind::plain)
     text += QStringLiteral("\n\n") + L("Note: this ISO has no USB boot record, so the stick may not start a computer.");
+  if (image.kind == ISOKind::disk && image.layout.table == DiskLayout::Table::none)
+    text += QStringLiteral("\n\n") + L("Note: this image has no partition table, so the stick may not start a computer.");
   confirmation.informative = text;
   return confirmation;
 }
@@ -93,7 +98,8 @@ void MainWindow::writePressed() {
   if (!iso || !disk || isWriting()) return;
   const ISOInfo image = *iso;
 
-  if (disk->size < image.size) {
+  // A size the container doesn't record is checked as the write reaches the stick's end.
+  if (image.bytesToWrite() && disk->size < *image.bytesToWrite()) {
     auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quorvel"), L("This USB stick is too small"),
                                   QMessageBox::Ok, this);
     alert->setInformativeText(tooSmallText(image, *disk));

@@ -18,6 +18,10 @@ constexpr std::array windowsMarkers{"sources/install.wim", "sources/install.esd"
 constexpr std::array certificateNames{"Microsoft Corporation UEFI CA", "Microsoft UEFI CA 2023",
                                       "Microsoft Windows Production PCA"};
 
+// Enough for the partition tables and the first FAT partition's root folder
+// on the usual layouts (a Raspberry Pi's starts at 4 MiB).
+constexpr qint64 headSize = 16 * 1024 * 1024;
+
 }  // namespace
 
 QString toText(ISOKind kind) {
@@ -25,6 +29,7 @@ QString toText(ISOKind kind) {
     case ISOKind::hybrid: return QStringLiteral("hybrid");
     case ISOKind::windows: return QStringLiteral("windows");
     case ISOKind::plain: return QStringLiteral("plain");
+    case ISOKind::disk: return QStringLiteral("disk");
   }
   return {};
 }
@@ -47,15 +52,46 @@ std::optional<ISOInfo> ISOInfo::inspect(const QUrl& url) {
   const qint64 size = attributes.size();
   if (size <= 0) return std::nullopt;
 
-  QFile image(path);
-  if (!image.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return std::nullopt;
-  const QByteArray bootBlock = image.read(512);
-  const bool hasBootRecord = bootBlock.size() == 512 && static_cast<unsigned char>(bootBlock[510]) == 0x55 &&
-                             static_cast<unsigned char>(bootBlock[511]) == 0xAA;
-  const ISOKind provisional = hasBootRecord ? ISOKind::hybrid : ISOKind::plain;
-
-  if (isWindows(url)) return ISOInfo{url, size, ISOKind::windows, SecureBoot::signed_};
-  return ISOInfo{url, size, provisional, secureBootCheck(url)};
+  ISOInfo info;
+  info.url = url;
+  info.size = size;
+  OpenedImage opened = openImage(path);
+  if (const auto* failure = std::get_if<ImageFailure>(&opened)) {
+    if (failure->kind == ImageFailure::Kind::cantOpen || failure->kind == ImageFailure::Kind::readFailed)
+      return std::nullopt;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) info.compression = compressionOf(file.read(8));
+    info.problem = *failure;
+    return info;
+  }
+  ImageStream& stream = *std::get<std::unique_ptr<ImageStream>>(opened);
+  info.compression = stream.compression();
+  if (info.compression != Compression::none) info.contentSize = stream.size();
+  auto head = readHead(stream, headSize);
+  if (const auto* failure = std::get_if<ImageFailure>(&head)) {
+    if (failure->kind == ImageFailure::Kind::readFailed) return std::nullopt;
+    info.problem = *failure;
+    return info;
+  }
+  const QByteArray& content = std::get<QByteArray>(head);
+  if (content.isEmpty()) return std::nullopt;
+  info.layout = DiskLayout::read(content);
+  if (!info.layout.iso9660 && (info.compression != Compression::none || info.layout.table != DiskLayout::Table::none)) {
+    info.kind = ISOKind::disk;
+    return info;
+  }
+  const bool hasBootRecord = content.size() >= 512 && static_cast<unsigned char>(content[510]) == 0x55 &&
+                             static_cast<unsigned char>(content[511]) == 0xAA;
+  info.kind = hasBootRecord ? ISOKind::hybrid : ISOKind::plain;
+  // A compressed ISO is written as it is: nothing to attach or look into.
+  if (info.compression != Compression::none) return info;
+  if (isWindows(url)) {
+    info.kind = ISOKind::windows;
+    info.secureBoot = SecureBoot::signed_;
+    return info;
+  }
+  info.secureBoot = secureBootCheck(url);
+  return info;
 }
 
 bool ISOInfo::isWindows(const QUrl& url) {

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/DiskLayout.h"
+#include "core/ImageStream.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -12,6 +15,7 @@ enum class ISOKind {
   hybrid,   // carries a USB boot record (0x55 0xAA at bytes 510–511), not Windows
   windows,  // a Windows installer
   plain,    // neither
+  disk,     // a disk image: a partition table and no ISO 9660 volume
 };
 
 // How the image's UEFI loader stands with Secure Boot. `signed` and
@@ -24,7 +28,7 @@ enum class SecureBoot {
   unknown,    // none of these, or not readable as ISO 9660
 };
 
-// "hybrid", "windows", "plain"; "signed", "unsigned", "armOnly", "noUEFI", "unknown".
+// "hybrid", "windows", "plain", "disk"; "signed", "unsigned", "armOnly", "noUEFI", "unknown".
 QString toText(ISOKind kind);
 QString toText(SecureBoot secureBoot);
 
@@ -34,10 +38,22 @@ struct ISOInfo {
   qint64 size = 0;
   ISOKind kind = ISOKind::plain;
   SecureBoot secureBoot = SecureBoot::unknown;
+  Compression compression = Compression::none;
+  // A compressed image's content size, where its container records it.
+  std::optional<qint64> contentSize;
+  DiskLayout layout;
+  // Why it can't be written (a damaged archive, a zip of several images).
+  std::optional<ImageFailure> problem;
 
   friend bool operator==(const ISOInfo&, const ISOInfo&) = default;
 
-  // Inspects the image file at `url`: its first 512 bytes, whether the
+  // The bytes the stick gets; absent where the container doesn't record them.
+  std::optional<qint64> bytesToWrite() const {
+    return compression == Compression::none ? std::optional<qint64>(size) : contentSize;
+  }
+
+  // Inspects the image file at `url`: its content's first megabytes
+  // (decompressed where it is compressed), and for an ISO file whether the
   // attached image holds a Windows marker file, and its loaders. Absent when
   // the file can't be read at all. Blocks (runs the disk image tool twice).
   static std::optional<ISOInfo> inspect(const QUrl& url);

@@ -3,6 +3,7 @@
 #include "core/Disks.h"
 #include "core/FileDescriptor.h"
 #include "core/HashStage.h"
+#include "core/ImageStream.h"
 #include "core/Localization.h"
 #include "core/Log.h"
 #include "core/ToolRunner.h"
@@ -40,8 +41,8 @@ constexpr int blocksInFlight = 8;
 
 qint64 roundUpTo(qint64 count, qint64 unit) { return (count + unit - 1) / unit * unit; }
 
-// Reads up to one block of the image. -1 on a read error.
-qint64 readBlock(QFile& image, char* buffer) {
+// Reads up to one block of the image's content. -1 on a failure.
+qint64 readBlock(ImageStream& image, char* buffer) {
   qint64 total = 0;
   while (total < RawWriter::blockSize) {
     const qint64 got = image.read(buffer + total, RawWriter::blockSize - total);
@@ -61,15 +62,17 @@ class WriteStages {
 public:
   // What became of one block.
   struct Outcome {
-    enum class Kind { written, writeFailed, readFailed, notWritten };
+    // end: the content ended before this offset; tooBig: it goes on past the stick's end.
+    enum class Kind { written, writeFailed, readFailed, tooBig, notWritten, end };
     Kind kind = Kind::notWritten;
     qint64 count = 0;
     int error = 0;
   };
 
-  WriteStages(BlockPool& pool, QFile& image, int device, qint64 total, qint64 sector, std::function<bool()> stopped)
+  WriteStages(BlockPool& pool, ImageStream& image, int device, qint64 capacity, qint64 sector,
+              std::function<bool()> stopped)
       : pool(pool), hasher(pool), stopped(std::move(stopped)),
-        reader([this, &image, total, sector] { readAhead(image, total, sector); }) {
+        reader([this, &image, capacity, sector] { readAhead(image, capacity, sector); }) {
     for (int index = 0; index < RawWriter::writesInFlight; ++index)
       writers.emplace_back([this, device, sector] { writeBlocks(device, sector); });
   }
@@ -90,7 +93,8 @@ public:
     std::lock_guard guard(lock);
     outcomes.emplace(offset, taken);
     for (const auto& [at, outcome] : outcomes) {
-      if (outcome.kind == Outcome::Kind::writeFailed || outcome.kind == Outcome::Kind::readFailed)
+      if (outcome.kind == Outcome::Kind::writeFailed || outcome.kind == Outcome::Kind::readFailed ||
+          outcome.kind == Outcome::Kind::tooBig)
         return std::pair{at, outcome};
     }
     return std::nullopt;
@@ -118,21 +122,23 @@ private:
     }
   }
 
-  void readAhead(QFile& image, qint64 total, qint64 sector) {
-    for (qint64 offset = 0; offset < total;) {
+  // Reads to the content's end, which a block of no data marks; one that
+  // would go past the stick's `capacity` is marked instead of written.
+  void readAhead(ImageStream& image, qint64 capacity, qint64 sector) {
+    for (qint64 offset = 0;;) {
       Block* block = pool.take(2);
       if (!block) break;
       const qint64 count = readBlock(image, block->buffer.data());
       block->offset = offset;
-      if (count <= 0) {
-        block->count = -1;
+      block->count = count;
+      if (count > 0 && offset + roundUpTo(count, sector) > capacity) block->count = tooBigMark;
+      if (block->count <= 0) {
         pool.release(block);  // nothing for the hasher
         toWrite.push(block);
         break;
       }
       // Uncached writes come in whole sectors; the tail is padded with zeros.
       std::memset(block->buffer.data() + count, 0, static_cast<size_t>(roundUpTo(count, sector) - count));
-      block->count = count;
       hasher.push(block);
       toWrite.push(block);
       offset += count;
@@ -150,12 +156,16 @@ private:
         std::lock_guard taking(issueLock);
         block = toWrite.pop();
         if (!block) return;
-        issue = block->count >= 0 && !halted.load() && !stopped();
+        issue = block->count > 0 && !halted.load() && !stopped();
         if (!issue) halted.store(true);
       }
       Outcome outcome;
       outcome.count = block->count;
-      if (block->count < 0) {
+      if (block->count == 0) {
+        outcome.kind = Outcome::Kind::end;
+      } else if (block->count == tooBigMark) {
+        outcome.kind = Outcome::Kind::tooBig;
+      } else if (block->count < 0) {
         outcome.kind = Outcome::Kind::readFailed;
       } else if (issue) {
         const qint64 length = roundUpTo(block->count, sector);
@@ -163,7 +173,7 @@ private:
         outcome.kind = wrote == length ? Outcome::Kind::written : Outcome::Kind::writeFailed;
         if (wrote != length) outcome.error = wrote < 0 ? errno : EIO;
       }
-      if (outcome.kind == Outcome::Kind::writeFailed || outcome.kind == Outcome::Kind::readFailed) halted.store(true);
+      if (outcome.kind != Outcome::Kind::written) halted.store(true);
       const qint64 offset = block->offset;
       pool.release(block);
       {
@@ -173,6 +183,8 @@ private:
       arrived.notify_all();
     }
   }
+
+  static constexpr qint64 tooBigMark = -2;
 
   BlockPool& pool;
   BlockQueue toWrite;
@@ -254,22 +266,40 @@ private:
 
 }  // namespace
 
+QString RawWriter::imageText(const QString& iso, const QString& image) const { return diskImage ? image : iso; }
+
+QString RawWriter::imageFailureText(const ImageFailure& failure) const {
+  switch (failure.kind) {
+    case ImageFailure::Kind::cantOpen: return imageText(L("Can't open the ISO file."), L("Can't open the image file."));
+    case ImageFailure::Kind::readFailed: return imageText(L("Reading the ISO file failed."), L("Reading the image file failed."));
+    default: return describe(failure);
+  }
+}
+
 WriterEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send) {
   if (const auto refusal = checkTarget(disk)) return Event::failed(*refusal);
 
-  QFile readHandle(image.toLocalFile());
-  if (!readHandle.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return Event::failed(L("Can't open the ISO file."));
-  const QFileInfo attributes(image.toLocalFile());
-  const qint64 total = attributes.exists() ? attributes.size() : 0;
-  if (total <= 0) return Event::failed(L("The ISO file is empty."));
-  if (disk.size < total) return Event::failed(L("The ISO file is bigger than the USB stick."));
+  OpenedImage opened = openImage(image.toLocalFile());
+  if (const auto* failure = std::get_if<ImageFailure>(&opened)) return Event::failed(imageFailureText(*failure));
+  ImageStream& content = *std::get<std::unique_ptr<ImageStream>>(opened);
+  // Where the container doesn't record the content's size, progress counts
+  // the file's bytes read, and the stick's end is found when it is reached.
+  const std::optional<qint64> known = content.size();
+  if (known && *known <= 0) return Event::failed(imageText(L("The ISO file is empty."), L("The image file is empty.")));
+  if (known && disk.size < *known)
+    return Event::failed(imageText(L("The ISO file is bigger than the USB stick."), L("The image is bigger than the USB stick.")));
+  const qint64 total = known.value_or(content.fileSize());
+  const auto progressAt = [&](qint64 written) { return known ? written : std::min(content.fileBytesRead(), total); };
 
-  OpenedStick opened = openStick(disk, [this] { return isCancelled(); });
-  if (const auto* end = std::get_if<WriterEvent>(&opened)) return *end;
-  FileDescriptor& device = *std::get<std::unique_ptr<FileDescriptor>>(opened);
+  OpenedStick openedStick = openStick(disk, [this] { return isCancelled(); });
+  if (const auto* end = std::get_if<WriterEvent>(&openedStick)) return *end;
+  FileDescriptor& device = *std::get<std::unique_ptr<FileDescriptor>>(openedStick);
   const QString diskTool = platform::locations().diskTool;
   // Uncached transfers come in whole logical blocks: 512 bytes, or 4096 on 4Kn devices.
   const qint64 sector = std::max(sectorSize, platform::logicalBlockSize(device.get()));
+  // The device's own end, which the disk tool's figure may round.
+  const off_t end = ::lseek(device.get(), 0, SEEK_END);
+  const qint64 capacity = end > 0 ? static_cast<qint64>(end) : disk.size;
 
   ProgressTimer timer;
 
@@ -278,25 +308,30 @@ WriterEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& s
 
   // Write pass.
   QByteArray written;
+  qint64 length = 0;
   {
-    WriteStages stages(pool, readHandle, device.get(), total, sector, [this] { return isCancelled(); });
+    WriteStages stages(pool, content, device.get(), capacity, sector, [this] { return isCancelled(); });
     send(Event::progress(WritePhase::write, 0, total));
-    for (qint64 done = 0; done < total;) {
-      const WriteStages::Outcome outcome = stages.at(done);
+    for (;;) {
+      const WriteStages::Outcome outcome = stages.at(length);
+      if (outcome.kind == WriteStages::Outcome::Kind::end) break;
       if (outcome.kind != WriteStages::Outcome::Kind::written) {
-        const auto failed = stages.stop(done, outcome);
+        const auto failed = stages.stop(length, outcome);
         // Blocks are issued in order: a stop before the first one left the stick as it was.
-        if (!failed) return Event::failed(done == 0 ? L("Stopped. Nothing was written.") : stoppedIncompleteMessage());
+        if (!failed) return Event::failed(length == 0 ? L("Stopped. Nothing was written.") : stoppedIncompleteMessage());
         if (failed->second.kind == WriteStages::Outcome::Kind::readFailed)
-          return Event::failed(L("Reading the ISO file failed."));
+          return Event::failed(imageFailureText(content.failure()));
+        if (failed->second.kind == WriteStages::Outcome::Kind::tooBig)
+          return Event::failed(imageText(L("The ISO file is bigger than the USB stick."), L("The image is bigger than the USB stick.")));
         return Event::failed(failureOnStick(
             disk, fill(L("Writing failed at %lld MB (%@). Try another USB port or stick."),
                        {QString::number(failed->first / megabyte),
                         QString::fromLocal8Bit(std::strerror(failed->second.error))})));
       }
-      done += outcome.count;
-      if (timer.due()) send(Event::progress(WritePhase::write, done, total));
+      length += outcome.count;
+      if (timer.due()) send(Event::progress(WritePhase::write, progressAt(length), total));
     }
+    if (length == 0) return Event::failed(imageText(L("The ISO file is empty."), L("The image file is empty.")));
     ::fsync(device.get());
     written = stages.digest();
   }
@@ -305,24 +340,24 @@ WriterEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& s
   QByteArray readBack;
   {
     HashStage hasher(pool);
-    send(Event::progress(WritePhase::verify, 0, total));
-    ReadBackStages readers(device.get(), total, sector, pool);
-    for (qint64 offset = 0; offset < total;) {
+    send(Event::progress(WritePhase::verify, 0, length));
+    ReadBackStages readers(device.get(), length, sector, pool);
+    for (qint64 offset = 0; offset < length;) {
       if (isCancelled()) return Event::failed(stoppedInCheckMessage());
       Block* block = readers.at(offset);
       if (block->count < 0)
         return Event::failed(failureOnStick(disk, fill(L("Reading back failed at %lld MB."), {QString::number(offset / megabyte)})));
       offset += block->count;
       hasher.push(block);
-      if (timer.due()) send(Event::progress(WritePhase::verify, hasher.hashedBytes(), total));
+      if (timer.due()) send(Event::progress(WritePhase::verify, hasher.hashedBytes(), length));
     }
     readBack = hasher.finish();
-    if (timer.due()) send(Event::progress(WritePhase::verify, total, total));
+    if (timer.due()) send(Event::progress(WritePhase::verify, length, length));
   }
 
   if (readBack != written)
     return Event::failed(failureOnStick(
-        disk, L("The check failed: what's on the USB stick is not the same as the ISO. The stick may be faulty.")));
+        disk, imageText(L("The check failed: what's on the USB stick is not the same as the ISO. The stick may be faulty."), L("The check failed: what's on the USB stick is not the same as the image. The stick may be faulty."))));
   device.close();
   runTool(diskTool, {QStringLiteral("eject"), disk.id});
   return Event::finished();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/FileDescriptor.h"
+#include "core/ImageStream.h"
 #include "core/StickWriter.h"
 #include "core/UsbDisk.h"
 #include "platform/Authorization.h"
@@ -19,6 +20,9 @@ namespace quorvel {
 // compares SHA-256 digests, then ejects the stick.
 class RawWriter : public StickWriter {
 public:
+  // `diskImage`: the image is a disk image, not an ISO, and the texts say so.
+  explicit RawWriter(bool diskImage = false) : diskImage(diskImage) {}
+
   using Event = WriterEvent;
   using AuthResult = platform::AuthorizationResult;
 
@@ -57,6 +61,13 @@ public:
 protected:
   WriterEvent run(const QUrl& image, const UsbDisk& disk, const Send& send) override;
   QString logPrefix() const override { return {}; }
+
+private:
+  // The text about the image, in an ISO's words or a disk image's.
+  QString imageText(const QString& iso, const QString& image) const;
+  QString imageFailureText(const ImageFailure& failure) const;
+
+  bool diskImage = false;
 };
 
 }  // namespace quorvel

@@ -9,6 +9,7 @@ namespace quorvel {
 std::shared_ptr<StickWriter> writerFor(ISOKind kind) {
   switch (kind) {
     case ISOKind::windows: return std::make_shared<WindowsWriter>();
+    case ISOKind::disk: return std::make_shared<RawWriter>(true);
     case ISOKind::hybrid:
     case ISOKind::plain: break;
   }

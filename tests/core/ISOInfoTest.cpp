@@ -48,6 +48,13 @@ const Verdict realImages[] = {
     {"windows-no-udf.iso", ISOKind::windows, SecureBoot::signed_},
 };
 
+// The verdict without the partition layout, which DiskLayout's tests judge.
+std::optional<ISOInfo> verdictOf(const QUrl& url) {
+  std::optional<ISOInfo> info = ISOInfo::inspect(url);
+  if (info) info->layout = {};
+  return info;
+}
+
 }  // namespace
 
 TEST(ISOInfo, JudgesRealImages) {
@@ -56,7 +63,7 @@ TEST(ISOInfo, JudgesRealImages) {
     tool.clearCalls();
     const QString path = testImage(verdict.image);
     const QUrl url = QUrl::fromLocalFile(path);
-    EXPECT_EQ(ISOInfo::inspect(url), (ISOInfo{.url = url, .size = QFileInfo(path).size(), .kind = verdict.kind, .secureBoot = verdict.secureBoot}))
+    EXPECT_EQ(verdictOf(url), (ISOInfo{.url = url, .size = QFileInfo(path).size(), .kind = verdict.kind, .secureBoot = verdict.secureBoot}))
         << verdict.image;
 
     // One attach at a fresh quorvel-iso-UUID folder, one detach, nothing left.
@@ -112,7 +119,7 @@ TEST(ISOInfo, FilesThatAreNotImages) {
   for (const auto& [url, expected] : cases) {
     ISOInfo withUrl = expected;
     withUrl.url = url;
-    EXPECT_EQ(ISOInfo::inspect(url), withUrl) << url.toString().toStdString();
+    EXPECT_EQ(verdictOf(url), withUrl) << url.toString().toStdString();
   }
   EXPECT_TRUE(tool.temporaryEntries().isEmpty());
 }

@@ -1,0 +1,135 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/CompressedStreams.h"
+#include "core/Localization.h"
+
+#include <QFileInfo>
+
+namespace quorvel {
+
+namespace {
+
+bool startsWith(QByteArrayView head, QByteArrayView magic) { return head.size() >= magic.size() && head.first(magic.size()) == magic; }
+
+// An uncompressed image: the file itself.
+class PlainStream : public ImageStream {
+public:
+  PlainStream(const QString& path, qint64 size) : file(path) {
+    size_ = size;
+    fileSize_ = size;
+  }
+  bool open() { return file.open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
+
+  qint64 read(char* buffer, qint64 capacity) override {
+    qint64 total = 0;
+    while (total < capacity) {
+      const qint64 got = file.read(buffer + total, capacity - total);
+      if (got < 0) {
+        failure_ = {ImageFailure::Kind::readFailed, {}};
+        return -1;
+      }
+      if (got == 0) break;
+      total += got;
+      read_.fetch_add(got, std::memory_order_relaxed);
+    }
+    return total;
+  }
+  qint64 fileBytesRead() const override { return read_.load(std::memory_order_relaxed); }
+
+private:
+  QFile file;
+  std::atomic<qint64> read_{0};
+};
+
+}  // namespace
+
+QString toText(Compression compression) {
+  switch (compression) {
+    case Compression::none: return QStringLiteral("none");
+    case Compression::xz: return QStringLiteral("xz");
+    case Compression::gzip: return QStringLiteral("gzip");
+    case Compression::bzip2: return QStringLiteral("bzip2");
+    case Compression::zstd: return QStringLiteral("zstd");
+    case Compression::zip: return QStringLiteral("zip");
+  }
+  return {};
+}
+
+Compression compressionOf(QByteArrayView head) {
+  if (startsWith(head, QByteArrayView("\xFD" "7zXZ\0", 6))) return Compression::xz;
+  if (startsWith(head, "\x1F\x8B")) return Compression::gzip;
+  if (startsWith(head, "BZh") && head.size() >= 4 && head[3] >= '1' && head[3] <= '9') return Compression::bzip2;
+  if (startsWith(head, "\x28\xB5\x2F\xFD")) return Compression::zstd;
+  // A zip begins with its first entry, or (holding nothing) with its end record.
+  if (startsWith(head, "PK\x03\x04") || startsWith(head, "PK\x05\x06")) return Compression::zip;
+  return Compression::none;
+}
+
+bool FileInput::open(const QString& path) {
+  file_.setFileName(path);
+  return file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+}
+
+bool FileInput::refill() {
+  if (available() > 0 || ended) return true;
+  filled = 0;
+  taken = 0;
+  while (filled < chunkSize) {
+    const qint64 got = file_.read(chunk.data() + filled, chunkSize - filled);
+    if (got < 0) return false;
+    if (got == 0) {
+      ended = true;
+      break;
+    }
+    filled += got;
+  }
+  read_.fetch_add(filled, std::memory_order_relaxed);
+  return true;
+}
+
+OpenedImage openImage(const QString& path) {
+  const QFileInfo attributes(path);
+  QFile probe(path);
+  if (path.isEmpty() || !attributes.isFile() || !probe.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    return ImageFailure{ImageFailure::Kind::cantOpen, {}};
+  const qint64 fileSize = attributes.size();
+  const QByteArray head = probe.read(8);
+  probe.close();
+  switch (compressionOf(head)) {
+    case Compression::xz: return openXz(path, fileSize);
+    case Compression::gzip: return openGzip(path, fileSize);
+    case Compression::bzip2: return openBzip2(path, fileSize);
+    case Compression::zstd: return openZstd(path, fileSize);
+    case Compression::zip: return openZip(path, fileSize);
+    case Compression::none: break;
+  }
+  auto plain = std::make_unique<PlainStream>(path, fileSize);
+  if (!plain->open()) return ImageFailure{ImageFailure::Kind::cantOpen, {}};
+  return plain;
+}
+
+QString describe(const ImageFailure& failure) {
+  switch (failure.kind) {
+    case ImageFailure::Kind::cantOpen:
+    case ImageFailure::Kind::readFailed: return L("Can't read this file.");
+    case ImageFailure::Kind::damaged: return fill(L("The image is damaged (%@)."), {failure.detail});
+    case ImageFailure::Kind::severalImages:
+      return fill(L("This zip file holds more than one image (%@). Unpack it and choose one."), {failure.detail});
+    case ImageFailure::Kind::noImage: return L("This zip file holds no disk image.");
+  }
+  return {};
+}
+
+std::variant<QByteArray, ImageFailure> readHead(ImageStream& stream, qint64 count) {
+  QByteArray head(count, Qt::Uninitialized);
+  qint64 filled = 0;
+  while (filled < count) {
+    const qint64 got = stream.read(head.data() + filled, count - filled);
+    if (got < 0) return stream.failure();
+    if (got == 0) break;
+    filled += got;
+  }
+  head.truncate(filled);
+  return head;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <variant>
+
+namespace quorvel {
+
+// How an image file holds its content, judged by its first bytes.
+enum class Compression { none, xz, gzip, bzip2, zstd, zip };
+
+// "none", "xz", "gzip", "bzip2", "zstd", "zip": the log's and the diagnostics' names.
+QString toText(Compression compression);
+
+// The container whose magic bytes begin `head`; `none` for anything else.
+Compression compressionOf(QByteArrayView head);
+
+// Why an image can't be read, or can't be read to its end.
+struct ImageFailure {
+  enum class Kind {
+    cantOpen,      // the file won't open
+    readFailed,    // the file system reported an error
+    damaged,       // the container says its data is broken or cut short
+    severalImages, // a zip with more than one image: `detail` names them
+    noImage,       // a zip with nothing that could be one
+  };
+  Kind kind = Kind::cantOpen;
+  QString detail;  // damaged: the library's words; severalImages: the names
+
+  friend bool operator==(const ImageFailure&, const ImageFailure&) = default;
+};
+
+// An image's content as it is decompressed, one stretch after another.
+// Reads happen on one thread; `fileBytesRead` may be asked from another.
+class ImageStream {
+public:
+  virtual ~ImageStream() = default;
+
+  // Up to `capacity` bytes of content into `buffer`: their count, 0 at the
+  // end, -1 on a failure, which `failure` then describes.
+  virtual qint64 read(char* buffer, qint64 capacity) = 0;
+
+  // The content's size where the container records it: never for bzip2,
+  // for gzip only below 4 GiB where it agrees with the file's size.
+  std::optional<qint64> size() const { return size_; }
+  // Bytes of the file taken so far: the progress where the size is unknown.
+  virtual qint64 fileBytesRead() const = 0;
+  qint64 fileSize() const { return fileSize_; }
+  Compression compression() const { return compression_; }
+  const ImageFailure& failure() const { return failure_; }
+
+protected:
+  std::optional<qint64> size_;
+  qint64 fileSize_ = 0;
+  Compression compression_ = Compression::none;
+  ImageFailure failure_;
+};
+
+// The failure in the user's words: "Can't read this file." where the file
+// itself failed, else what is wrong with its content.
+QString describe(const ImageFailure& failure);
+
+using OpenedImage = std::variant<std::unique_ptr<ImageStream>, ImageFailure>;
+
+// Opens the image file at `path` for reading its content, decompressing on
+// the fly. What the container can tell without decompressing (an xz index, a
+// zstd frame's sizes, a zip's directory) is checked here, so damage found
+// there ends it before anything else is done.
+OpenedImage openImage(const QString& path);
+
+// The first `count` bytes of the content (fewer where it is shorter), or why not.
+std::variant<QByteArray, ImageFailure> readHead(ImageStream& stream, qint64 count);
+
+}  // namespace quorvel
