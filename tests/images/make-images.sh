@@ -71,4 +71,55 @@ genisoimage -quiet -udf -allow-lowercase -relaxed-filenames -G "$work/boot-secto
 # The same tree without the UDF bridge, as an image the tool may fail to attach.
 genisoimage -quiet -allow-lowercase -relaxed-filenames -o "$out/windows-no-udf.iso" "$work/windows" 2>/dev/null
 
+# Disk images as board and appliance builders make them: partitioned with
+# sfdisk, FAT made with mkfs.fat at the partition's offset, files put in with mtools.
+fat() {  # IMAGE START_SECTOR SECTORS LABEL [mkfs options]
+  local image=$1 start=$2 sectors=$3 label=$4
+  shift 4
+  mkfs.fat -S 512 --offset "$start" -n "$label" "$@" "$image" $((sectors / 2)) >/dev/null 2>&1
+}
+put() {  # IMAGE START_SECTOR FILE DESTINATION
+  mcopy -o -i "$1@@$(($2 * 512))" "$3" "::$4"
+}
+head -c $((3 * 1024 * 1024)) /dev/urandom > "$work/data.bin"
+printf 'menuentry "Linux" {}\n' > "$work/grub.cfg"
+
+# GPT: an EFI system partition with a loader, and a FAT data partition with files.
+truncate -s 48M "$out/disk-gpt.img"
+printf 'label: gpt\nstart=2048, size=32768, type=U\nstart=34816, size=59392, type=L\n' | sfdisk -q "$out/disk-gpt.img"
+fat "$out/disk-gpt.img" 2048 32768 EFI
+mmd -i "$out/disk-gpt.img@@$((2048 * 512))" ::EFI ::EFI/BOOT
+put "$out/disk-gpt.img" 2048 "$grub" EFI/BOOT/BOOTX64.EFI
+put "$out/disk-gpt.img" 2048 "$work/grub.cfg" EFI/BOOT/grub.cfg
+fat "$out/disk-gpt.img" 34816 59392 DATA
+put "$out/disk-gpt.img" 34816 "$work/data.bin" data.bin
+
+# A Raspberry Pi image: MBR, FAT32 "bootfs" at 4 MiB with the firmware, a Linux partition after it.
+truncate -s 80M "$out/raspberry-pi.img"
+printf 'label: dos\nstart=8192, size=73728, type=c\nstart=81920, type=83\n' | sfdisk -q "$out/raspberry-pi.img"
+fat "$out/raspberry-pi.img" 8192 73728 bootfs -F 32 -s 1
+for firmware in start4.elf bootcode.bin fixup4.dat; do
+  printf '%s\n' "$firmware" > "$work/$firmware"
+  put "$out/raspberry-pi.img" 8192 "$work/$firmware" "$firmware"
+done
+printf 'arm_64bit=1\n' > "$work/config.txt"
+put "$out/raspberry-pi.img" 8192 "$work/config.txt" config.txt
+
+# An older PC's disk: MBR with boot code (isolinux's), one active FAT partition.
+truncate -s 16M "$out/legacy-bios.img"
+printf 'label: dos\nstart=2048, type=6, bootable\n' | sfdisk -q "$out/legacy-bios.img"
+dd if="$mbr" of="$out/legacy-bios.img" bs=432 count=1 conv=notrunc status=none
+fat "$out/legacy-bios.img" 2048 30720 BOOT
+
+# The GPT image in every container people download them in.
+gpt=$out/disk-gpt.img
+xz -T2 --block-size=4MiB -k -c "$gpt" > "$out/disk-gpt.img.xz"
+gzip -k -c "$gpt" > "$out/disk-gpt.img.gz"
+bzip2 -k -c "$gpt" > "$out/disk-gpt.img.bz2"
+zstd -q -c "$gpt" > "$out/disk-gpt.img.zst"
+zstd -q -c --no-content-size < "$gpt" > "$out/disk-gpt-streamed.img.zst"
+(cd "$out" && zip -q disk-gpt.zip disk-gpt.img)
+printf 'Flash disk-gpt.img to a stick.\n' > "$work/README.txt"
+(cd "$out" && zip -q -j disk-gpt-readme.zip "$gpt" "$work/README.txt")
+
 echo "images built in $out"

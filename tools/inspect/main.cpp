@@ -23,7 +23,14 @@ int main(int argc, char* argv[]) {
   if (info) {
     verdict = {{"kind", toText(info->kind)},
                {"secureBoot", toText(info->secureBoot)},
-               {"size", static_cast<double>(info->size)}};
+               {"size", static_cast<double>(info->size)},
+               {"compression", toText(info->compression)},
+               {"table", toText(info->layout.table)},
+               {"efiPartition", info->layout.efiPartition},
+               {"legacyBoot", info->layout.legacyBoot},
+               {"raspberryPi", info->layout.raspberryPi}};
+    if (const auto content = info->bytesToWrite()) verdict.insert("contentSize", static_cast<double>(*content));
+    if (info->problem) verdict.insert("problem", describe(*info->problem));
   } else {
     verdict = {{"error", "unreadable"}};
   }
