@@ -528,3 +528,79 @@ TEST(WriterEvents, FinalEventsRenderForTheLog) {
   EXPECT_EQ(logRendering(WriterEvent::failed(QString::fromUtf8("a\\b\"c'd\te\nf\rg") + QChar(0) + "h — ü")),
             QString::fromUtf8("failed(\"a\\\\b\\\"c\\'d\\te\\nf\\rg\\0h — ü\")"));
 }
+
+// Disk images in each container, decompressed as they are written: the stick
+// holds the image byte for byte, and the check covers exactly its bytes.
+TEST_F(WriterTest, CompressedImagesAreWrittenAndChecked) {
+  LoopDevice loop(64 * MiB);
+  ASSERT_TRUE(loop.isValid());
+  const StickAuthopen stickAuthopen(loop);
+  Consent consent(platform::AuthorizationResult::Kind::authorized, {}, 0);
+  const UsbDisk disk = stick("disk" + loop.sequence(), 64 * MiB);
+  QFile original(QUORVEL_TEST_IMAGES "/disk-gpt.img");
+  ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+  const QByteArray image = original.readAll();
+  const qint64 size = image.size();
+
+  for (const char* name : {"disk-gpt.img.xz", "disk-gpt.img.gz", "disk-gpt.img.bz2", "disk-gpt.img.zst", "disk-gpt.zip"}) {
+    SCOPED_TRACE(name);
+    {
+      QFile device(loop.device());
+      ASSERT_TRUE(device.open(QIODevice::WriteOnly));
+      device.write(QByteArray(size + MiB, char(0xEE)));
+    }
+    const QString path = QUORVEL_TEST_IMAGES "/" + QString::fromLatin1(name);
+    const WriterRun run = runWriter(std::make_shared<RawWriter>(true), path, disk);
+    ASSERT_EQ(run.final(), WriterEvent::finished());
+    const QByteArray written = loop.contents(size + 512);
+    EXPECT_TRUE(written.left(size) == image);
+    EXPECT_EQ(written.mid(size, 512), QByteArray(512, char(0xEE)));  // not one byte more
+    EXPECT_TRUE(run.events.contains(WriterEvent::progress(WritePhase::verify, 0, size)));
+    // bzip2 records no size: its progress counts the file's bytes.
+    const qint64 total = QByteArray(name).endsWith(".bz2") ? QFileInfo(path).size() : size;
+    for (const WriterEvent& event : run.progress(WritePhase::write)) {
+      EXPECT_EQ(event.total, total);
+      EXPECT_LE(event.done, total);
+    }
+  }
+}
+
+TEST_F(WriterTest, DamagedOrOversizedCompressedImagesNeverEndWell) {
+  LoopDevice loop(16 * MiB);
+  ASSERT_TRUE(loop.isValid());
+  const StickAuthopen stickAuthopen(loop);
+  Consent consent(platform::AuthorizationResult::Kind::authorized, {}, 0);
+  const QString identifier = "disk" + loop.sequence();
+  const UsbDisk disk = stick(identifier, 16 * MiB);
+  // A few KB that expand to 64 MiB: the xz index says so; bzip2 doesn't.
+  const QString zeros = directory.filePath("zeros");
+  const ToolOutput made = runTool("/bin/bash", {"-c", "cd '" + directory.path() +
+                                                        "' && head -c 64M /dev/zero | tee >(xz -1 > bomb.img.xz) | "
+                                                        "bzip2 -1 > bomb.img.bz2; cp '" QUORVEL_TEST_IMAGES
+                                                        "/disk-gpt.img.gz' cut.img.gz && truncate -s 2M cut.img.gz"});
+  ASSERT_EQ(made.code, 0) << made.text().toStdString();
+  EXPECT_LT(QFileInfo(directory.filePath("bomb.img.xz")).size(), 64 * 1024);
+
+  // Known from the container: refused before anything is asked or touched.
+  EXPECT_EQ(runWriter(std::make_shared<RawWriter>(true), directory.filePath("bomb.img.xz"), disk).events,
+            QList{WriterEvent::failed("The image is bigger than the USB stick.")});
+  EXPECT_EQ(consent.asked, 0);
+
+  // Found at the stick's end, or where the damage begins.
+  const struct {
+    const char* image;
+    const char* message;
+  } cases[] = {
+      {"bomb.img.bz2", "The image is bigger than the USB stick."},
+      {"cut.img.gz", "The image is damaged (gzip data ends too early)."},
+  };
+  for (const auto& testCase : cases) {
+    const WriterRun run = runWriter(std::make_shared<RawWriter>(true), directory.filePath(testCase.image), disk);
+    EXPECT_EQ(run.final(), WriterEvent::failed(testCase.message)) << testCase.image;
+    EXPECT_TRUE(run.progress(WritePhase::verify).isEmpty()) << testCase.image;
+  }
+  EXPECT_FALSE(ran({"eject", identifier}));
+  // An ISO keeps its own words.
+  EXPECT_EQ(runWriter(std::make_shared<RawWriter>(), directory.filePath("cut.img.gz"), disk).final(),
+            WriterEvent::failed("The image is damaged (gzip data ends too early)."));
+}

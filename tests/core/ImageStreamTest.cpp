@@ -1,0 +1,163 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Compressed images read through the formats' own libraries: the content,
+// the recorded size, and damage, on files made by Debian's compressors.
+#include "core/ImageStream.h"
+#include "core/ToolRunner.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using namespace quorvel;
+
+namespace {
+
+QString testImage(const QString& name) { return QStringLiteral(QUORVEL_TEST_IMAGES "/") + name; }
+
+QByteArray fileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+
+void shell(const QString& command) {
+  const ToolOutput output = runTool(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command});
+  ASSERT_EQ(output.code, 0) << command.toStdString() << ": " << output.text().toStdString();
+}
+
+// The whole content, read in the writer's blocks; or the failure that ended it.
+std::variant<QByteArray, ImageFailure> readAll(const QString& path) {
+  OpenedImage opened = openImage(path);
+  if (auto* failure = std::get_if<ImageFailure>(&opened)) return *failure;
+  ImageStream& stream = *std::get<std::unique_ptr<ImageStream>>(opened);
+  QByteArray content;
+  QByteArray block(4 * 1024 * 1024, Qt::Uninitialized);
+  for (;;) {
+    const qint64 got = stream.read(block.data(), block.size());
+    if (got < 0) return stream.failure();
+    if (got == 0) return content;
+    content.append(block.constData(), got);
+  }
+}
+
+}  // namespace
+
+TEST(ImageStream, EveryContainerGivesTheImageAndWhatItRecordsOfItsSize) {
+  const QByteArray image = fileBytes(testImage("disk-gpt.img"));
+  ASSERT_EQ(image.size(), 48 * 1024 * 1024);
+  const std::optional<qint64> size = image.size();
+  const struct {
+    const char* file;
+    Compression compression;
+    std::optional<qint64> size;
+  } cases[] = {
+      {"disk-gpt.img", Compression::none, size},
+      {"disk-gpt.img.xz", Compression::xz, size},  // several blocks: the threaded decoder
+      {"disk-gpt.img.gz", Compression::gzip, size},
+      {"disk-gpt.img.bz2", Compression::bzip2, std::nullopt},
+      {"disk-gpt.img.zst", Compression::zstd, size},
+      {"disk-gpt-streamed.img.zst", Compression::zstd, std::nullopt},  // made from a pipe: no size in the frame
+      {"disk-gpt.zip", Compression::zip, size},
+      {"disk-gpt-readme.zip", Compression::zip, size},  // the image beside a README
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.file);
+    OpenedImage opened = openImage(testImage(testCase.file));
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<ImageStream>>(opened));
+    const ImageStream& stream = *std::get<std::unique_ptr<ImageStream>>(opened);
+    EXPECT_EQ(stream.compression(), testCase.compression);
+    EXPECT_EQ(stream.size(), testCase.size);
+    const auto content = readAll(testImage(testCase.file));
+    ASSERT_TRUE(std::holds_alternative<QByteArray>(content));
+    EXPECT_TRUE(std::get<QByteArray>(content) == image);
+  }
+}
+
+TEST(ImageStream, ContentDecidesNotTheName) {
+  QTemporaryDir directory;
+  const QString lyingIso = directory.filePath("debian.iso");
+  const QString plainXz = directory.filePath("plain.img.xz");
+  ASSERT_TRUE(QFile::copy(testImage("disk-gpt.img.xz"), lyingIso));
+  writeFile(plainXz, QByteArray(5000, 'x'));
+  const auto compressionOfFile = [](const QString& path) {
+    OpenedImage opened = openImage(path);
+    return std::get<std::unique_ptr<ImageStream>>(opened)->compression();
+  };
+  EXPECT_EQ(compressionOfFile(lyingIso), Compression::xz);
+  EXPECT_EQ(compressionOfFile(plainXz), Compression::none);
+  EXPECT_EQ(std::get<QByteArray>(readAll(plainXz)), QByteArray(5000, 'x'));
+}
+
+TEST(ImageStream, SeveralMembersOrStreamsAreOneImage) {
+  // `cat a.gz b.gz` and parallel bzip2 make one file of several parts.
+  QTemporaryDir directory;
+  const QString parts = directory.filePath("parts");
+  writeFile(parts + ".1", QByteArray(3'000'000, 'a'));
+  writeFile(parts + ".2", QByteArray(2'000'000, 'b'));
+  shell(QStringLiteral("cd '%1' && for c in gzip bzip2 'xz -0' 'zstd -q'; do for p in 1 2; do $c -c parts.$p > parts.$p.z; done;"
+                       " n=$(echo $c | cut -c1-2); cat parts.1.z parts.2.z > joined.$n; done")
+            .arg(directory.path()));
+  const QByteArray expected = QByteArray(3'000'000, 'a') + QByteArray(2'000'000, 'b');
+  for (const char* joined : {"joined.gz", "joined.bz", "joined.xz", "joined.zs"}) {
+    SCOPED_TRACE(joined);
+    const auto content = readAll(directory.filePath(joined));
+    ASSERT_TRUE(std::holds_alternative<QByteArray>(content));
+    EXPECT_TRUE(std::get<QByteArray>(content) == expected);
+  }
+}
+
+TEST(ImageStream, CutOrCorruptedArchivesAreDamagedNeverWhole) {
+  QTemporaryDir directory;
+  for (const char* name : {"disk-gpt.img.xz", "disk-gpt.img.gz", "disk-gpt.img.bz2", "disk-gpt.img.zst", "disk-gpt.zip"}) {
+    const QByteArray whole = fileBytes(testImage(name));
+    QByteArray flipped = whole;
+    flipped[whole.size() / 2] = char(flipped[whole.size() / 2] ^ 0x10);
+    const QString cutPath = directory.filePath(QStringLiteral("cut-") + name);
+    const QString flippedPath = directory.filePath(QStringLiteral("flipped-") + name);
+    writeFile(cutPath, whole.left(whole.size() / 2));
+    writeFile(flippedPath, flipped);
+    for (const QString& path : {cutPath, flippedPath}) {
+      SCOPED_TRACE(path.toStdString());
+      const auto content = readAll(path);
+      ASSERT_TRUE(std::holds_alternative<ImageFailure>(content));
+      EXPECT_EQ(std::get<ImageFailure>(content).kind, ImageFailure::Kind::damaged);
+      EXPECT_FALSE(std::get<ImageFailure>(content).detail.isEmpty());
+    }
+  }
+  // Where the container can tell (xz's index, zstd's frames, zip's
+  // directory), a cut file is damaged before any content is read.
+  for (const char* name : {"cut-disk-gpt.img.xz", "cut-disk-gpt.img.zst", "cut-disk-gpt.zip"}) {
+    const OpenedImage opened = openImage(directory.filePath(name));
+    ASSERT_TRUE(std::holds_alternative<ImageFailure>(opened)) << name;
+    EXPECT_EQ(std::get<ImageFailure>(opened).kind, ImageFailure::Kind::damaged) << name;
+  }
+}
+
+TEST(ImageStream, AZipMustHoldOneImage) {
+  QTemporaryDir directory;
+  writeFile(directory.filePath("a.img"), QByteArray(1000, 'a'));
+  writeFile(directory.filePath("b.IMG"), QByteArray(1000, 'b'));
+  writeFile(directory.filePath("notes.txt"), "notes\n");
+  writeFile(directory.filePath("more.txt"), "more\n");
+  shell(QStringLiteral("cd '%1' && zip -q two.zip a.img b.IMG notes.txt && zip -q texts.zip notes.txt more.txt"
+                       " && zip -q one.zip notes.txt && mkdir d && zip -q -r empty.zip d")
+            .arg(directory.path()));
+  const auto failureOf = [&](const char* name) {
+    const OpenedImage opened = openImage(directory.filePath(name));
+    return std::holds_alternative<ImageFailure>(opened) ? std::optional(std::get<ImageFailure>(opened)) : std::nullopt;
+  };
+  EXPECT_EQ(failureOf("two.zip"), (ImageFailure{ImageFailure::Kind::severalImages, "a.img, b.IMG"}));
+  EXPECT_EQ(failureOf("texts.zip"), (ImageFailure{ImageFailure::Kind::noImage, {}}));
+  EXPECT_EQ(failureOf("empty.zip"), (ImageFailure{ImageFailure::Kind::noImage, {}}));
+  EXPECT_EQ(failureOf("one.zip"), std::nullopt);  // the only file there is
+  EXPECT_EQ(describe(*failureOf("two.zip")),
+            "This zip file holds more than one image (a.img, b.IMG). Unpack it and choose one.");
+}
