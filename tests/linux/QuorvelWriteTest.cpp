@@ -36,7 +36,7 @@ QList<QJsonObject> jsonLines(const ToolOutput& output) {
 TEST(QuorvelWrite, WritesARawImageAndPrintsEachEvent) {
   QTemporaryDir directory;
   const QString image = randomImage(directory, "debian.iso", 5 * 1024 * 1024 + 100);
-  LoopStick stick(32 * 1024 * 1024);
+  LoopStick stick(64 * 1024 * 1024);
   ASSERT_TRUE(stick.isValid());
   const QString diskTool = QStringLiteral(QUORVEL_TEST_HELPERS "/stick_diskutil");
   // The options take one program each; the loop device goes in a wrapper.
@@ -67,6 +67,27 @@ TEST(QuorvelWrite, WritesARawImageAndPrintsEachEvent) {
     ASSERT_FALSE(jsonLines(busy).isEmpty());
     const QString message = jsonLines(busy).last().value("message").toString();
     EXPECT_TRUE(message.startsWith("The system didn't allow writing to the USB stick.")) << message.toStdString();
+  }
+
+  // A compressed disk image: decompressed onto the stick; a zip of two images refused.
+  {
+    const QString packed = QUORVEL_TEST_IMAGES "/disk-gpt.img.xz";
+    const ToolOutput xz =
+        runTool(quorvelWrite, {"--disk-tool", wrapper.path(), "--authopen", authopen.path(), packed, identifier});
+    EXPECT_EQ(xz.code, 0) << xz.text().toStdString();
+    EXPECT_TRUE(xz.text().contains("quorvel-write: disk image")) << xz.text().toStdString();
+    QFile original(QUORVEL_TEST_IMAGES "/disk-gpt.img");
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(stick.contents(original.size()) == original.readAll());
+    const ToolOutput made = runTool("/bin/sh", {"-c", "cd '" + directory.path() + "' && cp '" + image +
+                                                          "' a.img && cp a.img b.img && zip -q two.zip a.img b.img"});
+    ASSERT_EQ(made.code, 0);
+    const ToolOutput two = runTool(quorvelWrite, {"--disk-tool", wrapper.path(), "--authopen", authopen.path(),
+                                                  directory.filePath("two.zip"), identifier});
+    EXPECT_EQ(two.code, 1);
+    EXPECT_EQ(jsonLines(two), (QList<QJsonObject>{{{"event", "failed"},
+                                                   {"message", "This zip file holds more than one image (a.img, b.img). "
+                                                               "Unpack it and choose one."}}}));
   }
 
   const ToolOutput refused = runTool(quorvelWrite, {"--disk-tool", wrapper.path(), image, "disk0"});

@@ -77,6 +77,10 @@ int main(int argc, char* argv[]) {
     printLine({{"event", "failed"}, {"message", "The image can't be read."}});
     return 1;
   }
+  if (info->problem) {
+    printLine({{"event", "failed"}, {"message", quorvel::describe(*info->problem)}});
+    return 1;
+  }
   // One info answer instead of the whole listing: the writer checks the disk
   // (external, whole, physical, not the system's, the same size) before
   // touching it either way.
