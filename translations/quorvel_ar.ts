@@ -511,5 +511,85 @@
         <source>USB stick tested</source>
         <translation>اختُبرت ذاكرة USB</translation>
     </message>
+    <message>
+        <source>Disk image</source>
+        <translation>صورة قرص</translation>
+    </message>
+    <message>
+        <source>Compressed disk image (%@)</source>
+        <translation>صورة قرص مضغوطة (%@)</translation>
+    </message>
+    <message>
+        <source>For Raspberry Pi</source>
+        <translation>لأجهزة Raspberry Pi</translation>
+    </message>
+    <message>
+        <source>Starts on UEFI and older PCs</source>
+        <translation>تُشغّل أجهزة UEFI والأجهزة القديمة</translation>
+    </message>
+    <message>
+        <source>Starts on UEFI PCs</source>
+        <translation>تُشغّل أجهزة UEFI</translation>
+    </message>
+    <message>
+        <source>Starts on older PCs</source>
+        <translation>تُشغّل الأجهزة القديمة</translation>
+    </message>
+    <message>
+        <source>No partition table</source>
+        <translation>بلا جدول أقسام</translation>
+    </message>
+    <message>
+        <source>%@ compressed</source>
+        <translation>%@ مضغوطة</translation>
+    </message>
+    <message>
+        <source>Disk images (%@)</source>
+        <translation>صور الأقراص (%@)</translation>
+    </message>
+    <message>
+        <source>All files (%@)</source>
+        <translation>كل الملفات (%@)</translation>
+    </message>
+    <message>
+        <source>The image needs %@, but the USB stick has %@.</source>
+        <translation>تحتاج الصورة إلى %@، لكن سعة ذاكرة USB هي %@.</translation>
+    </message>
+    <message>
+        <source>Note: this image has no partition table, so the stick may not start a computer.</source>
+        <translation>ملاحظة: لا تحتوي هذه الصورة على جدول أقسام، لذا قد لا تُشغّل الذاكرة الحاسوب.</translation>
+    </message>
+    <message>
+        <source>The image is damaged (%@).</source>
+        <translation>الصورة معطوبة (%@).</translation>
+    </message>
+    <message>
+        <source>This zip file holds more than one image (%@). Unpack it and choose one.</source>
+        <translation>يحتوي ملف zip هذا على أكثر من صورة (%@). فُكّ ضغطه واختر واحدة منها.</translation>
+    </message>
+    <message>
+        <source>This zip file holds no disk image.</source>
+        <translation>لا يحتوي ملف zip هذا على صورة قرص.</translation>
+    </message>
+    <message>
+        <source>Can't open the image file.</source>
+        <translation>تعذّر فتح ملف الصورة.</translation>
+    </message>
+    <message>
+        <source>Reading the image file failed.</source>
+        <translation>فشلت قراءة ملف الصورة.</translation>
+    </message>
+    <message>
+        <source>The image file is empty.</source>
+        <translation>ملف الصورة فارغ.</translation>
+    </message>
+    <message>
+        <source>The image is bigger than the USB stick.</source>
+        <translation>الصورة أكبر من ذاكرة USB.</translation>
+    </message>
+    <message>
+        <source>The check failed: what's on the USB stick is not the same as the image. The stick may be faulty.</source>
+        <translation>فشل الفحص: محتوى ذاكرة USB لا يطابق الصورة. قد تكون الذاكرة معطوبة.</translation>
+    </message>
 </context>
 </TS>

@@ -495,5 +495,85 @@
         <source>USB stick tested</source>
         <translation>USB-Stick getestet</translation>
     </message>
+    <message>
+        <source>Disk image</source>
+        <translation>Datenträgerabbild</translation>
+    </message>
+    <message>
+        <source>Compressed disk image (%@)</source>
+        <translation>Komprimiertes Datenträgerabbild (%@)</translation>
+    </message>
+    <message>
+        <source>For Raspberry Pi</source>
+        <translation>Für Raspberry Pi</translation>
+    </message>
+    <message>
+        <source>Starts on UEFI and older PCs</source>
+        <translation>Startet auf UEFI- und älteren PCs</translation>
+    </message>
+    <message>
+        <source>Starts on UEFI PCs</source>
+        <translation>Startet auf UEFI-PCs</translation>
+    </message>
+    <message>
+        <source>Starts on older PCs</source>
+        <translation>Startet auf älteren PCs</translation>
+    </message>
+    <message>
+        <source>No partition table</source>
+        <translation>Keine Partitionstabelle</translation>
+    </message>
+    <message>
+        <source>%@ compressed</source>
+        <translation>%@ komprimiert</translation>
+    </message>
+    <message>
+        <source>Disk images (%@)</source>
+        <translation>Datenträgerabbilder (%@)</translation>
+    </message>
+    <message>
+        <source>All files (%@)</source>
+        <translation>Alle Dateien (%@)</translation>
+    </message>
+    <message>
+        <source>The image needs %@, but the USB stick has %@.</source>
+        <translation>Das Abbild braucht %@, der USB-Stick hat aber nur %@.</translation>
+    </message>
+    <message>
+        <source>Note: this image has no partition table, so the stick may not start a computer.</source>
+        <translation>Hinweis: Dieses Abbild hat keine Partitionstabelle, der Stick startet einen Computer daher womöglich nicht.</translation>
+    </message>
+    <message>
+        <source>The image is damaged (%@).</source>
+        <translation>Das Abbild ist beschädigt (%@).</translation>
+    </message>
+    <message>
+        <source>This zip file holds more than one image (%@). Unpack it and choose one.</source>
+        <translation>Diese ZIP-Datei enthält mehr als ein Abbild (%@). Entpacken Sie sie und wählen Sie eines aus.</translation>
+    </message>
+    <message>
+        <source>This zip file holds no disk image.</source>
+        <translation>Diese ZIP-Datei enthält kein Datenträgerabbild.</translation>
+    </message>
+    <message>
+        <source>Can't open the image file.</source>
+        <translation>Die Abbilddatei lässt sich nicht öffnen.</translation>
+    </message>
+    <message>
+        <source>Reading the image file failed.</source>
+        <translation>Die Abbilddatei konnte nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>The image file is empty.</source>
+        <translation>Die Abbilddatei ist leer.</translation>
+    </message>
+    <message>
+        <source>The image is bigger than the USB stick.</source>
+        <translation>Das Abbild ist größer als der USB-Stick.</translation>
+    </message>
+    <message>
+        <source>The check failed: what's on the USB stick is not the same as the image. The stick may be faulty.</source>
+        <translation>Die Prüfung ist fehlgeschlagen: Der Inhalt des USB-Sticks stimmt nicht mit dem Abbild überein. Der Stick ist vielleicht defekt.</translation>
+    </message>
 </context>
 </TS>

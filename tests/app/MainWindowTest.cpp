@@ -284,6 +284,29 @@ private slots:
     };
     for (const auto& testCase : cases)
       QCOMPARE(detailText(ISOInfo{.url = url, .size = 5'400'000'000, .kind = testCase.kind, .secureBoot = testCase.secureBoot}), QString::fromUtf8(testCase.text));
+
+    using Table = DiskLayout::Table;
+    const struct {
+      Compression compression;
+      std::optional<qint64> contentSize;
+      DiskLayout layout;
+      const char* text;
+    } disks[] = {
+        {Compression::none, {}, {.table = Table::gpt, .efiPartition = true}, "5.4 GB · Disk image · Starts on UEFI PCs · Ready to write"},
+        {Compression::xz, 7'800'000'000, {.table = Table::mbr, .raspberryPi = true},
+         "7.8 GB · Compressed disk image (xz) · For Raspberry Pi · Ready to write"},
+        {Compression::bzip2, {}, {.table = Table::hybrid, .efiPartition = true, .legacyBoot = true},
+         "5.4 GB compressed · Compressed disk image (bzip2) · Starts on UEFI and older PCs · Ready to write"},
+        {Compression::gzip, 900'000'000, {.table = Table::mbr, .legacyBoot = true},
+         "900 MB · Compressed disk image (gzip) · Starts on older PCs · Ready to write"},
+        {Compression::zstd, 900'000'000, {.table = Table::mbr}, "900 MB · Compressed disk image (zstd) · Ready to write"},
+        {Compression::zip, 900'000'000, {}, "900 MB · Compressed disk image (zip) · Ready to write · \u26A0\uFE0F No partition table"},
+    };
+    for (const auto& disk : disks) {
+      const ISOInfo info{.url = url, .size = 5'400'000'000, .kind = ISOKind::disk, .compression = disk.compression,
+                         .contentSize = disk.contentSize, .layout = disk.layout};
+      QCOMPARE(detailText(info), QString::fromUtf8(disk.text));
+    }
   }
 
   void pickingRealFiles() {
@@ -301,6 +324,15 @@ private slots:
     QCOMPARE(views.isoDetail->fullText(), QString::fromUtf8("Checking…"));
     QVERIFY(!window.currentISO());
     QTRY_COMPARE(views.isoDetail->fullText(), QString("Can't read this file."));
+    QVERIFY(!window.currentISO());
+    QVERIFY(!views.writeButton->isEnabled());
+
+    // A compressed image the container shows damaged is said to be so, and can't be written.
+    QFile whole(image("disk-gpt.img.xz"));
+    QVERIFY(whole.open(QIODevice::ReadOnly));
+    fakes::writeFile(directory.filePath("cut.img.xz"), whole.read(whole.size() / 2));
+    window.pickISO(QUrl::fromLocalFile(directory.filePath("cut.img.xz")));
+    QTRY_VERIFY(views.isoDetail->fullText().startsWith("The image is damaged ("));
     QVERIFY(!window.currentISO());
     QVERIFY(!views.writeButton->isEnabled());
   }

@@ -2,6 +2,7 @@
 // The write flow of the window: the alerts, the events shown, the stop
 // button, and whole writes through the real window, writers and tools.
 #include "app/DropBox.h"
+#include "app/ElidedLabel.h"
 #include "core/Log.h"
 #include "platform/DesktopSession.h"
 #include "app/MainWindow.h"
@@ -429,12 +430,22 @@ private slots:
   void writesThroughTheWindow_data() {
     QTest::addColumn<QString>("imagePath");
     QTest::addColumn<bool>("windows");
-    QTest::newRow("raw hybrid image") << image("hybrid-shim.iso") << false;
-    QTest::newRow("Windows UDF image") << image("windows.iso") << true;
+    QTest::addColumn<QString>("detail");
+    QTest::newRow("raw hybrid image") << image("hybrid-shim.iso") << false << QString("2.1 MB · Ready to write");
+    QTest::newRow("Windows UDF image") << image("windows.iso") << true << QString();
+    const QString disk = QString::fromUtf8("50.3 MB · %1 · Starts on UEFI PCs · Ready to write");
+    QTest::newRow("disk image") << image("disk-gpt.img") << false << disk.arg("Disk image");
+    for (const char* format : {"xz", "gzip", "bzip2", "zstd", "zip"}) {
+      const QString file = QString("disk-gpt.") + QMap<QString, QString>{{"xz", "img.xz"}, {"gzip", "img.gz"}, {"bzip2", "img.bz2"}, {"zstd", "img.zst"}, {"zip", "zip"}}[format];
+      const QString size = QString(format) == "bzip2" ? QString::fromUtf8("4.8 MB compressed") : QString("50.3 MB");
+      QTest::newRow(format) << image(file.toUtf8().constData()) << false
+                            << QString::fromUtf8("%1 · Compressed disk image (%2) · Starts on UEFI PCs · Ready to write").arg(size, format);
+    }
   }
   void writesThroughTheWindow() {
     QFETCH(QString, imagePath);
     QFETCH(bool, windows);
+    QFETCH(QString, detail);
     fakes::LoopStick stick(128 * MiB);
     QVERIFY(stick.isValid());
     MainWindow window;
@@ -444,7 +455,10 @@ private slots:
     QTRY_VERIFY(window.selectedDisk());
     window.pickISO(QUrl::fromLocalFile(imagePath));
     QTRY_VERIFY_WITH_TIMEOUT(views.writeButton->isEnabled(), 10'000);
-    QCOMPARE(window.currentISO()->kind, windows ? ISOKind::windows : ISOKind::hybrid);
+    if (!detail.isEmpty()) QCOMPARE(views.isoDetail->fullText(), detail);
+    const bool diskImage = window.currentISO()->kind == ISOKind::disk;
+    QCOMPARE(window.currentISO()->kind, windows ? ISOKind::windows : diskImage ? ISOKind::disk : ISOKind::hybrid);
+    QCOMPARE(diskImage, QFileInfo(imagePath).fileName().startsWith("disk-"));
 
     QVERIFY(confirmWrite(window));
     QVERIFY(window.isWriting());
@@ -461,7 +475,7 @@ private slots:
       QVERIFY(QFile::exists(copied.filePath("sources/install.wim")));
       QVERIFY(QFile::exists(copied.filePath("efi/boot/bootx64.efi")));
     } else {
-      QFile file(imagePath);
+      QFile file(diskImage ? image("disk-gpt.img") : imagePath);
       QVERIFY(file.open(QIODevice::ReadOnly));
       QVERIFY(stick.contents(file.size()) == file.readAll());
     }
