@@ -3,8 +3,12 @@
 // backing file, so it runs at the disk's speed), side by side with the device
 // alone and with the peers that are installed, in the same run and on the same
 // device, at several device speeds. Needs root (loop devices, blkio throttle).
-//   raw_write_bench [ROUNDS] [MEBIBYTES] [MB/S…]
+//   raw_write_bench [--format xz|gzip|zstd] [ROUNDS] [MEBIBYTES] [MB/S…]
 // MB/S 0 is unthrottled; the default speeds are 0 200 40, each way. With
+// --format the image is a disk image (random, text-like and empty stretches,
+// compressing as an OS image does) in that container; the device alone writes
+// it uncompressed, a shell pipeline decompresses into dd, and the tools that
+// only take raw images sit out. With
 // QUORVEL_BENCH_BASELINE=PATH another quorvel-write runs beside this one.
 // Every tool runs as a child under /usr/bin/time, in a rotating order:
 //   device alone — dd bs=4M oflag=direct, then dd bs=4M iflag=direct (no check)
@@ -32,6 +36,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstring>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -135,8 +140,29 @@ double minimum(const std::vector<double>& values) { return *std::min_element(val
 
 }  // namespace
 
+// The disk image for --format: per 4 MiB, 1 MiB random, 1 MiB of text-like
+// data (base64 of random bytes) and 2 MiB of zeros; then `format` applied.
+// Returns the compressed file's path, or "" when making it failed.
+QString makeCompressedImage(const QString& raw, qint64 mebibytes, const QString& format) {
+  const QString compressor = format == QStringLiteral("xz")     ? QStringLiteral("xz -T2 -3 -c")
+                             : format == QStringLiteral("gzip") ? QStringLiteral("gzip -6 -c")
+                                                                : QStringLiteral("zstd -T2 -10 -q -c");
+  const QString suffix = format == QStringLiteral("xz") ? QStringLiteral(".xz") : format == QStringLiteral("gzip") ? QStringLiteral(".gz") : QStringLiteral(".zst");
+  const QString script = QStringLiteral(
+      "for i in $(seq %1); do head -c 1M /dev/urandom; head -c 786432 /dev/urandom | base64 -w0 | head -c 1M;"
+      " head -c 2M /dev/zero; done > '%2' && %3 '%2' > '%2%4'").arg(mebibytes / 4).arg(raw, compressor, suffix);
+  return runTool(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), script}).code == 0 ? raw + suffix : QString();
+}
+
 int main(int argc, char* argv[]) {
   QCoreApplication application(argc, argv);
+  QString format;
+  if (argc > 2 && std::strcmp(argv[1], "--format") == 0) {
+    format = QString::fromLatin1(argv[2]);
+    argv[2] = argv[0];
+    argv += 2;
+    argc -= 2;
+  }
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   const qint64 mebibytes = argc > 2 ? std::atoll(argv[2]) : 1024;
   std::vector<qint64> speeds;
@@ -146,8 +172,20 @@ int main(int argc, char* argv[]) {
   const qint64 deviceSize = size + 64 * 1024 * 1024;
 
   QTemporaryDir directory;
-  const QString image = directory.filePath(QStringLiteral("random.iso"));
-  runTool(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("head -c %1 /dev/urandom > '%2'").arg(size).arg(image)});
+  QString image = directory.filePath(QStringLiteral("random.iso"));
+  QString written = image;  // what the tools are given; for --format, the compressed file
+  if (format.isEmpty()) {
+    runTool(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("head -c %1 /dev/urandom > '%2'").arg(size).arg(image)});
+  } else {
+    image = directory.filePath(QStringLiteral("disk.img"));
+    written = makeCompressedImage(image, mebibytes, format);
+    if (written.isEmpty()) {
+      std::fprintf(stderr, "can't make the %s image\n", qPrintable(format));
+      return 1;
+    }
+    std::printf("%s image: %lld bytes for %lld\n", qPrintable(format), static_cast<long long>(QFileInfo(written).size()),
+                static_cast<long long>(size));
+  }
   LoopDevice loop(deviceSize, true);
   if (!loop.isValid()) {
     std::fprintf(stderr, "no loop device (run as root)\n");
@@ -167,21 +205,28 @@ int main(int argc, char* argv[]) {
         QStringLiteral("dd if='%1' of=%2 bs=4M oflag=direct conv=fsync status=none && %3").arg(image, device, readBack)}},
       {QStringLiteral("Quorvel"), QStringLiteral("SHA-256 of every byte read back"),
        {QStringLiteral(QUORVEL_STAGE_LIBEXEC "/quorvel-write"), QStringLiteral("--disk-tool"), diskTool.path(),
-        QStringLiteral("--authopen"), authopen.path(), QStringLiteral("--raw"), image, QStringLiteral("disk") + loop.sequence()}},
+        QStringLiteral("--authopen"), authopen.path(), QStringLiteral("--raw"), written, QStringLiteral("disk") + loop.sequence()}},
   };
+  if (!format.isEmpty()) {
+    const QString decompressor = format == QStringLiteral("xz") ? QStringLiteral("xz -T2 -dc") : format == QStringLiteral("gzip") ? QStringLiteral("gzip -dc") : QStringLiteral("zstd -dc");
+    tools.push_back({decompressor.section(u' ', 0, 0) + QStringLiteral(" | dd"), QStringLiteral("nothing (pipeline, then dd read)"),
+                     {QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                      QStringLiteral("%1 '%2' | dd of=%3 bs=4M iflag=fullblock oflag=direct conv=fsync status=none && %4")
+                          .arg(decompressor, written, device, readBack)}});
+  }
   // Another build of quorvel-write, to hold a change against what came before it.
   const QString baseline = qEnvironmentVariable("QUORVEL_BENCH_BASELINE");
   if (!baseline.isEmpty())
     tools.push_back({QStringLiteral("Quorvel before"), tools[1].verifies,
                      {baseline, QStringLiteral("--disk-tool"), diskTool.path(), QStringLiteral("--authopen"), authopen.path(),
-                      QStringLiteral("--raw"), image, QStringLiteral("disk") + loop.sequence()}});
+                      QStringLiteral("--raw"), written, QStringLiteral("disk") + loop.sequence()}});
   const QString bmaptool = QStandardPaths::findExecutable(QStringLiteral("bmaptool"));
-  if (!bmaptool.isEmpty())
+  if (!bmaptool.isEmpty() && format.isEmpty())
     tools.push_back({QStringLiteral("bmaptool copy"), QStringLiteral("nothing (no bmap: no checksums, no read-back)"),
                      {bmaptool, QStringLiteral("copy"), QStringLiteral("--nobmap"), QStringLiteral("--no-sig-verify"), image, device}});
   // What the device gives at best: 1 MiB requests, sixteen in flight, each way.
   const QString fio = QStandardPaths::findExecutable(QStringLiteral("fio"));
-  if (!fio.isEmpty()) {
+  if (!fio.isEmpty() && format.isEmpty()) {
     const QString job = QStringLiteral("%1 --name=limit --filename=%2 --bs=1M --iodepth=16 --ioengine=libaio --direct=1"
                                        " --size=%3 --output=/dev/null").arg(fio, device).arg(size);
     tools.push_back({QStringLiteral("fio qd16"), QStringLiteral("nothing (the device's limit: write, then read)"),
@@ -192,7 +237,7 @@ int main(int argc, char* argv[]) {
   const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
   if (!node.isEmpty() && QFileInfo::exists(peers + QStringLiteral("/node_modules/etcher-sdk")))
     tools.push_back({QStringLiteral("Node peer"), QStringLiteral("XXHash3 of every byte read back"),
-                     {node, peers + QStringLiteral("/node-write.js"), image, device, QString::number(deviceSize)}});
+                     {node, peers + QStringLiteral("/node-write.js"), written, device, QString::number(deviceSize)}});
   else
     std::printf("Node peer not installed (run bench/peers/install %s)\n", qPrintable(peers));
 
@@ -225,7 +270,8 @@ int main(int argc, char* argv[]) {
   }
 
   const double gibibytes = static_cast<double>(size) / (1024.0 * 1024 * 1024);
-  std::printf("\n%lld MiB random image, write + read-back, %d rounds each; loop device with direct I/O\n", mebibytes, rounds);
+  std::printf("\n%lld MiB %s image, write + read-back, %d rounds each; loop device with direct I/O\n", mebibytes,
+              format.isEmpty() ? "random" : qPrintable(format + QStringLiteral("-compressed disk")), rounds);
   std::printf("%-14s %-12s %8s %8s %8s %8s %10s %9s  %s\n", "tool", "device", "min s", "median s", "min ×", "median ×",
               "CPU s/GiB", "peak MiB", "verifies");
   for (const qint64 speed : speeds) {

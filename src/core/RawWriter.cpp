@@ -38,6 +38,9 @@ constexpr qint64 megabyte = 1024 * 1024;
 // flight while the image is read and hashed beside them, and within the
 // 64 MiB the writer may take.
 constexpr int blocksInFlight = 8;
+// A decompressing image holds buffers of its own (xz's threads: tens of
+// MiB), and is slower than the writes it feeds: fewer blocks keep it fed.
+constexpr int blocksInFlightDecompressing = 5;
 
 qint64 roundUpTo(qint64 count, qint64 unit) { return (count + unit - 1) / unit * unit; }
 
@@ -304,7 +307,7 @@ WriterEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& s
   ProgressTimer timer;
 
   // One set of blocks for both passes.
-  BlockPool pool(blocksInFlight, blockSize);
+  BlockPool pool(content.compression() == Compression::none ? blocksInFlight : blocksInFlightDecompressing, blockSize);
 
   // Write pass.
   QByteArray written;
