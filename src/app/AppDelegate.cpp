@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileOpenEvent>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QMenuBar>
 #include <QMessageBox>
 
@@ -48,6 +50,12 @@ void AppDelegate::buildMenus() {
   connect(copy, &QAction::triggered, this, [] {
     if (QWidget* focus = QApplication::focusWidget())
       QMetaObject::invokeMethod(focus, "copy", Qt::DirectConnection);
+  });
+  // A checksum copied from a web page, compared with the image.
+  QAction* paste = edit->addAction(L("Paste"));
+  paste->setShortcut(QKeySequence::Paste);
+  connect(paste, &QAction::triggered, this, [this] {
+    if (main) main->pasteChecksum(QGuiApplication::clipboard()->text());
   });
 }
 

@@ -159,7 +159,8 @@ MainWindow::MainWindow() : writers([](const ISOInfo& image) { return writerFor(i
   refreshTimer->start();
 }
 
-MainWindow::~MainWindow() = default;  // after WriteSession is complete
+// After WriteSession is complete; a hash still running stops at its next block.
+MainWindow::~MainWindow() { stopHashing(); }
 
 QHBoxLayout* MainWindow::header(const QString& number, const QString& title, QWidget* labelled) {
   // A layout, not a widget: its label ends up beside the control it names,
@@ -219,6 +220,10 @@ void MainWindow::build(QWidget* content) {
   ui.isoTitle->setFont(systemFont(14, QFont::DemiBold));
   ui.isoDetail = new ElidedLabel(L("Windows 10/11 and Linux installers (Ubuntu, Mint, Fedora, Debian…)"), Qt::ElideRight);
   useSecondaryColor(ui.isoDetail);
+  ui.isoChecksum = new ElidedLabel(QString(), Qt::ElideRight);
+  ui.isoChecksum->setFont(systemFont(11));
+  useSecondaryColor(ui.isoChecksum);
+  ui.isoChecksum->hide();
   ui.chooseButton = new QPushButton(L("Choose ISO…"));
   ui.chooseButton->setAutoDefault(false);
   connect(ui.chooseButton, &QPushButton::clicked, this, &MainWindow::chooseISO);
@@ -229,6 +234,7 @@ void MainWindow::build(QWidget* content) {
   textStack->addStretch();
   textStack->addWidget(ui.isoTitle);
   textStack->addWidget(ui.isoDetail);
+  textStack->addWidget(ui.isoChecksum);
   textStack->addStretch();
   // The texts give way (shortened) while the button keeps its size.
   texts->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -365,6 +371,7 @@ void MainWindow::pickISO(const QUrl& url) {
   ui.isoTitle->setFullText(fileName(url));
   ui.isoDetail->setFullText(L("Checking…"));
   iso.reset();
+  forgetProvenance();
   ui.status->setText({});
   ui.progress->hide();
   updateControls();
@@ -392,6 +399,7 @@ void MainWindow::showInspection(const std::optional<ISOInfo>& result, quint64 pi
   }
   iso = result;
   ui.isoDetail->setFullText(detailText(*result));
+  lookForPublisher();
   log(QStringLiteral("iso: ") + fileName(result->url) + u' ' + QString::number(result->size) + u' ' +
       toText(result->kind) +
       (result->compression == Compression::none ? QString() : u' ' + toText(result->compression)));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/ISOInfo.h"
+#include "core/PublisherCheck.h"
 #include "core/StickWriter.h"
 #include "core/TimeLeft.h"
 #include "core/UsbDisk.h"
@@ -12,6 +13,8 @@
 
 #include <functional>
 #include <memory>
+#include <atomic>
+#include <map>
 #include <optional>
 
 class QCheckBox;
@@ -57,6 +60,7 @@ public:
     DropBox* dropBox = nullptr;
     ElidedLabel* isoTitle = nullptr;
     ElidedLabel* isoDetail = nullptr;
+    ElidedLabel* isoChecksum = nullptr;  // the publisher's checksum: checking, matches, doesn't
     QPushButton* chooseButton = nullptr;
     QComboBox* diskPopup = nullptr;
     QLabel* diskNote = nullptr;
@@ -77,6 +81,11 @@ public:
   // kind, unless a test or a benchmark gives its own.
   using WriterSource = std::function<std::shared_ptr<StickWriter>(const ISOInfo& image)>;
   void useWriters(WriterSource source) { writers = std::move(source); }
+
+  // Compares the image with a digest the user pasted (Edit > Paste).
+  void pasteChecksum(const QString& text);
+  // What the publisher's (or the pasted) checksum says of the image, once known.
+  std::optional<PublisherVerdict> publisherVerdict() const;
 
   // How one event of the running write shows; its session calls it with the
   // time its phase has run. Pictures and benchmarks call it with times of
@@ -122,7 +131,30 @@ private:
   void startWriting(const ISOInfo& image, const UsbDisk& disk);
   void endWrite();
 
+  // The checksum flow (ChecksumFlow.cpp): the list beside the image, its
+  // signature, the image's digests as they become known.
+  struct Provenance {
+    std::optional<PublishedChecksum> published;
+    SignatureVerdict signature;
+    std::optional<PastedDigest> pasted;
+    std::map<DigestAlgorithm, QByteArray> digests;  // of the image file, hex
+    bool hashing = false;
+    DigestAlgorithm algorithm = DigestAlgorithm::sha256;  // being hashed
+    double fraction = 0;
+    std::shared_ptr<std::atomic<bool>> stop;  // the running hash's
+    QString note;                             // a paste that held no digest
+  };
+  void lookForPublisher();
+  void hashImage(DigestAlgorithm algorithm);
+  void stopHashing();
+  void forgetProvenance();
+  void showProvenance();
+
   Views ui;
+  Provenance provenance;
+  // A write that reads the image file whole gives its digest at the end
+  // instead of a second reading beside it.
+  bool digestFromWriter = false;
   std::optional<ISOInfo> iso;
   QList<UsbDisk> disks;
   // The disks the menu shows, item for item: the selection always names the
@@ -151,5 +183,8 @@ private:
 
 // The detail line for an inspected image: size, then kind and warnings.
 QString detailText(const ISOInfo& info);
+
+// The checksum line for a verdict: matches (signed by whom) or doesn't.
+QString publisherText(const PublisherVerdict& verdict);
 
 }  // namespace quorvel::app

@@ -59,10 +59,23 @@ QString tooSmallText(const ISOInfo& image, const UsbDisk& disk) {
   return fill(L("The ISO needs %@, but the USB stick has %@."), {needed, formatBytes(disk.size)});
 }
 
-Confirmation confirmationFor(const ISOInfo& image, const UsbDisk& disk) {
+Confirmation confirmationFor(const ISOInfo& image, const UsbDisk& disk, const std::optional<PublisherVerdict>& publisher) {
   Confirmation confirmation;
   confirmation.message = fill(L("Erase “%@” (%@)?"), {disk.name, formatBytes(disk.size)});
-  QString text = fill(L("Everything on this disk will be deleted and replaced with %@. This can't be undone."),
+  // A damaged or changed download comes first: the user may still know better.
+  QString text;
+  if (publisher && publisher->signature.kind == SignatureVerdict::Kind::bad)
+    text = warningPrefix.mid(2) +
+           fill(L("%@ has a bad signature: it was changed after it was signed. Download the image and its checksum file again."),
+                {publisher->listName}) +
+           QStringLiteral("\n\n");
+  else if (publisher && !publisher->matches)
+    text = warningPrefix.mid(2) +
+           (image.kind == ISOKind::disk
+                ? L("This image doesn't match its publisher's checksum: the download is damaged or was changed. Download it again.")
+                : L("This ISO doesn't match its publisher's checksum: the download is damaged or was changed. Download it again.")) +
+           QStringLiteral("\n\n");
+  text += fill(L("Everything on this disk will be deleted and replaced with %@. This can't be undone."),
                       {QFileInfo(image.url.toLocalFile()).fileName()});
   if (!disk.volumes.isEmpty()) text += QStringLiteral("\n\n") + L("On it now:") + u' ' + disk.volumes.join(QStringLiteral(", "));
   if (disk.isBig())
@@ -93,6 +106,18 @@ ProgressView progressView(const WriterEvent& event, double phaseSeconds) {
   return view;
 }
 
+QString writtenText(const std::optional<PublisherVerdict>& publisher) {
+  if (publisher && publisher->matches && !publisher->listName.isEmpty() &&
+      publisher->signature.kind != SignatureVerdict::Kind::bad) {
+    if (publisher->isSigned())
+      return fill(L("Done! The USB stick was written and checked; it matches %@ (signed by %@). It has been ejected — you can unplug it."),
+                  {publisher->listName, publisher->signature.signer});
+    return fill(L("Done! The USB stick was written and checked; it matches %@. It has been ejected — you can unplug it."),
+                {publisher->listName});
+  }
+  return L("Done! The USB stick was written and checked. It has been ejected — you can unplug it.");
+}
+
 void MainWindow::writePressed() {
   const std::optional<UsbDisk> disk = selectedDisk();
   if (!iso || !disk || isWriting()) return;
@@ -110,7 +135,7 @@ void MainWindow::writePressed() {
     return;
   }
 
-  askToErase(confirmationFor(image, *disk), L("Erase and Write"),
+  askToErase(confirmationFor(image, *disk, publisherVerdict()), L("Erase and Write"),
              [window = QPointer<MainWindow>(this), image, disk = *disk] {
                if (window) window->startWriting(image, disk);
              });
@@ -148,7 +173,20 @@ void MainWindow::startWriting(const ISOInfo& image, const UsbDisk& disk) {
   QString opening = L("Opening the ISO…");
   if (image.kind != ISOKind::windows)
     opening = platform::consentAsksPassword() ? L("Waiting for your Mac password…") : L("Preparing the USB stick…");
-  startJob(Job::write, writers(image), image.url, disk, opening);
+  std::shared_ptr<StickWriter> writer = writers(image);
+  // A raw write of an uncompressed image reads the file whole and hashes it
+  // as SHA-256: it checks a digest known already, or supplies one still
+  // being computed, so the file is read once.
+  digestFromWriter = false;
+  const bool readsFileWhole = image.kind != ISOKind::windows && image.compression == Compression::none;
+  const auto sha256 = provenance.digests.find(DigestAlgorithm::sha256);
+  if (readsFileWhole && sha256 != provenance.digests.end()) {
+    writer->expectFileSha256(sha256->second);
+  } else if (readsFileWhole && provenance.hashing && provenance.algorithm == DigestAlgorithm::sha256) {
+    stopHashing();
+    digestFromWriter = true;
+  }
+  startJob(Job::write, std::move(writer), image.url, disk, opening);
 }
 
 void MainWindow::startJob(Job kind, std::shared_ptr<StickWriter> writer, const QUrl& image, const UsbDisk& disk,
@@ -205,14 +243,22 @@ void MainWindow::showWriterEvent(const WriterEvent& event, double phaseSeconds) 
       break;
     case WriterEvent::Kind::finished:
       ui.progress->setValue(ui.progress->maximum());
+      if (job == Job::write && digestFromWriter && session) {
+        if (const auto digest = session->fileSha256()) provenance.digests[DigestAlgorithm::sha256] = *digest;
+        showProvenance();
+      }
       setStatus(QStringLiteral("\u2713 ") +
                     (job == Job::restore ? L("Done! The USB stick is ready to use.")
                      : job == Job::test  ? verdictText({}, 0)
-                                         : L("Done! The USB stick was written and checked. It has been ejected — you can unplug it.")),
+                                         : writtenText(publisherVerdict())),
                 StatusTone::success);
       announce(job == Job::test ? L("USB stick tested") : L("USB stick ready"));
       break;
   }
+  // A write that was to supply the digest and didn't: the image is read for it after all.
+  if (job == Job::write && digestFromWriter && !provenance.digests.contains(DigestAlgorithm::sha256))
+    hashImage(DigestAlgorithm::sha256);
+  digestFromWriter = false;
   endWrite();
 }
 

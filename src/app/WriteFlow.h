@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/ISOInfo.h"
+#include "core/PublisherCheck.h"
 #include "core/StickWriter.h"
 #include "core/UsbDisk.h"
 
@@ -22,7 +23,12 @@ struct Confirmation {
 
   friend bool operator==(const Confirmation&, const Confirmation&) = default;
 };
-Confirmation confirmationFor(const ISOInfo& image, const UsbDisk& disk);
+// The outcome of a good write; it names the publisher's list the image matched.
+QString writtenText(const std::optional<PublisherVerdict>& publisher);
+
+// `publisher`: what the publisher's checksum said, if it has spoken yet.
+Confirmation confirmationFor(const ISOInfo& image, const UsbDisk& disk,
+                             const std::optional<PublisherVerdict>& publisher = std::nullopt);
 
 // The confirmation of making `disk` a normal USB stick again.
 Confirmation restoreConfirmationFor(const UsbDisk& disk);

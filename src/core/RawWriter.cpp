@@ -338,6 +338,12 @@ WriterEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& s
     ::fsync(device.get());
     written = stages.digest();
   }
+  // Uncompressed, what was written is the file: its digest is the file's.
+  if (content.compression() == Compression::none) {
+    fileSha256_ = written.toHex();
+    if (expectedFileSha256 && *expectedFileSha256 != *fileSha256_)
+      return Event::failed(imageText(L("The ISO file changed while it was written."), L("The image file changed while it was written.")));
+  }
 
   // Check pass: the next blocks are read while the ones before them are hashed.
   QByteArray readBack;

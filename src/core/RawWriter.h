@@ -58,6 +58,9 @@ public:
   using OpenedStick = std::variant<std::unique_ptr<FileDescriptor>, WriterEvent>;
   static OpenedStick openStick(const UsbDisk& disk, const std::function<bool()>& stopped);
 
+  void expectFileSha256(const QByteArray& expected) override { expectedFileSha256 = expected; }
+  std::optional<QByteArray> fileSha256() const override { return fileSha256_; }
+
 protected:
   WriterEvent run(const QUrl& image, const UsbDisk& disk, const Send& send) override;
   QString logPrefix() const override { return {}; }
@@ -68,6 +71,9 @@ private:
   QString imageFailureText(const ImageFailure& failure) const;
 
   bool diskImage = false;
+  // Set before the job starts, read after its final event.
+  std::optional<QByteArray> expectedFileSha256;
+  std::optional<QByteArray> fileSha256_;
 };
 
 }  // namespace quorvel

@@ -83,6 +83,13 @@ public:
   // refused, a check it failed) while still plugged in: a stick test may say why.
   bool stickSuspected() const { return stickSuspected_; }
 
+  // The image file's SHA-256 (hex) from the job's own reading, for a writer
+  // that reads the file whole and as it is; checked against `expected` when
+  // one is given before the start, so a file that changed since it was
+  // hashed fails the job. Others never read it so: absent.
+  virtual void expectFileSha256(const QByteArray& expected) { (void)expected; }
+  virtual std::optional<QByteArray> fileSha256() const { return std::nullopt; }
+
 protected:
   // The job: sends progress through `send`, returns the final event.
   virtual WriterEvent run(const QUrl& image, const UsbDisk& disk, const Send& send) = 0;

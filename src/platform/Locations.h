@@ -21,6 +21,10 @@ struct Locations {
   QStringList systemMountPoints;  // whose disks run the system (see SystemMounts.h)
   QStringList diskStateSources;   // files and folders that change with the disks (none: no telling)
   QString mountTable;             // the mount table the disk tool reads (mountinfo form; none: ask every system path)
+  QString signatureTool;          // gpgv: checks a checksum file's OpenPGP signature
+  // The keys a publisher's signature is checked against: keyring files, or
+  // folders whose *.gpg and *.kbx files are keyrings. Missing ones are skipped.
+  QStringList keyrings;
 
   friend bool operator==(const Locations&, const Locations&) = default;
 };

@@ -52,6 +52,11 @@ Locations productionLocations() {
       .diskStateSources = {QStringLiteral("/proc/partitions"), QStringLiteral("/proc/self/mountinfo"),
                            QStringLiteral("/proc/swaps"), QStringLiteral("/run/udev/data")},
       .mountTable = QStringLiteral("/proc/self/mountinfo"),
+      .signatureTool = QStringLiteral("/usr/bin/gpgv"),
+      // Distributions' keys as Debian's keyring packages install them
+      // (debian-keyring's role keys sign Debian's images), then the user's.
+      .keyrings = {QStringLiteral("/usr/share/keyrings"), QDir::homePath() + QStringLiteral("/.gnupg/pubring.kbx"),
+                   QDir::homePath() + QStringLiteral("/.gnupg/pubring.gpg")},
   };
 }
 

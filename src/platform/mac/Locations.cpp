@@ -43,6 +43,9 @@ Locations productionLocations() {
       .translations = bundle + QStringLiteral("/Contents/Resources"),
       .systemMountPoints = systemMounts,
       // No file here tells of disk changes (Disk Arbitration does): every tick lists.
+      // GPG Suite's gpgv; the user's keyring is where it keeps the keys.
+      .signatureTool = QStringLiteral("/usr/local/MacGPG2/bin/gpgv"),
+      .keyrings = {QDir::homePath() + QStringLiteral("/.gnupg/pubring.kbx"), QDir::homePath() + QStringLiteral("/.gnupg/pubring.gpg")},
   };
 }
 

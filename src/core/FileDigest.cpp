@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/FileDigest.h"
+
+#include "core/AlignedBuffer.h"
+#include "core/FileDescriptor.h"
+
+#include <QFile>
+
+#include <openssl/evp.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace quorvel {
+
+namespace {
+
+constexpr qint64 chunk = 4 * 1024 * 1024;
+
+struct DigestContext {
+  EVP_MD_CTX* evp = EVP_MD_CTX_new();
+  ~DigestContext() { EVP_MD_CTX_free(evp); }
+};
+
+}  // namespace
+
+std::optional<QByteArray> fileDigest(const QString& path, DigestAlgorithm algorithm,
+                                     const std::function<bool(qint64, qint64)>& going) {
+  FileDescriptor file(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+  struct stat status{};
+  if (!file.isOpen() || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+#ifdef POSIX_FADV_SEQUENTIAL
+  ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+  DigestContext context;
+  EVP_DigestInit_ex(context.evp, algorithm == DigestAlgorithm::sha512 ? EVP_sha512() : EVP_sha256(), nullptr);
+  AlignedBuffer buffer(chunk);
+  const qint64 total = status.st_size;
+  qint64 done = 0;
+  for (;;) {
+    const ssize_t got = ::read(file.get(), buffer.data(), static_cast<size_t>(chunk));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) break;
+    EVP_DigestUpdate(context.evp, buffer.data(), static_cast<size_t>(got));
+    done += got;
+    if (!going(done, total)) return std::nullopt;
+  }
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_DigestFinal_ex(context.evp, digest, &length);
+  return QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(length)).toHex();
+}
+
+}  // namespace quorvel

@@ -1,0 +1,39 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/ChecksumSearch.h"
+#include "core/SignatureCheck.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace quorvel {
+
+// What the publisher's checksum (or one the user pasted) says of an image file.
+struct PublisherVerdict {
+  QString listName;  // the checksum file's name; empty for a pasted digest
+  bool matches = false;
+  SignatureVerdict signature;  // `unchecked` where there is no signature
+
+  friend bool operator==(const PublisherVerdict&, const PublisherVerdict&) = default;
+
+  // Whether it is the publisher's word, vouched for by a key the system holds.
+  bool isSigned() const {
+    return signature.kind == SignatureVerdict::Kind::good || signature.kind == SignatureVerdict::Kind::expiredKey;
+  }
+};
+
+// The verdict for an image whose digest is `digest` (lower-case hex, the
+// listed algorithm's): compared with the list's line, the list's signature
+// checked when it is signed (blocks while gpgv runs).
+PublisherVerdict judge(const QByteArray& digest, const PublishedChecksum& published);
+
+// Hashes the image file at `imagePath` with the listed algorithm, then
+// judges it. Absent when stopped (`going` returned false) or unreadable.
+std::optional<PublisherVerdict> checkAgainst(const QString& imagePath, const PublishedChecksum& published,
+                                             const std::function<bool(qint64 done, qint64 total)>& going);
+
+}  // namespace quorvel

@@ -1,0 +1,163 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Checksum files as distributions publish them, found beside the image and
+// read; digests a user pastes.
+#include "core/ChecksumSearch.h"
+#include "core/PublisherCheck.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace quorvel;
+
+namespace {
+
+QByteArray fixture(const QString& name) {
+  QFile file(QStringLiteral(QUORVEL_SOURCE_DIR "/tests/fixtures/checksums/") + name);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+
+// An image of a few blocks and its SHA-256 in hex.
+QByteArray makeImage(const QString& path) {
+  QByteArray bytes;
+  for (int index = 0; index < 300'000; ++index) bytes.append(char(index * 7 % 251));
+  writeFile(path, bytes);
+  return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+const struct Layout {
+  const char* distribution;
+  const char* fixture;
+  const char* listName;
+  const char* image;
+  bool clearsigned;
+} layouts[] = {
+    {"Debian", "debian-SHA256SUMS", "SHA256SUMS", "debian-12.5.0-amd64-DVD-1.iso", false},
+    {"Ubuntu", "ubuntu-SHA256SUMS", "SHA256SUMS", "ubuntu-24.04-desktop-amd64.iso", false},
+    {"Fedora", "fedora-CHECKSUM", "Fedora-Workstation-40-1.14-x86_64-CHECKSUM", "Fedora-Workstation-Live-x86_64-40-1.14.iso", true},
+    {"Arch", "arch-sha256sums.txt", "sha256sums.txt", "archlinux-2024.06.01-x86_64.iso", false},
+    // The "Current" file's list names the snapshot it stands for.
+    {"openSUSE", "opensuse-Current.iso.sha256", "openSUSE-Tumbleweed-DVD-x86_64-Current.iso.sha256",
+     "openSUSE-Tumbleweed-DVD-x86_64-Current.iso", false},
+};
+
+}  // namespace
+
+TEST(Checksums, DistributionsLayoutsMatchOrNot) {
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(layout.distribution);
+    QTemporaryDir directory;
+    const QString image = directory.filePath(layout.image);
+    const QByteArray digest = makeImage(image);
+    const QString list = directory.filePath(layout.listName);
+    writeFile(list, fixture(layout.fixture).replace("@DIGEST@", digest));
+    writeFile(directory.filePath("other.iso"), "other");
+
+    const std::optional<PublishedChecksum> found = findPublishedChecksum(image);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->path, list);
+    EXPECT_EQ(found->clearsigned, layout.clearsigned);
+    EXPECT_EQ(found->entry.digest, digest);
+    const auto matched = checkAgainst(image, *found, [](qint64, qint64) { return true; });
+    ASSERT_TRUE(matched);
+    EXPECT_TRUE(matched->matches);
+    EXPECT_EQ(matched->listName, QString(layout.listName));
+
+    // One byte of the image changed: it no longer matches.
+    QFile changed(image);
+    ASSERT_TRUE(changed.open(QIODevice::ReadWrite));
+    changed.seek(123'456);
+    changed.write("X");
+    changed.close();
+    EXPECT_FALSE(checkAgainst(image, *found, [](qint64, qint64) { return true; })->matches);
+
+    // An image no list names.
+    EXPECT_EQ(findPublishedChecksum(directory.filePath("other.iso")), std::nullopt);
+  }
+}
+
+TEST(Checksums, LinesInEveryFormAndNothingElse) {
+  const QByteArray a(64, 'a');
+  const QByteArray b(128, 'b');
+  const QByteArray text = "# comment\r\n" + a.toUpper() + "  dir/one.iso\r\n" + b + " *two.img\n" + "SHA512 (three.iso) = " + b +
+                          "\nSHA256(four.iso)= " + a + "\n" + a + " five.iso\n" +
+                          // Wrong lengths, a tag that disagrees with its digest, no name: not entries.
+                          a.left(63) + "  short.iso\nSHA256 (six.iso) = " + b + "\n" + a + "\nnot a checksum line\n";
+  const ChecksumList list = ChecksumList::parse(text);
+  EXPECT_FALSE(list.clearsigned);
+  using enum DigestAlgorithm;
+  EXPECT_EQ(list.entries, (QList<ChecksumEntry>{{sha256, a, "dir/one.iso"},
+                                                {sha512, b, "two.img"},
+                                                {sha512, b, "three.iso"},
+                                                {sha256, a, "four.iso"},
+                                                {sha256, a, "five.iso"}}));
+  EXPECT_EQ(list.entryFor("one.iso"), (ChecksumEntry{sha256, a, "dir/one.iso"}));
+  EXPECT_EQ(list.entryFor("six.iso"), std::nullopt);
+  // A bare digest counts only for the file the list is named after.
+  EXPECT_EQ(ChecksumList::parse(a + "\n", "x.iso").entries, (QList<ChecksumEntry>{{sha256, a, "x.iso"}}));
+  // Binary data is no list, whatever lines it may hold.
+  EXPECT_TRUE(ChecksumList::parse(a + "  one.iso\n" + QByteArray(1, '\0')).entries.isEmpty());
+  // Both listed: SHA-256, which the writer computes anyway.
+  EXPECT_EQ(ChecksumList::parse(b + "  x.iso\n" + a + "  x.iso\n").entryFor("x.iso")->algorithm, sha256);
+}
+
+TEST(Checksums, OnlySmallRegularFilesAreRead) {
+  QTemporaryDir directory;
+  const QString image = directory.filePath("debian.iso");
+  const QByteArray digest = makeImage(image);
+  QTemporaryDir elsewhere;
+  const QString list = digest + "  debian.iso\n";
+
+  // A FIFO (never opened to block), a device, and a list past the size bound, in the names looked at first.
+  ASSERT_EQ(::mkfifo(QFile::encodeName(directory.filePath("debian.iso.sha256")).constData(), 0600), 0);
+  ASSERT_TRUE(QFile::link("/dev/zero", directory.filePath("debian.iso.sha256sum")));
+  writeFile(directory.filePath("SHA256SUMS"), QByteArray(5 * 1024 * 1024, '#') + "\n" + list.toUtf8());
+  EXPECT_EQ(findPublishedChecksum(image), std::nullopt);
+
+  // A link to a list elsewhere is read as the list it points to.
+  writeFile(elsewhere.filePath("list"), list.toUtf8());
+  ASSERT_TRUE(QFile::link(elsewhere.filePath("list"), directory.filePath("sha256sum.txt")));
+  const auto found = findPublishedChecksum(image);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->entry.digest, digest);
+  EXPECT_EQ(found->path, directory.filePath("sha256sum.txt"));
+
+  // Its signature is the file beside it.
+  writeFile(directory.filePath("sha256sum.txt.sign"), "signature");
+  EXPECT_EQ(findPublishedChecksum(image)->signaturePath, directory.filePath("sha256sum.txt.sign"));
+}
+
+TEST(Checksums, PastedDigests) {
+  const QByteArray a = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+  const QByteArray b = QByteArray(128, 'c');
+  const struct {
+    QString text;
+    std::optional<PastedDigest> digest;
+  } cases[] = {
+      {a, PastedDigest{DigestAlgorithm::sha256, a}},
+      {QString(a.toUpper()), PastedDigest{DigestAlgorithm::sha256, a}},
+      {"  " + a + "  debian-12.5.0-amd64-netinst.iso\n", PastedDigest{DigestAlgorithm::sha256, a}},
+      {"SHA256 (deb.iso) = " + a, PastedDigest{DigestAlgorithm::sha256, a}},
+      // Grouped as some pages show it.
+      {QString(a).replace(QRegularExpression("(.{8})"), "\\1 "), PastedDigest{DigestAlgorithm::sha256, a}},
+      {b, PastedDigest{DigestAlgorithm::sha512, b}},
+      {"hello world", std::nullopt},
+      {a.left(60), std::nullopt},
+      {a + " " + QByteArray(64, 'f'), std::nullopt},  // two digests: which?
+      {"", std::nullopt},
+  };
+  for (const auto& testCase : cases) EXPECT_EQ(PastedDigest::parse(testCase.text), testCase.digest) << testCase.text.toStdString();
+}

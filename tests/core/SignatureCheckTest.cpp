@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Checksum files' signatures checked by the real gpgv, with keys made here
+// by gpg in a home of the test's own.
+#include "core/SignatureCheck.h"
+#include "core/ToolRunner.h"
+
+#include "ScopedLocations.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace quorvel;
+using Kind = SignatureVerdict::Kind;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(bytes);
+}
+
+// gpg in a home of its own; keys without passphrases.
+class Gpg {
+public:
+  ToolOutput run(QStringList arguments, const QString& when = {}) {
+    arguments = QStringList{"--homedir", home.path(), "--batch", "--quiet", "--pinentry-mode", "loopback", "--passphrase", ""} +
+                (when.isEmpty() ? QStringList() : QStringList{"--faked-system-time", when}) + arguments;
+    return runTool("/usr/bin/gpg", arguments);
+  }
+  QTemporaryDir home;
+};
+
+}  // namespace
+
+TEST(SignatureCheck, StatusLinesSayWhoSigned) {
+  const struct {
+    const char* status;
+    SignatureVerdict verdict;
+  } cases[] = {
+      {"[GNUPG:] NEWSIG\n[GNUPG:] GOODSIG DA87E80D6294BE9B Debian CD signing key <debian-cd@lists.debian.org>\n"
+       "[GNUPG:] VALIDSIG DF9B9C49EAA9298432589D76DA87E80D6294BE9B 2024-02-10 …\n",
+       {Kind::good, "Debian CD signing key"}},
+      {"[GNUPG:] GOODSIG 1234 J%C3%BCrgen %25 Test\n", {Kind::good, QString::fromUtf8("Jürgen % Test")}},
+      {"[GNUPG:] BADSIG DA87E80D6294BE9B Debian CD signing key <debian-cd@lists.debian.org>\n", {Kind::bad, "Debian CD signing key"}},
+      {"[GNUPG:] ERRSIG 988021A964E6EA7D 1 10 00 1712345678 9 -\n[GNUPG:] NO_PUBKEY 988021A964E6EA7D\n",
+       {Kind::unknownKey, "988021A964E6EA7D"}},
+      {"[GNUPG:] EXPKEYSIG 1234 Old Key <old@example.org>\n", {Kind::expiredKey, "Old Key"}},
+      // Two signatures, one by an unknown key: the good one counts; a bad one outweighs all.
+      {"[GNUPG:] ERRSIG 99 1 10 00 1 9 -\n[GNUPG:] NO_PUBKEY 99\n[GNUPG:] GOODSIG 12 Ubuntu CD Image Automatic Signing Key (2012) <cdimage@ubuntu.com>\n",
+       {Kind::good, "Ubuntu CD Image Automatic Signing Key (2012)"}},
+      {"[GNUPG:] GOODSIG 12 A <a@example.org>\n[GNUPG:] BADSIG 13 B <b@example.org>\n", {Kind::bad, "B"}},
+      {"gpgv: no valid OpenPGP data found.\n[GNUPG:] NODATA 1\n", {}},
+      {"", {}},
+  };
+  for (const auto& testCase : cases) EXPECT_EQ(parseSignatureStatus(testCase.status), testCase.verdict) << testCase.status;
+}
+
+TEST(SignatureCheck, RealSignaturesWithKeysMadeHere) {
+  Gpg gpg;
+  ASSERT_EQ(gpg.run({"--quick-gen-key", "Test Linux CD signing key <cd@example.org>", "ed25519", "sign", "never"}).code, 0);
+  // A key that expired long ago, and a signature made while it was valid.
+  ASSERT_EQ(gpg.run({"--quick-gen-key", "Old Release Key <old@example.org>", "ed25519", "sign", "1d"}, "20200101T000000").code, 0);
+  Gpg stranger;
+  ASSERT_EQ(stranger.run({"--quick-gen-key", "Someone Else <else@example.org>", "ed25519", "sign", "never"}).code, 0);
+
+  QTemporaryDir directory;
+  const QString keyring = directory.filePath("keys.gpg");
+  ASSERT_EQ(runTool("/bin/sh", {"-c", "gpg --homedir '" + gpg.home.path() + "' --export > '" + keyring + "'"}).code, 0);
+  const fakes::ScopedLocations locations([&](platform::Locations& changed) {
+    changed.signatureTool = "/usr/bin/gpgv";
+    changed.keyrings = {keyring, directory.filePath("missing.kbx")};
+  });
+
+  const QByteArray sums = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef  test-linux.iso\n";
+  const QString list = directory.filePath("SHA256SUMS");
+  writeFile(list, sums);
+  const auto sign = [&](Gpg& signer, QStringList arguments, const QString& when = {}) {
+    const ToolOutput out = signer.run(arguments, when);
+    EXPECT_EQ(out.code, 0) << out.text().toStdString();
+  };
+  sign(gpg, {"--local-user", "cd@example.org", "--detach-sign", "-o", list + ".sign", list});
+  sign(gpg, {"--local-user", "cd@example.org", "--armor", "--detach-sign", "-o", list + ".asc", list});
+  sign(gpg, {"--local-user", "cd@example.org", "--clearsign", "-o", directory.filePath("CHECKSUM"), list});
+  sign(gpg, {"--local-user", "old@example.org", "--detach-sign", "-o", list + ".old", list}, "20200101T010000");
+  sign(stranger, {"--detach-sign", "-o", list + ".gpg", list});
+
+  const SignatureVerdict good{Kind::good, "Test Linux CD signing key"};
+  EXPECT_EQ(checkSignature(list, list + ".sign"), good);
+  EXPECT_EQ(checkSignature(list, list + ".asc"), good);
+  EXPECT_EQ(checkSignature(directory.filePath("CHECKSUM"), {}), good);
+  EXPECT_EQ(checkSignature(list, list + ".old"), (SignatureVerdict{Kind::expiredKey, "Old Release Key"}));
+  EXPECT_EQ(checkSignature(list, list + ".gpg").kind, Kind::unknownKey);
+
+  // One byte changed after signing, in the list and in the clearsigned file.
+  QByteArray changed = sums;
+  changed[3] = 'X';
+  writeFile(list, changed);
+  EXPECT_EQ(checkSignature(list, list + ".sign"), (SignatureVerdict{Kind::bad, "Test Linux CD signing key"}));
+  QFile clear(directory.filePath("CHECKSUM"));
+  ASSERT_TRUE(clear.open(QIODevice::ReadOnly));
+  writeFile(directory.filePath("CHECKSUM"), clear.readAll().replace("0123", "X123"));
+  EXPECT_EQ(checkSignature(directory.filePath("CHECKSUM"), {}).kind, Kind::bad);
+
+  // No signature tool: nothing can be said.
+  const fakes::ScopedLocations without([](platform::Locations& changed) { changed.signatureTool = "/nonexistent/gpgv"; });
+  EXPECT_EQ(checkSignature(list, list + ".sign"), SignatureVerdict{});
+}
+
+// A signature made by a distribution's real key, checked offline against the
+// system's keyrings: apt's clearsigned InRelease files.
+TEST(SignatureCheck, ARealDistributionSignature) {
+  const QStringList released = QDir("/var/lib/apt/lists").entryList({"*_InRelease"}, QDir::Files);
+  if (released.isEmpty() || !QFile::exists("/usr/share/keyrings/debian-archive-keyring.gpg"))
+    GTEST_SKIP() << "no InRelease file from Debian's archive here";
+  const fakes::ScopedLocations locations([](platform::Locations& changed) {
+    changed.signatureTool = "/usr/bin/gpgv";
+    changed.keyrings = {"/usr/share/keyrings"};
+  });
+  const QString file = "/var/lib/apt/lists/" + released.first();
+  const SignatureVerdict verdict = checkSignature(file, {});
+  ASSERT_EQ(verdict.kind, Kind::good) << file.toStdString();
+  EXPECT_TRUE(verdict.signer.startsWith("Debian Archive Automatic Signing Key") ||
+              verdict.signer.startsWith("Debian Stable Release Key") || verdict.signer.startsWith("Debian Security Archive"))
+      << verdict.signer.toStdString();
+}
