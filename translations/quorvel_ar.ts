@@ -591,5 +591,81 @@
         <source>The check failed: what's on the USB stick is not the same as the image. The stick may be faulty.</source>
         <translation>فشل الفحص: محتوى ذاكرة USB لا يطابق الصورة. قد تكون الذاكرة معطوبة.</translation>
     </message>
+    <message>
+        <source>Paste</source>
+        <translation>لصق</translation>
+    </message>
+    <message>
+        <source>%@ has a bad signature: it was changed after it was signed</source>
+        <translation>توقيع %@ غير صالح: تغيّر الملف بعد توقيعه</translation>
+    </message>
+    <message>
+        <source>Doesn't match the pasted checksum</source>
+        <translation>لا يطابق المجموع الاختباري الملصق</translation>
+    </message>
+    <message>
+        <source>Doesn't match %@: the download is damaged or was changed</source>
+        <translation>لا يطابق %@: التنزيل معطوب أو تغيّر</translation>
+    </message>
+    <message>
+        <source>Matches the pasted checksum</source>
+        <translation>يطابق المجموع الاختباري الملصق</translation>
+    </message>
+    <message>
+        <source>Matches %@, signed by %@</source>
+        <translation>يطابق %@، بتوقيع %@</translation>
+    </message>
+    <message>
+        <source>Matches %@, signed by %@ (the key has expired)</source>
+        <translation>يطابق %@، بتوقيع %@ (انتهت صلاحية المفتاح)</translation>
+    </message>
+    <message>
+        <source>Matches %@ (signed by a key this computer doesn't have)</source>
+        <translation>يطابق %@ (بتوقيع مفتاح غير موجود على هذا الحاسوب)</translation>
+    </message>
+    <message>
+        <source>Matches %@ (not signed)</source>
+        <translation>يطابق %@ (غير موقّع)</translation>
+    </message>
+    <message>
+        <source>Checking against the pasted checksum… %d%%</source>
+        <translation>جارٍ المقارنة بالمجموع الاختباري الملصق… %d%%</translation>
+    </message>
+    <message>
+        <source>Checking against %@… %d%%</source>
+        <translation>جارٍ المقارنة بـ %@… %d%%</translation>
+    </message>
+    <message>
+        <source>The clipboard holds no SHA-256 or SHA-512 checksum.</source>
+        <translation>لا تحتوي الحافظة على مجموع اختباري SHA-256 أو SHA-512.</translation>
+    </message>
+    <message>
+        <source>%@ has a bad signature: it was changed after it was signed. Download the image and its checksum file again.</source>
+        <translation>توقيع %@ غير صالح: تغيّر الملف بعد توقيعه. نزّل الصورة وملف مجموعها الاختباري من جديد.</translation>
+    </message>
+    <message>
+        <source>This image doesn't match its publisher's checksum: the download is damaged or was changed. Download it again.</source>
+        <translation>لا تطابق هذه الصورة المجموع الاختباري لناشرها: التنزيل معطوب أو تغيّر. نزّلها من جديد.</translation>
+    </message>
+    <message>
+        <source>This ISO doesn't match its publisher's checksum: the download is damaged or was changed. Download it again.</source>
+        <translation>لا يطابق ملف ISO هذا المجموع الاختباري لناشره: التنزيل معطوب أو تغيّر. نزّله من جديد.</translation>
+    </message>
+    <message>
+        <source>Done! The USB stick was written and checked; it matches %@ (signed by %@). It has been ejected — you can unplug it.</source>
+        <translation>تم! كُتبت ذاكرة USB وتم التحقق منها؛ وهي تطابق %@ (بتوقيع %@). لقد أُخرجت — يمكنك فصلها الآن.</translation>
+    </message>
+    <message>
+        <source>Done! The USB stick was written and checked; it matches %@. It has been ejected — you can unplug it.</source>
+        <translation>تم! كُتبت ذاكرة USB وتم التحقق منها؛ وهي تطابق %@. لقد أُخرجت — يمكنك فصلها الآن.</translation>
+    </message>
+    <message>
+        <source>The ISO file changed while it was written.</source>
+        <translation>تغيّر ملف ISO أثناء كتابته.</translation>
+    </message>
+    <message>
+        <source>The image file changed while it was written.</source>
+        <translation>تغيّر ملف الصورة أثناء كتابته.</translation>
+    </message>
 </context>
 </TS>

@@ -575,5 +575,81 @@
         <source>The check failed: what's on the USB stick is not the same as the image. The stick may be faulty.</source>
         <translation>Die Prüfung ist fehlgeschlagen: Der Inhalt des USB-Sticks stimmt nicht mit dem Abbild überein. Der Stick ist vielleicht defekt.</translation>
     </message>
+    <message>
+        <source>Paste</source>
+        <translation>Einfügen</translation>
+    </message>
+    <message>
+        <source>%@ has a bad signature: it was changed after it was signed</source>
+        <translation>%@ hat eine ungültige Signatur: Die Datei wurde nach dem Signieren verändert</translation>
+    </message>
+    <message>
+        <source>Doesn't match the pasted checksum</source>
+        <translation>Stimmt nicht mit der eingefügten Prüfsumme überein</translation>
+    </message>
+    <message>
+        <source>Doesn't match %@: the download is damaged or was changed</source>
+        <translation>Stimmt nicht mit %@ überein: Der Download ist beschädigt oder wurde verändert</translation>
+    </message>
+    <message>
+        <source>Matches the pasted checksum</source>
+        <translation>Stimmt mit der eingefügten Prüfsumme überein</translation>
+    </message>
+    <message>
+        <source>Matches %@, signed by %@</source>
+        <translation>Stimmt mit %@ überein, signiert von %@</translation>
+    </message>
+    <message>
+        <source>Matches %@, signed by %@ (the key has expired)</source>
+        <translation>Stimmt mit %@ überein, signiert von %@ (der Schlüssel ist abgelaufen)</translation>
+    </message>
+    <message>
+        <source>Matches %@ (signed by a key this computer doesn't have)</source>
+        <translation>Stimmt mit %@ überein (signiert mit einem Schlüssel, den dieser Computer nicht hat)</translation>
+    </message>
+    <message>
+        <source>Matches %@ (not signed)</source>
+        <translation>Stimmt mit %@ überein (nicht signiert)</translation>
+    </message>
+    <message>
+        <source>Checking against the pasted checksum… %d%%</source>
+        <translation>Vergleich mit der eingefügten Prüfsumme… %d%%</translation>
+    </message>
+    <message>
+        <source>Checking against %@… %d%%</source>
+        <translation>Vergleich mit %@… %d%%</translation>
+    </message>
+    <message>
+        <source>The clipboard holds no SHA-256 or SHA-512 checksum.</source>
+        <translation>Die Zwischenablage enthält keine SHA-256- oder SHA-512-Prüfsumme.</translation>
+    </message>
+    <message>
+        <source>%@ has a bad signature: it was changed after it was signed. Download the image and its checksum file again.</source>
+        <translation>%@ hat eine ungültige Signatur: Die Datei wurde nach dem Signieren verändert. Laden Sie das Abbild und seine Prüfsummendatei erneut herunter.</translation>
+    </message>
+    <message>
+        <source>This image doesn't match its publisher's checksum: the download is damaged or was changed. Download it again.</source>
+        <translation>Dieses Abbild stimmt nicht mit der Prüfsumme seines Herausgebers überein: Der Download ist beschädigt oder wurde verändert. Laden Sie es erneut herunter.</translation>
+    </message>
+    <message>
+        <source>This ISO doesn't match its publisher's checksum: the download is damaged or was changed. Download it again.</source>
+        <translation>Diese ISO stimmt nicht mit der Prüfsumme ihres Herausgebers überein: Der Download ist beschädigt oder wurde verändert. Laden Sie sie erneut herunter.</translation>
+    </message>
+    <message>
+        <source>Done! The USB stick was written and checked; it matches %@ (signed by %@). It has been ejected — you can unplug it.</source>
+        <translation>Fertig! Der USB-Stick wurde geschrieben und geprüft; er stimmt mit %@ überein (signiert von %@). Er ist ausgeworfen — Sie können ihn abziehen.</translation>
+    </message>
+    <message>
+        <source>Done! The USB stick was written and checked; it matches %@. It has been ejected — you can unplug it.</source>
+        <translation>Fertig! Der USB-Stick wurde geschrieben und geprüft; er stimmt mit %@ überein. Er ist ausgeworfen — Sie können ihn abziehen.</translation>
+    </message>
+    <message>
+        <source>The ISO file changed while it was written.</source>
+        <translation>Die ISO-Datei hat sich während des Schreibens verändert.</translation>
+    </message>
+    <message>
+        <source>The image file changed while it was written.</source>
+        <translation>Die Abbilddatei hat sich während des Schreibens verändert.</translation>
+    </message>
 </context>
 </TS>
