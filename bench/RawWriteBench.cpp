@@ -241,8 +241,9 @@ int main(int argc, char* argv[]) {
   else
     std::printf("Node peer not installed (run bench/peers/install %s)\n", qPrintable(peers));
 
-  // samples[speed][tool]
+  // samples[speed][tool], failures[speed][tool]
   std::map<qint64, std::vector<std::vector<Sample>>> samples;
+  std::map<qint64, std::map<size_t, int>> failures;
   for (const qint64 speed : speeds) {
     std::unique_ptr<Throttle> throttle;
     if (speed > 0) {
@@ -259,7 +260,13 @@ int main(int argc, char* argv[]) {
       for (size_t step = 0; step < tools.size(); ++step) {
         const size_t index = (step + static_cast<size_t>(round)) % tools.size();
         const std::optional<Sample> sample = measure(tools[index].command, timeFile);
-        if (!sample) return 1;
+        // A tool that fails (a peer's own check, say) is counted, not timed.
+        if (!sample) {
+          ++failures[speed][index];
+          std::printf("%s, round %d: %-13s failed\n", speed ? qPrintable(QString::number(speed) + " MB/s") : "unthrottled",
+                      round + 1, qPrintable(tools[index].name));
+          continue;
+        }
         bySpeed[index].push_back(*sample);
         std::printf("%s, round %d: %-13s %6.2f s\n", speed ? qPrintable(QString::number(speed) + " MB/s") : "unthrottled",
                     round + 1, qPrintable(tools[index].name), sample->seconds);
@@ -281,8 +288,14 @@ int main(int argc, char* argv[]) {
       for (const Sample& sample : bySpeed[index]) values.push_back(sample.seconds);
       return values;
     };
+    if (bySpeed[0].empty()) continue;
     const double deviceMinimum = minimum(seconds(0)), deviceMedian = median(seconds(0));
     for (size_t index = 0; index < tools.size(); ++index) {
+      const int failed = failures[speed][index];
+      if (failed > 0)
+        std::printf("%-14s %-12s failed %d of %d runs\n", qPrintable(tools[index].name),
+                    speed ? qPrintable(QString::number(speed) + " MB/s") : "unthrottled", failed, rounds);
+      if (bySpeed[index].empty()) continue;
       std::vector<double> cpu;
       qint64 peak = 0;
       for (const Sample& sample : bySpeed[index]) {

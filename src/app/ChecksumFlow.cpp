@@ -61,15 +61,15 @@ std::optional<PublisherVerdict> MainWindow::publisherVerdict() const {
 
 void MainWindow::showProvenance() {
   QString text;
-  if (const auto verdict = publisherVerdict()) {
+  if (!provenance.note.isEmpty()) {
+    text = provenance.note;  // until the next paste or pick
+  } else if (const auto verdict = publisherVerdict()) {
     text = publisherText(*verdict);
   } else if (provenance.hashing) {
     const QString percent = QString::number(static_cast<int>(provenance.fraction * 100));
     text = provenance.pasted ? fill(L("Checking against the pasted checksum… %d%%"), {percent})
                              : fill(L("Checking against %@… %d%%"),
                                     {QFileInfo(provenance.published->path).fileName(), percent});
-  } else if (!provenance.note.isEmpty()) {
-    text = provenance.note;
   }
   ui.isoChecksum->setFullText(text);
   ui.isoChecksum->setVisible(!text.isEmpty());

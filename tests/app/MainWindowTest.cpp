@@ -3,6 +3,7 @@
 #include "app/DropBox.h"
 #include "app/ElidedLabel.h"
 #include "app/MainWindow.h"
+#include "app/WriteFlow.h"
 #include "app/SingleInstance.h"
 #include "app/Style.h"
 #include "core/Localization.h"
@@ -19,6 +20,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFileDialog>
@@ -307,6 +309,75 @@ private slots:
                          .contentSize = disk.contentSize, .layout = disk.layout};
       QCOMPARE(detailText(info), QString::fromUtf8(disk.text));
     }
+  }
+
+  // The list beside the image is found and the image hashed off the main
+  // thread; what it says shows under the detail line and in the alert.
+  void theImageIsCheckedAgainstItsPublishersList() {
+    fakes::FakeImageTool images;
+    QTemporaryDir directory;
+    const QString path = directory.filePath("debian-12.5.0-amd64-netinst.iso");
+    QVERIFY(QFile::copy(image("hybrid-shim.iso"), path));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray digest = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+    const QString sums = directory.filePath("SHA256SUMS");
+    MainWindow window;
+    const auto views = window.views();
+    const UsbDisk disk{.id = "disk4", .name = "Cruzer", .size = 16'000'000'000, .bus = "USB"};
+
+    fakes::writeFile(sums, digest + "  debian-12.5.0-amd64-netinst.iso\n" + QByteArray(64, 'a') + "  debian-edu.iso\n");
+    window.pickISO(QUrl::fromLocalFile(path));
+    QTRY_COMPARE(views.isoChecksum->fullText(), QString::fromUtf8("✓ Matches SHA256SUMS (not signed)"));
+    QVERIFY(!confirmationFor(*window.currentISO(), disk, window.publisherVerdict()).informative.startsWith(QString::fromUtf8("⚠️")));
+    QCOMPARE(writtenText(window.publisherVerdict()),
+             QString::fromUtf8("Done! The USB stick was written and checked; it matches SHA256SUMS. It has been ejected — you can unplug it."));
+
+    // A damaged download: said at once, and first in the alert.
+    fakes::writeFile(sums, QByteArray(64, 'b') + "  debian-12.5.0-amd64-netinst.iso\n");
+    window.pickISO(QUrl::fromLocalFile(path));
+    QTRY_COMPARE(views.isoChecksum->fullText(),
+                 QString::fromUtf8("⚠️ Doesn't match SHA256SUMS: the download is damaged or was changed"));
+    QVERIFY(confirmationFor(*window.currentISO(), disk, window.publisherVerdict())
+                .informative.startsWith(QString::fromUtf8("⚠️ This ISO doesn't match its publisher's checksum: the download is "
+                                                          "damaged or was changed. Download it again.\n\nEverything on this disk")));
+    QVERIFY(views.writeButton->isEnabled() || !window.selectedDisk());  // the user may know better
+    QCOMPARE(writtenText(window.publisherVerdict()),
+             QString::fromUtf8("Done! The USB stick was written and checked. It has been ejected — you can unplug it."));
+
+    // A digest pasted from a web page, in capitals and with its file name; then garbage.
+    window.pasteChecksum(QString(digest.toUpper()) + "  debian-12.5.0-amd64-netinst.iso");
+    QTRY_COMPARE(views.isoChecksum->fullText(), QString::fromUtf8("✓ Matches the pasted checksum"));
+    window.pasteChecksum(QString(QByteArray(64, 'c')));
+    QTRY_COMPARE(views.isoChecksum->fullText(), QString::fromUtf8("⚠️ Doesn't match the pasted checksum"));
+    window.pasteChecksum("see the web page");
+    QCOMPARE(views.isoChecksum->fullText(), QString("The clipboard holds no SHA-256 or SHA-512 checksum."));
+
+    // No list: no line.
+    QFile::remove(sums);
+    window.pickISO(QUrl::fromLocalFile(path));
+    QTRY_VERIFY(window.currentISO());
+    QTest::qWait(200);
+    QVERIFY(views.isoChecksum->isHidden());
+  }
+
+  void publisherTexts() {
+    using Kind = SignatureVerdict::Kind;
+    const struct {
+      PublisherVerdict verdict;
+      const char* text;
+    } cases[] = {
+        {{"SHA256SUMS", true, {Kind::good, "Debian CD signing key"}}, "✓ Matches SHA256SUMS, signed by Debian CD signing key"},
+        {{"SHA256SUMS", true, {Kind::expiredKey, "Old Key"}}, "✓ Matches SHA256SUMS, signed by Old Key (the key has expired)"},
+        {{"SHA256SUMS", true, {Kind::unknownKey, "DA87E80D"}}, "✓ Matches SHA256SUMS (signed by a key this computer doesn't have)"},
+        {{"CHECKSUM", true, {}}, "✓ Matches CHECKSUM (not signed)"},
+        {{"SHA256SUMS", true, {Kind::bad, "Debian CD signing key"}}, "⚠️ SHA256SUMS has a bad signature: it was changed after it was signed"},
+        {{"SHA256SUMS", false, {Kind::good, "Debian CD signing key"}}, "⚠️ Doesn't match SHA256SUMS: the download is damaged or was changed"},
+    };
+    for (const auto& testCase : cases) QCOMPARE(publisherText(testCase.verdict), QString::fromUtf8(testCase.text));
+    QCOMPARE(writtenText(PublisherVerdict{"SHA256SUMS", true, {Kind::good, "Debian CD signing key"}}),
+             QString::fromUtf8("Done! The USB stick was written and checked; it matches SHA256SUMS (signed by Debian CD signing "
+                               "key). It has been ejected — you can unplug it."));
   }
 
   void pickingRealFiles() {
