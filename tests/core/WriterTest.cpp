@@ -17,6 +17,7 @@
 #include "platform/Locations.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
@@ -603,4 +604,42 @@ TEST_F(WriterTest, DamagedOrOversizedCompressedImagesNeverEndWell) {
   // An ISO keeps its own words.
   EXPECT_EQ(runWriter(std::make_shared<RawWriter>(), directory.filePath("cut.img.gz"), disk).final(),
             WriterEvent::failed("The image is damaged (gzip data ends too early)."));
+}
+
+// The file is read once: a raw write of an uncompressed image gives its
+// SHA-256, or checks one computed before against what it read.
+TEST_F(WriterTest, TheFilesDigestIsSuppliedOrChecked) {
+  LoopDevice loop(16 * MiB);
+  ASSERT_TRUE(loop.isValid());
+  const StickAuthopen stickAuthopen(loop);
+  Consent consent(platform::AuthorizationResult::Kind::authorized, {}, 0);
+  const UsbDisk disk = stick("disk" + loop.sequence(), 16 * MiB);
+  const QString image = randomImage(directory, "debian.iso", 3 * RawWriter::blockSize + 77);
+  QFile file(image);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray digest = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+
+  auto writer = std::make_shared<RawWriter>();
+  ASSERT_EQ(runWriter(writer, image, disk).final(), WriterEvent::finished());
+  EXPECT_EQ(writer->fileSha256(), digest);
+
+  writer = std::make_shared<RawWriter>();
+  writer->expectFileSha256(digest);
+  EXPECT_EQ(runWriter(writer, image, disk).final(), WriterEvent::finished());
+
+  // Hashed before, changed since: the stick holds something else than what was checked.
+  writer = std::make_shared<RawWriter>();
+  writer->expectFileSha256(QByteArray(64, '0'));
+  EXPECT_EQ(runWriter(writer, image, disk).final(), WriterEvent::failed("The ISO file changed while it was written."));
+
+  // Decompressed, what is read isn't the file: nothing to give.
+  writer = std::make_shared<RawWriter>(true);
+  ASSERT_EQ(runWriter(writer, QUORVEL_TEST_IMAGES "/legacy-bios.img", disk).final(), WriterEvent::finished());
+  EXPECT_TRUE(writer->fileSha256());
+  QFile packed(directory.filePath("legacy.img.gz"));
+  ASSERT_EQ(runTool("/bin/sh", {"-c", "gzip -c '" QUORVEL_TEST_IMAGES "/legacy-bios.img' > '" + packed.fileName() + "'"}).code, 0);
+  writer = std::make_shared<RawWriter>(true);
+  writer->expectFileSha256(QByteArray(64, '0'));  // of the file as published: not what the writer reads
+  ASSERT_EQ(runWriter(writer, packed.fileName(), disk).final(), WriterEvent::finished());
+  EXPECT_EQ(writer->fileSha256(), std::nullopt);
 }
