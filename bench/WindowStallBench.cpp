@@ -2,8 +2,10 @@
 // The longest main-thread stall while the window lists disks every 2.5 s
 // with a disk tool that takes a second per run (offscreen platform); with
 // "write", while it shows a write whose progress events come every 2 ms
-// (sixty times the writers' own rate), then its outcome.
-//   window_stall_bench [SECONDS] [write]   (default 60; goal: under 50 ms)
+// (sixty times the writers' own rate), then its outcome; with "hash", while
+// it checks a 4 GiB image against the SHA256SUMS beside it.
+//   window_stall_bench [SECONDS] [write|hash]   (default 60; goal: under 50 ms)
+#include "app/ElidedLabel.h"
 #include "app/MainWindow.h"
 #include "platform/Locations.h"
 #include "platform/Queues.h"
@@ -18,6 +20,8 @@
 #include <QPushButton>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <atomic>
@@ -63,6 +67,17 @@ int main(int argc, char* argv[]) {
     }
   });
   if (writing) starter.start(100);
+  // A sparse image reads as fast as the digest goes: the most progress there can be.
+  QTemporaryDir folder;
+  if (argc > 2 && QByteArray(argv[2]) == "hash") {
+    QFile image(folder.filePath(QStringLiteral("big.iso")));
+    image.open(QIODevice::WriteOnly);
+    image.resize(4LL * 1024 * 1024 * 1024);
+    QFile sums(folder.filePath(QStringLiteral("SHA256SUMS")));
+    sums.open(QIODevice::WriteOnly);
+    sums.write(QByteArray(64, 'a') + "  big.iso\n");
+    window.pickISO(QUrl::fromLocalFile(image.fileName()));
+  }
   QElapsedTimer clock, sinceTick;
   clock.start();
   sinceTick.start();
@@ -82,6 +97,8 @@ int main(int argc, char* argv[]) {
   const qint64 stall = longestGap / 1'000'000 - 5;
   std::printf("%d s, %lld probe ticks, %lld disk tool runs, menu: %s\n", seconds, ticks,
               static_cast<long long>(slowTool.calls().size()), qPrintable(window.views().diskPopup->currentText()));
+  if (!window.views().isoChecksum->fullText().isEmpty())
+    std::printf("checksum line: %s\n", qPrintable(window.views().isoChecksum->fullText()));
   std::printf("longest main-thread stall: %lld ms beyond the 5 ms probe interval (goal < 50 ms)\n", stall);
   return 0;
 }
