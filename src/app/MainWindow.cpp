@@ -368,7 +368,8 @@ void MainWindow::chooseISO() {
 
 void MainWindow::pickISO(const QUrl& url) {
   if (isWriting()) return;
-  ui.isoTitle->setFullText(fileName(url));
+  // A file name keeps its own order in a right-to-left window ("2024-…-lite.img.xz" would otherwise be reordered).
+  ui.isoTitle->setFullText(isRTL() ? QChar(0x2068) + fileName(url) + QChar(0x2069) : fileName(url));
   ui.isoDetail->setFullText(L("Checking…"));
   iso.reset();
   forgetProvenance();

@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 #include "app/DropBox.h"
 #include "core/Localization.h"
+#include "core/ToolRunner.h"
 #include "platform/Locations.h"
 
 #include "FakeDiskTool.h"
@@ -110,6 +111,25 @@ int main(int argc, char* argv[]) {
   };
   alertPicture([&] { window.views().writeButton->click(); }, "confirm");
   QFile::remove(plain);
+
+  // A compressed Raspberry Pi image with its publisher's list beside it:
+  // matched, then (the list changed) not, and the alert that says so first.
+  const QString pi = out + "/2024-11-19-raspios-bookworm-arm64-lite.img.xz";
+  const QString sums = out + "/SHA256SUMS";
+  runTool("/bin/sh", {"-c", "xz -T2 -1 -c '" QUORVEL_TEST_IMAGES "/raspberry-pi.img' > '" + pi + "' && sha256sum '" + pi +
+                                "' | sed 's|  .*/|  |' > '" + sums + "'"});
+  window.pickISO(QUrl::fromLocalFile(pi));
+  settle(3000);
+  save(window, out + "/disk-image" + suffix + ".png");
+  QFile list(sums);
+  if (list.open(QIODevice::WriteOnly)) list.write(QByteArray(64, 'b') + "  2024-11-19-raspios-bookworm-arm64-lite.img.xz\n");
+  list.close();
+  window.pickISO(QUrl::fromLocalFile(pi));
+  settle(3000);
+  save(window, out + "/checksum-mismatch" + suffix + ".png");
+  alertPicture([&] { window.views().writeButton->click(); }, "checksum-mismatch-confirm");
+  QFile::remove(pi);
+  QFile::remove(sums);
   // Making the stick a normal one again, and testing it: their confirmations.
   alertPicture([&] { window.restoreAction()->trigger(); }, "restore-confirm");
   alertPicture([&] { window.testAction()->trigger(); }, "test-confirm");
