@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// libFuzzer target over what an image file's own bytes steer: the partition
+// layout read from a disk image's first megabytes, and a checksum file read
+// beside it (both come from downloads).
+#include "core/ChecksumList.h"
+#include "core/DiskLayout.h"
+
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const QByteArrayView bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
+  (void)quorvel::DiskLayout::read(bytes);
+  const quorvel::ChecksumList list = quorvel::ChecksumList::parse(bytes, QStringLiteral("image.iso"));
+  (void)list.entryFor(QStringLiteral("image.iso"));
+  (void)quorvel::PastedDigest::parse(QString::fromUtf8(bytes));
+  return 0;
+}
