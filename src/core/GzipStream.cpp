@@ -10,6 +10,8 @@ namespace {
 constexpr qint64 fourGiB = qint64(1) << 32;
 // Deflate never packs more than about 1032 bytes into one.
 constexpr qint64 deflateMaximumRatio = 1032;
+// How much of the file is decompressed to judge its trailer.
+constexpr qint64 probeInput = 4 * 1024 * 1024;
 
 // gzip's trailer holds the last member's size modulo 4 GiB. Taken only where
 // it can be right: at least as big as the data (less a little for headers and
@@ -91,7 +93,24 @@ private:
 OpenedImage openGzip(const QString& path, qint64 fileSize) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return ImageFailure{ImageFailure::Kind::cantOpen, {}};
-  auto stream = std::make_unique<GzipStream>(fileSize, trailerSize(file, fileSize));
+  std::optional<qint64> size = trailerSize(file, fileSize);
+  // The trailer of a file cut short is whatever bytes the cut left there. The
+  // first megabytes decompressed tell what the whole may hold (and a short
+  // file's damage, at once); a trailer far from that is no size.
+  GzipStream probe(fileSize, std::nullopt);
+  if (!probe.start(path)) return ImageFailure{ImageFailure::Kind::cantOpen, {}};
+  QByteArray scratch(FileInput::chunkSize, Qt::Uninitialized);
+  qint64 produced = 0;
+  for (;;) {
+    const qint64 got = probe.read(scratch.data(), scratch.size());
+    if (got < 0) return probe.failure();
+    produced += got;
+    if (got == 0 || probe.fileBytesRead() >= probeInput) break;
+  }
+  const double expected = static_cast<double>(produced) / static_cast<double>(std::max<qint64>(probe.fileBytesRead(), 1)) *
+                          static_cast<double>(fileSize);
+  if (size && (static_cast<double>(*size) < expected / 4 || static_cast<double>(*size) > expected * 4)) size.reset();
+  auto stream = std::make_unique<GzipStream>(fileSize, size);
   if (!stream->start(path)) return ImageFailure{ImageFailure::Kind::cantOpen, {}};
   return stream;
 }

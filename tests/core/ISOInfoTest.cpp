@@ -164,11 +164,18 @@ TEST(QuorvelInspect, PrintsOneJsonLine) {
   const QString image = testImage("hybrid-shim.iso");
   const ToolOutput found = runTool(tool, {image});
   EXPECT_EQ(found.code, 0);
-  EXPECT_EQ(found.text(), QString(R"({"kind":"hybrid","secureBoot":"signed","size":%1})").arg(QFileInfo(image).size()) + "\n");
+  const qint64 size = QFileInfo(image).size();
+  EXPECT_EQ(found.text(), QString(R"({"compression":"none","contentSize":%1,"efiPartition":false,"kind":"hybrid",)"
+                                  R"("legacyBoot":true,"raspberryPi":false,"secureBoot":"signed","size":%1,"table":"mbr"})")
+                                  .arg(size) + "\n");
+  // A compressed disk image: what it holds.
+  const ToolOutput packed = runTool(tool, {testImage("disk-gpt.img.xz")});
+  EXPECT_TRUE(packed.text().contains(R"("compression":"xz","contentSize":50331648,"efiPartition":true,"kind":"disk")"))
+      << packed.text().toStdString();
 
   // Staged in libexec/quorvel/, it finds the image tool beside itself.
   const ToolOutput windows = runTool(tool, {testImage("windows.iso")});
-  EXPECT_TRUE(windows.text().startsWith(R"({"kind":"windows")")) << windows.text().toStdString();
+  EXPECT_TRUE(windows.text().contains(R"("kind":"windows")")) << windows.text().toStdString();
 
   const ToolOutput missing = runTool(tool, {"/nonexistent/image.iso"});
   EXPECT_EQ(missing.code, 1);
