@@ -38,9 +38,9 @@ constexpr qint64 megabyte = 1024 * 1024;
 // flight while the image is read and hashed beside them, and within the
 // 64 MiB the writer may take.
 constexpr int blocksInFlight = 8;
-// A decompressing image holds buffers of its own (xz's threads: tens of
-// MiB), and is slower than the writes it feeds: fewer blocks keep it fed.
-constexpr int blocksInFlightDecompressing = 5;
+// xz's decoder threads hold tens of MiB of their own, and feed the writes
+// slower than they go: fewer blocks keep them fed within the memory.
+constexpr int blocksInFlightBesideXz = 5;
 
 qint64 roundUpTo(qint64 count, qint64 unit) { return (count + unit - 1) / unit * unit; }
 
@@ -307,7 +307,7 @@ WriterEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& s
   ProgressTimer timer;
 
   // One set of blocks for both passes.
-  BlockPool pool(content.compression() == Compression::none ? blocksInFlight : blocksInFlightDecompressing, blockSize);
+  BlockPool pool(content.compression() == Compression::xz ? blocksInFlightBesideXz : blocksInFlight, blockSize);
 
   // Write pass.
   QByteArray written;
