@@ -12,7 +12,7 @@ namespace {
 
 // Enough for the decoder's threads on images xz made with its usual block
 // sizes; beyond it liblzma decodes on one thread rather than take more.
-constexpr uint64_t threadingMemory = 64ull * 1024 * 1024;
+constexpr uint64_t threadingMemory = 48ull * 1024 * 1024;
 // xz -9's dictionary with room to spare; a stream asking more is refused.
 constexpr uint64_t memoryLimit = 512ull * 1024 * 1024;
 
