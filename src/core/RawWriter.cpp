@@ -40,7 +40,7 @@ constexpr qint64 megabyte = 1024 * 1024;
 constexpr int blocksInFlight = 8;
 // xz's decoder threads hold tens of MiB of their own, and feed the writes
 // slower than they go: fewer blocks keep them fed within the memory.
-constexpr int blocksInFlightBesideXz = 5;
+constexpr int blocksInFlightBesideXz = 4;
 
 qint64 roundUpTo(qint64 count, qint64 unit) { return (count + unit - 1) / unit * unit; }
 
