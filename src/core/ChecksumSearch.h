@@ -23,7 +23,7 @@ struct PublishedChecksum {
 // The first checksum file in the image's folder that lists it, in the forms
 // distributions publish (SHA256SUMS, SHA512SUMS, sha256sum.txt, Fedora's
 // CHECKSUM, IMAGE.sha256, *.sha256sum, *.sha512). Only regular files up to
-// `maximumSize` are read (a FIFO or a device a name points to is skipped).
+// 4 MiB are read (a FIFO or a device a name points to is skipped).
 std::optional<PublishedChecksum> findPublishedChecksum(const QString& imagePath);
 
 // The contents of the regular file at `path` (links followed), or absent
