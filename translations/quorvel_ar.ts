@@ -596,16 +596,8 @@
         <translation>لصق</translation>
     </message>
     <message>
-        <source>%@ has a bad signature: it was changed after it was signed</source>
-        <translation>توقيع %@ غير صالح: تغيّر الملف بعد توقيعه</translation>
-    </message>
-    <message>
         <source>Doesn't match the pasted checksum</source>
         <translation>لا يطابق المجموع الاختباري الملصق</translation>
-    </message>
-    <message>
-        <source>Doesn't match %@: the download is damaged or was changed</source>
-        <translation>لا يطابق %@: التنزيل معطوب أو تغيّر</translation>
     </message>
     <message>
         <source>Matches the pasted checksum</source>
@@ -666,6 +658,14 @@
     <message>
         <source>The image file changed while it was written.</source>
         <translation>تغيّر ملف الصورة أثناء كتابته.</translation>
+    </message>
+    <message>
+        <source>%@ has a bad signature</source>
+        <translation>توقيع %@ غير صالح</translation>
+    </message>
+    <message>
+        <source>Doesn't match %@</source>
+        <translation>لا يطابق %@</translation>
     </message>
 </context>
 </TS>

@@ -580,16 +580,8 @@
         <translation>Einfügen</translation>
     </message>
     <message>
-        <source>%@ has a bad signature: it was changed after it was signed</source>
-        <translation>%@ hat eine ungültige Signatur: Die Datei wurde nach dem Signieren verändert</translation>
-    </message>
-    <message>
         <source>Doesn't match the pasted checksum</source>
         <translation>Stimmt nicht mit der eingefügten Prüfsumme überein</translation>
-    </message>
-    <message>
-        <source>Doesn't match %@: the download is damaged or was changed</source>
-        <translation>Stimmt nicht mit %@ überein: Der Download ist beschädigt oder wurde verändert</translation>
     </message>
     <message>
         <source>Matches the pasted checksum</source>
@@ -650,6 +642,14 @@
     <message>
         <source>The image file changed while it was written.</source>
         <translation>Die Abbilddatei hat sich während des Schreibens verändert.</translation>
+    </message>
+    <message>
+        <source>%@ has a bad signature</source>
+        <translation>%@ hat eine ungültige Signatur</translation>
+    </message>
+    <message>
+        <source>Doesn't match %@</source>
+        <translation>Stimmt nicht mit %@ überein</translation>
     </message>
 </context>
 </TS>

@@ -23,11 +23,12 @@ const QString bad = QStringLiteral("\u26A0\uFE0F ");
 
 QString publisherText(const PublisherVerdict& verdict) {
   const bool pasted = verdict.listName.isEmpty();
+  // Short: the line is one of a few; the alert before writing says what it means.
   if (verdict.signature.kind == SignatureVerdict::Kind::bad)
-    return bad + fill(L("%@ has a bad signature: it was changed after it was signed"), {verdict.listName});
+    return bad + fill(L("%@ has a bad signature"), {verdict.listName});
   if (!verdict.matches)
     return bad + (pasted ? L("Doesn't match the pasted checksum")
-                         : fill(L("Doesn't match %@: the download is damaged or was changed"), {verdict.listName}));
+                         : fill(L("Doesn't match %@"), {verdict.listName}));
   if (pasted) return good + L("Matches the pasted checksum");
   switch (verdict.signature.kind) {
     case SignatureVerdict::Kind::good:

@@ -337,7 +337,7 @@ private slots:
     fakes::writeFile(sums, QByteArray(64, 'b') + "  debian-12.5.0-amd64-netinst.iso\n");
     window.pickISO(QUrl::fromLocalFile(path));
     QTRY_COMPARE(views.isoChecksum->fullText(),
-                 QString::fromUtf8("⚠️ Doesn't match SHA256SUMS: the download is damaged or was changed"));
+                 QString::fromUtf8("⚠️ Doesn't match SHA256SUMS"));
     QVERIFY(confirmationFor(*window.currentISO(), disk, window.publisherVerdict())
                 .informative.startsWith(QString::fromUtf8("⚠️ This ISO doesn't match its publisher's checksum: the download is "
                                                           "damaged or was changed. Download it again.\n\nEverything on this disk")));
@@ -371,8 +371,8 @@ private slots:
         {{"SHA256SUMS", true, {Kind::expiredKey, "Old Key"}}, "✓ Matches SHA256SUMS, signed by Old Key (the key has expired)"},
         {{"SHA256SUMS", true, {Kind::unknownKey, "DA87E80D"}}, "✓ Matches SHA256SUMS (signed by a key this computer doesn't have)"},
         {{"CHECKSUM", true, {}}, "✓ Matches CHECKSUM (not signed)"},
-        {{"SHA256SUMS", true, {Kind::bad, "Debian CD signing key"}}, "⚠️ SHA256SUMS has a bad signature: it was changed after it was signed"},
-        {{"SHA256SUMS", false, {Kind::good, "Debian CD signing key"}}, "⚠️ Doesn't match SHA256SUMS: the download is damaged or was changed"},
+        {{"SHA256SUMS", true, {Kind::bad, "Debian CD signing key"}}, "⚠️ SHA256SUMS has a bad signature"},
+        {{"SHA256SUMS", false, {Kind::good, "Debian CD signing key"}}, "⚠️ Doesn't match SHA256SUMS"},
     };
     for (const auto& testCase : cases) QCOMPARE(publisherText(testCase.verdict), QString::fromUtf8(testCase.text));
     QCOMPARE(writtenText(PublisherVerdict{"SHA256SUMS", true, {Kind::good, "Debian CD signing key"}}),
