@@ -10,10 +10,7 @@ namespace {
 // bzip2 records no size: the content's is known only once it has all been read.
 class Bzip2Stream : public CompressedStream {
 public:
-  explicit Bzip2Stream(qint64 fileSize) {
-    fileSize_ = fileSize;
-    compression_ = Compression::bzip2;
-  }
+  explicit Bzip2Stream(qint64 fileSize) : CompressedStream(Compression::bzip2, fileSize, std::nullopt) {}
   ~Bzip2Stream() override {
     if (started) BZ2_bzDecompressEnd(&stream);
   }

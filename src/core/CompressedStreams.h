@@ -41,6 +41,8 @@ public:
   qint64 fileBytesRead() const override { return input.bytesRead(); }
 
 protected:
+  using ImageStream::ImageStream;
+
   qint64 fail(ImageFailure::Kind kind, const QString& detail = {}) {
     failure_ = {kind, detail};
     return -1;

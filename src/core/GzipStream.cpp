@@ -30,11 +30,7 @@ std::optional<qint64> trailerSize(QFile& file, qint64 fileSize) {
 
 class GzipStream : public CompressedStream {
 public:
-  GzipStream(qint64 fileSize, std::optional<qint64> size) {
-    fileSize_ = fileSize;
-    size_ = size;
-    compression_ = Compression::gzip;
-  }
+  GzipStream(qint64 fileSize, std::optional<qint64> size) : CompressedStream(Compression::gzip, fileSize, size) {}
   ~GzipStream() override {
     if (started) inflateEnd(&stream);
   }

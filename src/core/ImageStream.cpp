@@ -13,25 +13,17 @@ bool startsWith(QByteArrayView head, QByteArrayView magic) { return head.size() 
 // An uncompressed image: the file itself.
 class PlainStream : public ImageStream {
 public:
-  PlainStream(const QString& path, qint64 size) : file(path) {
-    size_ = size;
-    fileSize_ = size;
-  }
+  PlainStream(const QString& path, qint64 size) : ImageStream(Compression::none, size, size), file(path) {}
   bool open() { return file.open(QIODevice::ReadOnly | QIODevice::Unbuffered); }
 
   qint64 read(char* buffer, qint64 capacity) override {
-    qint64 total = 0;
-    while (total < capacity) {
-      const qint64 got = file.read(buffer + total, capacity - total);
-      if (got < 0) {
-        failure_ = {ImageFailure::Kind::readFailed, {}};
-        return -1;
-      }
-      if (got == 0) break;
-      total += got;
-      read_.fetch_add(got, std::memory_order_relaxed);
+    const qint64 got = file.read(buffer, capacity);
+    if (got < 0) {
+      failure_ = {ImageFailure::Kind::readFailed, {}};
+      return -1;
     }
-    return total;
+    read_.fetch_add(got, std::memory_order_relaxed);
+    return got;
   }
   qint64 fileBytesRead() const override { return read_.load(std::memory_order_relaxed); }
 
@@ -119,15 +111,21 @@ QString describe(const ImageFailure& failure) {
   return {};
 }
 
-std::variant<QByteArray, ImageFailure> readHead(ImageStream& stream, qint64 count) {
-  QByteArray head(count, Qt::Uninitialized);
+qint64 readFully(ImageStream& stream, char* buffer, qint64 count) {
   qint64 filled = 0;
   while (filled < count) {
-    const qint64 got = stream.read(head.data() + filled, count - filled);
-    if (got < 0) return stream.failure();
+    const qint64 got = stream.read(buffer + filled, count - filled);
+    if (got < 0) return -1;
     if (got == 0) break;
     filled += got;
   }
+  return filled;
+}
+
+std::variant<QByteArray, ImageFailure> readHead(ImageStream& stream, qint64 count) {
+  QByteArray head(count, Qt::Uninitialized);
+  const qint64 filled = readFully(stream, head.data(), count);
+  if (filled < 0) return stream.failure();
   head.truncate(filled);
   return head;
 }

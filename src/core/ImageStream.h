@@ -55,9 +55,12 @@ public:
   const ImageFailure& failure() const { return failure_; }
 
 protected:
-  std::optional<qint64> size_;
-  qint64 fileSize_ = 0;
-  Compression compression_ = Compression::none;
+  ImageStream(Compression compression, qint64 fileSize, std::optional<qint64> size)
+      : size_(size), fileSize_(fileSize), compression_(compression) {}
+
+  const std::optional<qint64> size_;
+  const qint64 fileSize_;
+  const Compression compression_;
   ImageFailure failure_;
 };
 
@@ -72,6 +75,10 @@ using OpenedImage = std::variant<std::unique_ptr<ImageStream>, ImageFailure>;
 // zstd frame's sizes, a zip's directory) is checked here, so damage found
 // there ends it before anything else is done.
 OpenedImage openImage(const QString& path);
+
+// Up to `count` bytes into `buffer`, fewer only at the content's end; -1 on
+// a failure, which the stream's `failure` describes.
+qint64 readFully(ImageStream& stream, char* buffer, qint64 count);
 
 // The first `count` bytes of the content (fewer where it is shorter), or why not.
 std::variant<QByteArray, ImageFailure> readHead(ImageStream& stream, qint64 count);

@@ -44,18 +44,6 @@ constexpr int blocksInFlightBesideXz = 4;
 
 qint64 roundUpTo(qint64 count, qint64 unit) { return (count + unit - 1) / unit * unit; }
 
-// Reads up to one block of the image's content. -1 on a failure.
-qint64 readBlock(ImageStream& image, char* buffer) {
-  qint64 total = 0;
-  while (total < RawWriter::blockSize) {
-    const qint64 got = image.read(buffer + total, RawWriter::blockSize - total);
-    if (got < 0) return -1;
-    if (got == 0) break;
-    total += got;
-  }
-  return total;
-}
-
 // The write pass: the image read ahead into the pool's blocks, each block
 // hashed in order beside it, and written by a few writers at once (a device
 // serves several requests in flight faster than one after another). The job
@@ -131,7 +119,7 @@ private:
     for (qint64 offset = 0;;) {
       Block* block = pool.take(2);
       if (!block) break;
-      const qint64 count = readBlock(image, block->buffer.data());
+      const qint64 count = readFully(image, block->buffer.data(), RawWriter::blockSize);
       block->offset = offset;
       block->count = count;
       if (count > 0 && offset + roundUpTo(count, sector) > capacity) block->count = tooBigMark;

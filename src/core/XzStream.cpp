@@ -72,11 +72,7 @@ std::variant<qint64, QString> indexedSize(QFile& file, qint64 fileSize) {
 
 class XzStream : public CompressedStream {
 public:
-  XzStream(qint64 fileSize, qint64 size) {
-    fileSize_ = fileSize;
-    size_ = size;
-    compression_ = Compression::xz;
-  }
+  XzStream(qint64 fileSize, qint64 size) : CompressedStream(Compression::xz, fileSize, size) {}
   ~XzStream() override { lzma_end(&stream); }
 
   bool start(const QString& path) {

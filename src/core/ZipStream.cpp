@@ -42,11 +42,8 @@ struct Entry {
 
 class ZipStream : public ImageStream {
 public:
-  ZipStream(Archive handle, qint64 fileSize, std::optional<qint64> size) : handle(std::move(handle)) {
-    fileSize_ = fileSize;
-    size_ = size;
-    compression_ = Compression::zip;
-  }
+  ZipStream(Archive handle, qint64 fileSize, std::optional<qint64> size)
+      : ImageStream(Compression::zip, fileSize, size), handle(std::move(handle)) {}
 
   qint64 read(char* buffer, qint64 capacity) override {
     qint64 total = 0;

@@ -62,11 +62,7 @@ std::variant<std::optional<qint64>, QString> framedSize(QFile& file, qint64 file
 
 class ZstdStream : public CompressedStream {
 public:
-  ZstdStream(qint64 fileSize, std::optional<qint64> size) {
-    fileSize_ = fileSize;
-    size_ = size;
-    compression_ = Compression::zstd;
-  }
+  ZstdStream(qint64 fileSize, std::optional<qint64> size) : CompressedStream(Compression::zstd, fileSize, size) {}
   ~ZstdStream() override { ZSTD_freeDCtx(context); }
 
   bool start(const QString& path) { return context && input.open(path); }
