@@ -423,8 +423,12 @@ TEST_F(WindowsWriterTest, AVolumeThatNeverAppearsIsAskedForTwentyTimes) {
 TEST_F(WindowsWriterTest, AWriteThatEndsEarlyLeavesTheStickUnmounted) {
   makeFile(image(), "sources/boot.wim", 10 * MiB);
   withoutSplitter();
-  const WriterRun run = write(stick(100 * MiB), [this](const WriterEvent& event) {
-    if (event.phase == WritePhase::write) writer->cancel();
+  // The erased volume appears only once the stop is made, so that the
+  // copy can't end before it.
+  const WriterRun run = write(stick(100 * MiB, false), [this](const WriterEvent& event) {
+    if (event.phase != WritePhase::erase) return;
+    writer->cancel();
+    tool.answer({"info", "-plist", "disk7s1"}, xmlPlist(QVariantMap{{"MountPoint", volume()}}));
   });
   EXPECT_EQ(run.final(), WriterEvent::failed(stopped));
   const QList<QStringList> calls = tool.calls();

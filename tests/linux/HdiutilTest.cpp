@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <thread>
 
 using namespace quorvel;
@@ -350,7 +351,10 @@ TEST_F(HdiutilTest, QuittingMidInspectionLeavesNothingAttached) {
     QThread::msleep(delay);
     app.terminate();
     ASSERT_TRUE(app.waitForFinished(15'000)) << "the way out hung";
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    // Under load the signal may come while the loader still maps the
+    // libraries, before main catches it: killed before anything started.
+    const bool killedBeforeMain = app.exitStatus() == QProcess::CrashExit && app.exitCode() == SIGTERM;
+    EXPECT_TRUE(app.exitStatus() == QProcess::NormalExit || killedBeforeMain) << "signal " << app.exitCode();
     QFile mounts("/proc/self/mountinfo");
     ASSERT_TRUE(mounts.open(QIODevice::ReadOnly));
     EXPECT_FALSE(mounts.readAll().contains("quorvel-hdiutil"));

@@ -92,8 +92,9 @@ FakeDiskTool::~FakeDiskTool() = default;
 
 void FakeDiskTool::answer(const QStringList& arguments, const QByteArray& output, int code) {
   const QString base = directory() + QStringLiteral("/answers/") + answerKey(arguments);
-  writeFile(base + QStringLiteral(".out"), output);
+  // The script looks for the output: the status is there before it.
   writeFile(base + QStringLiteral(".code"), QByteArray::number(code));
+  writeFile(base + QStringLiteral(".out"), output);
 }
 
 void FakeDiskTool::answerWithFixture(const QStringList& arguments, const QString& fixtureName) {

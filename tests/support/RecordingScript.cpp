@@ -2,13 +2,15 @@
 #include "RecordingScript.h"
 
 #include <QFile>
+#include <QSaveFile>
 
 namespace quorvel::fakes {
 
+// Whole or not at all: a script running meanwhile never reads half a file.
 void writeFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) qFatal("cannot write %s", qPrintable(path));
-  file.write(bytes);
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    qFatal("cannot write %s", qPrintable(path));
 }
 
 RecordingScript::RecordingScript(const QString& name, const QByteArray& body)
