@@ -6,10 +6,13 @@
 
 #include "core/ToolRunner.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +32,23 @@ QList<QJsonObject> jsonLines(const ToolOutput& output) {
     if (line.startsWith('{')) lines.append(QJsonDocument::fromJson(line).object());
   }
   return lines;
+}
+
+// Processes still running (not zombies) whose command line names `text`.
+int processesNaming(const QByteArray& text) {
+  int count = 0;
+  for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile commandLine("/proc/" + pid + "/cmdline");
+    QFile stat("/proc/" + pid + "/stat");
+    if (!pid.front().isDigit() || !commandLine.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly)) continue;
+    if (commandLine.readAll().contains(text) && !stat.readAll().contains(") Z ")) ++count;
+  }
+  return count;
+}
+
+bool mountTableHas(const QByteArray& text) {
+  QFile mounts("/proc/self/mountinfo");
+  return mounts.open(QIODevice::ReadOnly) && mounts.readAll().contains(text);
 }
 
 }  // namespace
@@ -94,4 +114,63 @@ TEST(QuorvelWrite, WritesARawImageAndPrintsEachEvent) {
   EXPECT_EQ(refused.code, 1);
   EXPECT_EQ(jsonLines(refused), (QList<QJsonObject>{{{"event", "failed"}, {"message", "disk0 is not an external disk that may be written."}}}));
   EXPECT_EQ(runTool(quorvelWrite, {image}).code, 2);
+}
+
+// Killed outright in each phase of a Windows write, quorvel-write leaves no
+// image attached, no image server and no folder; the next write erases the
+// stick (unmounting what the killed one left mounted), mounts its volume
+// where the first one did, not beside it, and finishes.
+TEST(QuorvelWrite, AWindowsWriteKilledInAnyPhaseLeavesNothingInTheNextOnesWay) {
+  QTemporaryDir directory;
+  const QString tree = directory.filePath("tree");
+  QDir().mkpath(tree + "/sources");
+  QDir().mkpath(tree + "/efi/boot");
+  writeFile(tree + "/setup.exe", "setup");
+  writeFile(tree + "/efi/boot/bootx64.efi", "MZ loader");
+  ASSERT_TRUE(QFile::rename(randomImage(directory, "install.wim", 16 * 1024 * 1024), tree + "/sources/install.wim"));
+  const QString image = directory.filePath("Win11.iso");
+  ASSERT_EQ(runTool("/usr/bin/genisoimage", {"-quiet", "-udf", "-o", image, tree}).code, 0);
+
+  LoopStick stick(256 * 1024 * 1024);
+  ASSERT_TRUE(stick.isValid());
+  const QByteArray loop = QFileInfo(stick.device()).fileName().toUtf8();
+  RecordingScript wrapper("diskutil", "exec '" QUORVEL_TEST_HELPERS "/stick_diskutil' " + loop + " \"$@\"\n");
+  RecordingScript authopen("authopen", "exec '" QUORVEL_TEST_HELPERS "/stick_authopen' " + loop + " \"$@\"\n");
+  const QString temporary = directory.filePath("tmp");
+  QDir().mkpath(temporary);
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("TMPDIR", temporary);
+  const QStringList arguments{"--disk-tool", wrapper.path(), "--authopen", authopen.path(), image, stick.disk().id};
+
+  for (const char* phase : {"erase", "write", "verify"}) {
+    SCOPED_TRACE(phase);
+    QProcess write;
+    write.setProcessEnvironment(environment);
+    write.start(quorvelWrite, arguments);
+    ASSERT_TRUE(write.waitForStarted());
+    QByteArray output;
+    const QByteArray mark = QByteArray("\"phase\":\"") + phase + '"';
+    while (!output.contains(mark) && write.waitForReadyRead(30'000)) output += write.readAllStandardOutput();
+    ASSERT_TRUE(output.contains(mark)) << output.toStdString();
+    write.kill();
+    ASSERT_TRUE(write.waitForFinished(5'000));
+    // An erase under way ends on its own; the image's server ends with its program.
+    const QByteArray diskTool = "stick_diskutil" + QByteArray(1, '\0') + loop;
+    for (int wait = 0; wait < 200 && (processesNaming(diskTool) > 0 || processesNaming(temporary.toUtf8()) > 0); ++wait)
+      QThread::msleep(100);
+    EXPECT_EQ(processesNaming(temporary.toUtf8()), 0);
+    EXPECT_FALSE(mountTableHas(temporary.toUtf8()));
+    EXPECT_TRUE(QDir(temporary).isEmpty()) << QDir(temporary).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).join(' ').toStdString();
+
+    QProcess next;
+    next.setProcessEnvironment(environment);
+    next.start(quorvelWrite, arguments);
+    ASSERT_TRUE(next.waitForFinished(120'000));
+    const QByteArray written = next.readAllStandardOutput();
+    EXPECT_EQ(next.exitCode(), 0) << written.toStdString() << next.readAllStandardError().toStdString();
+    EXPECT_TRUE(written.endsWith("{\"event\":\"finished\"}\n")) << written.toStdString();
+    EXPECT_FALSE(mountTableHas(stick.partition().toUtf8()));
+    EXPECT_FALSE(QFileInfo::exists("/media/WININSTALL 1"));
+    EXPECT_EQ(processesNaming(temporary.toUtf8()), 0);
+  }
 }
