@@ -8,6 +8,7 @@
 #include "platform/SystemMounts.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 #include <optional>
 #include <thread>
@@ -102,6 +103,12 @@ std::optional<QVariantMap> plist(const QStringList& arguments) {
   return PropertyList::parseDictionary(output.data);
 }
 
+bool isWholeDiskIdentifier(const QString& identifier) {
+  // Anchored at both ends: "$" alone would pass "disk4\n".
+  static const QRegularExpression wholeDisk(QRegularExpression::anchoredPattern(QStringLiteral("disk[0-9]+")));
+  return wholeDisk.match(identifier).hasMatch();
+}
+
 QSet<QString> systemDisks(Runs runs) {
   QSet<QString> disks;
   // A path's whole disk, and those under its APFS container.
@@ -111,6 +118,12 @@ QSet<QString> systemDisks(Runs runs) {
     for (const QVariantMap& store : dictionaries(*info, QStringLiteral("APFSPhysicalStores"))) {
       const auto storeIdentifier = text(store, QStringLiteral("APFSPhysicalStore"));
       if (!storeIdentifier) continue;
+      // A store on a whole disk (Linux: a file system straight on a disk)
+      // is its own whole disk: no run needed to learn it.
+      if (isWholeDiskIdentifier(*storeIdentifier)) {
+        disks.insert(*storeIdentifier);
+        continue;
+      }
       const auto storeInfo = plist({QStringLiteral("info"), QStringLiteral("-plist"), *storeIdentifier});
       if (!storeInfo) continue;
       if (const auto parent = text(*storeInfo, QStringLiteral("ParentWholeDisk"))) disks.insert(*parent);

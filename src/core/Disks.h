@@ -16,6 +16,9 @@ namespace quorvel::Disks {
 // Absent when the tool fails, or the answer isn't a dictionary.
 std::optional<QVariantMap> plist(const QStringList& arguments);
 
+// "diskN": a whole disk's identifier, not a partition's ("diskNsM") nor anything else.
+bool isWholeDiskIdentifier(const QString& identifier);
+
 // A disk's size in an info answer: "TotalSize" when present, whatever its
 // type, else "Size"; absent when the chosen value is missing or not a number.
 std::optional<qint64> reportedSize(const QVariantMap& info);

@@ -6,17 +6,13 @@
 #include "core/PropertyList.h"
 #include "platform/Locations.h"
 
-#include <QRegularExpression>
-
 #include <thread>
 
 namespace quorvel {
 
 std::optional<QString> checkTarget(const UsbDisk& disk) {
   const QString& identifier = disk.id;
-  // Anchored at both ends: "$" alone would pass "disk4\n".
-  static const QRegularExpression wholeDisk(QRegularExpression::anchoredPattern(QStringLiteral("disk[0-9]+")));
-  if (!wholeDisk.match(identifier).hasMatch() || identifier == QStringLiteral("disk0"))
+  if (!Disks::isWholeDiskIdentifier(identifier) || identifier == QStringLiteral("disk0"))
     return QStringLiteral("Not a whole disk: ") + identifier;
 
   // Asked together with the system's disks: this check is on the user's clock.

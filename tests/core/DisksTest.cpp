@@ -83,21 +83,24 @@ TEST(DisksList, NeverListsSystemDisksDiskZeroOrEntriesWithoutIdentifier) {
   entries.insert(2, QString("disk7"));                              // not a dictionary
   external["AllDisksAndPartitions"] = entries;
   tool.answer(externalList, xmlPlist(external));
-  // The root volume sits directly on disk8; the data volume's container lies on disk9s2.
+  // The root volume sits directly on disk8; the data volume's container lies
+  // on disk9s2 and on the whole disk5, which is its own whole disk unasked.
   tool.answer(info("/"), xmlPlist(QVariantMap{{"ParentWholeDisk", "disk8"}}));
   tool.answer(info("/System/Volumes/Data"),
               xmlPlist(QVariantMap{{"ParentWholeDisk", "disk3"},
                                    {"APFSPhysicalStores",
                                     QVariantList{QVariantMap{{"APFSPhysicalStore", "disk9s2"}},
-                                                 QVariantMap{{"Other", "x"}}}}}));
+                                                 QVariantMap{{"Other", "x"}},
+                                                 QVariantMap{{"APFSPhysicalStore", "disk5"}}}}}));
   tool.answer(info("disk9s2"), xmlPlist(QVariantMap{{"ParentWholeDisk", "disk9"}}));
   for (const char* disk : {"disk0", "disk8", "disk9", "disk4"}) tool.answer(info(disk), xmlPlist(stickInfo()));
 
   const QList<UsbDisk> disks = Disks::list();
   ASSERT_EQ(disks.size(), 1);
   EXPECT_EQ(disks[0].id, "disk4");
-  EXPECT_EQ(Disks::systemDisks(), (QSet<QString>{"disk8", "disk3", "disk9"}));
+  EXPECT_EQ(Disks::systemDisks(), (QSet<QString>{"disk8", "disk3", "disk9", "disk5"}));
   for (const QStringList& call : tool.calls()) {
+    EXPECT_NE(call, info("disk5"));
     EXPECT_NE(call, info("disk0"));
     EXPECT_NE(call, info("disk8"));
     EXPECT_NE(call, info("disk9"));
