@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -19,27 +20,38 @@ using quorvel::hdiutil::ImageTree;
 using quorvel::hdiutil::Node;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  constexpr std::size_t block = 2048;
+  constexpr std::size_t blocks = 4096;
   static const int image = memfd_create("quorvel-fuzz-tree", MFD_CLOEXEC);
-  if (image < 0) std::abort();
+  // Blocks are copied in through a mapping, not written one call each: a
+  // run writes and clears about a hundred of them.
+  static auto* const mapped = [] {
+    if (image < 0 || ftruncate(image, blocks * block) != 0) std::abort();
+    void* address = mmap(nullptr, blocks * block, PROT_READ | PROT_WRITE, MAP_SHARED, image, 0);
+    if (address == MAP_FAILED) std::abort();
+    return static_cast<std::uint8_t*>(address);
+  }();
   // The blocks the last input wrote are zeroed, not truncated away: the
   // memory file keeps its pages, and new pages cost this machine more than
-  // the run itself.
-  constexpr std::size_t block = 2048;
-  static std::vector<off_t> written;
-  static const std::vector<std::uint8_t> zeros(block);
-  for (const off_t offset : written) (void)pwrite(image, zeros.data(), block, offset);
+  // the run itself. Its length is the image's: grown back before copying.
+  static std::vector<std::size_t> written;
+  static std::size_t length = 0;
+  if (ftruncate(image, blocks * block) != 0) std::abort();
+  for (const std::size_t offset : written) {
+    if (offset < length) std::memset(mapped + offset, 0, block);  // beyond, the truncation cleared it
+  }
   written.clear();
-  off_t length = 0;
+  length = 0;
   for (std::size_t at = 0; at + 4 < size; at += 4 + block) {
     const std::uint32_t number = (std::uint32_t{data[at]} | std::uint32_t{data[at + 1]} << 8 |
-                                  std::uint32_t{data[at + 2]} << 16 | std::uint32_t{data[at + 3]} << 24) % 4096;
+                                  std::uint32_t{data[at + 2]} << 16 | std::uint32_t{data[at + 3]} << 24) % blocks;
     const std::size_t count = std::min(block, size - at - 4);
-    const off_t offset = static_cast<off_t>(number) * static_cast<off_t>(block);
-    if (pwrite(image, data + at + 4, count, offset) != static_cast<ssize_t>(count)) std::abort();
+    const std::size_t offset = std::size_t{number} * block;
+    std::memcpy(mapped + offset, data + at + 4, count);
     written.push_back(offset);
-    length = std::max(length, offset + static_cast<off_t>(block));
+    length = std::max(length, offset + block);
   }
-  if (ftruncate(image, length) != 0) std::abort();
+  if (ftruncate(image, static_cast<off_t>(length)) != 0) std::abort();
   std::string error;
   const auto tree = ImageTree::load("/proc/self/fd/" + std::to_string(image), error);
   if (!tree) return 0;
