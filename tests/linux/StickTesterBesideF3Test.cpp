@@ -1,0 +1,98 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The stick test beside f3probe, the field's reference for fake and failing
+// sticks, on the same fault sticks under loop devices: both must find the
+// same thing and the same capacity.
+#include "core/StickTester.h"
+#include "core/ToolRunner.h"
+
+#include "FaultStick.h"
+#include "LoopStick.h"
+#include "TestFiles.h"
+#include "WriterRun.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace quorvel;
+using namespace quorvel::fakes;
+
+namespace {
+
+constexpr qint64 MiB = 1024 * 1024;
+
+// What f3probe printed: its verdict line and the usable size in bytes.
+struct F3Verdict {
+  QString news;
+  qint64 usable = -1;
+};
+
+F3Verdict f3probe(const QString& device) {
+  const ToolOutput out = runTool("/usr/bin/f3probe", {"--destructive", device});
+  const QString text = out.text();
+  F3Verdict verdict;
+  const auto news = QRegularExpression(R"((?:Good|Bad) news: The device `[^']*' (.*))").match(text);
+  if (news.hasMatch()) verdict.news = news.captured(1);
+  const auto usable = QRegularExpression(R"(\*Usable\* size: .* \((\d+) blocks\))").match(text);
+  const auto block = QRegularExpression(R"(Physical block size: .* \(2\^(\d+) Bytes\))").match(text);
+  if (usable.hasMatch() && block.hasMatch()) verdict.usable = usable.captured(1).toLongLong() << block.captured(1).toInt();
+  return verdict;
+}
+
+// The figure the stick test logged for its verdict ("capacity N" or "first loss at N").
+qint64 loggedFigure(const QString& name) {
+  for (const QString& line : logLines()) {
+    const auto match = QRegularExpression(name + R"( (-?\d+))").match(line);
+    if (line.contains("probes of") && match.hasMatch()) return match.captured(1).toLongLong();
+  }
+  return -2;
+}
+
+bool within(qint64 value, qint64 truth, double share) {
+  return std::abs(static_cast<double>(value - truth)) <= share * static_cast<double>(truth);
+}
+
+}  // namespace
+
+// f3probe takes a stick whose real part is smaller than what it writes to
+// find a cache (about 1 GB) for a damaged one; real fakes hold gigabytes,
+// so the counterfeit here holds 2 GiB of the 8 it claims.
+TEST(StickTesterBesideF3probe, SameVerdictAndCapacity) {
+  const struct {
+    const char* what;
+    qint64 size;
+    QStringList options;
+    StickVerdict::Kind ours;
+    const char* logged;  // the figure our log gives for it
+    const char* theirs;  // the end of f3probe's verdict line
+    qint64 capacity;     // what the stick really holds
+  } sticks[] = {
+      {"honest", 1024 * MiB, {}, StickVerdict::Kind::passed, nullptr, "is the real thing", 1024 * MiB},
+      {"counterfeit", 8192 * MiB, {"--capacity", QString::number(2048 * MiB)}, StickVerdict::Kind::fake, "capacity",
+       "is a counterfeit of type wraparound", 2048 * MiB},
+      {"dropping writes", 1024 * MiB, {"--drop-writes-from", QString::number(512 * MiB)}, StickVerdict::Kind::failing,
+       "first loss at", "is a counterfeit of type limbo", 512 * MiB},
+  };
+  for (const auto& stick : sticks) {
+    SCOPED_TRACE(stick.what);
+    FaultStick device(stick.size, stick.options);
+    ASSERT_TRUE(device.isValid());
+    LoopStick loop(device.path());
+    ASSERT_TRUE(loop.isValid());
+    ASSERT_EQ(loop.disk().size, stick.size);
+
+    const WriterRun run = runWriter(std::make_shared<StickTester>(), {}, loop.disk());
+    if (stick.ours == StickVerdict::Kind::passed) {
+      EXPECT_EQ(run.final(), WriterEvent::finished());
+    } else {
+      StickVerdict expected{stick.ours, 0, 0};
+      (stick.ours == StickVerdict::Kind::fake ? expected.realCapacity : expected.failingAt) = stick.capacity;
+      EXPECT_EQ(run.final(), WriterEvent::failed(verdictText(expected, stick.size)));
+      EXPECT_TRUE(within(loggedFigure(stick.logged), stick.capacity, 0.01)) << loggedFigure(stick.logged);
+    }
+
+    const F3Verdict theirs = f3probe(loop.device());
+    EXPECT_EQ(theirs.news, stick.theirs);
+    EXPECT_TRUE(within(theirs.usable, stick.capacity, 0.01)) << theirs.usable;
+  }
+}
