@@ -20,6 +20,7 @@
 #include <thread>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -40,7 +41,7 @@ struct Stick {
   int stallFirstRead = 0;
   int stallReads = 0;  // every read, as a dying stick does
   long long dropWritesFrom = -1;
-  std::vector<char> storage;
+  char* storage = nullptr;  // the real part, mapped: pages exist once written
   std::mutex mutex;
 };
 
@@ -155,7 +156,13 @@ int main(int argc, char* argv[]) {
   }
   if (stick.size <= 0) return 2;
   if (stick.capacity <= 0 || stick.capacity > stick.size) stick.capacity = stick.size;
-  stick.storage.assign(static_cast<size_t>(stick.capacity), static_cast<char>(stick.fill));
+  // Mapped rather than allocated: a stick holding gigabytes starts at once
+  // and costs only what is written to it.
+  void* storage = ::mmap(nullptr, static_cast<size_t>(stick.capacity), PROT_READ | PROT_WRITE,
+                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (storage == MAP_FAILED) return 1;
+  stick.storage = static_cast<char*>(storage);
+  if (stick.fill != 0) std::memset(stick.storage, stick.fill, static_cast<size_t>(stick.capacity));
 
   fuse_operations operations{};
   operations.getattr = getattr;

@@ -1,0 +1,57 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The stick test against f3probe, the field's reference, on the same
+// counterfeit under a loop device, throttled as a stick's own speed would
+// be: how long each takes to find what the stick really holds. Root (loop
+// device, blkio throttle) and memory for the real part (a FUSE stick).
+//   stick_test_bench [CLAIMED_GIB] [REAL_GIB] [MB/S]   (default 16 4 20)
+#include "FaultStick.h"
+#include "LoopStick.h"
+#include "Throttle.h"
+#include "WriterRun.h"
+
+#include "core/StickTester.h"
+#include "core/ToolRunner.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+
+using namespace quorvel;
+using namespace quorvel::fakes;
+
+int main(int argc, char* argv[]) {
+  QCoreApplication application(argc, argv);
+  const QStringList arguments = QCoreApplication::arguments();
+  const qint64 gib = qint64{1} << 30;
+  const qint64 claimed = (arguments.size() > 1 ? arguments[1].toLongLong() : 16) * gib;
+  const qint64 real = (arguments.size() > 2 ? arguments[2].toLongLong() : 4) * gib;
+  const qint64 speed = (arguments.size() > 3 ? arguments[3].toLongLong() : 20) * 1'000'000;
+
+  FaultStick device(claimed, {QStringLiteral("--capacity"), QString::number(real)});
+  LoopStick loop(device.path());
+  if (!device.isValid() || !loop.isValid()) {
+    std::fprintf(stderr, "no fault stick or loop device (run as root, with FUSE)\n");
+    return 1;
+  }
+  const bench::Throttle throttle(loop.device(), speed);
+  if (!throttle.isActive()) std::fprintf(stderr, "warning: not throttled (no blkio group)\n");
+
+  QElapsedTimer clock;
+  clock.start();
+  const WriterRun ours = runWriter(std::make_shared<StickTester>(), {}, loop.disk(), {}, std::nullopt);
+  const double oursSeconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+
+  clock.restart();
+  const ToolOutput theirs = runTool(QStringLiteral("/usr/bin/f3probe"),
+                                    {QStringLiteral("--destructive"), QStringLiteral("--time-ops"), loop.device()});
+  const double theirSeconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+
+  std::printf("%lld GiB claimed, %lld GiB real, %lld MB/s each way\n", claimed / gib, real / gib, speed / 1'000'000);
+  std::printf("Quorvel stick test %8.2f s  %s\n", oursSeconds, qPrintable(ours.final().message));
+  const QString verdict = theirs.text().section(QStringLiteral("news: "), 1, 1).section(u'\n', 0, 0);
+  const QString usable = theirs.text().section(QStringLiteral("*Usable* size: "), 1, 1).section(u'\n', 0, 0);
+  std::printf("f3probe            %8.2f s  %s; usable %s\n", theirSeconds, qPrintable(verdict), qPrintable(usable));
+  std::printf("ratio Quorvel / f3probe: %.3f\n", oursSeconds / theirSeconds);
+  return 0;
+}
