@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The stick test beside f3probe, the field's reference for fake and failing
-// sticks, on the same fault sticks under loop devices: both must find the
-// same thing and the same capacity.
+// sticks, on the same fault sticks under loop devices: the same finding and
+// capacity, and where they part (one bad block), ours the right one.
 #include "core/StickTester.h"
 #include "core/ToolRunner.h"
 
@@ -65,13 +65,20 @@ TEST(StickTesterBesideF3probe, SameVerdictAndCapacity) {
     StickVerdict::Kind ours;
     const char* logged;  // the figure our log gives for it
     const char* theirs;  // the end of f3probe's verdict line
-    qint64 capacity;     // what the stick really holds
+    qint64 capacity;     // what the stick really holds (or where it fails)
+    qint64 theirUsable;  // what f3probe finds usable
   } sticks[] = {
-      {"honest", 1024 * MiB, {}, StickVerdict::Kind::passed, nullptr, "is the real thing", 1024 * MiB},
+      {"honest", 1024 * MiB, {}, StickVerdict::Kind::passed, nullptr, "is the real thing", 1024 * MiB, 1024 * MiB},
       {"counterfeit", 8192 * MiB, {"--capacity", QString::number(2048 * MiB)}, StickVerdict::Kind::fake, "capacity",
-       "is a counterfeit of type wraparound", 2048 * MiB},
+       "is a counterfeit of type wraparound", 2048 * MiB, 2048 * MiB},
       {"dropping writes", 1024 * MiB, {"--drop-writes-from", QString::number(512 * MiB)}, StickVerdict::Kind::failing,
-       "first loss at", "is a counterfeit of type limbo", 512 * MiB},
+       "first loss at", "is a counterfeit of type limbo", 512 * MiB, 512 * MiB},
+      // Where the two part: one bad block. f3probe doesn't read it back
+      // (its probes lie elsewhere), and a write it refuses ends its probe.
+      {"a read error at 512 MiB", 1024 * MiB, {"--fail-read-at", QString::number(512 * MiB)},
+       StickVerdict::Kind::failing, "first loss at", "is the real thing", 512 * MiB, 1024 * MiB},
+      {"a write error at 512 MiB", 1024 * MiB, {"--fail-write-at", QString::number(512 * MiB)},
+       StickVerdict::Kind::failing, "first loss at", "is damaged", 512 * MiB, 0},
   };
   for (const auto& stick : sticks) {
     SCOPED_TRACE(stick.what);
@@ -93,6 +100,6 @@ TEST(StickTesterBesideF3probe, SameVerdictAndCapacity) {
 
     const F3Verdict theirs = f3probe(loop.device());
     EXPECT_EQ(theirs.news, stick.theirs);
-    EXPECT_TRUE(within(theirs.usable, stick.capacity, 0.01)) << theirs.usable;
+    EXPECT_TRUE(within(theirs.usable, stick.theirUsable, 0.01)) << theirs.usable;
   }
 }
