@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
@@ -22,7 +23,14 @@ using quorvel::hdiutil::Node;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   constexpr std::size_t block = 2048;
   constexpr std::size_t blocks = 4096;
-  static const int image = memfd_create("quorvel-fuzz-tree", MFD_CLOEXEC);
+  // A file in shared memory, opened by the libraries through its plain path:
+  // opening /proc/self/fd/N on every run cost more.
+  static const std::string path = "/dev/shm/quorvel-fuzz-tree-" + std::to_string(getpid());
+  static const int image = [] {
+    const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    std::atexit([] { ::unlink(path.c_str()); });
+    return descriptor;
+  }();
   // Blocks are copied in through a mapping, not written one call each: a
   // run writes and clears about a hundred of them.
   static auto* const mapped = [] {
@@ -53,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (ftruncate(image, static_cast<off_t>(length)) != 0) std::abort();
   std::string error;
-  const auto tree = ImageTree::load("/proc/self/fd/" + std::to_string(image), error);
+  const auto tree = ImageTree::load(path, error);
   if (!tree) return 0;
   std::vector<const Node*> pending{&tree->root()};
   std::size_t visited = 0;
