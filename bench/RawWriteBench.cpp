@@ -207,7 +207,11 @@ int main(int argc, char* argv[]) {
   }
   const QString peers = QStringLiteral(QUORVEL_BENCH_PEERS);
   const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
-  if (!node.isEmpty() && QFileInfo::exists(peers + QStringLiteral("/node_modules/etcher-sdk")))
+  // The peer takes zstd for a plain image and writes the compressed bytes
+  // as they are: its row would time another job.
+  if (format == QStringLiteral("zstd"))
+    std::printf("Node peer sits out: it writes a zstd file as it is, not the image inside\n");
+  else if (!node.isEmpty() && QFileInfo::exists(peers + QStringLiteral("/node_modules/etcher-sdk")))
     tools.push_back({QStringLiteral("Node peer"), QStringLiteral("XXHash3 of every byte read back"),
                      {node, peers + QStringLiteral("/node-write.js"), written, device, QString::number(deviceSize)}});
   else
