@@ -154,10 +154,21 @@ TEST(QuorvelWrite, AWindowsWriteKilledInAnyPhaseLeavesNothingInTheNextOnesWay) {
     ASSERT_TRUE(output.contains(mark)) << output.toStdString();
     write.kill();
     ASSERT_TRUE(write.waitForFinished(5'000));
-    // An erase under way ends on its own; the image's server ends with its program.
+    // An erase under way runs on to its end (its wrapper, then the tool):
+    // the next write waits for it, as a user would for the stick's light.
+    // The image's server ends with its program.
     const QByteArray diskTool = "stick_diskutil" + QByteArray(1, '\0') + loop;
-    for (int wait = 0; wait < 200 && (processesNaming(diskTool) > 0 || processesNaming(temporary.toUtf8()) > 0); ++wait)
+    const auto busy = [&] {
+      return processesNaming(diskTool) > 0 || processesNaming(wrapper.path().toUtf8()) > 0 ||
+             processesNaming(temporary.toUtf8()) > 0;
+    };
+    // Quiet for a second: a child between fork and exec names nothing yet.
+    int quiet = 0;
+    for (int wait = 0; wait < 600 && quiet < 10; ++wait) {
+      quiet = busy() ? 0 : quiet + 1;
       QThread::msleep(100);
+    }
+    ASSERT_EQ(quiet, 10) << "the killed write's erase still runs";
     EXPECT_EQ(processesNaming(temporary.toUtf8()), 0);
     EXPECT_FALSE(mountTableHas(temporary.toUtf8()));
     EXPECT_TRUE(QDir(temporary).isEmpty()) << QDir(temporary).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).join(' ').toStdString();
