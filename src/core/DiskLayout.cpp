@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -36,6 +37,13 @@ struct Bytes {
     return true;
   }
 };
+
+// Where sector `lba` starts, absent where a field claims more than a 64-bit
+// offset holds (a hostile table's sector numbers are anything).
+std::optional<qint64> sectorOffset(uint64_t lba, qint64 blockSize) {
+  if (lba > static_cast<uint64_t>(std::numeric_limits<qint64>::max() / blockSize)) return std::nullopt;
+  return static_cast<qint64>(lba) * blockSize;
+}
 
 // A FAT partition's root folder, where a Raspberry Pi's firmware lives.
 bool holdsPiFirmware(const Bytes& head, qint64 start) {
@@ -125,18 +133,16 @@ DiskLayout DiskLayout::read(QByteArrayView data) {
   for (const qint64 blockSize : {qint64(512), qint64(4096)}) {
     if (!head.has(blockSize, 92) || data.sliced(blockSize, 8) != "EFI PART") continue;
     gpt = true;
-    const qint64 entries = static_cast<qint64>(head.at(blockSize + 72, 8)) * blockSize;
+    const std::optional<qint64> entries = sectorOffset(head.at(blockSize + 72, 8), blockSize);
     const qint64 count = std::min<qint64>(static_cast<qint64>(head.at(blockSize + 80, 4)), 256);
     const qint64 entrySize = static_cast<qint64>(head.at(blockSize + 84, 4));
-    if (entrySize < 128) break;
+    if (entrySize < 128 || !entries || *entries > head.data.size()) break;
     for (qint64 index = 0; index < count; ++index) {
-      const qint64 entry = entries + index * entrySize;
-      if (head.equals(entry, efiSystemType)) {
-        layout.efiPartition = true;
-        fatStarts.push_back(static_cast<qint64>(head.at(entry + 32, 8)) * blockSize);
-      } else if (head.equals(entry, basicDataType)) {
-        fatStarts.push_back(static_cast<qint64>(head.at(entry + 32, 8)) * blockSize);
-      }
+      const qint64 entry = *entries + index * entrySize;
+      const bool system = head.equals(entry, efiSystemType);
+      if (!system && !head.equals(entry, basicDataType)) continue;
+      layout.efiPartition = layout.efiPartition || system;
+      if (const auto start = sectorOffset(head.at(entry + 32, 8), blockSize)) fatStarts.push_back(*start);
     }
     break;
   }

@@ -51,12 +51,20 @@ TEST(DiskLayout, ReadsTablesAndWhatTheImageStarts) {
 
 TEST(DiskLayout, TablesPointingAnywhereStayInsideTheHead) {
   QByteArray gpt = head("disk-gpt.img", 64 * 1024);
-  // Entries far past the head, an absurd count and a huge entry size.
-  for (const auto& [offset, value] : {std::pair{512 + 72, char(0x7F)}, std::pair{512 + 83, char(0x7F)}, std::pair{512 + 87, char(0x7F)}}) {
+  // Entries far past the head, an absurd count and a huge entry size; sector
+  // numbers no 64-bit offset holds (found by fuzzing: they overflowed), for
+  // the entries and for the system partition's start.
+  for (const auto& [offset, value] : {std::pair{512 + 72, char(0x7F)}, std::pair{512 + 83, char(0x7F)},
+                                      std::pair{512 + 87, char(0x7F)}, std::pair{512 + 79, char(0xFF)},
+                                      std::pair{1024 + 39, char(0xFF)}}) {
+    SCOPED_TRACE(offset);
     QByteArray broken = gpt;
     broken[offset] = value;
     EXPECT_EQ(DiskLayout::read(broken).table, Table::gpt);
   }
+  QByteArray farStart = gpt;
+  farStart[1024 + 39] = char(0xFF);
+  EXPECT_TRUE(DiskLayout::read(farStart).efiPartition);
   QByteArray fat = head("raspberry-pi.img");
   fat[8192 * 512 + 44] = char(0xFF);  // the root folder's cluster, far away
   fat[8192 * 512 + 47] = char(0x7F);
