@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ChecksumList.h"
 
-#include <QRegularExpression>
-#include <QStringList>
+#include <QVarLengthArray>
+
+#include <algorithm>
 
 namespace quorvel {
 
@@ -14,21 +15,90 @@ std::optional<DigestAlgorithm> algorithmOfLength(qsizetype hexLength) {
   return std::nullopt;
 }
 
-// The signed text of a clearsigned message, dash-escaping undone; the text
-// itself when it isn't one.
-QList<QByteArray> messageLines(QByteArrayView text, bool* clearsigned) {
-  QList<QByteArray> lines = QByteArray(text.data(), text.size()).split('\n');
-  for (QByteArray& line : lines) {
+bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+QByteArrayView trimmed(QByteArrayView line) {
+  while (!line.isEmpty() && isBlank(line.front())) line = line.sliced(1);
+  while (!line.isEmpty() && isBlank(line.back())) line.chop(1);
+  return line;
+}
+
+// The length of the run of hex digits `line` starts with.
+qsizetype hexRun(QByteArrayView line) {
+  qsizetype length = 0;
+  while (length < line.size() && isHexDigit(line[length])) ++length;
+  return length;
+}
+
+struct Parsed {
+  QByteArrayView hex;
+  QByteArrayView name;
+  std::optional<DigestAlgorithm> tagged;
+};
+
+// "SHA256 (NAME) = HEX", also without the blanks (openssl's form).
+std::optional<Parsed> bsdLine(QByteArrayView line) {
+  std::optional<DigestAlgorithm> tag;
+  if (line.startsWith("SHA256")) tag = DigestAlgorithm::sha256;
+  else if (line.startsWith("SHA512")) tag = DigestAlgorithm::sha512;
+  else return std::nullopt;
+  line = line.sliced(6);
+  if (line.startsWith(' ')) line = line.sliced(1);
+  if (!line.startsWith('(')) return std::nullopt;
+  // The name may hold parentheses; the digest after the last one can't.
+  const qsizetype close = line.lastIndexOf(')');
+  if (close < 2) return std::nullopt;
+  QByteArrayView rest = line.sliced(close + 1);
+  if (rest.startsWith(' ')) rest = rest.sliced(1);
+  if (!rest.startsWith('=')) return std::nullopt;
+  rest = rest.sliced(1);
+  if (rest.startsWith(' ')) rest = rest.sliced(1);
+  if (rest.isEmpty() || hexRun(rest) != rest.size()) return std::nullopt;
+  return Parsed{rest, line.sliced(1, close - 1), tag};
+}
+
+// "HEX  NAME", "HEX *NAME" (coreutils; a leading backslash marks an escaped name).
+std::optional<Parsed> coreutilsLine(QByteArrayView line) {
+  if (line.startsWith('\\')) line = line.sliced(1);
+  const qsizetype hex = hexRun(line);
+  if (hex == 0 || hex >= line.size() || line[hex] != ' ') return std::nullopt;
+  QByteArrayView name = line.sliced(hex + 1);
+  if (name.size() > 1 && (name.front() == ' ' || name.front() == '*')) name = name.sliced(1);
+  if (name.isEmpty()) return std::nullopt;
+  return Parsed{line.first(hex), name, std::nullopt};
+}
+
+// Calls `take` with each line of the text, or of the signed text of a
+// clearsigned message (dash-escaping undone): lines after its signature are
+// no one's word.
+template <typename Take>
+bool forEachMessageLine(QByteArrayView text, Take take) {
+  bool clearsigned = false;
+  bool inHeaders = false;
+  bool first = true;
+  while (!text.isEmpty()) {
+    const qsizetype end = text.indexOf('\n');
+    QByteArrayView line = end < 0 ? text : text.first(end);
+    text = end < 0 ? QByteArrayView() : text.sliced(end + 1);
     if (line.endsWith('\r')) line.chop(1);
+    if (first) {
+      first = false;
+      clearsigned = inHeaders = line == "-----BEGIN PGP SIGNED MESSAGE-----";
+      if (clearsigned) continue;
+    }
+    if (inHeaders) {  // armor headers ("Hash: SHA256") up to an empty line
+      inHeaders = !line.isEmpty();
+      continue;
+    }
+    if (clearsigned) {
+      if (line == "-----BEGIN PGP SIGNATURE-----") break;
+      if (line.startsWith("- ")) line = line.sliced(2);
+    }
+    take(line);
   }
-  *clearsigned = !lines.isEmpty() && lines.first() == "-----BEGIN PGP SIGNED MESSAGE-----";
-  if (!*clearsigned) return lines;
-  QList<QByteArray> message;
-  qsizetype index = 1;
-  while (index < lines.size() && !lines[index].isEmpty()) ++index;  // armor headers ("Hash: SHA256")
-  for (++index; index < lines.size() && lines[index] != "-----BEGIN PGP SIGNATURE-----"; ++index)
-    message.append(lines[index].startsWith("- ") ? lines[index].mid(2) : lines[index]);
-  return message;
+  return clearsigned;
 }
 
 }  // namespace
@@ -37,35 +107,23 @@ QString toText(DigestAlgorithm algorithm) {
   return algorithm == DigestAlgorithm::sha512 ? QStringLiteral("SHA-512") : QStringLiteral("SHA-256");
 }
 
+// By hand rather than by regular expressions: lists come from downloads, and
+// a line costs no allocation unless it is an entry.
 ChecksumList ChecksumList::parse(QByteArrayView text, const QString& soleFileName) {
   ChecksumList list;
   if (text.contains('\0')) return list;
-  static const QRegularExpression bsd(QStringLiteral("^(SHA256|SHA512) ?\\((.+)\\) ?= ?([0-9A-Fa-f]+)$"));
-  static const QRegularExpression coreutils(QStringLiteral("^\\\\?([0-9A-Fa-f]+) [ *]?(.+)$"));
-  static const QRegularExpression sole(QStringLiteral("^([0-9A-Fa-f]+)$"));
-  for (const QByteArray& bytes : messageLines(text, &list.clearsigned)) {
-    const QString line = QString::fromUtf8(bytes).trimmed();
-    if (line.isEmpty() || line.startsWith(u'#')) continue;
-    QString hex;
-    QString name;
-    std::optional<DigestAlgorithm> tagged;
-    if (const auto match = bsd.match(line); match.hasMatch()) {
-      tagged = match.captured(1) == QStringLiteral("SHA512") ? DigestAlgorithm::sha512 : DigestAlgorithm::sha256;
-      name = match.captured(2);
-      hex = match.captured(3);
-    } else if (const auto match = coreutils.match(line); match.hasMatch()) {
-      hex = match.captured(1);
-      name = match.captured(2);
-    } else if (const auto match = sole.match(line); match.hasMatch() && !soleFileName.isEmpty()) {
-      hex = match.captured(1);
-      name = soleFileName;
-    } else {
-      continue;
-    }
-    const std::optional<DigestAlgorithm> algorithm = algorithmOfLength(hex.size());
-    if (!algorithm || (tagged && tagged != algorithm)) continue;
-    list.entries.append({*algorithm, hex.toLower().toLatin1(), name});
-  }
+  list.clearsigned = forEachMessageLine(text, [&](QByteArrayView raw) {
+    const QByteArrayView line = trimmed(raw);
+    if (line.isEmpty() || line.startsWith('#')) return;
+    std::optional<Parsed> parsed = bsdLine(line);
+    if (!parsed) parsed = coreutilsLine(line);
+    if (!parsed && !soleFileName.isEmpty() && hexRun(line) == line.size()) parsed = Parsed{line, {}, std::nullopt};
+    if (!parsed) return;
+    const std::optional<DigestAlgorithm> algorithm = algorithmOfLength(parsed->hex.size());
+    if (!algorithm || (parsed->tagged && parsed->tagged != algorithm)) return;
+    const QString name = parsed->name.isEmpty() ? soleFileName : QString::fromUtf8(parsed->name);
+    list.entries.append({*algorithm, parsed->hex.toByteArray().toLower(), name});
+  });
   return list;
 }
 
@@ -81,16 +139,25 @@ std::optional<ChecksumEntry> ChecksumList::entryFor(const QString& fileName) con
 }
 
 std::optional<PastedDigest> PastedDigest::parse(const QString& text) {
-  static const QRegularExpression hexWord(QStringLiteral("^[0-9A-Fa-f]+$"));
-  static const QRegularExpression space(QStringLiteral("\\s+"));
   // Words that are all hex digits, in runs; a digest is some stretch of one
   // run (grouped by spaces or not), beside words like a file name.
-  const QStringList words = text.left(4096).split(space, Qt::SkipEmptyParts);
+  const QStringView head = QStringView(text).left(4096);
+  QVarLengthArray<QStringView, 64> words;
+  for (qsizetype index = 0; index < head.size();) {
+    while (index < head.size() && head[index].isSpace()) ++index;
+    const qsizetype start = index;
+    while (index < head.size() && !head[index].isSpace()) ++index;
+    if (index > start) words.append(head.sliced(start, index - start));
+  }
+  const auto isHexWord = [](QStringView word) {
+    return std::all_of(word.begin(), word.end(), [](QChar c) { return c.unicode() < 128 && isHexDigit(char(c.unicode())); });
+  };
   std::optional<PastedDigest> found;
   for (qsizetype first = 0; first < words.size(); ++first) {
     QString joined;
-    for (qsizetype last = first; last < words.size() && hexWord.match(words[last]).hasMatch(); ++last) {
+    for (qsizetype last = first; last < words.size() && isHexWord(words[last]); ++last) {
       joined += words[last];
+      if (joined.size() > 128) break;
       const std::optional<DigestAlgorithm> algorithm = algorithmOfLength(joined.size());
       if (!algorithm) continue;
       const PastedDigest digest{*algorithm, joined.toLower().toLatin1()};

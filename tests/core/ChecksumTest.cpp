@@ -110,6 +110,13 @@ TEST(Checksums, LinesInEveryFormAndNothingElse) {
   EXPECT_EQ(ChecksumList::parse(a + "\n", "x.iso").entries, (QList<ChecksumEntry>{{sha256, a, "x.iso"}}));
   // Binary data is no list, whatever lines it may hold.
   EXPECT_TRUE(ChecksumList::parse(a + "  one.iso\n" + QByteArray(1, '\0')).entries.isEmpty());
+  // Only the signed part of a clearsigned list counts: lines around it are no one's word.
+  const QByteArray signedList = "-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n\n- " + a + "  in.iso\n" +
+                                "-----BEGIN PGP SIGNATURE-----\n\nAAAA\n-----END PGP SIGNATURE-----\n" + a +
+                                "  after.iso\n";
+  const ChecksumList clearsigned = ChecksumList::parse(signedList);
+  EXPECT_TRUE(clearsigned.clearsigned);
+  EXPECT_EQ(clearsigned.entries, (QList<ChecksumEntry>{{sha256, a, "in.iso"}}));
   // Both listed: SHA-256, which the writer computes anyway.
   EXPECT_EQ(ChecksumList::parse(b + "  x.iso\n" + a + "  x.iso\n").entryFor("x.iso")->algorithm, sha256);
 }
@@ -153,7 +160,11 @@ TEST(Checksums, PastedDigests) {
       {"SHA256 (deb.iso) = " + a, PastedDigest{DigestAlgorithm::sha256, a}},
       // Grouped as some pages show it.
       {QString(a).replace(QRegularExpression("(.{8})"), "\\1 "), PastedDigest{DigestAlgorithm::sha256, a}},
+      // Web pages put no-break spaces between the digest and the name.
+      {a + QStringLiteral("\u00a0\u00a0deb.iso"), PastedDigest{DigestAlgorithm::sha256, a}},
       {b, PastedDigest{DigestAlgorithm::sha512, b}},
+      // Hex words running on past any digest's length hold none.
+      {QString(a + a.left(8)), std::nullopt},
       {"hello world", std::nullopt},
       {a.left(60), std::nullopt},
       {a + " " + QByteArray(64, 'f'), std::nullopt},  // two digests: which?

@@ -5,6 +5,7 @@
 #include "core/ChecksumList.h"
 #include "core/DiskLayout.h"
 
+#include <algorithm>
 #include <cstdint>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -12,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)quorvel::DiskLayout::read(bytes);
   const quorvel::ChecksumList list = quorvel::ChecksumList::parse(bytes, QStringLiteral("image.iso"));
   (void)list.entryFor(QStringLiteral("image.iso"));
-  (void)quorvel::PastedDigest::parse(QString::fromUtf8(bytes));
+  // A paste is read only as far as its first 4096 characters.
+  (void)quorvel::PastedDigest::parse(QString::fromUtf8(bytes.first(std::min<qsizetype>(bytes.size(), 16384))));
   return 0;
 }
