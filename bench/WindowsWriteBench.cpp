@@ -6,8 +6,8 @@
 //          erase + attach + `cp -r` of the attached tree + sync + eject + detach
 //          with the same tools onto the same device.
 //   split: an install.wim over 4 GiB, written by WindowsWriter onto a folder
-//          (this machine's FUSE FAT server holds no file over 2 GiB), against
-//          attach + `wimlib-imagex split` alone + detach.
+//          in memory (this machine's FUSE FAT server holds no file over
+//          2 GiB), against attach + `wimlib-imagex split` alone + detach.
 //   windows_write_bench [ROUNDS] [copy|split|both]
 #include "Statistics.h"
 
@@ -128,7 +128,7 @@ void report(const char* what, const std::vector<Timing>& quorvel, const std::vec
   for (const Timing& timing : toolsReadBack) readBackTotal.push_back(timing.total);
   const double a = median(written), b = median(toolsWritten);
   std::printf("%s, medians of %zu rounds, %.0f MB:\n", what, quorvel.size(), bytes / 1e6);
-  std::printf("  up to the check: quorvel %.2f s, tools %.2f s; throughput quorvel/tools %.3f (goal >= 0.95)\n", a, b, b / a);
+  std::printf("  up to the check: quorvel %.2f s, tools %.2f s; throughput quorvel/tools %.3f (goal: copy >= 0.97, split >= 0.98)\n", a, b, b / a);
   std::printf("  whole job: quorvel %.2f s (with its read-back), tools %.2f s (no check), tools + read-back %.2f s\n",
               median(total), median(toolsTotal), median(readBackTotal));
   std::printf("  the check costs %.2f s; reading everything back with the tools costs %.2f s\n",
@@ -145,11 +145,30 @@ void compare(const char* what, int rounds, double bytes, const std::function<voi
   const auto clear = [&] {
     if (before) before();
   };
+  // A round of each first, not counted: the first reads of the image and
+  // the first starts of the tools are slower, and would fall on one side.
+  clear();
+  quorvelRound();
+  clear();
+  toolsRound({});
   for (int round = 0; round < rounds; ++round) {
-    clear();
-    quorvel.push_back(quorvelRound());
-    clear();
-    tools.push_back(toolsRound({}));
+    // Which side goes first alternates, so what one leaves behind (pages
+    // still being written back) weighs on both alike.
+    const auto ours = [&] {
+      clear();
+      quorvel.push_back(quorvelRound());
+    };
+    const auto theirs = [&] {
+      clear();
+      tools.push_back(toolsRound({}));
+    };
+    if (round % 2 == 0) {
+      ours();
+      theirs();
+    } else {
+      theirs();
+      ours();
+    }
     clear();
     toolsReadBack.push_back(toolsRound(readBack));
     std::printf("round %d: quorvel %.2f s (%.2f s to the check), tools %.2f s (%.2f s before their sync), "
@@ -199,7 +218,10 @@ int benchSplit(int rounds) {
   if (!run(QStringLiteral(QUORVEL_SOURCE_DIR "/tests/images/make-big-windows.sh"), {directory.path()})) return 1;
   const QString image = directory.filePath(QStringLiteral("big-windows.iso"));
   const double bytes = static_cast<double>(QFileInfo(directory.filePath(QStringLiteral("install.wim"))).size());
-  const QString volume = directory.filePath(QStringLiteral("stick"));
+  // The parts go to memory: a 4 GiB write-back to this machine's disk varies
+  // by seconds from round to round, far more than what is compared.
+  const QTemporaryDir memory(QStringLiteral("/dev/shm/quorvel-bench-XXXXXX"));
+  const QString volume = memory.filePath(QStringLiteral("stick"));
 
   FakeDiskTool tool;
   tool.answer({QStringLiteral("info"), QStringLiteral("-plist"), QStringLiteral("disk7")}, xmlPlist(externalDiskInfo(16'000'000'000)));

@@ -49,7 +49,10 @@ public:
 
   // Opens `devicePath` read-write through the privileged-open tool, which
   // takes the consent's external form and passes the descriptor back.
-  static OpenResult authOpen(const QString& devicePath, const platform::Authorization::ExternalForm& ext);
+  // `meanwhile` runs once the tool has started and before it gets the form:
+  // the tool's start then costs no time of its own.
+  static OpenResult authOpen(const QString& devicePath, const platform::Authorization::ExternalForm& ext,
+                             const std::function<void()>& meanwhile = {});
 
   // `disk` opened for uncached transfers: the consent (its prompt naming the
   // stick), the unmount, the privileged open. The descriptor, or the event

@@ -52,7 +52,8 @@ RawWriter::AuthResult RawWriter::authorize(const QString& devicePath, const QStr
   return result;
 }
 
-RawWriter::OpenResult RawWriter::authOpen(const QString& devicePath, const platform::Authorization::ExternalForm& ext) {
+RawWriter::OpenResult RawWriter::authOpen(const QString& devicePath, const platform::Authorization::ExternalForm& ext,
+                                          const std::function<void()>& meanwhile) {
   SocketPair sockets;
   int ends[2];
 #if defined(SOCK_CLOEXEC)
@@ -76,6 +77,7 @@ RawWriter::OpenResult RawWriter::authOpen(const QString& devicePath, const platf
   if (!tool) return {OpenResult::Kind::failed, -1, QStringLiteral("authopen didn't start")};
   ::close(sockets.tools);
   sockets.tools = -1;
+  if (meanwhile) meanwhile();
   tool->writeInputAndClose(QByteArray(reinterpret_cast<const char*>(ext.data()), static_cast<qsizetype>(ext.size())));
 
   const int descriptor = platform::receiveDescriptor(sockets.ours);
@@ -102,11 +104,12 @@ RawWriter::OpenedStick RawWriter::openStick(const UsbDisk& disk, const std::func
   if (stopped()) return WriterEvent::failed(L("Stopped. Nothing was written."));
 
   const QString diskTool = platform::locations().diskTool;
-  ToolOutput unmount = runTool(diskTool, {QStringLiteral("unmountDisk"), disk.id});
-  if (unmount.code != 0) unmount = runTool(diskTool, {QStringLiteral("unmountDisk"), QStringLiteral("force"), disk.id});
-  log(QStringLiteral("unmountDisk ") + QString::number(unmount.code) + QStringLiteral(": ") + unmount.text().trimmed());
-
-  const OpenResult opened = authOpen(devicePath, consent.authorization->externalForm());
+  // The open tool waits for the form until the stick's volumes are unmounted.
+  const OpenResult opened = authOpen(devicePath, consent.authorization->externalForm(), [&diskTool, &disk] {
+    ToolOutput unmount = runTool(diskTool, {QStringLiteral("unmountDisk"), disk.id});
+    if (unmount.code != 0) unmount = runTool(diskTool, {QStringLiteral("unmountDisk"), QStringLiteral("force"), disk.id});
+    log(QStringLiteral("unmountDisk ") + QString::number(unmount.code) + QStringLiteral(": ") + unmount.text().trimmed());
+  });
   if (opened.kind == OpenResult::Kind::failed) {
     runTool(diskTool, {QStringLiteral("mountDisk"), disk.id});
     return WriterEvent::failed(opened.message);

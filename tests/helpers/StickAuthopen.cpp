@@ -8,7 +8,10 @@
 int main(int argc, char* argv[]) {
   using namespace quorvel::diskutil;
   if (argc < 2) return 2;
-  System system = System::scan(QStringLiteral("/"));
-  presentAsStick(system, QString::fromLocal8Bit(argv[1]));
-  return runAuthopen(std::vector<std::string>(argv + 2, argv + argc), system);
+  const QString loop = QString::fromLocal8Bit(argv[1]);
+  return runAuthopen(std::vector<std::string>(argv + 2, argv + argc), [&loop] {
+    System system = System::scan(QStringLiteral("/"));
+    presentAsStick(system, loop);
+    return system;
+  });
 }

@@ -463,7 +463,8 @@ std::pair<int, QString> authopenAnswer(const System& system, const QString& sequ
   const int savedInput = ::dup(STDIN_FILENO), savedErrors = ::dup(STDERR_FILENO);
   ::dup2(input[0], STDIN_FILENO);
   ::dup2(errors[1], STDERR_FILENO);
-  const int status = runAuthopen({"-stdoutpipe", "-extauth", "-o", "2", "/dev/rdisk" + sequence.toStdString()}, system);
+  const int status = runAuthopen({"-stdoutpipe", "-extauth", "-o", "2", "/dev/rdisk" + sequence.toStdString()},
+                                [&system] { return system; });
   std::fflush(stderr);
   ::dup2(savedInput, STDIN_FILENO);
   ::dup2(savedErrors, STDERR_FILENO);

@@ -4,6 +4,6 @@
 
 int main(int argc, char* argv[]) {
   using namespace quorvel::diskutil;
-  // The disks as they are now; labels are not needed, so nothing is probed.
-  return runAuthopen(std::vector<std::string>(argv + 1, argv + argc), System::scan(QStringLiteral("/")));
+  // The disks as they are when the form comes; labels are not needed, so nothing is probed.
+  return runAuthopen(std::vector<std::string>(argv + 1, argv + argc), [] { return System::scan(QStringLiteral("/")); });
 }

@@ -56,7 +56,7 @@ bool readExternalForm() {
 
 }  // namespace
 
-int runAuthopen(const std::vector<std::string>& arguments, const System& system) {
+int runAuthopen(const std::vector<std::string>& arguments, const std::function<System()>& scan) {
   if (arguments.size() != 5 || arguments[0] != "-stdoutpipe" || arguments[1] != "-extauth" || arguments[2] != "-o" ||
       arguments[3] != "2")
     return refuse("usage: authopen -stdoutpipe -extauth -o 2 /dev/rdiskN");
@@ -65,6 +65,7 @@ int runAuthopen(const std::vector<std::string>& arguments, const System& system)
   if (path.compare(0, prefix.size(), prefix) != 0 || !allDigits(path.substr(prefix.size())))
     return refuse("refused: " + path + " is not a raw whole disk");
   if (!readExternalForm()) return refuse("refused: no authorization in the form Quorvel sends on standard input");
+  const System system = scan();
 
   const std::string sequence = path.substr(prefix.size());
   const BlockDevice* disk = system.byIdentifier(QStringLiteral("disk") + QString::fromStdString(sequence));

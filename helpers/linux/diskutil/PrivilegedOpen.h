@@ -3,6 +3,7 @@
 
 #include "BlockDevices.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,10 @@ namespace quorvel::diskutil {
 // diskseq is N read-write and exclusively, checks that the open descriptor
 // is that disk, and passes it over standard output (a socket) with
 // SCM_RIGHTS. Its consent names no device, so it refuses optical, internal,
-// virtual and system disks itself, and says why on standard error.
+// virtual and system disks itself, and says why on standard error. The
+// disks are scanned (`scan`) only once the form has come: the writer starts
+// the tool early and sends the form when the stick's volumes are unmounted.
 // Returns the exit status.
-int runAuthopen(const std::vector<std::string>& arguments, const System& system);
+int runAuthopen(const std::vector<std::string>& arguments, const std::function<System()>& scan);
 
 }  // namespace quorvel::diskutil
