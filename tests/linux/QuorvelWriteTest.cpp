@@ -181,7 +181,10 @@ TEST(QuorvelWrite, AWindowsWriteKilledInAnyPhaseLeavesNothingInTheNextOnesWay) {
     EXPECT_EQ(next.exitCode(), 0) << written.toStdString() << next.readAllStandardError().toStdString();
     EXPECT_TRUE(written.endsWith("{\"event\":\"finished\"}\n")) << written.toStdString();
     EXPECT_FALSE(mountTableHas(stick.partition().toUtf8()));
-    EXPECT_FALSE(QFileInfo::exists("/media/WININSTALL 1"));
+    // What else mounts or serves a FAT volume, should one be beside it.
+    EXPECT_FALSE(QFileInfo::exists("/media/WININSTALL 1"))
+        << written.toStdString()
+        << runTool("/bin/sh", {"-c", "grep media /proc/self/mountinfo; ps -ef | grep [f]usefat"}).text().toStdString();
     EXPECT_EQ(processesNaming(temporary.toUtf8()), 0);
   }
 }
