@@ -36,6 +36,9 @@ void detach(const QString& folder) {
   runTool(platform::locations().diskImageTool, {QStringLiteral("detach"), QStringLiteral("-force"), folder});
 }
 
+// Where a folder is made before it is locked and named.
+constexpr const char* makingPrefix = "/.quorvel-making-";
+
 int openFolder(const QString& folder) {
   return ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
 }
@@ -54,14 +57,19 @@ void AttachedImage::detachAllBeforeExit(int milliseconds) {
 }
 
 AttachedImage::AttachedImage(const QString& folderPrefix, const QString& imagePath) {
-  const QString folder = platform::locations().temporaryDirectory + u'/' + folderPrefix +
-                         QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-  QDir().mkpath(folder);
+  const QString temporary = platform::locations().temporaryDirectory;
+  const QString name = folderPrefix + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+  // Made under another name and locked before it takes its own: a folder by
+  // that name that isn't locked has no owner, however new it is. The lock is
+  // held until the folder is gone, so a later start's sweep leaves it alone.
+  const QString making = temporary + QLatin1String(makingPrefix) + name;
+  QString folder = temporary + u'/' + name;
+  QDir().mkpath(making);
+  ownership_ = std::make_unique<FileDescriptor>(openFolder(making));
+  if (ownership_->isOpen()) ::flock(ownership_->get(), LOCK_EX);
+  if (::rename(QFile::encodeName(making).constData(), QFile::encodeName(folder).constData()) != 0) folder = making;
   const QString resolved = QFileInfo(folder).canonicalFilePath();
   mountPoint_ = resolved.isEmpty() ? folder : resolved;
-  // Held until the folder is gone: a later start's sweep leaves it alone.
-  ownership_ = std::make_unique<FileDescriptor>(openFolder(mountPoint_));
-  if (ownership_->isOpen()) ::flock(ownership_->get(), LOCK_EX);
   {
     std::lock_guard held(registryLock);
     registry().insert(mountPoint_);
@@ -75,9 +83,10 @@ AttachedImage::AttachedImage(const QString& folderPrefix, const QString& imagePa
 
 void AttachedImage::sweepLeftovers() {
   const QDateTime settled = QDateTime::currentDateTime().addSecs(-60);
+  const QString making = QString::fromLatin1(makingPrefix).mid(1);
   const QFileInfoList folders =
       QDir(platform::locations().temporaryDirectory)
-          .entryInfoList({QStringLiteral("quorvel-iso-*"), QStringLiteral("quorvel-win-*")},
+          .entryInfoList({QStringLiteral("quorvel-iso-*"), QStringLiteral("quorvel-win-*"), making + u'*'},
                          QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
   for (const QFileInfo& folder : folders) {
     const QString path = folder.absoluteFilePath();
@@ -86,7 +95,7 @@ void AttachedImage::sweepLeftovers() {
     const bool deadMount = ::lstat(QFile::encodeName(path).constData(), &status) != 0 && errno == ENOTCONN;
     if (!deadMount && (S_ISLNK(status.st_mode) || status.st_uid != ::geteuid())) continue;
     // One being made right now is not yet locked by its owner.
-    if (!deadMount && folder.lastModified() > settled) continue;
+    if (folder.fileName().startsWith(making) && folder.lastModified() > settled) continue;
     if (deadMount) detach(path);
     const FileDescriptor held(openFolder(path));
     if (!held.isOpen() || ::flock(held.get(), LOCK_EX | LOCK_NB) != 0) continue;

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <csignal>
 #include <thread>
 
@@ -365,9 +367,11 @@ TEST_F(HdiutilTest, QuittingMidInspectionLeavesNothingAttached) {
 }
 
 // Killed outright while an image is attached, the program takes the mount
-// and its server along. What a killed run can still leave (a folder made
-// just before the attach, a mount whose server was killed too) goes at the
-// next start, once old enough not to be another run's new folder.
+// and its server along. What a killed run can still leave (its folder, when
+// killed between the detach and the folder's removal; a mount whose server
+// was killed too) goes at the next start, however new: an owner locks its
+// folder before naming it. Only a folder still being made, not yet named,
+// must be old to go.
 TEST_F(HdiutilTest, AKilledProgramLeavesNothingOnceStartedAgain) {
   const QString path = image("windows.iso", "/usr/bin/genisoimage", {"-udf"});
   QTemporaryDir temporary(work.filePath("tmp-XXXXXX"));
@@ -379,11 +383,19 @@ TEST_F(HdiutilTest, AKilledProgramLeavesNothingOnceStartedAgain) {
     return mounts.open(QIODevice::ReadOnly) && mounts.readAll().contains(" " + temporary.path().toUtf8() + "/quorvel-");
   };
   {
+    // The inspection holds the image for some milliseconds: a poll can miss
+    // it, and then the program is started again.
     QProcess app;
     app.setProcessEnvironment(environment);
-    app.start(QUORVEL_APP, {path});
-    ASSERT_TRUE(app.waitForStarted());
-    for (int wait = 0; wait < 2000 && !mounted(); ++wait) QThread::usleep(2000);
+    for (int attempt = 0; attempt < 5 && !mounted(); ++attempt) {
+      if (app.state() != QProcess::NotRunning) {
+        app.kill();
+        app.waitForFinished(5'000);
+      }
+      app.start(QUORVEL_APP, {path});
+      ASSERT_TRUE(app.waitForStarted());
+      for (int wait = 0; wait < 1000 && !mounted(); ++wait) QThread::usleep(2000);
+    }
     ASSERT_TRUE(mounted()) << "the inspection attached the image";
     app.kill();
     ASSERT_TRUE(app.waitForFinished(5'000));
@@ -392,12 +404,15 @@ TEST_F(HdiutilTest, AKilledProgramLeavesNothingOnceStartedAgain) {
     EXPECT_FALSE(mounted());
   }
 
-  // Left by hand: an old empty folder, a new one, and a mount whose server
-  // and owner were both killed.
+  // Left by hand: an old empty folder, a new one, folders being made (one
+  // new, one old), and a mount whose server and owner were both killed.
   const auto aged = [](const QString& folder) { runTool("/usr/bin/touch", {"-d", "2 minutes ago", folder}); };
   QDir().mkpath(temporary.filePath("quorvel-iso-OLD"));
   aged(temporary.filePath("quorvel-iso-OLD"));
   QDir().mkpath(temporary.filePath("quorvel-win-NEW"));
+  QDir().mkpath(temporary.filePath(".quorvel-making-quorvel-win-NEW"));
+  QDir().mkpath(temporary.filePath(".quorvel-making-quorvel-iso-OLD"));
+  aged(temporary.filePath(".quorvel-making-quorvel-iso-OLD"));
   const QString dead = temporary.filePath("quorvel-win-DEAD");
   QDir().mkpath(dead);
   aged(dead);
@@ -419,13 +434,16 @@ TEST_F(HdiutilTest, AKilledProgramLeavesNothingOnceStartedAgain) {
   app.start(QUORVEL_APP, {});
   ASSERT_TRUE(app.waitForStarted());
   // (A dead mount answers no stat: it looks absent while mounted.)
-  for (int wait = 0; wait < 100 && (isMounted(dead) || QFileInfo::exists(temporary.filePath("quorvel-iso-OLD"))); ++wait)
-    QThread::msleep(100);
+  const QStringList leftovers{"quorvel-iso-OLD", "quorvel-win-NEW", ".quorvel-making-quorvel-iso-OLD"};
+  const auto anyLeft = [&] {
+    return std::any_of(leftovers.begin(), leftovers.end(), [&](const QString& name) { return QFileInfo::exists(temporary.filePath(name)); });
+  };
+  for (int wait = 0; wait < 100 && (isMounted(dead) || anyLeft()); ++wait) QThread::msleep(100);
   app.terminate();
   ASSERT_TRUE(app.waitForFinished(15'000));
   EXPECT_FALSE(isMounted(dead));
-  EXPECT_EQ(QDir(temporary.path()).entryList({"quorvel-*"}, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
-            QStringList{"quorvel-win-NEW"});
+  EXPECT_EQ(QDir(temporary.path()).entryList({"*quorvel-*"}, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden),
+            QStringList{".quorvel-making-quorvel-win-NEW"});
 }
 #endif
 
