@@ -36,8 +36,8 @@ void detach(const QString& folder) {
   runTool(platform::locations().diskImageTool, {QStringLiteral("detach"), QStringLiteral("-force"), folder});
 }
 
-// Where a folder is made before it is locked and named.
-constexpr const char* makingPrefix = "/.quorvel-making-";
+// The name a folder has while it is made, before it is locked and named.
+const QString makingPrefix = QStringLiteral(".quorvel-making-");
 
 int openFolder(const QString& folder) {
   return ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
@@ -62,7 +62,7 @@ AttachedImage::AttachedImage(const QString& folderPrefix, const QString& imagePa
   // Made under another name and locked before it takes its own: a folder by
   // that name that isn't locked has no owner, however new it is. The lock is
   // held until the folder is gone, so a later start's sweep leaves it alone.
-  const QString making = temporary + QLatin1String(makingPrefix) + name;
+  const QString making = temporary + u'/' + makingPrefix + name;
   QString folder = temporary + u'/' + name;
   QDir().mkpath(making);
   ownership_ = std::make_unique<FileDescriptor>(openFolder(making));
@@ -83,10 +83,9 @@ AttachedImage::AttachedImage(const QString& folderPrefix, const QString& imagePa
 
 void AttachedImage::sweepLeftovers() {
   const QDateTime settled = QDateTime::currentDateTime().addSecs(-60);
-  const QString making = QString::fromLatin1(makingPrefix).mid(1);
   const QFileInfoList folders =
       QDir(platform::locations().temporaryDirectory)
-          .entryInfoList({QStringLiteral("quorvel-iso-*"), QStringLiteral("quorvel-win-*"), making + u'*'},
+          .entryInfoList({QStringLiteral("quorvel-iso-*"), QStringLiteral("quorvel-win-*"), makingPrefix + u'*'},
                          QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
   for (const QFileInfo& folder : folders) {
     const QString path = folder.absoluteFilePath();
@@ -95,7 +94,7 @@ void AttachedImage::sweepLeftovers() {
     const bool deadMount = ::lstat(QFile::encodeName(path).constData(), &status) != 0 && errno == ENOTCONN;
     if (!deadMount && (S_ISLNK(status.st_mode) || status.st_uid != ::geteuid())) continue;
     // One being made right now is not yet locked by its owner.
-    if (folder.fileName().startsWith(making) && folder.lastModified() > settled) continue;
+    if (folder.fileName().startsWith(makingPrefix) && folder.lastModified() > settled) continue;
     if (deadMount) detach(path);
     const FileDescriptor held(openFolder(path));
     if (!held.isOpen() || ::flock(held.get(), LOCK_EX | LOCK_NB) != 0) continue;

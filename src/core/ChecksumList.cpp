@@ -17,14 +17,6 @@ std::optional<DigestAlgorithm> algorithmOfLength(qsizetype hexLength) {
 
 bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-
-QByteArrayView trimmed(QByteArrayView line) {
-  while (!line.isEmpty() && isBlank(line.front())) line = line.sliced(1);
-  while (!line.isEmpty() && isBlank(line.back())) line.chop(1);
-  return line;
-}
-
 // The length of the run of hex digits `line` starts with.
 qsizetype hexRun(QByteArrayView line) {
   qsizetype length = 0;
@@ -113,7 +105,7 @@ ChecksumList ChecksumList::parse(QByteArrayView text, const QString& soleFileNam
   ChecksumList list;
   if (text.contains('\0')) return list;
   list.clearsigned = forEachMessageLine(text, [&](QByteArrayView raw) {
-    const QByteArrayView line = trimmed(raw);
+    const QByteArrayView line = raw.trimmed();
     if (line.isEmpty() || line.startsWith('#')) return;
     std::optional<Parsed> parsed = bsdLine(line);
     if (!parsed) parsed = coreutilsLine(line);

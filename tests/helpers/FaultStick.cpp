@@ -156,8 +156,8 @@ int main(int argc, char* argv[]) {
   }
   if (stick.size <= 0) return 2;
   if (stick.capacity <= 0 || stick.capacity > stick.size) stick.capacity = stick.size;
-  // Mapped rather than allocated: a stick holding gigabytes starts at once
-  // and costs only what is written to it.
+  // Mapped rather than allocated: a stick of gigabytes of zeros starts at
+  // once and costs only what is written to it.
   void* storage = ::mmap(nullptr, static_cast<size_t>(stick.capacity), PROT_READ | PROT_WRITE,
                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (storage == MAP_FAILED) return 1;
