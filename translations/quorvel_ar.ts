@@ -667,5 +667,25 @@
         <source>Doesn't match %@</source>
         <translation>لا يطابق %@</translation>
     </message>
+    <message>
+        <source>%@ lists two different checksums for this image</source>
+        <translation>يذكر %@ مجموعتين اختباريتين مختلفتين لهذه الصورة</translation>
+    </message>
+    <message>
+        <source>The pasted checksum is checked while writing</source>
+        <translation>يُتحقَّق من المجموع الاختباري الملصق أثناء الكتابة</translation>
+    </message>
+    <message>
+        <source>%@ is checked while writing</source>
+        <translation>يُتحقَّق من %@ أثناء الكتابة</translation>
+    </message>
+    <message>
+        <source>%@ lists two different checksums for this image, so it can't say whether the download is intact. Download the image and its checksum file again.</source>
+        <translation>يذكر %@ مجموعتين اختباريتين مختلفتين لهذه الصورة، فلا يمكنه أن يؤكد سلامة التنزيل. نزّل الصورة وملف مجموعها الاختباري مرة أخرى.</translation>
+    </message>
+    <message>
+        <source>The image is on this USB stick. Copy it somewhere else first.</source>
+        <translation>الصورة موجودة على ذاكرة USB هذه. انسخها إلى مكان آخر أولاً.</translation>
+    </message>
 </context>
 </TS>

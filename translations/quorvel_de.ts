@@ -651,5 +651,25 @@
         <source>Doesn't match %@</source>
         <translation>Stimmt nicht mit %@ überein</translation>
     </message>
+    <message>
+        <source>%@ lists two different checksums for this image</source>
+        <translation>%@ nennt zwei verschiedene Prüfsummen für dieses Abbild</translation>
+    </message>
+    <message>
+        <source>The pasted checksum is checked while writing</source>
+        <translation>Die eingefügte Prüfsumme wird beim Schreiben geprüft</translation>
+    </message>
+    <message>
+        <source>%@ is checked while writing</source>
+        <translation>%@ wird beim Schreiben geprüft</translation>
+    </message>
+    <message>
+        <source>%@ lists two different checksums for this image, so it can't say whether the download is intact. Download the image and its checksum file again.</source>
+        <translation>%@ nennt zwei verschiedene Prüfsummen für dieses Abbild und kann daher nicht sagen, ob der Download unversehrt ist. Laden Sie das Abbild und seine Prüfsummendatei erneut herunter.</translation>
+    </message>
+    <message>
+        <source>The image is on this USB stick. Copy it somewhere else first.</source>
+        <translation>Das Abbild liegt auf diesem USB-Stick. Kopieren Sie es zuerst an einen anderen Ort.</translation>
+    </message>
 </context>
 </TS>

@@ -22,13 +22,20 @@ const QString bad = QStringLiteral("\u26A0\uFE0F ");
 }  // namespace
 
 QString publisherText(const PublisherVerdict& verdict) {
+  using Match = PublisherVerdict::Match;
   const bool pasted = verdict.listName.isEmpty();
   // Short: the line is one of a few; the alert before writing says what it means.
   if (verdict.signature.kind == SignatureVerdict::Kind::bad)
     return bad + fill(L("%@ has a bad signature"), {verdict.listName});
-  if (!verdict.matches)
-    return bad + (pasted ? L("Doesn't match the pasted checksum")
-                         : fill(L("Doesn't match %@"), {verdict.listName}));
+  switch (verdict.match) {
+    case Match::differs:
+      return bad + (pasted ? L("Doesn't match the pasted checksum") : fill(L("Doesn't match %@"), {verdict.listName}));
+    case Match::contradictory: return bad + fill(L("%@ lists two different checksums for this image"), {verdict.listName});
+    case Match::atWrite:
+      return pasted ? L("The pasted checksum is checked while writing")
+                    : fill(L("%@ is checked while writing"), {verdict.listName});
+    case Match::matches: break;
+  }
   if (pasted) return good + L("Matches the pasted checksum");
   switch (verdict.signature.kind) {
     case SignatureVerdict::Kind::good:
@@ -51,13 +58,14 @@ std::optional<PublisherVerdict> MainWindow::publisherVerdict() const {
   if (provenance.pasted) {
     const auto digest = digestOf(provenance.pasted->algorithm);
     if (!digest) return std::nullopt;
-    return PublisherVerdict{{}, *digest == provenance.pasted->digest, {}};
+    return judgePasted(*digest, *provenance.pasted, iso && iso->compression != Compression::none);
   }
   if (!provenance.published) return std::nullopt;
+  // Nothing the file's digest could change.
+  if (provenance.published->contradictory || provenance.published->ofContent) return judge({}, *provenance.published);
   const auto digest = digestOf(provenance.published->entry.algorithm);
   if (!digest) return std::nullopt;
-  return PublisherVerdict{QFileInfo(provenance.published->path).fileName(),
-                          *digest == provenance.published->entry.digest, provenance.signature};
+  return judge(*digest, *provenance.published);
 }
 
 void MainWindow::showProvenance() {
@@ -132,14 +140,11 @@ void MainWindow::lookForPublisher() {
   // gpgv once: off the main thread too.
   platform::runInBackground(platform::Priority::utility, [window = QPointer<MainWindow>(this), path = iso->url.toLocalFile(), pick] {
     const std::optional<PublishedChecksum> published = findPublishedChecksum(path);
-    SignatureVerdict signature;
-    if (published && (published->clearsigned || !published->signaturePath.isEmpty()))
-      signature = checkSignature(published->path, published->signaturePath);
-    platform::runOnMain([window, published, signature, pick] {
+    platform::runOnMain([window, published, pick] {
       if (!window || pick != window->pickCount || !published || window->provenance.pasted) return;
       window->provenance.published = published;
-      window->provenance.signature = signature;
-      window->hashImage(published->entry.algorithm);
+      if (published->contradictory || published->ofContent) window->showProvenance();
+      else window->hashImage(published->entry.algorithm);
     });
   });
 }

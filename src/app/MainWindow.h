@@ -134,8 +134,7 @@ private:
   // The checksum flow (ChecksumFlow.cpp): the list beside the image, its
   // signature, the image's digests as they become known.
   struct Provenance {
-    std::optional<PublishedChecksum> published;
-    SignatureVerdict signature;
+    std::optional<PublishedChecksum> published;  // with its signature's verdict
     std::optional<PastedDigest> pasted;
     std::map<DigestAlgorithm, QByteArray> digests;  // of the image file, hex
     bool hashing = false;

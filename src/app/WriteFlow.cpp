@@ -69,7 +69,12 @@ Confirmation confirmationFor(const ISOInfo& image, const UsbDisk& disk, const st
            fill(L("%@ has a bad signature: it was changed after it was signed. Download the image and its checksum file again."),
                 {publisher->listName}) +
            QStringLiteral("\n\n");
-  else if (publisher && !publisher->matches)
+  else if (publisher && publisher->match == PublisherVerdict::Match::contradictory)
+    text = warningPrefix.mid(2) +
+           fill(L("%@ lists two different checksums for this image, so it can't say whether the download is intact. Download the image and its checksum file again."),
+                {publisher->listName}) +
+           QStringLiteral("\n\n");
+  else if (publisher && publisher->match == PublisherVerdict::Match::differs)
     text = warningPrefix.mid(2) +
            (image.kind == ISOKind::disk
                 ? L("This image doesn't match its publisher's checksum: the download is damaged or was changed. Download it again.")
@@ -107,7 +112,11 @@ ProgressView progressView(const WriterEvent& event, double phaseSeconds) {
 }
 
 QString writtenText(const std::optional<PublisherVerdict>& publisher) {
-  if (publisher && publisher->matches && !publisher->listName.isEmpty() &&
+  // A digest of the decompressed image was compared by the write itself: it
+  // finished, so it matched.
+  const bool matched = publisher && (publisher->match == PublisherVerdict::Match::matches ||
+                                     publisher->match == PublisherVerdict::Match::atWrite);
+  if (matched && !publisher->listName.isEmpty() &&
       publisher->signature.kind != SignatureVerdict::Kind::bad) {
     if (publisher->isSigned())
       return fill(L("Done! The USB stick was written and checked; it matches %@ (signed by %@). It has been ejected — you can unplug it."),

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ChecksumList.h"
 
+#include "core/ClearsignedText.h"
+
 #include <QVarLengthArray>
 
 #include <algorithm>
@@ -62,37 +64,6 @@ std::optional<Parsed> coreutilsLine(QByteArrayView line) {
   return Parsed{line.first(hex), name, std::nullopt};
 }
 
-// Calls `take` with each line of the text, or of the signed text of a
-// clearsigned message (dash-escaping undone): lines after its signature are
-// no one's word.
-template <typename Take>
-bool forEachMessageLine(QByteArrayView text, Take take) {
-  bool clearsigned = false;
-  bool inHeaders = false;
-  bool first = true;
-  while (!text.isEmpty()) {
-    const qsizetype end = text.indexOf('\n');
-    QByteArrayView line = end < 0 ? text : text.first(end);
-    text = end < 0 ? QByteArrayView() : text.sliced(end + 1);
-    if (line.endsWith('\r')) line.chop(1);
-    if (first) {
-      first = false;
-      clearsigned = inHeaders = line == "-----BEGIN PGP SIGNED MESSAGE-----";
-      if (clearsigned) continue;
-    }
-    if (inHeaders) {  // armor headers ("Hash: SHA256") up to an empty line
-      inHeaders = !line.isEmpty();
-      continue;
-    }
-    if (clearsigned) {
-      if (line == "-----BEGIN PGP SIGNATURE-----") break;
-      if (line.startsWith("- ")) line = line.sliced(2);
-    }
-    take(line);
-  }
-  return clearsigned;
-}
-
 }  // namespace
 
 QString toText(DigestAlgorithm algorithm) {
@@ -104,18 +75,28 @@ QString toText(DigestAlgorithm algorithm) {
 ChecksumList ChecksumList::parse(QByteArrayView text, const QString& soleFileName) {
   ChecksumList list;
   if (text.contains('\0')) return list;
-  list.clearsigned = forEachMessageLine(text, [&](QByteArrayView raw) {
-    const QByteArrayView line = raw.trimmed();
-    if (line.isEmpty() || line.startsWith('#')) return;
+  // Without a signature tool to say what the signature covers, its signed
+  // part as armor marks it; with one, callers pass the tool's text.
+  QByteArray body;
+  if (isClearsigned(text)) {
+    list.clearsigned = true;
+    body = clearsignedBody(text);
+    text = body;
+  }
+  while (!text.isEmpty()) {
+    const qsizetype end = text.indexOf('\n');
+    const QByteArrayView line = (end < 0 ? text : text.first(end)).trimmed();
+    text = end < 0 ? QByteArrayView() : text.sliced(end + 1);
+    if (line.isEmpty() || line.startsWith('#')) continue;
     std::optional<Parsed> parsed = bsdLine(line);
     if (!parsed) parsed = coreutilsLine(line);
     if (!parsed && !soleFileName.isEmpty() && hexRun(line) == line.size()) parsed = Parsed{line, {}, std::nullopt};
-    if (!parsed) return;
+    if (!parsed) continue;
     const std::optional<DigestAlgorithm> algorithm = algorithmOfLength(parsed->hex.size());
-    if (!algorithm || (parsed->tagged && parsed->tagged != algorithm)) return;
+    if (!algorithm || (parsed->tagged && parsed->tagged != algorithm)) continue;
     const QString name = parsed->name.isEmpty() ? soleFileName : QString::fromUtf8(parsed->name);
     list.entries.append({*algorithm, parsed->hex.toByteArray().toLower(), name});
-  });
+  }
   return list;
 }
 
@@ -128,6 +109,17 @@ std::optional<ChecksumEntry> ChecksumList::entryFor(const QString& fileName) con
     if (!found || entry.algorithm == DigestAlgorithm::sha256) found = entry;
   }
   return found;
+}
+
+bool ChecksumList::contradicts(const QString& fileName) const {
+  std::optional<ChecksumEntry> first[2];
+  for (const ChecksumEntry& entry : entries) {
+    if (entry.fileName.section(u'/', -1) != fileName) continue;
+    std::optional<ChecksumEntry>& seen = first[entry.algorithm == DigestAlgorithm::sha512 ? 1 : 0];
+    if (seen && seen->digest != entry.digest) return true;
+    if (!seen) seen = entry;
+  }
+  return false;
 }
 
 std::optional<PastedDigest> PastedDigest::parse(const QString& text) {

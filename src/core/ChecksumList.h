@@ -33,13 +33,17 @@ struct ChecksumList {
 
   friend bool operator==(const ChecksumList&, const ChecksumList&) = default;
 
-  // Reads `text`. A file holding a digest and nothing else (IMAGE.sha256 as
+  // Reads `text` (of a clearsigned message, the signed part as its armor
+  // marks it: where a signature tool can run, pass the text it verified instead). A file holding a digest and nothing else (IMAGE.sha256 as
   // some publish it) lists it for `soleFileName`. Text with NUL bytes is no
   // checksum file: the list is empty.
   static ChecksumList parse(QByteArrayView text, const QString& soleFileName = {});
 
   // The entry for the file called `fileName` (listed with or without a folder).
   std::optional<ChecksumEntry> entryFor(const QString& fileName) const;
+  // Whether it lists the file twice with two digests of one algorithm: it
+  // contradicts itself, and neither line can be believed.
+  bool contradicts(const QString& fileName) const;
 };
 
 // A digest a user pasted: hex of SHA-256 or SHA-512 length, in either case,

@@ -7,6 +7,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
+#include <utility>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +20,8 @@ namespace {
 
 // Far above any distribution's list; a bigger file isn't one.
 constexpr qint64 maximumSize = 4 * 1024 * 1024;
+// A detached signature is a few hundred bytes a key.
+constexpr qint64 maximumSignatureSize = 1024 * 1024;
 // A folder of downloads may hold many lists for other images.
 constexpr int maximumCandidates = 32;
 
@@ -58,11 +63,25 @@ std::optional<QByteArray> readSmallFile(const QString& path, qint64 limit) {
   return contents;
 }
 
+QString contentName(const QString& imageName) {
+  for (const char* suffix : {".xz", ".gz", ".bz2", ".zst", ".zip"}) {
+    if (imageName.endsWith(QLatin1String(suffix)) && imageName.size() > qsizetype(std::strlen(suffix)))
+      return imageName.chopped(qsizetype(std::strlen(suffix)));
+  }
+  return {};
+}
+
 std::optional<PublishedChecksum> findPublishedChecksum(const QString& imagePath) {
   const QFileInfo image(imagePath);
   const QDir folder = image.absoluteDir();
   const QString name = image.fileName();
-  for (const QString& candidate : candidates(folder, name)) {
+  const QString inner = contentName(name);
+  QStringList names = candidates(folder, name);
+  if (!inner.isEmpty()) {
+    for (const QString& candidate : candidates(folder, inner))
+      if (!names.contains(candidate)) names << candidate;
+  }
+  for (const QString& candidate : std::as_const(names)) {
     const QString path = folder.filePath(candidate);
     if (path == image.absoluteFilePath()) continue;
     const std::optional<QByteArray> text = readSmallFile(path, maximumSize);
@@ -70,20 +89,45 @@ std::optional<PublishedChecksum> findPublishedChecksum(const QString& imagePath)
     // A list named after the image is about it: a bare digest, or the one
     // line of openSUSE's "…-Current.iso.sha256", which names the snapshot
     // the "Current" file stands for.
-    const bool namedAfterImage = candidate.startsWith(name + u'.') || candidate.startsWith(name + u'-');
-    const ChecksumList list = ChecksumList::parse(*text, namedAfterImage ? name : QString());
-    std::optional<ChecksumEntry> entry = list.entryFor(name);
-    if (!entry && namedAfterImage && list.entries.size() == 1) entry = list.entries.first();
-    if (!entry) continue;
-    PublishedChecksum found{path, {}, list.clearsigned, *entry};
-    if (!found.clearsigned) {
+    const auto namedAfter = [&](const QString& file) {
+      return !file.isEmpty() && (candidate.startsWith(file + u'.') || candidate.startsWith(file + u'-'));
+    };
+    const QString sole = namedAfter(name) ? name : namedAfter(inner) ? inner : QString();
+    // What the list says of the image, its own name first.
+    const auto lookUp = [&](const ChecksumList& list) -> std::optional<std::pair<ChecksumEntry, bool>> {
+      if (const auto entry = list.entryFor(name)) return std::pair{*entry, false};
+      if (!inner.isEmpty()) {
+        if (const auto entry = list.entryFor(inner)) return std::pair{*entry, true};
+      }
+      if (!sole.isEmpty() && list.entries.size() == 1) return std::pair{list.entries.first(), sole == inner};
+      return std::nullopt;
+    };
+    ChecksumList list = ChecksumList::parse(*text, sole);
+    if (!lookUp(list)) continue;
+
+    PublishedChecksum found{path, {}, list.clearsigned, {}, {}, false, false};
+    if (list.clearsigned) {
+      // The publisher's word is only what gpgv says the signature covers:
+      // never worked out again by hand from armor lines an attacker can bend.
+      const SignedText checked = checkClearsigned(*text);
+      found.signature = checked.signature;
+      if (!checked.text.isEmpty()) list = ChecksumList::parse(checked.text, sole);
+    } else {
       for (const char* suffix : {".gpg", ".sign", ".asc", ".sig"}) {
-        if (QFileInfo(path + QLatin1String(suffix)).isFile()) {
-          found.signaturePath = path + QLatin1String(suffix);
-          break;
-        }
+        const QString signature = path + QLatin1String(suffix);
+        if (!QFileInfo(signature).exists()) continue;
+        found.signaturePath = signature;
+        // One that can't be read whole, or is no small regular file, is no signature.
+        const std::optional<QByteArray> bytes = readSmallFile(signature, maximumSignatureSize);
+        found.signature = bytes ? checkDetached(*text, *bytes) : SignatureVerdict{SignatureVerdict::Kind::bad, {}};
+        break;
       }
     }
+    const auto listed = lookUp(list);
+    if (!listed) continue;  // only outside what was signed: no one's word
+    found.entry = listed->first;
+    found.ofContent = listed->second;
+    found.contradictory = list.contradicts(found.entry.fileName.section(u'/', -1));
     return found;
   }
   return std::nullopt;

@@ -8,7 +8,9 @@
 #include "platform/SystemMounts.h"
 
 #include <QHash>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QStorageInfo>
 
 #include <optional>
 #include <thread>
@@ -109,26 +111,44 @@ bool isWholeDiskIdentifier(const QString& identifier) {
   return wholeDisk.match(identifier).hasMatch();
 }
 
+namespace {
+
+// A path's whole disk, and those under its APFS container (Linux: the
+// physical stores under its volume).
+void addWholeDisks(QSet<QString>& disks, const std::optional<QVariantMap>& info) {
+  if (!info) return;
+  if (const auto parent = text(*info, QStringLiteral("ParentWholeDisk"))) disks.insert(*parent);
+  for (const QVariantMap& store : dictionaries(*info, QStringLiteral("APFSPhysicalStores"))) {
+    const auto storeIdentifier = text(store, QStringLiteral("APFSPhysicalStore"));
+    if (!storeIdentifier) continue;
+    // A store on a whole disk (Linux: a file system straight on a disk)
+    // is its own whole disk: no run needed to learn it.
+    if (isWholeDiskIdentifier(*storeIdentifier)) {
+      disks.insert(*storeIdentifier);
+      continue;
+    }
+    const auto storeInfo = plist({QStringLiteral("info"), QStringLiteral("-plist"), *storeIdentifier});
+    if (!storeInfo) continue;
+    if (const auto parent = text(*storeInfo, QStringLiteral("ParentWholeDisk"))) disks.insert(*parent);
+  }
+}
+
+}  // namespace
+
+QSet<QString> disksHolding(const QString& path) {
+  const QString file = QFileInfo(path).canonicalFilePath();
+  if (file.isEmpty()) return {};
+  // The disk tool is asked about volumes: the mount point the file is under.
+  const QString volume = QStorageInfo(file).rootPath();
+  if (volume.isEmpty()) return {};
+  QSet<QString> disks;
+  addWholeDisks(disks, plist({QStringLiteral("info"), QStringLiteral("-plist"), volume}));
+  return disks;
+}
+
 QSet<QString> systemDisks(Runs runs) {
   QSet<QString> disks;
-  // A path's whole disk, and those under its APFS container.
-  const auto take = [&disks](const std::optional<QVariantMap>& info) {
-    if (!info) return;
-    if (const auto parent = text(*info, QStringLiteral("ParentWholeDisk"))) disks.insert(*parent);
-    for (const QVariantMap& store : dictionaries(*info, QStringLiteral("APFSPhysicalStores"))) {
-      const auto storeIdentifier = text(store, QStringLiteral("APFSPhysicalStore"));
-      if (!storeIdentifier) continue;
-      // A store on a whole disk (Linux: a file system straight on a disk)
-      // is its own whole disk: no run needed to learn it.
-      if (isWholeDiskIdentifier(*storeIdentifier)) {
-        disks.insert(*storeIdentifier);
-        continue;
-      }
-      const auto storeInfo = plist({QStringLiteral("info"), QStringLiteral("-plist"), *storeIdentifier});
-      if (!storeInfo) continue;
-      if (const auto parent = text(*storeInfo, QStringLiteral("ParentWholeDisk"))) disks.insert(*parent);
-    }
-  };
+  const auto take = [&disks](const std::optional<QVariantMap>& info) { addWholeDisks(disks, info); };
   const platform::Locations locations = platform::locations();
   QStringList paths = locations.systemMountPoints;
   // Only where something is mounted: any other path is on the mount above

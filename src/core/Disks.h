@@ -34,4 +34,9 @@ QList<UsbDisk> list();
 enum class Runs { inTurn, atOnce };
 QSet<QString> systemDisks(Runs runs = Runs::inTurn);
 
+// The whole disks the file at `path` rests on: its volume's disk and the
+// stores under it (through loop devices over files, FUSE servers of a
+// partition, LUKS, LVM). Empty where the disk tool can't say. Blocks.
+QSet<QString> disksHolding(const QString& path);
+
 }  // namespace quorvel::Disks

@@ -8,11 +8,20 @@
 namespace quorvel {
 
 PublisherVerdict judge(const QByteArray& digest, const PublishedChecksum& published) {
-  PublisherVerdict verdict{QFileInfo(published.path).fileName(), digest == published.entry.digest, {}};
-  // A signature vouches for the list only; it is checked whatever the match.
-  if (published.clearsigned || !published.signaturePath.isEmpty())
-    verdict.signature = checkSignature(published.path, published.signaturePath);
-  return verdict;
+  using Match = PublisherVerdict::Match;
+  const Match match = published.contradictory            ? Match::contradictory
+                      : published.ofContent               ? Match::atWrite
+                      : digest == published.entry.digest ? Match::matches
+                                                          : Match::differs;
+  return {QFileInfo(published.path).fileName(), match, published.signature};
+}
+
+PublisherVerdict judgePasted(const QByteArray& digest, const PastedDigest& pasted, bool compressed) {
+  using Match = PublisherVerdict::Match;
+  // Publishers give either digest of a compressed image: the download's, or
+  // the decompressed image's.
+  const Match match = digest == pasted.digest ? Match::matches : compressed ? Match::atWrite : Match::differs;
+  return {{}, match, {}};
 }
 
 std::optional<PublisherVerdict> checkAgainst(const QString& imagePath, const PublishedChecksum& published,

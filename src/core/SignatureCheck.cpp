@@ -1,13 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/SignatureCheck.h"
 
+#include "core/ClearsignedText.h"
 #include "core/ToolRunner.h"
 #include "platform/Locations.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QList>
 #include <QTemporaryDir>
+
+#include <optional>
+#include <utility>
 
 namespace quorvel {
 
@@ -41,8 +46,9 @@ QStringList keyringFiles() {
 
 SignatureVerdict parseSignatureStatus(QByteArrayView status) {
   SignatureVerdict verdict;
-  bool noKey = false;
-  QString keyId;
+  QStringList missingKeys;
+  QStringList uncheckable;
+  bool damaged = false;
   for (const QByteArray& line : QByteArray(status.data(), status.size()).split('\n')) {
     if (!line.startsWith("[GNUPG:] ")) continue;
     const QList<QByteArray> fields = line.mid(9).trimmed().split(' ');
@@ -54,26 +60,73 @@ SignatureVerdict parseSignatureStatus(QByteArrayView status) {
     if (keyword == "GOODSIG") verdict = {SignatureVerdict::Kind::good, userId};
     else if ((keyword == "EXPKEYSIG" || keyword == "REVKEYSIG") && verdict.kind != SignatureVerdict::Kind::good)
       verdict = {SignatureVerdict::Kind::expiredKey, userId};
-    else if (keyword == "ERRSIG") keyId = QString::fromLatin1(key);
-    else if (keyword == "NO_PUBKEY") noKey = true;
+    else if (keyword == "ERRSIG") uncheckable << QString::fromLatin1(key);
+    else if (keyword == "NO_PUBKEY") missingKeys << QString::fromLatin1(key);
+    // No signature where one should be, broken armor, packets out of place:
+    // what is there is no sound signature, whatever else was found in it.
+    else if (keyword == "NODATA" || keyword == "BADARMOR" || keyword == "UNEXPECTED" || keyword == "ERROR") damaged = true;
   }
-  if (verdict.kind == SignatureVerdict::Kind::unchecked && noKey) return {SignatureVerdict::Kind::unknownKey, keyId};
+  if (damaged) return {SignatureVerdict::Kind::bad, {}};
+  if (verdict.kind != SignatureVerdict::Kind::unchecked) return verdict;
+  for (const QString& key : std::as_const(uncheckable)) {
+    // A signature that names no missing key failed for another reason (an
+    // algorithm gpgv can't check): it can't vouch for anything.
+    if (!missingKeys.contains(key)) return {SignatureVerdict::Kind::bad, {}};
+  }
+  if (!uncheckable.isEmpty()) return {SignatureVerdict::Kind::unknownKey, uncheckable.first()};
   return verdict;
 }
 
-SignatureVerdict checkSignature(const QString& file, const QString& signature) {
+namespace {
+
+// The tool's status and the text it wrote (clearsigned), from files in a home
+// of its own.
+struct ToolRun {
+  SignatureVerdict verdict;
+  QByteArray text;
+};
+
+std::optional<ToolRun> runSignatureTool(const QByteArray& data, const QByteArray* detached) {
   const QString tool = platform::locations().signatureTool;
-  if (tool.isEmpty() || !QFileInfo(tool).isExecutable()) return {};
-  // An empty home of its own: gpgv reads no one's options and trusts no
-  // keyring but those named.
+  if (tool.isEmpty() || !QFileInfo(tool).isExecutable()) return std::nullopt;
+  // An empty home of its own (only its owner may enter it): gpgv reads no
+  // one's options, trusts no keyring but those named, and reads the very
+  // bytes Quorvel read.
   const QTemporaryDir home(platform::locations().temporaryDirectory + QStringLiteral("/quorvel-gpg-XXXXXX"));
-  if (!home.isValid()) return {};
+  if (!home.isValid()) return ToolRun{{SignatureVerdict::Kind::bad, {}}, {}};
+  const auto save = [&](const QString& name, const QByteArray& bytes) {
+    QFile file(home.filePath(name));
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+  };
+  if (!save(QStringLiteral("list"), data) || (detached && !save(QStringLiteral("list.sig"), *detached)))
+    return ToolRun{{SignatureVerdict::Kind::bad, {}}, {}};
   QStringList arguments{QStringLiteral("--homedir"), home.path(), QStringLiteral("--status-fd"), QStringLiteral("1")};
+  if (!detached) arguments << QStringLiteral("--output") << home.filePath(QStringLiteral("signed"));
   for (const QString& keyring : keyringFiles()) arguments << QStringLiteral("--keyring") << keyring;
   arguments << QStringLiteral("--");
-  if (!signature.isEmpty()) arguments << signature;
-  arguments << file;
-  return parseSignatureStatus(runTool(tool, arguments).data);
+  if (detached) arguments << home.filePath(QStringLiteral("list.sig"));
+  arguments << home.filePath(QStringLiteral("list"));
+  ToolRun run{parseSignatureStatus(runTool(tool, arguments).data), {}};
+  // The tool ran and said nothing it was sure of: nothing is vouched for.
+  if (run.verdict.kind == SignatureVerdict::Kind::unchecked) run.verdict.kind = SignatureVerdict::Kind::bad;
+  if (!detached) {
+    QFile signedText(home.filePath(QStringLiteral("signed")));
+    if (signedText.open(QIODevice::ReadOnly)) run.text = signedText.readAll();
+  }
+  return run;
+}
+
+}  // namespace
+
+SignedText checkClearsigned(const QByteArray& message) {
+  const std::optional<ToolRun> run = runSignatureTool(message, nullptr);
+  if (!run) return {{}, clearsignedBody(message)};
+  return {run->verdict, run->text};
+}
+
+SignatureVerdict checkDetached(const QByteArray& text, const QByteArray& signature) {
+  const std::optional<ToolRun> run = runSignatureTool(text, &signature);
+  return run ? run->verdict : SignatureVerdict{};
 }
 
 }  // namespace quorvel

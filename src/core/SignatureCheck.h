@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
@@ -11,10 +12,10 @@ namespace quorvel {
 struct SignatureVerdict {
   enum class Kind {
     good,        // made by `signer`'s key, which the system holds
-    bad,         // the file isn't what was signed: changed, or damaged
+    bad,         // the file isn't what was signed (changed, or damaged), or the signature is no signature
     unknownKey,  // made by a key the system doesn't hold (`signer`: its key ID)
     expiredKey,  // good, by `signer`'s key that has expired or been revoked
-    unchecked,   // no signature tool, or it couldn't say
+    unchecked,   // no signature tool
   };
   Kind kind = Kind::unchecked;
   QString signer;  // the key's user ID, less its mail address
@@ -25,9 +26,24 @@ struct SignatureVerdict {
 // The verdict from gpgv's machine-readable status lines (--status-fd).
 SignatureVerdict parseSignatureStatus(QByteArrayView status);
 
-// Checks `signature` (a detached one; empty: `file` is clearsigned) over
-// `file` with the platform's signature tool against the keyrings the
-// platform's locations name. Blocks.
-SignatureVerdict checkSignature(const QString& file, const QString& signature);
+// A clearsigned message's verdict and the text its signature covers.
+struct SignedText {
+  SignatureVerdict signature;
+  // As the signature tool read it out of the message: the only text to take
+  // the publisher's word from. Without the tool, the message's own signed
+  // part (its verdict then is `unchecked`).
+  QByteArray text;
+
+  friend bool operator==(const SignedText&, const SignedText&) = default;
+};
+
+// Checks the clearsigned `message` with the platform's signature tool
+// against the keyrings the platform's locations name. Blocks.
+SignedText checkClearsigned(const QByteArray& message);
+
+// Checks the detached `signature` over `text`. Both are the bytes as read
+// once, so the file can't change between the check and what is read of it.
+// Blocks.
+SignatureVerdict checkDetached(const QByteArray& text, const QByteArray& signature);
 
 }  // namespace quorvel

@@ -69,9 +69,15 @@ void StickWriter::start(const QUrl& image, const UsbDisk& disk, EventHandler onE
                               WriterEvent result;
                               {
                                 const DiskClaim claim(disk.id);
-                                result = claim.held() ? self->run(image, disk, send)
-                                                      : WriterEvent::failed(
-                                                            L("Another write to this USB stick is in progress."));
+                                if (!claim.held())
+                                  result = WriterEvent::failed(L("Another write to this USB stick is in progress."));
+                                // Written over itself, the image would be read back from
+                                // what is being overwritten, and lost.
+                                else if (image.isLocalFile() &&
+                                         Disks::disksHolding(image.toLocalFile()).contains(disk.id))
+                                  result = WriterEvent::failed(L("The image is on this USB stick. Copy it somewhere else first."));
+                                else
+                                  result = self->run(image, disk, send);
                               }
                               log(self->logPrefix() + QStringLiteral("end: ") + logRendering(result));
                               send(result);

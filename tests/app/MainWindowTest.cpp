@@ -363,19 +363,26 @@ private slots:
 
   void publisherTexts() {
     using Kind = SignatureVerdict::Kind;
+    using M = PublisherVerdict::Match;
     const struct {
       PublisherVerdict verdict;
       const char* text;
     } cases[] = {
-        {{"SHA256SUMS", true, {Kind::good, "Debian CD signing key"}}, "✓ Matches SHA256SUMS, signed by Debian CD signing key"},
-        {{"SHA256SUMS", true, {Kind::expiredKey, "Old Key"}}, "✓ Matches SHA256SUMS, signed by Old Key (the key has expired)"},
-        {{"SHA256SUMS", true, {Kind::unknownKey, "DA87E80D"}}, "✓ Matches SHA256SUMS (signed by a key this computer doesn't have)"},
-        {{"CHECKSUM", true, {}}, "✓ Matches CHECKSUM (not signed)"},
-        {{"SHA256SUMS", true, {Kind::bad, "Debian CD signing key"}}, "⚠️ SHA256SUMS has a bad signature"},
-        {{"SHA256SUMS", false, {Kind::good, "Debian CD signing key"}}, "⚠️ Doesn't match SHA256SUMS"},
+        {{"SHA256SUMS", M::matches, {Kind::good, "Debian CD signing key"}}, "✓ Matches SHA256SUMS, signed by Debian CD signing key"},
+        {{"SHA256SUMS", M::matches, {Kind::expiredKey, "Old Key"}}, "✓ Matches SHA256SUMS, signed by Old Key (the key has expired)"},
+        {{"SHA256SUMS", M::matches, {Kind::unknownKey, "DA87E80D"}}, "✓ Matches SHA256SUMS (signed by a key this computer doesn't have)"},
+        {{"CHECKSUM", M::matches, {}}, "✓ Matches CHECKSUM (not signed)"},
+        {{"SHA256SUMS", M::matches, {Kind::bad, "Debian CD signing key"}}, "⚠️ SHA256SUMS has a bad signature"},
+        {{"SHA256SUMS", M::differs, {Kind::good, "Debian CD signing key"}}, "⚠️ Doesn't match SHA256SUMS"},
+        // Never "Matches" nor "signed by" where the list says two things.
+        {{"SHA256SUMS", M::contradictory, {Kind::good, "Debian CD signing key"}},
+         "⚠️ SHA256SUMS lists two different checksums for this image"},
+        {{"SHA256SUMS", M::atWrite, {Kind::good, "Debian CD signing key"}}, "SHA256SUMS is checked while writing"},
+        {{{}, M::atWrite, {}}, "The pasted checksum is checked while writing"},
+        {{{}, M::differs, {}}, "⚠️ Doesn't match the pasted checksum"},
     };
     for (const auto& testCase : cases) QCOMPARE(publisherText(testCase.verdict), QString::fromUtf8(testCase.text));
-    QCOMPARE(writtenText(PublisherVerdict{"SHA256SUMS", true, {Kind::good, "Debian CD signing key"}}),
+    QCOMPARE(writtenText(PublisherVerdict{"SHA256SUMS", PublisherVerdict::Match::matches, {Kind::good, "Debian CD signing key"}}),
              QString::fromUtf8("Done! The USB stick was written and checked; it matches SHA256SUMS (signed by Debian CD signing "
                                "key). It has been ejected — you can unplug it."));
   }

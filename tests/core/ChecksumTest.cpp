@@ -73,7 +73,7 @@ TEST(Checksums, DistributionsLayoutsMatchOrNot) {
     EXPECT_EQ(found->entry.digest, digest);
     const auto matched = checkAgainst(image, *found, [](qint64, qint64) { return true; });
     ASSERT_TRUE(matched);
-    EXPECT_TRUE(matched->matches);
+    EXPECT_EQ(matched->match, PublisherVerdict::Match::matches);
     EXPECT_EQ(matched->listName, QString(layout.listName));
 
     // One byte of the image changed: it no longer matches.
@@ -82,7 +82,7 @@ TEST(Checksums, DistributionsLayoutsMatchOrNot) {
     changed.seek(123'456);
     changed.write("X");
     changed.close();
-    EXPECT_FALSE(checkAgainst(image, *found, [](qint64, qint64) { return true; })->matches);
+    EXPECT_EQ(checkAgainst(image, *found, [](qint64, qint64) { return true; })->match, PublisherVerdict::Match::differs);
 
     // An image no list names.
     EXPECT_EQ(findPublishedChecksum(directory.filePath("other.iso")), std::nullopt);
@@ -145,6 +145,44 @@ TEST(Checksums, OnlySmallRegularFilesAreRead) {
   // Its signature is the file beside it.
   writeFile(directory.filePath("sha256sum.txt.sign"), "signature");
   EXPECT_EQ(findPublishedChecksum(image)->signaturePath, directory.filePath("sha256sum.txt.sign"));
+}
+
+// What a list says of an image when it names it twice, or names only its
+// decompressed form (publishers give either for a compressed image).
+TEST(Checksums, ContradictionsAndDecompressedNames) {
+  using M = PublisherVerdict::Match;
+  const QByteArray a(64, 'a'), b(64, 'b'), c(128, 'c');
+  const struct {
+    const char* name;
+    const char* image;
+    const char* listName;
+    QByteArray list;
+    std::optional<M> verdict;  // on an image whose file digest is `a`
+  } cases[] = {
+      {"listed once", "disk.img", "SHA256SUMS", a + "  disk.img\n", M::matches},
+      {"twice, one digest", "disk.img", "SHA256SUMS", a + "  disk.img\n" + a + "  ./disk.img\n", M::matches},
+      {"twice, two digests", "disk.img", "SHA256SUMS", a + "  disk.img\n" + b + "  disk.img\n", M::contradictory},
+      {"two digests, the wrong one last", "disk.img", "SHA256SUMS", b + "  disk.img\n" + a + "  disk.img\n", M::contradictory},
+      {"SHA-256 and SHA-512 of it", "disk.img", "SHA256SUMS", c + "  disk.img\n" + a + "  disk.img\n", M::matches},
+      {"only the decompressed image", "disk.img.xz", "SHA256SUMS", b + "  disk.img\n", M::atWrite},
+      {"the decompressed image's own list", "disk.img.xz", "disk.img.sha256", b + "\n", M::atWrite},
+      {"both: the download's first", "disk.img.xz", "SHA256SUMS", b + "  disk.img\n" + a + "  disk.img.xz\n", M::matches},
+      {"an image that isn't compressed", "disk.img", "SHA256SUMS", b + "  disk\n", std::nullopt},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    QTemporaryDir directory;
+    writeFile(directory.filePath(testCase.image), "image");
+    writeFile(directory.filePath(testCase.listName), testCase.list);
+    const std::optional<PublishedChecksum> found = findPublishedChecksum(directory.filePath(testCase.image));
+    ASSERT_EQ(found.has_value(), testCase.verdict.has_value());
+    if (found) EXPECT_EQ(judge(a, *found).match, *testCase.verdict);
+  }
+  // A pasted digest of the decompressed image can't be judged from the file.
+  const PastedDigest pasted{DigestAlgorithm::sha256, b};
+  EXPECT_EQ(judgePasted(a, pasted, true).match, M::atWrite);
+  EXPECT_EQ(judgePasted(a, pasted, false).match, M::differs);
+  EXPECT_EQ(judgePasted(b, pasted, true).match, M::matches);
 }
 
 TEST(Checksums, PastedDigests) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Checksum files' signatures checked by the real gpgv, with keys made here
 // by gpg in a home of the test's own.
+#include "core/ChecksumSearch.h"
+#include "core/PublisherCheck.h"
 #include "core/SignatureCheck.h"
 #include "core/ToolRunner.h"
 
@@ -11,6 +13,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 using namespace quorvel;
 using Kind = SignatureVerdict::Kind;
@@ -53,7 +57,11 @@ TEST(SignatureCheck, StatusLinesSayWhoSigned) {
       {"[GNUPG:] ERRSIG 99 1 10 00 1 9 -\n[GNUPG:] NO_PUBKEY 99\n[GNUPG:] GOODSIG 12 Ubuntu CD Image Automatic Signing Key (2012) <cdimage@ubuntu.com>\n",
        {Kind::good, "Ubuntu CD Image Automatic Signing Key (2012)"}},
       {"[GNUPG:] GOODSIG 12 A <a@example.org>\n[GNUPG:] BADSIG 13 B <b@example.org>\n", {Kind::bad, "B"}},
-      {"gpgv: no valid OpenPGP data found.\n[GNUPG:] NODATA 1\n", {}},
+      // No signature in it, or damage around the signed text: nothing vouched for.
+      {"gpgv: no valid OpenPGP data found.\n[GNUPG:] NODATA 1\n", {Kind::bad, {}}},
+      {"[GNUPG:] GOODSIG 12 A <a@example.org>\n[GNUPG:] ERROR proc_pkt.plaintext 89_BAD_DATA\n", {Kind::bad, {}}},
+      // A signature gpgv can't check for a reason other than a missing key.
+      {"[GNUPG:] ERRSIG 99 1 10 00 1 4 -\n", {Kind::bad, {}}},
       {"", {}},
   };
   for (const auto& testCase : cases) EXPECT_EQ(parseSignatureStatus(testCase.status), testCase.verdict) << testCase.status;
@@ -88,26 +96,34 @@ TEST(SignatureCheck, RealSignaturesWithKeysMadeHere) {
   sign(gpg, {"--local-user", "old@example.org", "--detach-sign", "-o", list + ".old", list}, "20200101T010000");
   sign(stranger, {"--detach-sign", "-o", list + ".gpg", list});
 
+  const auto bytes = [](const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  };
   const SignatureVerdict good{Kind::good, "Test Linux CD signing key"};
-  EXPECT_EQ(checkSignature(list, list + ".sign"), good);
-  EXPECT_EQ(checkSignature(list, list + ".asc"), good);
-  EXPECT_EQ(checkSignature(directory.filePath("CHECKSUM"), {}), good);
-  EXPECT_EQ(checkSignature(list, list + ".old"), (SignatureVerdict{Kind::expiredKey, "Old Release Key"}));
-  EXPECT_EQ(checkSignature(list, list + ".gpg").kind, Kind::unknownKey);
+  EXPECT_EQ(checkDetached(sums, bytes(list + ".sign")), good);
+  EXPECT_EQ(checkDetached(sums, bytes(list + ".asc")), good);
+  const QByteArray clearsigned = bytes(directory.filePath("CHECKSUM"));
+  EXPECT_EQ(checkClearsigned(clearsigned), (SignedText{good, sums}));
+  EXPECT_EQ(checkDetached(sums, bytes(list + ".old")), (SignatureVerdict{Kind::expiredKey, "Old Release Key"}));
+  EXPECT_EQ(checkDetached(sums, bytes(list + ".gpg")).kind, Kind::unknownKey);
 
   // One byte changed after signing, in the list and in the clearsigned file.
   QByteArray changed = sums;
   changed[3] = 'X';
-  writeFile(list, changed);
-  EXPECT_EQ(checkSignature(list, list + ".sign"), (SignatureVerdict{Kind::bad, "Test Linux CD signing key"}));
-  QFile clear(directory.filePath("CHECKSUM"));
-  ASSERT_TRUE(clear.open(QIODevice::ReadOnly));
-  writeFile(directory.filePath("CHECKSUM"), clear.readAll().replace("0123", "X123"));
-  EXPECT_EQ(checkSignature(directory.filePath("CHECKSUM"), {}).kind, Kind::bad);
+  EXPECT_EQ(checkDetached(changed, bytes(list + ".sign")), (SignatureVerdict{Kind::bad, "Test Linux CD signing key"}));
+  EXPECT_EQ(checkClearsigned(QByteArray(clearsigned).replace("0123", "X123")).signature.kind, Kind::bad);
 
-  // No signature tool: nothing can be said.
+  // A signature that is no signature can't vouch for anything.
+  QByteArray noise(600, Qt::Uninitialized);
+  for (int index = 0; index < noise.size(); ++index) noise[index] = char(index * 131 % 256);
+  for (const QByteArray& garbage : {QByteArray(), noise, QByteArray("-----BEGIN PGP SIGNATURE-----\n\nAAAA\n-----END PGP SIGNATURE-----\n")})
+    EXPECT_EQ(checkDetached(sums, garbage).kind, Kind::bad) << garbage.left(40).toHex().toStdString();
+
+  // No signature tool: nothing can be said; the signed part is read by hand.
   const fakes::ScopedLocations without([](platform::Locations& changed) { changed.signatureTool = "/nonexistent/gpgv"; });
-  EXPECT_EQ(checkSignature(list, list + ".sign"), SignatureVerdict{});
+  EXPECT_EQ(checkDetached(sums, bytes(list + ".sign")), SignatureVerdict{});
+  EXPECT_EQ(checkClearsigned(clearsigned), (SignedText{{}, sums}));
 }
 
 // A signature made by a distribution's real key, checked offline against the
@@ -121,9 +137,73 @@ TEST(SignatureCheck, ARealDistributionSignature) {
     changed.keyrings = {"/usr/share/keyrings"};
   });
   const QString file = "/var/lib/apt/lists/" + released.first();
-  const SignatureVerdict verdict = checkSignature(file, {});
+  QFile release(file);
+  ASSERT_TRUE(release.open(QIODevice::ReadOnly));
+  const SignedText checked = checkClearsigned(release.readAll());
+  const SignatureVerdict& verdict = checked.signature;
+  EXPECT_TRUE(checked.text.startsWith("Origin: ")) << checked.text.left(80).toStdString();
   ASSERT_EQ(verdict.kind, Kind::good) << file.toStdString();
   EXPECT_TRUE(verdict.signer.startsWith("Debian Archive Automatic Signing Key") ||
               verdict.signer.startsWith("Debian Stable Release Key") || verdict.signer.startsWith("Debian Security Archive"))
       << verdict.signer.toStdString();
+}
+
+// An attacker holding a genuine clearsigned list bends its armor lines and
+// adds a line of their own for a tampered image; or plants a signature file
+// that is no signature. The list's word is only what gpgv says was signed.
+TEST(SignatureCheck, TamperedListsAreNeverTheSignersWord) {
+  Gpg gpg;
+  ASSERT_EQ(gpg.run({"--quick-gen-key", "Test Linux CD signing key <cd@example.org>", "ed25519", "sign", "never"}).code, 0);
+  QTemporaryDir keys;
+  const QString keyring = keys.filePath("keys.gpg");
+  ASSERT_EQ(runTool("/bin/sh", {"-c", "gpg --homedir '" + gpg.home.path() + "' --export > '" + keyring + "'"}).code, 0);
+  const fakes::ScopedLocations locations([&](platform::Locations& changed) {
+    changed.signatureTool = "/usr/bin/gpgv";
+    changed.keyrings = {keyring};
+  });
+
+  const QByteArray genuine(64, 'a');
+  const QByteArray tampered(64, 'b');
+  const auto clearsign = [&](const QByteArray& text) {
+    QTemporaryDir place;
+    writeFile(place.filePath("in"), text);
+    EXPECT_EQ(gpg.run({"--local-user", "cd@example.org", "--clearsign", "-o", place.filePath("out"), place.filePath("in")}).code, 0);
+    QFile out(place.filePath("out"));
+    return out.open(QIODevice::ReadOnly) ? out.readAll() : QByteArray();
+  };
+  const QByteArray listing = clearsign(genuine + "  image.iso\n" + QByteArray(64, 'c') + "  other.iso\n");
+  const QByteArray otherOnly = clearsign(QByteArray(64, 'c') + "  other.iso\n");
+  ASSERT_FALSE(listing.isEmpty());
+
+  const char* armor[] = {"-----BEGIN PGP SIGNED MESSAGE-----", "-----BEGIN PGP SIGNATURE-----", "-----END PGP SIGNATURE-----"};
+  for (const QByteArray& original : {listing, otherOnly}) {
+    for (const char* line : armor) {
+      for (const char* blank : {"", " ", "\t", "\r", " \t "}) {
+        QTemporaryDir folder;
+        writeFile(folder.filePath("image.iso"), "the tampered image");
+        QByteArray bent = original;
+        bent.replace(QByteArray(line) + '\n', QByteArray(line) + blank + '\n');
+        writeFile(folder.filePath("CHECKSUM"), bent + tampered + "  image.iso\n");
+        const std::optional<PublishedChecksum> found = findPublishedChecksum(folder.filePath("image.iso"));
+        const std::string what = std::string(line) + " + [" + blank + "]";
+        if (!found) continue;  // not listed in what was signed: nothing is said
+        EXPECT_EQ(found->entry.digest, genuine) << what;
+        EXPECT_NE(judge(tampered, *found).match, PublisherVerdict::Match::matches) << what;
+      }
+    }
+  }
+
+  // Signature files beside an unsigned list that are no signatures.
+  QTemporaryDir folder;
+  writeFile(folder.filePath("image.iso"), "an image");
+  writeFile(folder.filePath("SHA256SUMS"), genuine + "  image.iso\n");
+  QByteArray noise(2000, Qt::Uninitialized);
+  for (int index = 0; index < noise.size(); ++index) noise[index] = char(index * 7919 % 251);
+  const QString signature = folder.filePath("SHA256SUMS.gpg");
+  for (const QByteArray& garbage : {noise, QByteArray()}) {
+    writeFile(signature, garbage);
+    EXPECT_EQ(findPublishedChecksum(folder.filePath("image.iso"))->signature.kind, Kind::bad);
+  }
+  ASSERT_EQ(::truncate(QFile::encodeName(signature).constData(), 300LL * 1024 * 1024), 0);  // sparse: nothing to read
+  EXPECT_EQ(findPublishedChecksum(folder.filePath("image.iso"))->signature.kind, Kind::bad);
 }

@@ -13,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)quorvel::DiskLayout::read(bytes);
   const quorvel::ChecksumList list = quorvel::ChecksumList::parse(bytes, QStringLiteral("image.iso"));
   (void)list.entryFor(QStringLiteral("image.iso"));
+  (void)list.contradicts(QStringLiteral("image.iso"));
   // A paste is read only as far as its first 4096 characters.
   (void)quorvel::PastedDigest::parse(QString::fromUtf8(bytes.first(std::min<qsizetype>(bytes.size(), 16384))));
   return 0;
