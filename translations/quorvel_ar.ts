@@ -687,5 +687,9 @@
         <source>The image is on this USB stick. Copy it somewhere else first.</source>
         <translation>الصورة موجودة على ذاكرة USB هذه. انسخها إلى مكان آخر أولاً.</translation>
     </message>
+    <message>
+        <source>The image doesn't match its checksum: the download is damaged or was changed. Download it again.</source>
+        <translation>الصورة لا تطابق مجموعها الاختباري: التنزيل تالف أو تم تغييره. نزّلها مرة أخرى.</translation>
+    </message>
 </context>
 </TS>

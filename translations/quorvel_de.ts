@@ -671,5 +671,9 @@
         <source>The image is on this USB stick. Copy it somewhere else first.</source>
         <translation>Das Abbild liegt auf diesem USB-Stick. Kopieren Sie es zuerst an einen anderen Ort.</translation>
     </message>
+    <message>
+        <source>The image doesn't match its checksum: the download is damaged or was changed. Download it again.</source>
+        <translation>Das Abbild stimmt nicht mit seiner Prüfsumme überein: Der Download ist beschädigt oder wurde verändert. Laden Sie es erneut herunter.</translation>
+    </message>
 </context>
 </TS>

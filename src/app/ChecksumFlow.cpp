@@ -68,6 +68,30 @@ std::optional<PublisherVerdict> MainWindow::publisherVerdict() const {
   return judge(*digest, *provenance.published);
 }
 
+std::optional<ExpectedDigest> MainWindow::expectedDigest() const {
+  using Of = ExpectedDigest::Of;
+  const auto known = [this](DigestAlgorithm algorithm) -> std::optional<QByteArray> {
+    const auto found = provenance.digests.find(algorithm);
+    return found == provenance.digests.end() ? std::nullopt : std::optional(found->second);
+  };
+  const bool compressed = iso && iso->compression != Compression::none;
+  if (provenance.pasted) {
+    const auto digest = known(provenance.pasted->algorithm);
+    const bool matched = digest == provenance.pasted->digest;
+    // A difference the user was warned of and wrote anyway: nothing to hold the write to.
+    if (digest && !matched && !compressed) return std::nullopt;
+    // Of the file where it matched it; else, compressed, perhaps of the content.
+    const Of of = matched || !compressed ? Of::file : digest ? Of::content : Of::either;
+    return ExpectedDigest{provenance.pasted->algorithm, provenance.pasted->digest, of, matched};
+  }
+  if (!provenance.published || provenance.published->contradictory) return std::nullopt;
+  const ChecksumEntry& entry = provenance.published->entry;
+  if (provenance.published->ofContent) return ExpectedDigest{entry.algorithm, entry.digest, Of::content, false};
+  const auto digest = known(entry.algorithm);
+  if (digest && digest != entry.digest) return std::nullopt;
+  return ExpectedDigest{entry.algorithm, entry.digest, Of::file, digest.has_value()};
+}
+
 void MainWindow::showProvenance() {
   QString text;
   if (!provenance.note.isEmpty()) {

@@ -86,6 +86,8 @@ public:
   void pasteChecksum(const QString& text);
   // What the publisher's (or the pasted) checksum says of the image, once known.
   std::optional<PublisherVerdict> publisherVerdict() const;
+  // What the writer is to find in the image's bytes, where a digest is known.
+  std::optional<ExpectedDigest> expectedDigest() const;
 
   // How one event of the running write shows; its session calls it with the
   // time its phase has run. Pictures and benchmarks call it with times of

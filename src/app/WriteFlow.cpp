@@ -183,17 +183,16 @@ void MainWindow::startWriting(const ISOInfo& image, const UsbDisk& disk) {
   if (image.kind != ISOKind::windows)
     opening = platform::consentAsksPassword() ? L("Waiting for your Mac password…") : L("Preparing the USB stick…");
   std::shared_ptr<StickWriter> writer = writers(image);
-  // A raw write of an uncompressed image reads the file whole and hashes it
-  // as SHA-256: it checks a digest known already, or supplies one still
-  // being computed, so the file is read once.
+  // The writer checks the bytes it reads against the publisher's digest, so
+  // what is written is what was checked; a hash still running in the
+  // background then has nothing left to say.
   digestFromWriter = false;
-  const bool readsFileWhole = image.kind != ISOKind::windows && image.compression == Compression::none;
-  const auto sha256 = provenance.digests.find(DigestAlgorithm::sha256);
-  if (readsFileWhole && sha256 != provenance.digests.end()) {
-    writer->expectFileSha256(sha256->second);
-  } else if (readsFileWhole && provenance.hashing && provenance.algorithm == DigestAlgorithm::sha256) {
-    stopHashing();
-    digestFromWriter = true;
+  if (const std::optional<ExpectedDigest> expected = expectedDigest(); expected && image.kind != ISOKind::windows) {
+    writer->expectDigest(*expected);
+    if (provenance.hashing) {
+      stopHashing();
+      digestFromWriter = true;
+    }
   }
   startJob(Job::write, std::move(writer), image.url, disk, opening);
 }
@@ -252,8 +251,10 @@ void MainWindow::showWriterEvent(const WriterEvent& event, double phaseSeconds) 
       break;
     case WriterEvent::Kind::finished:
       ui.progress->setValue(ui.progress->maximum());
-      if (job == Job::write && digestFromWriter && session) {
-        if (const auto digest = session->fileSha256()) provenance.digests[DigestAlgorithm::sha256] = *digest;
+      if (job == Job::write && digestFromWriter) {
+        // The writer found the file's bytes to be those expected.
+        if (const auto expected = expectedDigest(); expected && expected->of == ExpectedDigest::Of::file)
+          provenance.digests[expected->algorithm] = expected->digest;
         showProvenance();
       }
       setStatus(QStringLiteral("\u2713 ") +
@@ -265,8 +266,9 @@ void MainWindow::showWriterEvent(const WriterEvent& event, double phaseSeconds) 
       break;
   }
   // A write that was to supply the digest and didn't: the image is read for it after all.
-  if (job == Job::write && digestFromWriter && !provenance.digests.contains(DigestAlgorithm::sha256))
-    hashImage(DigestAlgorithm::sha256);
+  if (const auto expected = expectedDigest();
+      job == Job::write && digestFromWriter && expected && !provenance.digests.contains(expected->algorithm))
+    hashImage(expected->algorithm);
   digestFromWriter = false;
   endWrite();
 }

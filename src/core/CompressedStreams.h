@@ -25,6 +25,8 @@ public:
   bool atEnd() const { return ended && available() == 0; }
   qint64 bytesRead() const { return read_.load(std::memory_order_relaxed); }
   QFile& file() { return file_; }
+  // Hears each chunk as it is read from the file.
+  const ImageStream::FileTap* tap = nullptr;
 
 private:
   QFile file_;
@@ -39,9 +41,19 @@ private:
 class CompressedStream : public ImageStream {
 public:
   qint64 fileBytesRead() const override { return input.bytesRead(); }
+  bool drainFile() override {
+    while (!input.atEnd()) {
+      input.take(input.available());
+      if (!input.refill()) return false;
+    }
+    return true;
+  }
 
 protected:
-  using ImageStream::ImageStream;
+  CompressedStream(Compression compression, qint64 fileSize, std::optional<qint64> size)
+      : ImageStream(compression, fileSize, size) {
+    input.tap = &fileTap_;
+  }
 
   qint64 fail(ImageFailure::Kind kind, const QString& detail = {}) {
     failure_ = {kind, detail};

@@ -23,6 +23,7 @@ public:
       return -1;
     }
     read_.fetch_add(got, std::memory_order_relaxed);
+    if (fileTap_) fileTap_(buffer, got);
     return got;
   }
   qint64 fileBytesRead() const override { return read_.load(std::memory_order_relaxed); }
@@ -75,6 +76,7 @@ bool FileInput::refill() {
     filled += got;
   }
   read_.fetch_add(filled, std::memory_order_relaxed);
+  if (tap && *tap) (*tap)(chunk.constData(), filled);
   return true;
 }
 

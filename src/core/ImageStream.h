@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -54,6 +55,18 @@ public:
   Compression compression() const { return compression_; }
   const ImageFailure& failure() const { return failure_; }
 
+  // Hears every byte of the image file as it is read, in order and once, so
+  // that the bytes decoded are the bytes checked. Set before the first read.
+  // False where the container is read out of order (a zip's directory first).
+  using FileTap = std::function<void(const char* bytes, qint64 count)>;
+  virtual bool tapFile(FileTap tap) {
+    fileTap_ = std::move(tap);
+    return true;
+  }
+  // Once the content has ended: reads what is left of the file (what follows
+  // the last member) through the tap. False on a read error.
+  virtual bool drainFile() { return true; }
+
 protected:
   ImageStream(Compression compression, qint64 fileSize, std::optional<qint64> size)
       : size_(size), fileSize_(fileSize), compression_(compression) {}
@@ -62,6 +75,7 @@ protected:
   const qint64 fileSize_;
   const Compression compression_;
   ImageFailure failure_;
+  FileTap fileTap_;
 };
 
 // The failure in the user's words: "Can't read this file." where the file

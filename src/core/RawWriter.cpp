@@ -2,6 +2,7 @@
 #include "core/BlockQueue.h"
 #include "core/Disks.h"
 #include "core/FileDescriptor.h"
+#include "core/FileDigest.h"
 #include "core/HashStage.h"
 #include "core/ImageStream.h"
 #include "core/Localization.h"
@@ -255,9 +256,36 @@ private:
   std::vector<std::jthread> readers;
 };
 
+// The content passed through as it is read, and hashed on the way: for a
+// digest of the decompressed image in an algorithm the write pass doesn't
+// compute itself.
+class DigestingStream : public ImageStream {
+public:
+  DigestingStream(ImageStream& inner, DigestAlgorithm algorithm)
+      : ImageStream(inner.compression(), inner.fileSize(), inner.size()), inner(inner), digest(algorithm) {}
+  qint64 read(char* buffer, qint64 capacity) override {
+    const qint64 got = inner.read(buffer, capacity);
+    if (got < 0) failure_ = inner.failure();
+    else digest.add(buffer, got);
+    return got;
+  }
+  qint64 fileBytesRead() const override { return inner.fileBytesRead(); }
+  QByteArray finishHex() { return digest.finishHex(); }
+
+private:
+  ImageStream& inner;
+  RunningDigest digest;
+};
+
 }  // namespace
 
 QString RawWriter::imageText(const QString& iso, const QString& image) const { return diskImage ? image : iso; }
+
+QString RawWriter::mismatchText() const {
+  if (expected_ && expected_->of == ExpectedDigest::Of::file && expected_->matchedBefore)
+    return imageText(L("The ISO file changed while it was written."), L("The image file changed while it was written."));
+  return L("The image doesn't match its checksum: the download is damaged or was changed. Download it again.");
+}
 
 QString RawWriter::imageFailureText(const ImageFailure& failure) const {
   switch (failure.kind) {
@@ -272,7 +300,33 @@ WriterEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& s
 
   OpenedImage opened = openImage(image.toLocalFile());
   if (const auto* failure = std::get_if<ImageFailure>(&opened)) return Event::failed(imageFailureText(*failure));
-  ImageStream& content = *std::get<std::unique_ptr<ImageStream>>(opened);
+  ImageStream& stream = *std::get<std::unique_ptr<ImageStream>>(opened);
+  ImageStream* source = &stream;
+
+  // The publisher's digest, checked on the bytes this job reads: the file's
+  // as the decoder takes them, or the content's as they are written.
+  using Of = ExpectedDigest::Of;
+  std::unique_ptr<RunningDigest> fileDigestRunning;
+  std::optional<bool> fileMatched;  // zip: known before the write
+  std::unique_ptr<DigestingStream> contentDigest;
+  if (expected_) {
+    if (expected_->of != Of::content) {
+      fileDigestRunning = std::make_unique<RunningDigest>(expected_->algorithm);
+      if (!stream.tapFile([digest = fileDigestRunning.get()](const char* bytes, qint64 count) { digest->add(bytes, count); })) {
+        // Read out of order by its library: hashed whole first, from the same file.
+        fileDigestRunning.reset();
+        const auto digest = fileDigest(image.toLocalFile(), expected_->algorithm, [this](qint64, qint64) { return !isCancelled(); });
+        if (!digest) return Event::failed(isCancelled() ? L("Stopped. Nothing was written.") : imageFailureText({ImageFailure::Kind::readFailed, {}}));
+        fileMatched = *digest == expected_->digest;
+        if (!*fileMatched && expected_->of == Of::file) return Event::failed(mismatchText());
+      }
+    }
+    if (expected_->of != Of::file && expected_->algorithm != DigestAlgorithm::sha256) {
+      contentDigest = std::make_unique<DigestingStream>(stream, expected_->algorithm);
+      source = contentDigest.get();
+    }
+  }
+  ImageStream& content = *source;
   // Where the container doesn't record the content's size, progress counts
   // the file's bytes read, and the stick's end is found when it is reached.
   const std::optional<qint64> known = content.size();
@@ -327,10 +381,16 @@ WriterEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& s
     written = stages.digest();
   }
   // Uncompressed, what was written is the file: its digest is the file's.
-  if (content.compression() == Compression::none) {
-    fileSha256_ = written.toHex();
-    if (expectedFileSha256 && *expectedFileSha256 != *fileSha256_)
-      return Event::failed(imageText(L("The ISO file changed while it was written."), L("The image file changed while it was written.")));
+  if (content.compression() == Compression::none) fileSha256_ = written.toHex();
+  if (expected_) {
+    if (fileDigestRunning) {
+      if (!stream.drainFile()) return Event::failed(imageFailureText({ImageFailure::Kind::readFailed, {}}));
+      fileMatched = fileDigestRunning->finishHex() == expected_->digest;
+    }
+    bool contentMatched = false;
+    if (expected_->of != Of::file)
+      contentMatched = (contentDigest ? contentDigest->finishHex() : written.toHex()) == expected_->digest;
+    if (!fileMatched.value_or(false) && !contentMatched) return Event::failed(mismatchText());
   }
 
   // Check pass: the next blocks are read while the ones before them are hashed.

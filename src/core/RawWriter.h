@@ -61,7 +61,7 @@ public:
   using OpenedStick = std::variant<std::unique_ptr<FileDescriptor>, WriterEvent>;
   static OpenedStick openStick(const UsbDisk& disk, const std::function<bool()>& stopped);
 
-  void expectFileSha256(const QByteArray& expected) override { expectedFileSha256 = expected; }
+  void expectDigest(const ExpectedDigest& expected) override { expected_ = expected; }
   std::optional<QByteArray> fileSha256() const override { return fileSha256_; }
 
 protected:
@@ -72,10 +72,12 @@ private:
   // The text about the image, in an ISO's words or a disk image's.
   QString imageText(const QString& iso, const QString& image) const;
   QString imageFailureText(const ImageFailure& failure) const;
+  // The image's bytes differ from the digest expected.
+  QString mismatchText() const;
 
   bool diskImage = false;
   // Set before the job starts, read after its final event.
-  std::optional<QByteArray> expectedFileSha256;
+  std::optional<ExpectedDigest> expected_;
   std::optional<QByteArray> fileSha256_;
 };
 

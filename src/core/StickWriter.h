@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/RunningDigest.h"
 #include "core/UsbDisk.h"
 
 #include <QString>
@@ -83,11 +84,13 @@ public:
   // refused, a check it failed) while still plugged in: a stick test may say why.
   bool stickSuspected() const { return stickSuspected_; }
 
+  // A digest the publisher gave (or the user pasted), set before the start:
+  // a writer that reads the image's bytes checks them against it as it
+  // reads, so what it writes is what was checked, and fails otherwise.
+  // Others never read the file so and ignore it.
+  virtual void expectDigest(const ExpectedDigest& expected) { (void)expected; }
   // The image file's SHA-256 (hex) from the job's own reading, for a writer
-  // that reads the file whole and as it is; checked against `expected` when
-  // one is given before the start, so a file that changed since it was
-  // hashed fails the job. Others never read it so: absent.
-  virtual void expectFileSha256(const QByteArray& expected) { (void)expected; }
+  // that reads the file whole and as it is; others: absent.
   virtual std::optional<QByteArray> fileSha256() const { return std::nullopt; }
 
 protected:

@@ -60,6 +60,8 @@ public:
     return total;
   }
   qint64 fileBytesRead() const override { return read_.load(std::memory_order_relaxed); }
+  // libarchive reads the directory at the end first, then the entry.
+  bool tapFile(FileTap) override { return false; }
 
 private:
   Archive handle;

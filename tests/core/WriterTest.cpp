@@ -607,39 +607,59 @@ TEST_F(WriterTest, DamagedOrOversizedCompressedImagesNeverEndWell) {
 }
 
 // The file is read once: a raw write of an uncompressed image gives its
-// SHA-256, or checks one computed before against what it read.
-TEST_F(WriterTest, TheFilesDigestIsSuppliedOrChecked) {
+// SHA-256. A digest given before the start is checked on the very bytes the
+// write reads (the file as the decoder takes it, or the decompressed image),
+// in either algorithm: a file changed since it was checked, or a download
+// that doesn't match, never ends "finished".
+TEST_F(WriterTest, TheBytesWrittenAreTheBytesChecked) {
   LoopDevice loop(16 * MiB);
   ASSERT_TRUE(loop.isValid());
   const StickAuthopen stickAuthopen(loop);
   Consent consent(platform::AuthorizationResult::Kind::authorized, {}, 0);
   const UsbDisk disk = stick("disk" + loop.sequence(), 16 * MiB);
-  const QString image = randomImage(directory, "debian.iso", 3 * RawWriter::blockSize + 77);
-  QFile file(image);
-  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-  const QByteArray digest = QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+  const QString image = randomImage(directory, "disk.img", 3 * RawWriter::blockSize + 77);
+  const auto digestOf = [](const QString& path, QCryptographicHash::Algorithm algorithm) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(file.readAll(), algorithm).toHex() : QByteArray();
+  };
+  ASSERT_EQ(runTool("/bin/sh", {"-c", "cd '" + directory.path() + "' && gzip -k disk.img && zip -q disk.zip disk.img"}).code, 0);
 
-  auto writer = std::make_shared<RawWriter>();
+  auto writer = std::make_shared<RawWriter>(true);
   ASSERT_EQ(runWriter(writer, image, disk).final(), WriterEvent::finished());
-  EXPECT_EQ(writer->fileSha256(), digest);
+  EXPECT_EQ(writer->fileSha256(), digestOf(image, QCryptographicHash::Sha256));
 
-  writer = std::make_shared<RawWriter>();
-  writer->expectFileSha256(digest);
-  EXPECT_EQ(runWriter(writer, image, disk).final(), WriterEvent::finished());
-
-  // Hashed before, changed since: the stick holds something else than what was checked.
-  writer = std::make_shared<RawWriter>();
-  writer->expectFileSha256(QByteArray(64, '0'));
-  EXPECT_EQ(runWriter(writer, image, disk).final(), WriterEvent::failed("The ISO file changed while it was written."));
-
-  // Decompressed, what is read isn't the file: nothing to give.
-  writer = std::make_shared<RawWriter>(true);
-  ASSERT_EQ(runWriter(writer, QUORVEL_TEST_IMAGES "/legacy-bios.img", disk).final(), WriterEvent::finished());
-  EXPECT_TRUE(writer->fileSha256());
-  QFile packed(directory.filePath("legacy.img.gz"));
-  ASSERT_EQ(runTool("/bin/sh", {"-c", "gzip -c '" QUORVEL_TEST_IMAGES "/legacy-bios.img' > '" + packed.fileName() + "'"}).code, 0);
-  writer = std::make_shared<RawWriter>(true);
-  writer->expectFileSha256(QByteArray(64, '0'));  // of the file as published: not what the writer reads
-  ASSERT_EQ(runWriter(writer, packed.fileName(), disk).final(), WriterEvent::finished());
-  EXPECT_EQ(writer->fileSha256(), std::nullopt);
+  using Of = ExpectedDigest::Of;
+  const QString changed = "The image file changed while it was written.";
+  const QString mismatch = "The image doesn't match its checksum: the download is damaged or was changed. Download it again.";
+  for (const char* name : {"disk.img", "disk.img.gz", "disk.zip"}) {
+    const QString path = directory.filePath(name);
+    for (const auto algorithm : {DigestAlgorithm::sha256, DigestAlgorithm::sha512}) {
+      const auto hash = algorithm == DigestAlgorithm::sha256 ? QCryptographicHash::Sha256 : QCryptographicHash::Sha512;
+      const QByteArray ofFile = digestOf(path, hash);
+      const QByteArray ofContent = digestOf(image, hash);
+      const QByteArray other(ofFile.size(), '0');
+      const struct {
+        ExpectedDigest expected;
+        QString outcome;  // empty: finished
+      } cases[] = {
+          {{algorithm, ofFile, Of::file, true}, {}},
+          {{algorithm, ofContent, Of::content, false}, {}},
+          {{algorithm, ofFile, Of::either, false}, {}},
+          {{algorithm, ofContent, Of::either, false}, {}},
+          // Seen matching before, different now: the file changed.
+          {{algorithm, other, Of::file, true}, changed},
+          {{algorithm, other, Of::file, false}, mismatch},
+          {{algorithm, other, Of::content, false}, mismatch},
+          {{algorithm, other, Of::either, false}, mismatch},
+      };
+      for (const auto& testCase : cases) {
+        SCOPED_TRACE(std::string(name) + " " + toText(algorithm).toStdString() + " of " +
+                     std::to_string(int(testCase.expected.of)) + " " + testCase.expected.digest.left(8).toStdString());
+        writer = std::make_shared<RawWriter>(true);
+        writer->expectDigest(testCase.expected);
+        const WriterEvent final = runWriter(writer, path, disk).final();
+        EXPECT_EQ(final, testCase.outcome.isEmpty() ? WriterEvent::finished() : WriterEvent::failed(testCase.outcome));
+      }
+    }
+  }
 }
