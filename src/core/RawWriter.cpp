@@ -368,6 +368,8 @@ WriterEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& s
           return Event::failed(imageFailureText(content.failure()));
         if (failed->second.kind == WriteStages::Outcome::Kind::tooBig)
           return Event::failed(imageText(L("The ISO file is bigger than the USB stick."), L("The image is bigger than the USB stick.")));
+        // Made read-only after the check (a switch slid, the kernel's flag set).
+        if (failed->second.error == EROFS || failed->second.error == EPERM) return Event::failed(writeProtectedText());
         return Event::failed(failureOnStick(
             disk, fill(L("Writing failed at %lld MB (%@). Try another USB port or stick."),
                        {QString::number(failed->first / megabyte),

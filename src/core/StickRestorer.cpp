@@ -21,7 +21,7 @@ QString eraseFailure(const QString& said) {
     return L("The USB stick is in use. Close the files open on it, then try again.");
   if (said.contains(QStringLiteral("read-only"), Qt::CaseInsensitive) ||
       said.contains(QStringLiteral("write-protect"), Qt::CaseInsensitive))
-    return L("The USB stick is write-protected. Slide its lock switch, or use another stick.");
+    return writeProtectedText();
   return L("Erasing the USB stick failed. Unplug it, plug it in again and retry.");
 }
 

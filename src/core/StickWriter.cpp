@@ -5,11 +5,13 @@
 #include "core/Disks.h"
 #include "core/Localization.h"
 #include "core/Log.h"
+#include "core/TargetCheck.h"
 #include "platform/Queues.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
 
+#include <cerrno>
 #include <cstring>
 
 namespace quorvel {
@@ -112,6 +114,7 @@ QString toText(WritePhase phase) {
 }
 
 QString StickWriter::writingFailedMessage(int error) {
+  if (error == EROFS || error == EPERM) return writeProtectedText();
   return fill(L("Writing failed (%@). Try another USB port or stick."), {QString::fromLocal8Bit(std::strerror(error))});
 }
 

@@ -10,6 +10,8 @@
 
 namespace quorvel {
 
+QString writeProtectedText() { return L("The USB stick is write-protected. Slide its lock switch, or use another stick."); }
+
 std::optional<QString> checkTarget(const UsbDisk& disk) {
   const QString& identifier = disk.id;
   if (!Disks::isWholeDiskIdentifier(identifier) || identifier == QStringLiteral("disk0"))
@@ -36,6 +38,8 @@ std::optional<QString> checkTarget(const UsbDisk& disk) {
   // A size that is missing or not a number never equals a listed (positive) one.
   if (Disks::reportedSize(*info).value_or(-1) != disk.size)
     return L("The USB stick changed. Nothing was written — pick it again.");
+  // Known before anything is erased or unmounted: a lock switch slid.
+  if (PropertyList::boolean(*info, QStringLiteral("WritableMedia")) == false) return writeProtectedText();
   if (systemDisks.contains(identifier))
     return identifier + (platform::platformWording ? QStringLiteral(" holds this computer's system \u2014 refused.")
                                                    : QStringLiteral(" holds this Mac's system \u2014 refused."));

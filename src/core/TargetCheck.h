@@ -13,4 +13,7 @@ namespace quorvel {
 // absent when it may be written; otherwise the message for the user. Blocks.
 std::optional<QString> checkTarget(const UsbDisk& disk);
 
+// A stick that refuses writes: its lock switch, or the system's read-only flag.
+QString writeProtectedText();
+
 }  // namespace quorvel

@@ -132,6 +132,8 @@ System System::scan(const QString& root) {
     disk.sequence = readTrimmed(directory + QStringLiteral("/diskseq"));
     if (disk.sequence.isEmpty()) continue;  // without a sequence number it can't be named
     disk.removable = readTrimmed(directory + QStringLiteral("/removable")) == QStringLiteral("1");
+    // A card's lock switch, a stick's write-protect, `losetup -r`: the kernel's read-only flag.
+    disk.readOnly = readTrimmed(directory + QStringLiteral("/ro")) == QStringLiteral("1");
     disk.isVirtual = isVirtualName(name);
     // /sys/block/NAME links into the device tree, whose path names the bus.
     const QString devicePath = QFileInfo(directory).canonicalFilePath();

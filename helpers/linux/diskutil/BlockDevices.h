@@ -46,6 +46,7 @@ struct BlockDevice {
   QString mapperName;       // a device-mapper device's name (/dev/mapper/NAME)
   QString backingFile;      // a loop device's file
   bool optical = false;     // a CD/DVD/BD drive: never a target
+  bool readOnly = false;    // write-protected (sysfs `ro`)
 
   // diskN for a whole disk, diskNsM for a partition.
   QString identifier() const;

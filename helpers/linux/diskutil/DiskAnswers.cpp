@@ -70,6 +70,7 @@ QVariantMap deviceInfo(const System& system, const BlockDevice& device) {
       {QStringLiteral("Content"), content(system, device)},
       {QStringLiteral("MountPoint"), device.mountPoint},
       {QStringLiteral("VolumeName"), device.label},
+      {QStringLiteral("WritableMedia"), !(disk ? disk->readOnly : device.readOnly)},
   };
   // Built on other devices (LVM, LUKS, RAID): name the physical stores, so the
   // system's disks are found through any stack.
