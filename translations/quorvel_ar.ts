@@ -691,5 +691,9 @@
         <source>The image doesn't match its checksum: the download is damaged or was changed. Download it again.</source>
         <translation>الصورة لا تطابق مجموعها الاختباري: التنزيل تالف أو تم تغييره. نزّلها مرة أخرى.</translation>
     </message>
+    <message>
+        <source>Quorvel couldn't reserve the USB stick for this job (%@). Try again.</source>
+        <translation>تعذّر على Quorvel حجز ذاكرة USB لهذه المهمة (%@). حاول مرة أخرى.</translation>
+    </message>
 </context>
 </TS>

@@ -675,5 +675,9 @@
         <source>The image doesn't match its checksum: the download is damaged or was changed. Download it again.</source>
         <translation>Das Abbild stimmt nicht mit seiner Prüfsumme überein: Der Download ist beschädigt oder wurde verändert. Laden Sie es erneut herunter.</translation>
     </message>
+    <message>
+        <source>Quorvel couldn't reserve the USB stick for this job (%@). Try again.</source>
+        <translation>Quorvel konnte den USB-Stick nicht für diesen Vorgang reservieren (%@). Versuchen Sie es erneut.</translation>
+    </message>
 </context>
 </TS>

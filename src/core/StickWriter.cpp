@@ -45,6 +45,17 @@ qint64 monotonicNanoseconds() {
   return clock.nsecsElapsed();
 }
 
+QString claimFailure(const DiskClaim& claim) {
+  switch (claim.state()) {
+    case DiskClaim::State::busy: return L("Another write to this USB stick is in progress.");
+    case DiskClaim::State::gone: return L("The USB stick is gone.");
+    case DiskClaim::State::failed:
+    case DiskClaim::State::held: break;
+  }
+  return fill(L("Quorvel couldn't reserve the USB stick for this job (%@). Try again."),
+              {QString::fromLocal8Bit(std::strerror(claim.error()))});
+}
+
 }  // namespace
 
 QString logRendering(const WriterEvent& event) {
@@ -72,7 +83,7 @@ void StickWriter::start(const QUrl& image, const UsbDisk& disk, EventHandler onE
                               {
                                 const DiskClaim claim(disk.id);
                                 if (!claim.held())
-                                  result = WriterEvent::failed(L("Another write to this USB stick is in progress."));
+                                  result = WriterEvent::failed(claimFailure(claim));
                                 // Written over itself, the image would be read back from
                                 // what is being overwritten, and lost.
                                 else if (image.isLocalFile() &&

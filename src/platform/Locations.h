@@ -15,7 +15,9 @@ struct Locations {
   QString splitter;            // wimlib-imagex
   QString logFile;
   QString temporaryDirectory;
-  QString lockDirectory;       // shared by every user: one claim per disk, machine-wide
+  // Where one claim per disk is taken, machine-wide (see DiskClaimTarget.h):
+  // Linux: the kernel's block devices in sysfs; macOS: a folder every user shares.
+  QString claimRoot;
   QString bundle;              // the application bundle or install prefix
   QString translations;        // folder of the compiled translation tables
   QStringList systemMountPoints;  // whose disks run the system (see SystemMounts.h)

@@ -43,7 +43,7 @@ Locations productionLocations() {
       .splitter = libexec + QStringLiteral("wimlib-imagex"),
       .logFile = QDir::homePath() + QStringLiteral("/.local/state/Quorvel/Quorvel.log"),
       .temporaryDirectory = QDir::tempPath(),
-      .lockDirectory = QStringLiteral("/run/lock"),
+      .claimRoot = QStringLiteral("/sys/class/block"),
       .bundle = prefix,
       .translations = prefix + QStringLiteral("/share/quorvel"),
       .systemMountPoints = systemMounts,

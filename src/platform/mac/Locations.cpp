@@ -38,7 +38,7 @@ Locations productionLocations() {
       .splitter = bundle + QStringLiteral("/Contents/Resources/bin/wimlib-imagex"),
       .logFile = QDir::homePath() + QStringLiteral("/Library/Logs/Quorvel.log"),
       .temporaryDirectory = QDir::tempPath(),
-      .lockDirectory = QStringLiteral("/private/tmp"),
+      .claimRoot = QStringLiteral("/private/tmp"),
       .bundle = bundle,
       .translations = bundle + QStringLiteral("/Contents/Resources"),
       .systemMountPoints = systemMounts,
