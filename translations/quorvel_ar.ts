@@ -695,5 +695,17 @@
         <source>Quorvel couldn't reserve the USB stick for this job (%@). Try again.</source>
         <translation>تعذّر على Quorvel حجز ذاكرة USB لهذه المهمة (%@). حاول مرة أخرى.</translation>
     </message>
+    <message>
+        <source>Quorvel can't write %@ archives. Unpack the image first.</source>
+        <translation>لا يستطيع Quorvel كتابة أرشيفات %@. فُكّ ضغط الصورة أولاً.</translation>
+    </message>
+    <message>
+        <source>Quorvel can't write images compressed with %@. Unpack the image first.</source>
+        <translation>لا يستطيع Quorvel كتابة صور مضغوطة بصيغة %@. فُكّ ضغط الصورة أولاً.</translation>
+    </message>
+    <message>
+        <source>The zip is password-protected. Unpack the image first.</source>
+        <translation>ملف zip محمي بكلمة مرور. فُكّ ضغط الصورة أولاً.</translation>
+    </message>
 </context>
 </TS>

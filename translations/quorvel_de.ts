@@ -679,5 +679,17 @@
         <source>Quorvel couldn't reserve the USB stick for this job (%@). Try again.</source>
         <translation>Quorvel konnte den USB-Stick nicht für diesen Vorgang reservieren (%@). Versuchen Sie es erneut.</translation>
     </message>
+    <message>
+        <source>Quorvel can't write %@ archives. Unpack the image first.</source>
+        <translation>Quorvel kann keine %@-Archive schreiben. Entpacken Sie das Abbild zuerst.</translation>
+    </message>
+    <message>
+        <source>Quorvel can't write images compressed with %@. Unpack the image first.</source>
+        <translation>Quorvel kann keine mit %@ komprimierten Abbilder schreiben. Entpacken Sie das Abbild zuerst.</translation>
+    </message>
+    <message>
+        <source>The zip is password-protected. Unpack the image first.</source>
+        <translation>Das ZIP-Archiv ist passwortgeschützt. Entpacken Sie das Abbild zuerst.</translation>
+    </message>
 </context>
 </TS>

@@ -36,8 +36,12 @@ public:
         stream.avail_in = static_cast<unsigned>(input.available());
       }
       if (!streamOpen) {
-        // Parallel compressors write one stream after another.
+        // Parallel compressors write one stream after another; after the
+        // last, only zeros. Anything else is a stream whose header was damaged.
         if (*stream.next_in != 'B') {
+          const std::optional<bool> zeros = onlyZerosToTheEnd();
+          if (!zeros) return -1;
+          if (!*zeros) return damaged(QStringLiteral("what follows a bzip2 stream is not bzip2 data"));
           ended = true;
           break;
         }

@@ -68,6 +68,21 @@ protected:
     return false;
   }
 
+  // After the last member: only zeros may follow to the file's end (tape
+  // blocking leaves them). False where anything else follows (a member
+  // whose header was damaged); absent on a read error, the failure set.
+  std::optional<bool> onlyZerosToTheEnd() {
+    for (;;) {
+      const char* data = input.data();
+      for (qint64 index = 0; index < input.available(); ++index) {
+        if (data[index] != 0) return false;
+      }
+      input.take(input.available());
+      if (!refillInput()) return std::nullopt;
+      if (input.atEnd()) return true;
+    }
+  }
+
   FileInput input;
 };
 

@@ -56,9 +56,13 @@ public:
         stream.avail_in = static_cast<uInt>(input.available());
       }
       if (!memberOpen) {
-        // After a member: another one (as `cat a.gz b.gz` makes), or the end;
-        // gzip itself ignores what follows the last member.
+        // After a member: another one (as `cat a.gz b.gz` makes), or the end
+        // with nothing but zeros after it. Anything else is a member whose
+        // header was damaged, and the rest of the image with it.
         if (static_cast<unsigned char>(*stream.next_in) != 0x1F) {
+          const std::optional<bool> zeros = onlyZerosToTheEnd();
+          if (!zeros) return -1;
+          if (!*zeros) return damaged(QStringLiteral("what follows a gzip member is not gzip data"));
           ended = true;
           break;
         }

@@ -75,6 +75,11 @@ std::optional<ISOInfo> ISOInfo::inspect(const QUrl& url) {
   }
   const QByteArray& content = std::get<QByteArray>(head);
   if (content.isEmpty()) return std::nullopt;
+  // A tar inside a compressed file is an archive still.
+  if (const auto refused = unwritableContent(content)) {
+    info.problem = *refused;
+    return info;
+  }
   info.layout = DiskLayout::read(content);
   if (!info.layout.iso9660 && (info.compression != Compression::none || info.layout.table != DiskLayout::Table::none)) {
     info.kind = ISOKind::disk;

@@ -52,9 +52,35 @@ Compression compressionOf(QByteArrayView head) {
   if (startsWith(head, "\x1F\x8B")) return Compression::gzip;
   if (startsWith(head, "BZh") && head.size() >= 4 && head[3] >= '1' && head[3] <= '9') return Compression::bzip2;
   if (startsWith(head, "\x28\xB5\x2F\xFD")) return Compression::zstd;
+  // A skippable frame: 0x184D2A50 to 0x184D2A5F, little-endian.
+  if (head.size() >= 4 && (static_cast<quint8>(head[0]) & 0xF0) == 0x50 && head.sliced(1, 3) == "\x2A\x4D\x18")
+    return Compression::zstd;
   // A zip begins with its first entry, or (holding nothing) with its end record.
   if (startsWith(head, "PK\x03\x04") || startsWith(head, "PK\x05\x06")) return Compression::zip;
   return Compression::none;
+}
+
+std::optional<ImageFailure> unwritableContent(QByteArrayView head) {
+  const struct {
+    QByteArrayView magic;
+    qsizetype at;
+    const char* name;
+    ImageFailure::Kind kind;
+  } known[] = {
+      {QByteArrayView("7z\xBC\xAF\x27\x1C", 6), 0, "7z", ImageFailure::Kind::archive},
+      {"Rar!\x1A\x07", 0, "RAR", ImageFailure::Kind::archive},
+      // POSIX and GNU tar headers carry "ustar" at 257.
+      {"ustar", 257, "tar", ImageFailure::Kind::archive},
+      {"\x04\x22\x4D\x18", 0, "lz4", ImageFailure::Kind::compressedAs},
+      {"\x02\x21\x4C\x18", 0, "lz4", ImageFailure::Kind::compressedAs},  // lz4's legacy frame
+      {"LZIP", 0, "lzip", ImageFailure::Kind::compressedAs},
+      {QByteArrayView("\x89LZO\x00\x0D\x0A\x1A\x0A", 9), 0, "lzop", ImageFailure::Kind::compressedAs},
+  };
+  for (const auto& format : known) {
+    if (head.size() >= format.at + format.magic.size() && head.sliced(format.at, format.magic.size()) == format.magic)
+      return ImageFailure{format.kind, QString::fromLatin1(format.name)};
+  }
+  return std::nullopt;
 }
 
 bool FileInput::open(const QString& path) {
@@ -86,8 +112,9 @@ OpenedImage openImage(const QString& path) {
   if (path.isEmpty() || !attributes.isFile() || !probe.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
     return ImageFailure{ImageFailure::Kind::cantOpen, {}};
   const qint64 fileSize = attributes.size();
-  const QByteArray head = probe.read(8);
+  const QByteArray head = probe.read(512);
   probe.close();
+  if (const auto refused = unwritableContent(head)) return *refused;
   switch (compressionOf(head)) {
     case Compression::xz: return openXz(path, fileSize);
     case Compression::gzip: return openGzip(path, fileSize);
@@ -109,6 +136,11 @@ QString describe(const ImageFailure& failure) {
     case ImageFailure::Kind::severalImages:
       return fill(L("This zip file holds more than one image (%@). Unpack it and choose one."), {failure.detail});
     case ImageFailure::Kind::noImage: return L("This zip file holds no disk image.");
+    case ImageFailure::Kind::archive:
+      return fill(L("Quorvel can't write %@ archives. Unpack the image first."), {failure.detail});
+    case ImageFailure::Kind::compressedAs:
+      return fill(L("Quorvel can't write images compressed with %@. Unpack the image first."), {failure.detail});
+    case ImageFailure::Kind::encrypted: return L("The zip is password-protected. Unpack the image first.");
   }
   return {};
 }

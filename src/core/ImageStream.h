@@ -19,7 +19,9 @@ enum class Compression { none, xz, gzip, bzip2, zstd, zip };
 QString toText(Compression compression);
 
 // The container whose magic bytes begin `head`; `none` for anything else.
+// A zstd file may begin with skippable frames (pzstd writes one first).
 Compression compressionOf(QByteArrayView head);
+
 
 // Why an image can't be read, or can't be read to its end.
 struct ImageFailure {
@@ -29,12 +31,21 @@ struct ImageFailure {
     damaged,       // the container says its data is broken or cut short
     severalImages, // a zip with more than one image: `detail` names them
     noImage,       // a zip with nothing that could be one
+    archive,       // an archive Quorvel doesn't unpack (`detail`: its format: 7z, tar, rar)
+    compressedAs,  // compressed in a format Quorvel doesn't read (`detail`: lz4, lzip)
+    encrypted,     // a zip whose image is password-protected
   };
   Kind kind = Kind::cantOpen;
   QString detail;  // damaged: the library's words; severalImages: the names
 
   friend bool operator==(const ImageFailure&, const ImageFailure&) = default;
 };
+
+// What can't be written as it is, by the first bytes of a file or of its
+// decompressed content: archives and compressed files Quorvel doesn't
+// unpack (a tar inside a compressed file too). `head`: at least 512 bytes
+// where there are so many.
+std::optional<ImageFailure> unwritableContent(QByteArrayView head);
 
 // An image's content as it is decompressed, one stretch after another.
 // Reads happen on one thread; `fileBytesRead` may be asked from another.

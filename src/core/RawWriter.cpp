@@ -55,7 +55,8 @@ public:
   // What became of one block.
   struct Outcome {
     // end: the content ended before this offset; tooBig: it goes on past the stick's end.
-    enum class Kind { written, writeFailed, readFailed, tooBig, notWritten, end };
+    // refused: the content is an archive, not an image (`refusal`).
+    enum class Kind { written, writeFailed, readFailed, tooBig, refused, notWritten, end };
     Kind kind = Kind::notWritten;
     qint64 count = 0;
     int error = 0;
@@ -86,7 +87,7 @@ public:
     outcomes.emplace(offset, taken);
     for (const auto& [at, outcome] : outcomes) {
       if (outcome.kind == Outcome::Kind::writeFailed || outcome.kind == Outcome::Kind::readFailed ||
-          outcome.kind == Outcome::Kind::tooBig)
+          outcome.kind == Outcome::Kind::tooBig || outcome.kind == Outcome::Kind::refused)
         return std::pair{at, outcome};
     }
     return std::nullopt;
@@ -124,6 +125,11 @@ private:
       block->offset = offset;
       block->count = count;
       if (count > 0 && offset + roundUpTo(count, sector) > capacity) block->count = tooBigMark;
+      // Nothing reaches the stick from a tar stream a compressed file held.
+      if (offset == 0 && count > 0) {
+        refusal = unwritableContent(QByteArrayView(block->buffer.data(), count));
+        if (refusal) block->count = refusedMark;
+      }
       if (block->count <= 0) {
         pool.release(block);  // nothing for the hasher
         toWrite.push(block);
@@ -157,6 +163,8 @@ private:
         outcome.kind = Outcome::Kind::end;
       } else if (block->count == tooBigMark) {
         outcome.kind = Outcome::Kind::tooBig;
+      } else if (block->count == refusedMark) {
+        outcome.kind = Outcome::Kind::refused;
       } else if (block->count < 0) {
         outcome.kind = Outcome::Kind::readFailed;
       } else if (issue) {
@@ -177,6 +185,12 @@ private:
   }
 
   static constexpr qint64 tooBigMark = -2;
+  static constexpr qint64 refusedMark = -3;
+
+public:
+  std::optional<ImageFailure> refusal;  // set by the reader before its first block is judged
+
+private:
 
   BlockPool& pool;
   BlockQueue toWrite;
@@ -366,6 +380,7 @@ WriterEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& s
         if (!failed) return Event::failed(length == 0 ? L("Stopped. Nothing was written.") : stoppedIncompleteMessage());
         if (failed->second.kind == WriteStages::Outcome::Kind::readFailed)
           return Event::failed(imageFailureText(content.failure()));
+        if (failed->second.kind == WriteStages::Outcome::Kind::refused) return Event::failed(describe(*stages.refusal));
         if (failed->second.kind == WriteStages::Outcome::Kind::tooBig)
           return Event::failed(imageText(L("The ISO file is bigger than the USB stick."), L("The image is bigger than the USB stick.")));
         // Made read-only after the check (a switch slid, the kernel's flag set).

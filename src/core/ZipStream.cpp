@@ -38,6 +38,7 @@ struct Entry {
   int index = 0;
   QString name;
   std::optional<qint64> size;
+  bool encrypted = false;
 };
 
 class ZipStream : public ImageStream {
@@ -82,6 +83,7 @@ OpenedImage openZip(const QString& path, qint64 fileSize) {
     if (archive_entry_filetype(entry) != AE_IFREG) continue;
     Entry file{index, QString::fromUtf8(archive_entry_pathname_utf8(entry) ? archive_entry_pathname_utf8(entry) : ""), {}};
     if (archive_entry_size_is_set(entry)) file.size = archive_entry_size(entry);
+    file.encrypted = archive_entry_is_encrypted(entry);
     files.append(file);
   }
   // The image is the one file named as one, or the only file there is.
@@ -99,6 +101,9 @@ OpenedImage openZip(const QString& path, qint64 fileSize) {
     for (const Entry& image : images) names.append(image.name);
     return ImageFailure{ImageFailure::Kind::severalImages, names.join(QStringLiteral(", "))};
   }
+
+  // Its data would read as damage: say what it is.
+  if (images.first().encrypted) return ImageFailure{ImageFailure::Kind::encrypted, {}};
 
   Archive reading = openArchive(path);
   if (!reading) return ImageFailure{ImageFailure::Kind::damaged, QStringLiteral("not a readable zip file")};

@@ -161,3 +161,95 @@ TEST(ImageStream, AZipMustHoldOneImage) {
   EXPECT_EQ(describe(*failureOf("two.zip")),
             "This zip file holds more than one image (a.img, b.IMG). Unpack it and choose one.");
 }
+
+// After a gzip member or a bzip2 stream, only another one or zeros to the
+// end: a damaged header there is damage, never the image's end.
+TEST(ImageStream, ADamagedLaterMemberIsDamageNotTheEnd) {
+  QTemporaryDir directory;
+  writeFile(directory.filePath("part.1"), QByteArray(300'000, 'a'));
+  writeFile(directory.filePath("part.2"), QByteArray(200'000, 'b'));
+  shell(QStringLiteral("cd '%1' && for c in gzip bzip2; do $c -c part.1 > $c.1; $c -c part.2 > $c.2; done").arg(directory.path()));
+  const QByteArray whole = QByteArray(300'000, 'a') + QByteArray(200'000, 'b');
+  for (const char* compressor : {"gzip", "bzip2"}) {
+    const QByteArray first = fileBytes(directory.filePath(QString(compressor) + ".1"));
+    const QByteArray second = fileBytes(directory.filePath(QString(compressor) + ".2"));
+    const auto withSecond = [&](int at, char byte) {
+      QByteArray damaged = second;
+      damaged[at] = byte;
+      return first + damaged;
+    };
+    const struct {
+      const char* name;
+      QByteArray file;
+      std::optional<QByteArray> content;  // absent: damaged
+    } cases[] = {
+        {"two members", first + second, whole},
+        {"zeros after the last", first + second + QByteArray(4096, '\0'), whole},
+        {"first magic byte damaged", withSecond(0, 'X'), std::nullopt},
+        {"second magic byte damaged", withSecond(1, 'X'), std::nullopt},
+        {"header flags damaged", withSecond(3, '\x7F'), std::nullopt},
+        {"garbage after the last", first + second + "garbage", std::nullopt},
+        {"zeros, then garbage", first + QByteArray(100, '\0') + second, std::nullopt},
+    };
+    for (const auto& testCase : cases) {
+      SCOPED_TRACE(std::string(compressor) + ": " + testCase.name);
+      const QString path = directory.filePath("case");
+      writeFile(path, testCase.file);
+      const auto content = readAll(path);
+      if (testCase.content) {
+        ASSERT_TRUE(std::holds_alternative<QByteArray>(content));
+        EXPECT_TRUE(std::get<QByteArray>(content) == *testCase.content);
+      } else {
+        ASSERT_TRUE(std::holds_alternative<ImageFailure>(content));
+        EXPECT_EQ(std::get<ImageFailure>(content).kind, ImageFailure::Kind::damaged);
+      }
+    }
+  }
+}
+
+// Archives and compressors Quorvel doesn't unpack are named, never written
+// as they are; pzstd's skippable first frame is zstd still.
+TEST(ImageStream, FormatsItCantWriteAreNamed) {
+  QTemporaryDir directory;
+  const QString image = directory.filePath("disk.img");
+  QByteArray content(600'000, Qt::Uninitialized);
+  for (int index = 0; index < content.size(); ++index) content[index] = char(index * 31 % 253);
+  writeFile(image, content);
+  shell(QStringLiteral("cd '%1' && pzstd -q -p 2 disk.img -o disk.img.pz && lz4 -q disk.img disk.img.lz4 && "
+                       "lz4 -q -l disk.img disk.img.lz4l && 7z a -bd disk.7z disk.img >/dev/null && "
+                       "tar -cf - disk.img | xz -0 > disk.tar.xz && tar -cf disk.tar disk.img && "
+                       "lzip -k disk.img && "
+                       "zip -q -P secret locked.zip disk.img")
+            .arg(directory.path()));
+  using Kind = ImageFailure::Kind;
+  const struct {
+    const char* file;
+    std::optional<ImageFailure> failure;  // absent: read as the image
+  } cases[] = {
+      {"disk.img.pz", std::nullopt},
+      {"disk.img.lz4", ImageFailure{Kind::compressedAs, "lz4"}},
+      {"disk.img.lz4l", ImageFailure{Kind::compressedAs, "lz4"}},
+      {"disk.img.lz", ImageFailure{Kind::compressedAs, "lzip"}},
+      {"disk.7z", ImageFailure{Kind::archive, "7z"}},
+      {"disk.tar", ImageFailure{Kind::archive, "tar"}},
+      {"locked.zip", ImageFailure{Kind::encrypted, {}}},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.file);
+    const auto read = readAll(directory.filePath(testCase.file));
+    if (!testCase.failure) {
+      ASSERT_TRUE(std::holds_alternative<QByteArray>(read));
+      EXPECT_TRUE(std::get<QByteArray>(read) == content);
+    } else {
+      ASSERT_TRUE(std::holds_alternative<ImageFailure>(read));
+      EXPECT_EQ(std::get<ImageFailure>(read), *testCase.failure);
+    }
+  }
+  EXPECT_EQ(describe({Kind::archive, "7z"}), "Quorvel can't write 7z archives. Unpack the image first.");
+  EXPECT_EQ(describe({Kind::encrypted, {}}), "The zip is password-protected. Unpack the image first.");
+  // A tar inside a compressed file shows only once decompressed: its head says so.
+  OpenedImage opened = openImage(directory.filePath("disk.tar.xz"));
+  ASSERT_TRUE(std::holds_alternative<std::unique_ptr<ImageStream>>(opened));
+  const auto head = readHead(*std::get<std::unique_ptr<ImageStream>>(opened), 4096);
+  EXPECT_EQ(unwritableContent(std::get<QByteArray>(head)), (ImageFailure{Kind::archive, "tar"}));
+}

@@ -578,7 +578,9 @@ TEST_F(WriterTest, DamagedOrOversizedCompressedImagesNeverEndWell) {
   const ToolOutput made = runTool("/bin/bash", {"-c", "cd '" + directory.path() +
                                                         "' && head -c 64M /dev/zero | tee >(xz -1 > bomb.img.xz) | "
                                                         "bzip2 -1 > bomb.img.bz2; cp '" QUORVEL_TEST_IMAGES
-                                                        "/disk-gpt.img.gz' cut.img.gz && truncate -s 2M cut.img.gz"});
+                                                        "/disk-gpt.img.gz' cut.img.gz && truncate -s 2M cut.img.gz && "
+                                                        "head -c 100000 /dev/urandom > inner.img && "
+                                                        "tar -cf - inner.img | xz -0 > packed.tar.xz"});
   ASSERT_EQ(made.code, 0) << made.text().toStdString();
   EXPECT_LT(QFileInfo(directory.filePath("bomb.img.xz")).size(), 64 * 1024);
 
@@ -594,12 +596,15 @@ TEST_F(WriterTest, DamagedOrOversizedCompressedImagesNeverEndWell) {
   } cases[] = {
       {"bomb.img.bz2", "The image is bigger than the USB stick."},
       {"cut.img.gz", "The image is damaged (gzip data ends too early)."},
+      // A tar stream inside: not one byte of it reaches the stick.
+      {"packed.tar.xz", "Quorvel can't write tar archives. Unpack the image first."},
   };
   for (const auto& testCase : cases) {
     const WriterRun run = runWriter(std::make_shared<RawWriter>(true), directory.filePath(testCase.image), disk);
     EXPECT_EQ(run.final(), WriterEvent::failed(testCase.message)) << testCase.image;
     EXPECT_TRUE(run.progress(WritePhase::verify).isEmpty()) << testCase.image;
   }
+  EXPECT_FALSE(loop.contents(1024).contains("ustar"));
   EXPECT_FALSE(ran({"eject", identifier}));
   // An ISO keeps its own words.
   EXPECT_EQ(runWriter(std::make_shared<RawWriter>(), directory.filePath("cut.img.gz"), disk).final(),
