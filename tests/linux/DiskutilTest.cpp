@@ -618,3 +618,44 @@ TEST(DiskutilLive, ADiskThatStallsEveryReadHoldsNoCommand) {
   EXPECT_TRUE(answered(stickTool, {loop, "list", "-plist", "external", "physical"}));
   EXPECT_TRUE(answered(stickTool, {loop, "info", "-plist", "disk" + dyingDisk.sequence()}));
 }
+
+// A loop device without partition scanning gets its partition node from the
+// tool itself. Used again for a bigger stick, the node formatted is the one
+// the new table has, never the old one left over; ejecting takes it away.
+TEST(DiskutilLive, AReusedDeviceIsFormattedAsItsNewTableSays) {
+  constexpr qint64 MiB = 1024 * 1024;
+  fakes::LoopDevice loop(64 * MiB, false, false);
+  ASSERT_TRUE(loop.isValid());
+  const QString name = QFileInfo(loop.device()).fileName();
+  const QString node = partitionPath(loop.device(), 1);
+  fakes::RecordingScript stickTool("diskutil", "exec '" QUORVEL_TEST_HELPERS "/stick_diskutil' " + name.toUtf8() + " \"$@\"\n");
+  const QString identifier = "disk" + loop.sequence();
+  const auto sectorsOfNode = [&] {
+    QFile size("/sys/class/block/" + name + "/" + QFileInfo(node).fileName() + "/size");
+    return size.open(QIODevice::ReadOnly) ? size.readAll().trimmed().toLongLong() : -1;
+  };
+
+  EraseOutcome erased = partitionFormatAndMount(loop.device(), FileSystem::fat32, "FIRST");
+  ASSERT_TRUE(erased.error.isEmpty()) << erased.error.toStdString();
+  EXPECT_EQ(sectorsOfNode(), 64 * MiB / 512 - 2048);
+  ASSERT_EQ(runTool(stickTool.path(), {"unmountDisk", identifier}).code, 0);
+
+  // The same device, four times the size: as a bigger stick on the same node.
+  QFile backing("/sys/block/" + name + "/loop/backing_file");
+  ASSERT_TRUE(backing.open(QIODevice::ReadOnly));
+  ASSERT_EQ(::truncate(backing.readAll().trimmed().constData(), 256 * MiB), 0);
+  ASSERT_EQ(runTool("/usr/sbin/losetup", {"--set-capacity", loop.device()}).code, 0);
+  ASSERT_TRUE(QFileInfo::exists(node)) << "the node left from before";
+
+  erased = partitionFormatAndMount(loop.device(), FileSystem::fat32, "SECOND");
+  ASSERT_TRUE(erased.error.isEmpty()) << erased.error.toStdString();
+  EXPECT_EQ(sectorsOfNode(), 256 * MiB / 512 - 2048);
+  ASSERT_EQ(runTool(stickTool.path(), {"unmountDisk", identifier}).code, 0);
+  runTool("/bin/sh", {"-c", "for i in $(seq 50); do pgrep -x fusefat >/dev/null || exit 0; sleep 0.1; done"});
+  const ToolOutput checked = runTool("/usr/sbin/fsck.fat", {"-n", "-v", node});
+  EXPECT_EQ(checked.code, 0) << checked.text().toStdString();
+
+  const ToolOutput ejected = runTool(stickTool.path(), {"eject", identifier});
+  EXPECT_EQ(ejected.code, 0) << ejected.text().toStdString();
+  EXPECT_FALSE(QFileInfo::exists(node)) << "the node added by hand goes with the stick";
+}

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <linux/blkpg.h>
 #include <linux/fs.h>
@@ -88,32 +89,66 @@ QString mountVolumeAt(const QString& partition, const QString& label, FileSystem
   return {};
 }
 
-bool waitForNode(const QString& path, int milliseconds) {
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < milliseconds) {
-    if (QFileInfo::exists(path)) return true;
-    QThread::msleep(50);
-  }
-  return false;
+
+// A partition's place in 512-byte sectors, as the table or the kernel has it.
+struct Extent {
+  quint64 start = 0;
+  quint64 sectors = 0;
+  friend bool operator==(const Extent&, const Extent&) = default;
+};
+
+// The first entry of the DOS table just written, read back from the device.
+std::optional<Extent> firstTableEntry(const QString& devicePath) {
+  QFile device(devicePath);
+  if (!device.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return std::nullopt;
+  const QByteArray sector = device.read(512);
+  if (sector.size() < 512) return std::nullopt;
+  const auto little32 = [&](int at) {
+    quint64 value = 0;
+    for (int index = 3; index >= 0; --index) value = value << 8 | static_cast<quint8>(sector[at + index]);
+    return value;
+  };
+  return Extent{little32(446 + 8), little32(446 + 12)};
 }
 
-void addFirstPartition(const QString& devicePath) {
+// Where the kernel's node for partition 1 of `devicePath` lies (sysfs).
+std::optional<Extent> nodeExtent(const QString& devicePath, const QString& partition) {
+  const QString folder = QStringLiteral("/sys/class/block/%1/%2")
+                             .arg(QFileInfo(devicePath).fileName(), QFileInfo(partition).fileName());
+  QFile start(folder + QStringLiteral("/start"));
+  QFile size(folder + QStringLiteral("/size"));
+  if (!start.open(QIODevice::ReadOnly) || !size.open(QIODevice::ReadOnly)) return std::nullopt;
+  bool startRead = false;
+  bool sizeRead = false;
+  const Extent extent{start.readAll().trimmed().toULongLong(&startRead), size.readAll().trimmed().toULongLong(&sizeRead)};
+  if (!startRead || !sizeRead) return std::nullopt;
+  return extent;
+}
+
+bool partitionIoctl(const QString& devicePath, int operation, int number, const Extent& extent = {}) {
   const int descriptor = ::open(QFile::encodeName(devicePath).constData(), O_RDONLY | O_CLOEXEC);
-  if (descriptor < 0) return;
-  quint64 size = 0;
-  if (::ioctl(descriptor, BLKGETSIZE64, &size) == 0 && size > 1024 * 1024) {
-    blkpg_partition partition{};
-    partition.start = 1024 * 1024;
-    partition.length = static_cast<long long>(size) - 1024 * 1024;
-    partition.pno = 1;
-    blkpg_ioctl_arg argument{};
-    argument.op = BLKPG_ADD_PARTITION;
-    argument.datalen = sizeof partition;
-    argument.data = &partition;
-    ::ioctl(descriptor, BLKPG, &argument);
-  }
+  if (descriptor < 0) return false;
+  blkpg_partition partition{};
+  partition.start = static_cast<long long>(extent.start * 512);
+  partition.length = static_cast<long long>(extent.sectors * 512);
+  partition.pno = number;
+  blkpg_ioctl_arg argument{};
+  argument.op = operation;
+  argument.datalen = sizeof partition;
+  argument.data = &partition;
+  const bool done = ::ioctl(descriptor, BLKPG, &argument) == 0;
   ::close(descriptor);
+  return done;
+}
+
+bool waitForExtent(const QString& devicePath, const QString& partition, const Extent& wanted, int milliseconds) {
+  QElapsedTimer clock;
+  clock.start();
+  for (;;) {
+    if (QFileInfo::exists(partition) && nodeExtent(devicePath, partition) == wanted) return true;
+    if (clock.elapsed() >= milliseconds) return false;
+    QThread::msleep(50);
+  }
 }
 
 }  // namespace
@@ -157,6 +192,15 @@ QString DirectActions::ejectDrive(const BlockDevice& disk) {
     ::ioctl(descriptor, BLKFLSBUF, 0);
     ::close(descriptor);
   }
+  // A device whose partitions the kernel doesn't scan (a loop device without
+  // it) keeps nodes that were added by hand: they go with the stick, so a
+  // device used again never finds one that belongs to another table.
+  QFile scanned(QStringLiteral("/sys/block/%1/loop/partscan").arg(disk.name));
+  if (scanned.open(QIODevice::ReadOnly) && scanned.readAll().trimmed() == "0") {
+    for (int number = 1; number <= 4; ++number) {
+      if (QFileInfo::exists(partitionPath(disk.devicePath(), number))) partitionIoctl(disk.devicePath(), BLKPG_DEL_PARTITION, number);
+    }
+  }
   // A SCSI (USB mass storage) disk is taken off the bus, as a power-off does.
   QFile remove(QStringLiteral("/sys/block/%1/device/delete").arg(disk.name));
   if (remove.open(QIODevice::WriteOnly)) remove.write("1");
@@ -195,11 +239,17 @@ EraseOutcome partitionFormatAndMount(const QString& devicePath, FileSystem fileS
                      fat ? "label: dos\nstart=2048, type=c\n" : "label: dos\nstart=2048, type=7\n");
   if (!error.isEmpty()) return {{}, error};
   const QString partition = partitionPath(devicePath, 1);
-  if (!waitForNode(partition, 1500)) {
-    // Some kernels don't rescan every device (loop devices among them): add
-    // the one partition ourselves, exactly as the table has it.
-    addFirstPartition(devicePath);
-    if (!waitForNode(partition, 10'000)) return {{}, partition + QStringLiteral(" didn't appear")};
+  const std::optional<Extent> table = firstTableEntry(devicePath);
+  if (!table || table->sectors == 0) return {{}, devicePath + QStringLiteral(": the partition table didn't read back")};
+  // The node formatted must be the partition just written: a node left from
+  // before (the device reused, larger now) would take the file system at its
+  // old size. Some kernels don't rescan every device (loop devices among
+  // them): the node is then replaced by one exactly as the table has it.
+  if (!waitForExtent(devicePath, partition, *table, 1500)) {
+    if (QFileInfo::exists(partition)) partitionIoctl(devicePath, BLKPG_DEL_PARTITION, 1);
+    partitionIoctl(devicePath, BLKPG_ADD_PARTITION, 1, *table);
+    if (!waitForExtent(devicePath, partition, *table, 10'000))
+      return {{}, partition + QStringLiteral(" doesn't match the partition table")};
   }
   error = fat ? runProgram(QStringLiteral("/usr/sbin/mkfs.fat"),
                            {QStringLiteral("-F"), QStringLiteral("32"), QStringLiteral("-n"), name, partition})
