@@ -345,6 +345,18 @@ private slots:
     QCOMPARE(writtenText(window.publisherVerdict()),
              QString::fromUtf8("Done! The USB stick was written and checked. It has been ejected — you can unplug it."));
 
+    // A list that names the image twice with two digests: believed in neither.
+    fakes::writeFile(sums, digest + "  debian-12.5.0-amd64-netinst.iso\n" + QByteArray(64, 'b') +
+                               "  ./debian-12.5.0-amd64-netinst.iso\n");
+    window.pickISO(QUrl::fromLocalFile(path));
+    QTRY_COMPARE(views.isoChecksum->fullText(), QString::fromUtf8("⚠️ SHA256SUMS lists two different checksums for this image"));
+    QVERIFY(confirmationFor(*window.currentISO(), disk, window.publisherVerdict())
+                .informative.startsWith(QString::fromUtf8("⚠️ SHA256SUMS lists two different checksums for this image, so it "
+                                                          "can't say whether the download is intact.")));
+    QCOMPARE(writtenText(window.publisherVerdict()),
+             QString::fromUtf8("Done! The USB stick was written and checked. It has been ejected — you can unplug it."));
+    QVERIFY(!window.expectedDigest());
+
     // A digest pasted from a web page, in capitals and with its file name; then garbage.
     window.pasteChecksum(QString(digest.toUpper()) + "  debian-12.5.0-amd64-netinst.iso");
     QTRY_COMPARE(views.isoChecksum->fullText(), QString::fromUtf8("✓ Matches the pasted checksum"));

@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
@@ -482,6 +483,55 @@ private slots:
     // The menu is rebuilt from a fresh listing once the window is idle.
     QTRY_COMPARE_WITH_TIMEOUT(views.diskPopup->count(), 1, 10'000);
     QVERIFY(views.diskPopup->isEnabled());
+  }
+
+  // The publisher's digest is held against what the write reads: a list of
+  // the decompressed image is compared by the write itself; a file replaced
+  // after its check is found out; neither ends "Done!".
+  void theWriteChecksWhatItReads() {
+    fakes::LoopStick stick(128 * MiB);
+    QVERIFY(stick.isValid());
+    QTemporaryDir directory;
+    const QString path = directory.filePath("disk-gpt.img.xz");
+    QVERIFY(QFile::copy(image("disk-gpt.img.xz"), path));
+    const auto sha512 = [](const QString& file) {
+      QFile read(file);
+      return read.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(read.readAll(), QCryptographicHash::Sha512).toHex() : QByteArray();
+    };
+    const QString sums = directory.filePath("SHA512SUMS");
+    MainWindow window;
+    window.show();
+    const auto views = window.views();
+    QTRY_COMPARE_WITH_TIMEOUT(views.diskPopup->count(), 1, 10'000);
+    QTRY_VERIFY(window.selectedDisk());
+    const auto writeAndWait = [&]() -> QString {
+      window.pickISO(QUrl::fromLocalFile(path));
+      const auto settled = [&] {
+        const QString line = views.isoChecksum->fullText();
+        return views.writeButton->isEnabled() && !line.isEmpty() && !line.contains(QString::fromUtf8("…"));
+      };
+      if (!QTest::qWaitFor(settled, 10'000)) return "no verdict: " + views.isoChecksum->fullText();
+      const QString line = views.isoChecksum->fullText();
+      if (!confirmWrite(window)) return "not confirmed";
+      if (!QTest::qWaitFor([&] { return !window.isWriting(); }, 120'000)) return "still writing";
+      return line + " | " + views.status->text();
+    };
+    fakes::writeFile(sums, sha512(image("disk-gpt.img")) + "  disk-gpt.img\n");
+    QCOMPARE(writeAndWait(), QString::fromUtf8("SHA512SUMS is checked while writing | ✓ Done! The USB stick was written and checked; "
+                                               "it matches SHA512SUMS. It has been ejected — you can unplug it."));
+    fakes::writeFile(sums, QByteArray(128, 'e') + "  disk-gpt.img\n");
+    QCOMPARE(writeAndWait(), QString::fromUtf8("SHA512SUMS is checked while writing | The image doesn't match its checksum: "
+                                               "the download is damaged or was changed. Download it again."));
+
+    // Checked as published, then replaced before the write reads it.
+    fakes::writeFile(sums, sha512(path) + "  disk-gpt.img.xz\n");
+    window.pickISO(QUrl::fromLocalFile(path));
+    QTRY_COMPARE_WITH_TIMEOUT(views.isoChecksum->fullText(), QString::fromUtf8("✓ Matches SHA512SUMS (not signed)"), 10'000);
+    const ToolOutput replaced = runTool("/bin/sh", {"-c", "xz -dc '" + path + "' | xz -1 -T1 > '" + path + ".new' && mv '" + path + ".new' '" + path + "'"});
+    QCOMPARE(replaced.code, 0);
+    QVERIFY(confirmWrite(window));
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isWriting(), 120'000);
+    QCOMPARE(views.status->text(), QString("The image file changed while it was written."));
   }
 
   void aStopInTheMiddle_data() {
