@@ -5,19 +5,22 @@
 #                [COMMAND program args…]       qt: NAME's target; script: required
 #                [ENVIRONMENT VAR=value…]      qt tests run on the offscreen platform
 #                [IMAGES]                      needs the images built by build_test_images
+#                [FIXTURE name]                needs this other fixture instead
 #                [SERIAL "why"]                must not run beside another test
 #                [SKIPPABLE "why"]             exit 77 is a skip, for this reason
 #                [TIMEOUT seconds])
 #
 # gtest: NAME is the executable, each of its tests registered on its own.
 function(quorvel_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "IMAGES" "KIND;LABEL;SERIAL;SKIPPABLE;TIMEOUT" "COMMAND;ENVIRONMENT")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "IMAGES" "KIND;LABEL;SERIAL;SKIPPABLE;TIMEOUT;FIXTURE" "COMMAND;ENVIRONMENT")
   if(NOT ARG_KIND MATCHES "^(gtest|qt|script)$" OR NOT ARG_LABEL)
     message(FATAL_ERROR "quorvel_test(${name}): KIND gtest|qt|script and a LABEL, please")
   endif()
   set(properties LABELS ${ARG_LABEL})
   if(ARG_IMAGES)
     list(APPEND properties FIXTURES_REQUIRED test_images)
+  elseif(ARG_FIXTURE)
+    list(APPEND properties FIXTURES_REQUIRED ${ARG_FIXTURE})
   endif()
   if(DEFINED ARG_SERIAL)
     list(APPEND properties RUN_SERIAL TRUE)

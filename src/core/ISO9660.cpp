@@ -39,6 +39,54 @@ void ISO9660::close() {
   if (fh) fh->close();
 }
 
+std::optional<QByteArray> ISO9660::efiBootImage() const {
+  const auto little = [](const QByteArray& bytes, qsizetype at, int width) {
+    quint64 value = 0;
+    for (int index = width - 1; index >= 0; --index) value = value << 8 | static_cast<quint8>(bytes[at + index]);
+    return value;
+  };
+  // The boot record volume descriptor is the 17th sector (El Torito, 2.0).
+  const auto record = read(17 * 2048, 2048);
+  if (!record || record->size() < 0x4B || record->at(0) != 0 || record->mid(1, 5) != "CD001" ||
+      !record->mid(7, 23).startsWith("EL TORITO SPECIFICATION"))
+    return std::nullopt;
+  const auto catalog = read(static_cast<qint64>(little(*record, 0x47, 4)) * 2048, 2048);
+  if (!catalog || catalog->size() < 64 || catalog->at(0) != 1) return std::nullopt;
+  constexpr quint8 efi = 0xEF;
+  // The default entry's platform is the validation entry's; each section
+  // header names the platform of the entries after it.
+  std::optional<qsizetype> found;
+  if (static_cast<quint8>(catalog->at(1)) == efi && static_cast<quint8>(catalog->at(32)) == 0x88) found = 32;
+  for (qsizetype at = 64; !found && at + 32 <= catalog->size();) {
+    const quint8 header = static_cast<quint8>(catalog->at(at));
+    if (header != 0x90 && header != 0x91) break;
+    const quint8 platform = static_cast<quint8>(catalog->at(at + 1));
+    const qsizetype count = static_cast<qsizetype>(little(*catalog, at + 2, 2));
+    for (qsizetype entry = 0; entry < count && at + 32 * (entry + 2) <= catalog->size(); ++entry) {
+      const qsizetype place = at + 32 * (entry + 1);
+      if (platform == efi && static_cast<quint8>(catalog->at(place)) == 0x88) {
+        found = place;
+        break;
+      }
+    }
+    if (header == 0x91) break;
+    at += 32 * (count + 1);
+  }
+  if (!found) return std::nullopt;
+  const qint64 start = static_cast<qint64>(little(*catalog, *found + 8, 4)) * 2048;
+  qint64 size = static_cast<qint64>(little(*catalog, *found + 6, 2)) * 512;
+  // Many images give 0 or 1 sector for a big image: its FAT says its size.
+  if (size <= 512) {
+    const auto boot = read(start, 512);
+    if (!boot || boot->size() < 512) return std::nullopt;
+    qint64 sectors = static_cast<qint64>(little(*boot, 19, 2));
+    if (sectors == 0) sectors = static_cast<qint64>(little(*boot, 32, 4));
+    size = sectors * static_cast<qint64>(little(*boot, 11, 2));
+  }
+  if (size <= 0 || size > fileLimit) return std::nullopt;
+  return read(start, size);
+}
+
 std::optional<QByteArray> ISO9660::read(qint64 offset, qint64 count) const {
   if (!fh || !fh->isOpen() || !fh->seek(offset)) return std::nullopt;
   // Never allocate past the end of the file, whatever a record claims.

@@ -25,6 +25,10 @@ public:
   // The whole content of the file at `path` inside the image, or absent.
   std::optional<QByteArray> file(const QString& path) const;
 
+  // The UEFI boot image El Torito's catalog names (a FAT volume the firmware
+  // starts from, where some images keep their only loader), or absent.
+  std::optional<QByteArray> efiBootImage() const;
+
   // Closes the handle now rather than when the last copy goes.
   void close();
 

@@ -118,6 +118,17 @@ SecureBoot ISOInfo::secureBootCheck(const QUrl& url) {
     return SecureBoot::unsigned_;
   }
   if (reader->file(QStringLiteral("efi/boot/bootaa64.efi"))) return SecureBoot::armOnly;
+  // Only inside the El Torito UEFI image (grub-mkrescue's, some distributions'):
+  // its FAT directory names the loaders by their short names.
+  if (const auto image = reader->efiBootImage()) {
+    if (image->contains("BOOTX64 EFI")) {
+      for (const char* name : certificateNames) {
+        if (image->contains(name)) return SecureBoot::signed_;
+      }
+      return SecureBoot::unsigned_;
+    }
+    if (image->contains("BOOTAA64EFI")) return SecureBoot::armOnly;
+  }
   if (reader->file(QStringLiteral("isolinux/isolinux.bin"))) return SecureBoot::noUEFI;
   if (reader->file(QStringLiteral("syslinux/isolinux.bin"))) return SecureBoot::noUEFI;
   return SecureBoot::unknown;

@@ -43,6 +43,8 @@ const Verdict realImages[] = {
     {"utf16-names.iso", ISOKind::plain, SecureBoot::unsigned_},
     {"ca2023.iso", ISOKind::plain, SecureBoot::signed_},
     {"no-loaders.iso", ISOKind::plain, SecureBoot::unknown},
+    {"eltorito-grub.iso", ISOKind::plain, SecureBoot::unsigned_},
+    {"eltorito-shim.iso", ISOKind::plain, SecureBoot::signed_},
     // Its loader is the Debian-signed GRUB: a Windows installer is signed unread.
     {"windows.iso", ISOKind::windows, SecureBoot::signed_},
     {"windows-no-udf.iso", ISOKind::windows, SecureBoot::signed_},

@@ -37,5 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (content && content->size() >= quorvel::ISO9660::fileLimit) std::abort();
   for (const char* loader : {"efi/boot/bootx64.efi", "efi/boot/bootaa64.efi", "isolinux/isolinux.bin"})
     (void)reader->file(QString::fromLatin1(loader));
+  // The El Torito catalog is the image's own word too.
+  if (const auto efi = reader->efiBootImage(); efi && efi->size() > quorvel::ISO9660::fileLimit) std::abort();
   return 0;
 }

@@ -53,6 +53,21 @@ mkiso -o "$out/utf16-names.iso" -graft-points EFI/BOOT/BOOTX64.EFI="$work/utf16.
 printf 'MZ loader ... Microsoft UEFI CA 2023 ...' > "$work/ca2023.efi"
 mkiso -o "$out/ca2023.iso" -graft-points EFI/BOOT/BOOTX64.EFI="$work/ca2023.efi"
 
+# Loaders only inside the El Torito UEFI image (a FAT volume), as grub-mkrescue
+# and some distributions make them: Debian's GRUB (not signed for Secure
+# Boot), and shim. The first with a one-sector count, as big images give.
+for loader in grub shim; do
+  mkfs.fat -C "$work/efi-$loader.img" 8192 >/dev/null
+  mmd -i "$work/efi-$loader.img" ::EFI ::EFI/BOOT
+  mcopy -i "$work/efi-$loader.img" "${!loader}" ::EFI/BOOT/BOOTX64.EFI
+  mkdir -p "$work/eltorito-$loader/boot"
+  cp "$work/efi-$loader.img" "$work/eltorito-$loader/boot/efi.img"
+done
+mkiso -o "$out/eltorito-grub.iso" -e boot/efi.img -no-emul-boot "$work/eltorito-grub"
+catalog=$(od -An -tu4 -j $((17 * 2048 + 0x47)) -N4 "$out/eltorito-grub.iso" | tr -d ' ')
+printf '\001\000' | dd of="$out/eltorito-grub.iso" bs=1 seek=$((catalog * 2048 + 32 + 6)) conv=notrunc status=none
+mkiso -o "$out/eltorito-shim.iso" -e boot/efi.img -no-emul-boot "$work/eltorito-shim"
+
 # No loaders at all.
 printf 'hello\n' > "$work/readme.txt"
 mkiso -o "$out/no-loaders.iso" -graft-points README.TXT="$work/readme.txt"

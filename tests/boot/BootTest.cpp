@@ -1,0 +1,117 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Sticks made by the real jobs on loop devices, started by real firmware in
+// QEMU: SeaBIOS, OVMF, and OVMF with Microsoft's Secure Boot keys. The
+// loaders on the test images say on the serial port that they ran.
+#include "core/ISOInfo.h"
+#include "core/RawWriter.h"
+#include "core/StickRestorer.h"
+#include "core/ToolRunner.h"
+#include "core/WindowsWriter.h"
+
+#include "LoopStick.h"
+#include "QemuBoot.h"
+#include "WriterRun.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace quorvel;
+using namespace quorvel::fakes;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr qint64 MiB = 1024 * 1024;
+const QString failures = QStringLiteral(QUORVEL_TEST_HELPERS "/boot-failures");
+
+QString bootImage(const char* name) { return QStringLiteral(QUORVEL_BOOT_IMAGES "/") + name; }
+
+// Boots the stick; on a miss the test says where the screen and logs are kept.
+BootRun boot(const LoopStick& stick, Firmware firmware, const QByteArray& until, const QString& name) {
+  const BootRun run = bootStick(stick.device(), firmware, until, 90s, failures, name);
+  std::printf("  %s, %s: %s after %.1f s\n", name.toUtf8().constData(), toText(firmware), run.seen ? "seen" : "not seen",
+              run.seconds);
+  if (!run.seen) ADD_FAILURE() << "no \"" << until.toStdString() << "\" from " << toText(firmware) << "; screen and logs in "
+                               << (failures + u'/' + name).toStdString() << "\nserial:\n"
+                               << run.serial.right(2000).toStdString();
+  return run;
+}
+
+}  // namespace
+
+TEST(Boot, AHybridIsoStartsOnBiosAndUefi) {
+  LoopStick stick(64 * MiB);
+  ASSERT_TRUE(stick.isValid());
+  ASSERT_EQ(runWriter(std::make_shared<RawWriter>(), bootImage("boot-hybrid.iso"), stick.disk()).final(),
+            WriterEvent::finished());
+  boot(stick, Firmware::bios, "QUORVEL-BOOTED hybrid", "hybrid-bios");
+  boot(stick, Firmware::uefi, "QUORVEL-BOOTED hybrid", "hybrid-uefi");
+
+  // Made a normal stick again, nothing is left that a firmware would start.
+  ASSERT_EQ(runWriter(std::make_shared<StickRestorer>(), {}, stick.disk()).final(), WriterEvent::finished());
+  const BootRun bios = boot(stick, Firmware::bios, "No bootable device", "restored-bios");
+  EXPECT_FALSE(bios.serial.contains("QUORVEL-BOOTED"));
+  // OVMF tries the stick, its only disk, and finds no loader on it.
+  const BootRun tried = boot(stick, Firmware::uefi, ": Not Found", "restored-uefi");
+  EXPECT_TRUE(tried.serial.contains("failed to load")) << tried.serial.right(1500).toStdString();
+  EXPECT_FALSE(tried.serial.contains("QUORVEL-BOOTED"));
+}
+
+TEST(Boot, ADiskImageStartsOnUefiCompressedOrNot) {
+  for (const char* name : {"boot-gpt.img", "boot-gpt.img.xz"}) {
+    SCOPED_TRACE(name);
+    LoopStick stick(64 * MiB);
+    ASSERT_TRUE(stick.isValid());
+    ASSERT_EQ(runWriter(std::make_shared<RawWriter>(true), bootImage(name), stick.disk()).final(), WriterEvent::finished());
+    boot(stick, Firmware::uefi, "QUORVEL-BOOTED disk", QFileInfo(name).completeSuffix() == "img" ? "disk" : "disk-xz");
+  }
+}
+
+// The inspection's Secure Boot verdict is the firmware's: the shim image
+// starts with Microsoft's keys enrolled, GRUB made here is refused.
+TEST(Boot, SecureBootFirmwareAgreesWithTheInspection) {
+  const struct {
+    const char* image;
+    SecureBoot verdict;
+    const char* marker;  // what shows when the firmware has decided
+    bool starts;
+  } cases[] = {
+      {"boot-shim.iso", SecureBoot::signed_, "QUORVEL-BOOTED shim", true},
+      {"boot-hybrid.iso", SecureBoot::unsigned_, "Access Denied", false},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.image);
+    LoopStick stick(64 * MiB);
+    ASSERT_TRUE(stick.isValid());
+    const std::optional<ISOInfo> inspected = ISOInfo::inspect(QUrl::fromLocalFile(bootImage(testCase.image)));
+    ASSERT_TRUE(inspected);
+    EXPECT_EQ(inspected->secureBoot, testCase.verdict);
+    ASSERT_EQ(runWriter(std::make_shared<RawWriter>(), bootImage(testCase.image), stick.disk()).final(), WriterEvent::finished());
+    const BootRun run = boot(stick, Firmware::uefiSecureBoot, testCase.marker,
+                             QString("secure-boot-") + QFileInfo(testCase.image).baseName());
+    EXPECT_EQ(run.serial.contains("QUORVEL-BOOTED"), testCase.starts);
+  }
+}
+
+// The Windows writer's FAT32 stick, read by the firmware's FAT driver (it
+// finds the loader) and by GRUB's (it finds the stick by a file on it and
+// lists the files with their sizes).
+TEST(Boot, AWindowsStickIsReadByTheFirmwareAndItsLoader) {
+  LoopStick stick(256 * MiB);
+  ASSERT_TRUE(stick.isValid());
+  ASSERT_EQ(runWriter(std::make_shared<WindowsWriter>(), bootImage("boot-windows.iso"), stick.disk()).final(),
+            WriterEvent::finished());
+  const BootRun run = boot(stick, Firmware::uefi, "QUORVEL-END", "windows");
+  EXPECT_TRUE(run.serial.contains("QUORVEL-BOOTED windows"));
+  // The sizes GRUB read are the files' own on the stick, as mtools reads them.
+  QTemporaryDir copied;
+  for (const char* file : {"boot.wim", "install.wim"}) {
+    ASSERT_EQ(runTool("/usr/bin/mcopy", {"-i", stick.partition(), QString("::/sources/") + file, copied.path()}).code, 0);
+    const QByteArray size = QByteArray::number(QFileInfo(copied.filePath(file)).size());
+    EXPECT_TRUE(run.serial.contains(size + " ") && run.serial.contains(file))
+        << file << " of " << size.toStdString() << " bytes: " << run.serial.right(1500).toStdString();
+  }
+}

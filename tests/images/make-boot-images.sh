@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Builds images whose boot loaders say on the serial port that they started,
+# for the tests that boot a written stick in QEMU: GRUB made here (BIOS and
+# UEFI), and the Microsoft-signed shim chaining Debian's signed GRUB.
+# Usage: make-boot-images.sh OUTPUT_DIRECTORY
+set -euo pipefail
+
+out=$1
+rm -rf "$out"
+mkdir -p "$out"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+shim=/usr/lib/shim/shimx64.efi.signed                       # Microsoft-signed
+signed_grub=/usr/lib/grub/x86_64-efi-signed/grubx64.efi.signed
+
+# GRUB's words to the serial port only, then a power-off that ends QEMU.
+config() {  # MARKER [MORE COMMANDS]
+  printf 'insmod serial\nserial --unit=0 --speed=115200\nterminal_input serial\nterminal_output serial\n'
+  printf 'echo QUORVEL-BOOTED %s\n' "$1"
+  [[ $# -gt 1 ]] && printf '%s\n' "$2"
+  printf 'echo QUORVEL-END\nhalt\n'
+}
+standalone() {  # OUTPUT CONFIG_FILE
+  grub-mkstandalone -O x86_64-efi -o "$1" \
+    --modules="part_gpt part_msdos fat iso9660 udf search search_fs_file ls echo halt serial terminal" \
+    "boot/grub/grub.cfg=$2"
+}
+
+# A hybrid ISO as grub-mkrescue makes it: BIOS (El Torito and MBR) and UEFI.
+mkdir -p "$work/hybrid/boot/grub"
+config hybrid > "$work/hybrid/boot/grub/grub.cfg"
+grub-mkrescue -o "$out/boot-hybrid.iso" "$work/hybrid" >/dev/null 2>&1
+
+# A GPT disk image whose EFI system partition holds a standalone GRUB; and
+# the same compressed.
+config disk > "$work/disk.cfg"
+standalone "$work/disk.efi" "$work/disk.cfg"
+truncate -s 40M "$out/boot-gpt.img"
+printf 'label: gpt\nstart=2048, size=65536, type=U\ntype=L\n' | sfdisk -q "$out/boot-gpt.img"
+mkfs.fat -S 512 --offset 2048 -n ESP "$out/boot-gpt.img" $((65536 / 2)) >/dev/null 2>&1
+mmd -i "$out/boot-gpt.img@@$((2048 * 512))" ::EFI ::EFI/BOOT
+mcopy -i "$out/boot-gpt.img@@$((2048 * 512))" "$work/disk.efi" ::EFI/BOOT/BOOTX64.EFI
+xz -T2 -k -c "$out/boot-gpt.img" > "$out/boot-gpt.img.xz"
+
+# Secure Boot: shim as the loader, Debian's signed GRUB beside it, which
+# reads its configuration from the ISO's /boot/grub.
+mkdir -p "$work/shim/boot/grub" "$work/shim/EFI/BOOT"
+config shim > "$work/shim/boot/grub/grub.cfg"
+cp "$shim" "$work/shim/EFI/BOOT/BOOTX64.EFI"
+cp "$signed_grub" "$work/shim/EFI/BOOT/grubx64.efi"
+mkfs.fat -C "$work/shim/boot/efiboot.img" 8192 >/dev/null
+mmd -i "$work/shim/boot/efiboot.img" ::EFI ::EFI/BOOT
+mcopy -i "$work/shim/boot/efiboot.img" "$shim" ::EFI/BOOT/BOOTX64.EFI
+mcopy -i "$work/shim/boot/efiboot.img" "$signed_grub" ::EFI/BOOT/grubx64.efi
+xorriso -as mkisofs -quiet -o "$out/boot-shim.iso" -V SHIM -J -e boot/efiboot.img -no-emul-boot \
+  -isohybrid-gpt-basdat "$work/shim" 2>/dev/null
+
+# A Windows installer's layout whose UEFI loader is a standalone GRUB that
+# finds the stick by a file on it and lists what the FAT32 volume holds.
+windows_loader() {  # OUTPUT
+  config windows 'search --no-floppy --file --set=stick /sources/boot.wim
+echo stick=$stick
+ls -l ($stick)/sources/' > "$work/windows.cfg"
+  standalone "$1" "$work/windows.cfg"
+}
+mkdir -p "$work/windows/sources" "$work/windows/efi/boot" "$work/payload" "$work/pe"
+head -c 3000000 /dev/urandom > "$work/payload/data.bin"
+printf 'Windows PE\n' > "$work/pe/winpe.txt"
+wimlib-imagex capture "$work/payload" "$work/windows/sources/install.wim" "Windows" >/dev/null
+wimlib-imagex capture "$work/pe" "$work/windows/sources/boot.wim" "Microsoft Windows Setup" >/dev/null
+windows_loader "$work/windows/efi/boot/bootx64.efi"
+cp "$work/windows/efi/boot/bootx64.efi" "$out/windows-loader.efi"
+genisoimage -quiet -udf -allow-lowercase -relaxed-filenames -o "$out/boot-windows.iso" "$work/windows" 2>/dev/null
+
+echo "boot images built in $out"

@@ -1,0 +1,143 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "QemuBoot.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <cstring>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace quorvel::fakes {
+
+namespace {
+
+const QString ovmf = QStringLiteral("/usr/share/OVMF/");
+
+QByteArray fileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// One command to QEMU's human monitor on its socket; waits for it to be done.
+void monitorCommand(const QString& socketPath, const QByteArray& command) {
+  const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (socket < 0) return;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray path = QFile::encodeName(socketPath);
+  std::memcpy(address.sun_path, path.constData(), std::min<size_t>(path.size(), sizeof address.sun_path - 1));
+  if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    const QByteArray line = command + '\n';
+    (void)::write(socket, line.constData(), static_cast<size_t>(line.size()));
+    QThread::msleep(1000);  // the monitor answers with a prompt; the picture is written by then
+  }
+  ::close(socket);
+}
+
+struct Qemu {
+  QTemporaryDir folder;
+  QProcess process;
+
+  QString path(const char* name) const { return folder.filePath(QString::fromLatin1(name)); }
+
+  bool start(const QString& device, Firmware firmware) {
+    QStringList arguments{"-nodefaults", "-vga", "std", "-nic", "none", "-display", "none", "-m", "512",
+                          "-accel", "tcg", "-serial", "file:" + path("serial.log"),
+                          "-chardev", "file,id=firmware,path=" + path("firmware.log"),
+                          "-device", "isa-debugcon,iobase=0x402,chardev=firmware",
+                          "-monitor", "unix:" + path("monitor") + ",server,nowait",
+                          "-drive", "if=none,id=stick,format=raw,readonly=on,file=" + device,
+                          "-device", "qemu-xhci", "-device", "usb-storage,drive=stick"};
+    if (firmware == Firmware::bios) {
+      arguments << "-machine" << "pc";
+    } else {
+      const bool secure = firmware == Firmware::uefiSecureBoot;
+      const QString code = ovmf + (secure ? "OVMF_CODE_4M.ms.fd" : "OVMF_CODE_4M.fd");
+      // The variables are the machine's own to change: a copy each start.
+      if (!QFile::copy(ovmf + (secure ? "OVMF_VARS_4M.ms.fd" : "OVMF_VARS_4M.fd"), path("vars.fd"))) return false;
+      QFile::setPermissions(path("vars.fd"), QFile::ReadOwner | QFile::WriteOwner);
+      arguments << "-machine" << (secure ? "q35,smm=on" : "q35");
+      if (secure) arguments << "-global" << "driver=cfi.pflash01,property=secure,value=on";
+      arguments << "-drive" << "if=pflash,format=raw,readonly=on,file=" + code << "-drive"
+                << "if=pflash,format=raw,file=" + path("vars.fd");
+    }
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start("/usr/bin/qemu-system-x86_64", arguments);
+    return process.waitForStarted(10'000);
+  }
+
+  // Until `until` shows, QEMU ends or the time is up.
+  BootRun waitFor(const QByteArray& until, std::chrono::seconds limit) {
+    BootRun run;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+      run.serial = fileBytes(path("serial.log"));
+      run.firmware = fileBytes(path("firmware.log"));
+      run.seen = run.serial.contains(until) || run.firmware.contains(until);
+      if (run.seen || process.state() == QProcess::NotRunning ||
+          clock.elapsed() >= std::chrono::milliseconds(limit).count())
+        break;
+      process.waitForFinished(200);
+    }
+    run.seconds = static_cast<double>(clock.elapsed()) / 1000.0;
+    return run;
+  }
+
+  bool picture(const QString& png) {
+    if (process.state() != QProcess::Running) return false;
+    monitorCommand(path("monitor"), "screendump " + QFile::encodeName(path("screen.ppm")));
+    const QImage screen(path("screen.ppm"));
+    return !screen.isNull() && screen.save(png);
+  }
+
+  ~Qemu() {
+    process.kill();
+    process.waitForFinished(10'000);
+  }
+};
+
+}  // namespace
+
+const char* toText(Firmware firmware) {
+  switch (firmware) {
+    case Firmware::bios: return "SeaBIOS";
+    case Firmware::uefi: return "OVMF";
+    case Firmware::uefiSecureBoot: return "OVMF with Secure Boot";
+  }
+  return "";
+}
+
+BootRun bootStick(const QString& device, Firmware firmware, const QByteArray& until, std::chrono::seconds limit,
+                  const QString& keepIn, const QString& name) {
+  Qemu qemu;
+  if (!qemu.start(device, firmware)) return {};
+  BootRun run = qemu.waitFor(until, limit);
+  if (!run.seen) {
+    const QString kept = keepIn + u'/' + name;
+    QDir().mkpath(kept);
+    qemu.picture(kept + "/screen.png");
+    QFile::remove(kept + "/serial.log");
+    QFile::remove(kept + "/firmware.log");
+    QFile::copy(qemu.path("serial.log"), kept + "/serial.log");
+    QFile::copy(qemu.path("firmware.log"), kept + "/firmware.log");
+  }
+  return run;
+}
+
+bool screenOnceSeen(const QString& device, Firmware firmware, const QByteArray& until, std::chrono::seconds limit,
+                    const QString& picture) {
+  Qemu qemu;
+  return qemu.start(device, firmware) && qemu.waitFor(until, limit).seen && qemu.picture(picture);
+}
+
+}  // namespace quorvel::fakes

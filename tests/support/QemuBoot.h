@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+
+namespace quorvel::fakes {
+
+// The firmware a stick is started by: SeaBIOS, or OVMF without and with
+// Microsoft's Secure Boot keys enrolled.
+enum class Firmware { bios, uefi, uefiSecureBoot };
+
+const char* toText(Firmware firmware);
+
+// What the firmware and the stick's loader said while the stick started.
+struct BootRun {
+  QByteArray serial;    // the serial port: OVMF's console and the loader's words
+  QByteArray firmware;  // SeaBIOS's own log (its debug port)
+  bool seen = false;    // `until` appeared
+  double seconds = 0;
+};
+
+// Starts QEMU (software emulation) with `device` — a loop device's node or an
+// image file, read-only — as its only disk, a USB stick on an xHCI bus, and
+// waits until `until` appears on the serial port or in the firmware's log,
+// QEMU ends (the loader powers off), or `limit` passes. Where `until` didn't
+// appear, the serial log, the firmware's log and a picture of the screen are
+// kept under `keepIn`/NAME for a person to look at.
+BootRun bootStick(const QString& device, Firmware firmware, const QByteArray& until, std::chrono::seconds limit,
+                  const QString& keepIn, const QString& name);
+
+// A picture of the screen once `until` appears (for the README), as PNG.
+bool screenOnceSeen(const QString& device, Firmware firmware, const QByteArray& until, std::chrono::seconds limit,
+                    const QString& picture);
+
+}  // namespace quorvel::fakes
