@@ -12,7 +12,10 @@
 #include "QemuBoot.h"
 #include "WriterRun.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -114,4 +117,39 @@ TEST(Boot, AWindowsStickIsReadByTheFirmwareAndItsLoader) {
     EXPECT_TRUE(run.serial.contains(size + " ") && run.serial.contains(file))
         << file << " of " << size.toStdString() << " bytes: " << run.serial.right(1500).toStdString();
   }
+}
+
+// An install.wim over 4 GiB, split by the Windows writer: the firmware's
+// FAT driver and GRUB's read the parts Setup will look for.
+TEST(Boot, AStickWithASplitInstallWimIsRead) {
+  // Without the kernel's FAT driver the stick's volume is served by fusefat,
+  // which writes no file past 2 GiB; the parts are 3.8 GB.
+  QFile kernelFileSystems("/proc/filesystems");
+  if (!kernelFileSystems.open(QIODevice::ReadOnly) || !kernelFileSystems.readAll().contains("\tvfat\n"))
+    GTEST_SKIP() << "this kernel has no vfat driver, and fusefat writes no file over 2 GiB";
+  QTemporaryDir directory(QDir::homePath() + "/quorvel-boot-XXXXXX");  // /tmp may be a small tmpfs
+  const ToolOutput made = runTool(QUORVEL_SOURCE_DIR "/tests/images/make-big-windows.sh",
+                                  {directory.path(), bootImage("windows-loader.efi")});
+  ASSERT_EQ(made.code, 0) << made.text().toStdString();
+  LoopStick stick(8LL * 1024 * MiB);
+  ASSERT_TRUE(stick.isValid());
+  ASSERT_EQ(runWriter(std::make_shared<WindowsWriter>(), directory.filePath("big-windows.iso"), stick.disk()).final(),
+            WriterEvent::finished());
+  const BootRun run = boot(stick, Firmware::uefi, "QUORVEL-END", "windows-split");
+  EXPECT_TRUE(run.serial.contains("QUORVEL-BOOTED windows"));
+  // Each part's size as GRUB read it is its size on the stick.
+  const ToolOutput listed = runTool("/usr/bin/mdir", {"-i", stick.partition(), "::/sources"});
+  ASSERT_EQ(listed.code, 0) << listed.text().toStdString();
+  int parts = 0;
+  static const QRegularExpression partLine("^(\\S+)\\s+swm\\s+([\\d ]+?)\\s+\\d{4}-", QRegularExpression::CaseInsensitiveOption);
+  for (const QString& line : listed.text().split('\n')) {
+    const QRegularExpressionMatch part = partLine.match(line);
+    if (!part.hasMatch()) continue;
+    ++parts;
+    const QByteArray name = (part.captured(1) + ".swm").toLower().toUtf8();
+    const QByteArray size = part.captured(2).remove(' ').toUtf8();
+    EXPECT_TRUE(run.serial.contains(size + " ") && run.serial.contains(name))
+        << name.toStdString() << " of " << size.toStdString() << " bytes: " << run.serial.right(1500).toStdString();
+  }
+  EXPECT_EQ(parts, 2) << listed.text().toStdString();
 }

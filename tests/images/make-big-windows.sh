@@ -4,10 +4,13 @@
 # 4 GiB (three distinct 1400 MiB files, stored uncompressed), for the
 # splitting test and benchmark. The data is mostly zeros, so the WIM and the
 # image are kept sparse on disk.
-# Usage: make-big-windows.sh DIRECTORY  → DIRECTORY/big-windows.iso, DIRECTORY/install.wim
+# With LOADER, its efi/boot/bootx64.efi is LOADER and a small boot.wim lies
+# beside install.wim (for the tests that boot the stick).
+# Usage: make-big-windows.sh DIRECTORY [LOADER]  → DIRECTORY/big-windows.iso, DIRECTORY/install.wim
 set -euo pipefail
 
 out=$1
+loader=${2:-}
 mkdir -p "$out/payload" "$out/tree/sources"
 for part in 1 2 3; do
   truncate -s 1400M "$out/payload/disk$part.vhd"
@@ -18,6 +21,13 @@ rm -rf "$out/payload"
 fallocate --dig-holes "$out/install.wim"
 cp --sparse=always "$out/install.wim" "$out/tree/sources/install.wim"
 printf 'MZ setup\n' > "$out/tree/setup.exe"
+if [[ -n $loader ]]; then
+  mkdir -p "$out/tree/efi/boot" "$out/pe"
+  cp "$loader" "$out/tree/efi/boot/bootx64.efi"
+  printf 'Windows PE\n' > "$out/pe/winpe.txt"
+  wimlib-imagex capture "$out/pe" "$out/tree/sources/boot.wim" "Microsoft Windows Setup" >/dev/null
+  rm -rf "$out/pe"
+fi
 genisoimage -quiet -udf -allow-limited-size -allow-lowercase -relaxed-filenames \
   -o "$out/big-windows.iso" "$out/tree" 2>/dev/null
 rm -rf "$out/tree"

@@ -15,16 +15,18 @@ trap 'rm -rf "$work"' EXIT
 shim=/usr/lib/shim/shimx64.efi.signed                       # Microsoft-signed
 signed_grub=/usr/lib/grub/x86_64-efi-signed/grubx64.efi.signed
 
-# GRUB's words to the serial port only, then a power-off that ends QEMU.
+# GRUB's words to the serial port (and a PC's screen: UEFI copies its
+# console to the serial port already), then a power-off that ends QEMU.
 config() {  # MARKER [MORE COMMANDS]
-  printf 'insmod serial\nserial --unit=0 --speed=115200\nterminal_input serial\nterminal_output serial\n'
+  printf 'insmod serial\nserial --unit=0 --speed=115200\nterminal_input serial\n'
+  printf 'if [ "$grub_platform" = pc ]; then terminal_output serial console; else terminal_output serial; fi\n'
   printf 'echo QUORVEL-BOOTED %s\n' "$1"
-  [[ $# -gt 1 ]] && printf '%s\n' "$2"
-  printf 'echo QUORVEL-END\nhalt\n'
+  if [[ $# -gt 1 ]]; then printf '%s\n' "$2"; fi
+  printf 'echo QUORVEL-END\nsleep 5\nhalt\n'
 }
 standalone() {  # OUTPUT CONFIG_FILE
   grub-mkstandalone -O x86_64-efi -o "$1" \
-    --modules="part_gpt part_msdos fat iso9660 udf search search_fs_file ls echo halt serial terminal" \
+    --modules="part_gpt part_msdos fat iso9660 udf search search_fs_file ls echo halt sleep test serial terminal" \
     "boot/grub/grub.cfg=$2"
 }
 

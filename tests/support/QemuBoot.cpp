@@ -134,10 +134,4 @@ BootRun bootStick(const QString& device, Firmware firmware, const QByteArray& un
   return run;
 }
 
-bool screenOnceSeen(const QString& device, Firmware firmware, const QByteArray& until, std::chrono::seconds limit,
-                    const QString& picture) {
-  Qemu qemu;
-  return qemu.start(device, firmware) && qemu.waitFor(until, limit).seen && qemu.picture(picture);
-}
-
 }  // namespace quorvel::fakes

@@ -31,8 +31,4 @@ struct BootRun {
 BootRun bootStick(const QString& device, Firmware firmware, const QByteArray& until, std::chrono::seconds limit,
                   const QString& keepIn, const QString& name);
 
-// A picture of the screen once `until` appears (for the README), as PNG.
-bool screenOnceSeen(const QString& device, Firmware firmware, const QByteArray& until, std::chrono::seconds limit,
-                    const QString& picture);
-
 }  // namespace quorvel::fakes

@@ -225,6 +225,21 @@ QString zeroBothEnds(const QString& devicePath, qint64 bytes) {
   return error;
 }
 
+// A BIOS starts any disk whose first sector ends in 55 AA, and runs the
+// code before its table: zeros there run into whatever follows. `int 18h`
+// asks the firmware to try its next boot device instead, as a data disk's
+// boot code does.
+QString writeNoSystemBootCode(const QString& devicePath) {
+  static constexpr char code[] = {'\xCD', '\x18', '\xF4', '\xEB', '\xFD'};  // int 18h; then hlt, forever
+  const int device = ::open(QFile::encodeName(devicePath).constData(), O_WRONLY | O_CLOEXEC);
+  if (device < 0) return devicePath + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+  QString error;
+  if (::pwrite(device, code, sizeof code, 0) != static_cast<ssize_t>(sizeof code) || ::fsync(device) != 0)
+    error = QStringLiteral("writing the boot code: ") + QString::fromLocal8Bit(std::strerror(errno));
+  ::close(device);
+  return error;
+}
+
 EraseOutcome partitionFormatAndMount(const QString& devicePath, FileSystem fileSystem, const QString& name) {
   const bool fat = fileSystem == FileSystem::fat32;
   // Every signature libblkid knows, anywhere, then both ends outright.
@@ -237,6 +252,8 @@ EraseOutcome partitionFormatAndMount(const QString& devicePath, FileSystem fileS
                      {QStringLiteral("--quiet"), QStringLiteral("--wipe"), QStringLiteral("always"),
                       QStringLiteral("--wipe-partitions"), QStringLiteral("always"), devicePath},
                      fat ? "label: dos\nstart=2048, type=c\n" : "label: dos\nstart=2048, type=7\n");
+  if (!error.isEmpty()) return {{}, error};
+  error = writeNoSystemBootCode(devicePath);
   if (!error.isEmpty()) return {{}, error};
   const QString partition = partitionPath(devicePath, 1);
   const std::optional<Extent> table = firstTableEntry(devicePath);
