@@ -707,5 +707,13 @@
         <source>The zip is password-protected. Unpack the image first.</source>
         <translation>ملف zip محمي بكلمة مرور. فُكّ ضغط الصورة أولاً.</translation>
     </message>
+    <message>
+        <source>This stick is very slow: it writes only %@ a second. Writing an image on it will take a long time.</source>
+        <translation>هذه الذاكرة بطيئة جدًا: تكتب %@ فقط في الثانية. ستستغرق كتابة صورة عليها وقتًا طويلاً.</translation>
+    </message>
+    <message>
+        <source>The stick passed this test.</source>
+        <translation>اجتازت الذاكرة هذا الاختبار.</translation>
+    </message>
 </context>
 </TS>

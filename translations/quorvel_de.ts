@@ -691,5 +691,13 @@
         <source>The zip is password-protected. Unpack the image first.</source>
         <translation>Das ZIP-Archiv ist passwortgeschützt. Entpacken Sie das Abbild zuerst.</translation>
     </message>
+    <message>
+        <source>This stick is very slow: it writes only %@ a second. Writing an image on it will take a long time.</source>
+        <translation>Dieser Stick ist sehr langsam: Er schreibt nur %@ pro Sekunde. Ein Abbild darauf zu schreiben, dauert lange.</translation>
+    </message>
+    <message>
+        <source>The stick passed this test.</source>
+        <translation>Der Stick hat diesen Test bestanden.</translation>
+    </message>
 </context>
 </TS>

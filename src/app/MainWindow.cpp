@@ -255,6 +255,7 @@ void MainWindow::build(QWidget* content) {
   testAction_ = new QAction(L("Test USB Stick…"), this);
   connect(testAction_, &QAction::triggered, this, [this] {
     suspect.reset();  // from the menus: the selected stick
+    suspectRegion.reset();
     testPressed();
   });
   ui.diskPopup->setContextMenuPolicy(Qt::ActionsContextMenu);

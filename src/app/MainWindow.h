@@ -175,6 +175,8 @@ private:
   QAction* restoreAction_ = nullptr;
   QAction* testAction_ = nullptr;
   std::optional<UsbDisk> suspect;  // the stick a failed write blamed: offered a test
+  std::optional<StickRegion> suspectRegion;  // where on it the write failed, where it could tell
+  bool testFollowsWrite = false;             // the running test was offered by a failed write
   UsbDisk lastDisk;                // the running (or last) job's
   QTimer* refreshTimer = nullptr;
 

@@ -35,7 +35,10 @@ void MainWindow::testPressed() {
 }
 
 void MainWindow::startTesting(const UsbDisk& disk) {
-  startJob(Job::test, std::make_shared<StickTester>(), QUrl(), disk,
+  // Started on the stick a write blamed: where the write failed is probed hard.
+  testFollowsWrite = suspect && suspect->id == disk.id;
+  const std::optional<StickRegion> region = testFollowsWrite ? suspectRegion : std::nullopt;
+  startJob(Job::test, std::make_shared<StickTester>(region), QUrl(), disk,
            platform::consentAsksPassword() ? L("Waiting for your Mac password…") : L("Preparing the USB stick…"));
 }
 

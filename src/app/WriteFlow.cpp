@@ -201,6 +201,7 @@ void MainWindow::startJob(Job kind, std::shared_ptr<StickWriter> writer, const Q
                           const QString& opening) {
   job = kind;
   suspect.reset();
+  suspectRegion.reset();
   ui.testButton->hide();
   session = std::make_unique<WriteSession>(std::move(writer), [this](const WriterEvent& event, double phaseSeconds) {
     showWriterEvent(event, phaseSeconds);
@@ -239,8 +240,10 @@ void MainWindow::showWriterEvent(const WriterEvent& event, double phaseSeconds) 
       setStatus(event.message.isEmpty() ? L("Something went wrong. Nothing more was written.") : event.message,
                 StatusTone::failure);
       if (job == Job::write && session && session->stickSuspected()) {
-        // The stick failed: a test can say whether it is fake or failing.
+        // The stick failed: a test can say whether it is fake or failing,
+        // and looks hard where it failed.
         suspect = lastDisk;
+        suspectRegion = session->failedRegion();
         ui.testButton->show();
       }
       announce(job == Job::test ? L("USB stick tested") : L("Writing failed"));
@@ -259,7 +262,7 @@ void MainWindow::showWriterEvent(const WriterEvent& event, double phaseSeconds) 
       }
       setStatus(QStringLiteral("\u2713 ") +
                     (job == Job::restore ? L("Done! The USB stick is ready to use.")
-                     : job == Job::test  ? verdictText({}, 0)
+                     : job == Job::test  ? verdictText({}, 0, testFollowsWrite)
                                          : writtenText(publisherVerdict())),
                 StatusTone::success);
       announce(job == Job::test ? L("USB stick tested") : L("USB stick ready"));

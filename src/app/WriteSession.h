@@ -30,6 +30,7 @@ public:
   void stop();
   // After a failed end: the stick itself failed (see StickWriter).
   bool stickSuspected() const { return writer_->stickSuspected(); }
+  std::optional<StickRegion> failedRegion() const { return writer_->failedRegion(); }
   // After the end: the image file's SHA-256 as the writer read it, if it did.
   std::optional<QByteArray> fileSha256() const { return writer_->fileSha256(); }
 

@@ -52,14 +52,14 @@ int writeFully(int descriptor, const char* bytes, size_t length) {
 
 }  // namespace
 
-std::optional<QString> WindowsWriter::copy(const QString& source, const QString& destination, const Tick& tick,
+std::optional<JobFailure> WindowsWriter::copy(const QString& source, const QString& destination, const Tick& tick,
                                            QByteArray& digest) {
   const auto named = [](const QString& text, const QString& path) { return fill(text, {QFileInfo(path).fileName()}); };
   FileDescriptor input = openFile(source, O_RDONLY);
-  if (!input.isOpen()) return named(L("Can't read %@ from the ISO."), source);
+  if (!input.isOpen()) return JobFailure{named(L("Can't read %@ from the ISO."), source)};
   FileDescriptor output = openFile(destination, O_WRONLY | O_CREAT | O_TRUNC);
-  if (!output.isOpen()) return named(L("Can't write %@ to the USB stick."), destination);
-  if (isCancelled()) return stoppedIncompleteMessage();
+  if (!output.isOpen()) return JobFailure{named(L("Can't write %@ to the USB stick."), destination), true};
+  if (isCancelled()) return JobFailure{stoppedIncompleteMessage()};
 
   // Each block is hashed while the next one is read and written.
   HashStage hasher(*blocks);
@@ -68,32 +68,33 @@ std::optional<QString> WindowsWriter::copy(const QString& source, const QString&
     Block* block = blocks->take(1);
     const ssize_t count = readFully(input.get(), block->buffer.data(), static_cast<size_t>(blockSize));
     if (count <= 0) blocks->release(block);
-    if (count < 0) return L("Reading the ISO file failed.");
+    if (count < 0) return JobFailure{L("Reading the ISO file failed.")};
     if (count == 0) break;
     const int error = writeFully(output.get(), block->buffer.data(), static_cast<size_t>(count));
     block->count = count;
     hasher.push(block);
-    if (error) return writingFailedMessage(error);
+    if (error) return JobFailure{writingFailedMessage(error), true};
     done += count;
     tick(done);
-    if (isCancelled()) return stoppedIncompleteMessage();
+    if (isCancelled()) return JobFailure{stoppedIncompleteMessage()};
   }
   digest = hasher.finish();
-  if (const int error = output.close()) return writingFailedMessage(error);
+  if (const int error = output.close()) return JobFailure{writingFailedMessage(error), true};
   return std::nullopt;
 }
 
-std::optional<QString> WindowsWriter::checkFile(const QString& path, const QString& rel, qint64 size,
+std::optional<JobFailure> WindowsWriter::checkFile(const QString& path, const QString& rel, qint64 size,
                                                 const QByteArray& digest, const Tick& tick) {
-  const QString failed = checkFailedMessage(rel);
-  if (isCancelled()) return stoppedInCheckMessage();
+  const JobFailure failed{checkFailedMessage(rel), true};
+  const JobFailure stopped{stoppedInCheckMessage()};
+  if (isCancelled()) return stopped;
   FileDescriptor input(platform::openUncached(QFile::encodeName(path).constData()));
   if (!input.isOpen()) return failed;
 
   HashStage hasher(*blocks);
   qint64 done = 0;
   for (;;) {
-    if (isCancelled()) return stoppedInCheckMessage();
+    if (isCancelled()) return stopped;
     Block* block = blocks->take(1);
     // One whole aligned block a read, as uncached reads want; only the end
     // of the file comes back short.

@@ -29,10 +29,17 @@
 #include <thread>
 #include <vector>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace quorvel {
 
 namespace {
+
+// A cheap sum of a block, to find which one a failed check differs in (the
+// check itself is SHA-256's).
+quint32 blockSum(const char* bytes, qint64 count) {
+  return static_cast<quint32>(::crc32(0, reinterpret_cast<const Bytef*>(bytes), static_cast<uInt>(count)));
+}
 
 constexpr qint64 megabyte = 1024 * 1024;
 // 8 × 4 MiB, for both passes: enough to keep several writes or reads in
@@ -94,6 +101,9 @@ public:
   }
   // Once every block is written: the digest of what was read. The pool's
   // blocks are all free again then, for the check pass.
+  // Each block's CRC, in order: where a check that failed differs, to a block.
+  std::vector<quint32> blockSums;
+
   QByteArray digest() {
     reader.join();
     toWrite.close();
@@ -137,6 +147,7 @@ private:
       }
       // Uncached writes come in whole sectors; the tail is padded with zeros.
       std::memset(block->buffer.data() + count, 0, static_cast<size_t>(roundUpTo(count, sector) - count));
+      blockSums.push_back(blockSum(block->buffer.data(), count));
       hasher.push(block);
       toWrite.push(block);
       offset += count;
@@ -367,6 +378,7 @@ WriterEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& s
 
   // Write pass.
   QByteArray written;
+  std::vector<quint32> blockSums;
   qint64 length = 0;
   {
     WriteStages stages(pool, content, device.get(), capacity, sector, [this] { return isCancelled(); });
@@ -385,6 +397,7 @@ WriterEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& s
           return Event::failed(imageText(L("The ISO file is bigger than the USB stick."), L("The image is bigger than the USB stick.")));
         // Made read-only after the check (a switch slid, the kernel's flag set).
         if (failed->second.error == EROFS || failed->second.error == EPERM) return Event::failed(writeProtectedText());
+        failedRegion_ = StickRegion{failed->first, blockSize};
         return Event::failed(failureOnStick(
             disk, fill(L("Writing failed at %lld MB (%@). Try another USB port or stick."),
                        {QString::number(failed->first / megabyte),
@@ -396,6 +409,7 @@ WriterEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& s
     if (length == 0) return Event::failed(imageText(L("The ISO file is empty."), L("The image file is empty.")));
     ::fsync(device.get());
     written = stages.digest();
+    blockSums = std::move(stages.blockSums);
   }
   // Uncompressed, what was written is the file: its digest is the file's.
   if (content.compression() == Compression::none) fileSha256_ = written.toHex();
@@ -412,6 +426,7 @@ WriterEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& s
 
   // Check pass: the next blocks are read while the ones before them are hashed.
   QByteArray readBack;
+  std::optional<qint64> firstDifference;
   {
     HashStage hasher(pool);
     send(Event::progress(WritePhase::verify, 0, length));
@@ -419,8 +434,13 @@ WriterEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& s
     for (qint64 offset = 0; offset < length;) {
       if (isCancelled()) return Event::failed(stoppedInCheckMessage());
       Block* block = readers.at(offset);
-      if (block->count < 0)
+      if (block->count < 0) {
+        failedRegion_ = StickRegion{offset, blockSize};
         return Event::failed(failureOnStick(disk, fill(L("Reading back failed at %lld MB."), {QString::number(offset / megabyte)})));
+      }
+      const auto index = static_cast<size_t>(offset / blockSize);
+      if (!firstDifference && (index >= blockSums.size() || blockSum(block->buffer.data(), block->count) != blockSums[index]))
+        firstDifference = offset;
       offset += block->count;
       hasher.push(block);
       if (timer.due()) send(Event::progress(WritePhase::verify, hasher.hashedBytes(), length));
@@ -429,9 +449,11 @@ WriterEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& s
     if (timer.due()) send(Event::progress(WritePhase::verify, length, length));
   }
 
-  if (readBack != written)
+  if (readBack != written) {
+    if (firstDifference) failedRegion_ = StickRegion{*firstDifference, blockSize};
     return Event::failed(failureOnStick(
         disk, imageText(L("The check failed: what's on the USB stick is not the same as the ISO. The stick may be faulty."), L("The check failed: what's on the USB stick is not the same as the image. The stick may be faulty."))));
+  }
   device.close();
   runTool(diskTool, {QStringLiteral("eject"), disk.id});
   return Event::finished();

@@ -11,6 +11,7 @@
 #include "platform/RawDevice.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -53,12 +54,18 @@ QByteArray probeBlock(qint64 offset, const QString& disk, const QByteArray& nonc
   QByteArray header = QByteArray(magic) + '\0' + QByteArray::number(offset) + '\0' + disk.toUtf8() + '\0';
   header = header.leftJustified(headerSize - nonce.size(), '\0', true) + nonce;
   bytes.replace(0, header.size(), header);
-  // The rest from the header: a block copied to another place, or half
-  // written, doesn't pass for this one.
-  QByteArray stream = QCryptographicHash::hash(header, QCryptographicHash::Sha256);
-  for (qint64 at = headerSize; at < block; at += stream.size()) {
-    bytes.replace(at, std::min<qint64>(stream.size(), block - at), stream.left(block - at));
-    stream = QCryptographicHash::hash(stream, QCryptographicHash::Sha256);
+  // The rest drawn from the header's digest: a block copied to another
+  // place, or half written, doesn't pass for this one. A fast generator, as
+  // the test writes hundreds of megabytes of probes.
+  const QByteArray digest = QCryptographicHash::hash(header, QCryptographicHash::Sha256);
+  quint64 state = 0;
+  std::memcpy(&state, digest.constData(), sizeof state);
+  state |= 1;
+  for (qint64 at = headerSize; at + 8 <= block; at += 8) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    std::memcpy(bytes.data() + at, &state, sizeof state);
   }
   return bytes;
 }
@@ -72,15 +79,19 @@ std::optional<qint64> probeOffsetOf(const QByteArray& read, const QString& disk,
   return offset;
 }
 
-QString verdictText(const StickVerdict& verdict, qint64 claimedSize) {
+QString verdictText(const StickVerdict& verdict, qint64 claimedSize, bool afterFailedWrite) {
   switch (verdict.kind) {
     case StickVerdict::Kind::fake:
       return fill(L("This stick is fake: it holds only about %@ of the %@ it claims. Don't use it for anything."),
                   {formatBytes(verdict.realCapacity), formatBytes(claimedSize)});
     case StickVerdict::Kind::failing:
       return fill(L("This stick loses data at around %@. It's failing."), {formatBytes(verdict.failingAt)});
+    case StickVerdict::Kind::slow:
+      return fill(L("This stick is very slow: it writes only %@ a second. Writing an image on it will take a long time."),
+                  {formatBytes(verdict.writeSpeed)});
     case StickVerdict::Kind::passed: break;
   }
+  if (!afterFailedWrite) return L("The stick passed this test.");
   return L("The stick passed this test. Try writing again; if it fails again, try another USB port or cable.");
 }
 
@@ -91,53 +102,114 @@ WriterEvent StickTester::run(const QUrl&, const UsbDisk& disk, const Send& send)
   if (const auto* end = std::get_if<WriterEvent>(&opened)) return *end;
   FileDescriptor& device = *std::get<std::unique_ptr<FileDescriptor>>(opened);
   const qint64 block = std::max(blockSize, platform::logicalBlockSize(device.get()));
+  constexpr qint64 chunk = 1024 * 1024;  // the band's transfers
 
   QByteArray nonce(16, Qt::Uninitialized);
   QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(nonce.data()), nonce.size() / 4);
-  const std::vector<qint64> offsets = probeOffsets(disk.size, block);
-  const auto total = static_cast<qint64>(offsets.size());
-  AlignedBuffer buffer(block);
-  const auto writeProbe = [&](qint64 offset) {
-    const QByteArray bytes = probeBlock(offset, disk.id, nonce, block);
-    std::memcpy(buffer.data(), bytes.constData(), static_cast<size_t>(block));
-    return ::pwrite(device.get(), buffer.data(), static_cast<size_t>(block), offset) == block;
+  std::vector<qint64> offsets = probeOffsets(disk.size, block);
+  // Where a write's check failed: every block there, up to 16 MiB of them.
+  std::vector<qint64> dense;
+  if (suspect && suspect->offset >= 0 && suspect->offset < disk.size) {
+    const qint64 from = alignDown(suspect->offset, block);
+    const qint64 to = std::min(alignDown(disk.size, block), from + std::clamp(suspect->length, block, qint64{16} * chunk));
+    for (qint64 offset = from; offset < to; offset += block) dense.push_back(offset);
+    offsets.insert(offsets.end(), dense.begin(), dense.end());
+    std::sort(offsets.begin(), offsets.end());
+    offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+  }
+  const qint64 band = std::min(flushBytes, alignDown(disk.size / 2, chunk));
+  const qint64 sample = std::min(band, 32 * chunk);
+  const auto probes = static_cast<qint64>(offsets.size());
+
+  AlignedBuffer buffer(std::max(block, chunk));
+  const auto fillProbes = [&](qint64 offset, qint64 length) {
+    for (qint64 at = 0; at < length; at += block) {
+      const QByteArray bytes = probeBlock(offset + at, disk.id, nonce, block);
+      std::memcpy(buffer.data() + at, bytes.constData(), static_cast<size_t>(block));
+    }
   };
-  // The probe the block at `offset` reads back as; absent when it is none
-  // (old data, zeros, a torn block) or can't be read.
-  const auto readProbe = [&](qint64 offset) -> std::optional<qint64> {
-    if (::pread(device.get(), buffer.data(), static_cast<size_t>(block), offset) != block) return std::nullopt;
-    return probeOffsetOf(QByteArray(buffer.data(), block), disk.id, nonce);
+  const auto writeProbes = [&](qint64 offset, qint64 length) {
+    fillProbes(offset, length);
+    return ::pwrite(device.get(), buffer.data(), static_cast<size_t>(length), offset) == length;
   };
   std::optional<qint64> firstLoss;
   const auto lost = [&firstLoss](qint64 offset) { firstLoss = std::min(firstLoss.value_or(offset), offset); };
-
-  send(Event::progress(WritePhase::write, 0, total));
-  for (qint64 index = 0; index < total; ++index) {
-    if (isCancelled()) return Event::failed(stoppedIncompleteMessage());
-    const qint64 offset = offsets[static_cast<size_t>(index)];
-    if (!writeProbe(offset)) lost(offset);
-    send(Event::progress(WritePhase::write, index + 1, total));
-  }
-  ::fdatasync(device.get());
-
   // offset → the probe it reads back as, when that is another one.
   std::vector<std::pair<qint64, qint64>> aliased;
-  send(Event::progress(WritePhase::verify, 0, total));
-  for (qint64 index = 0; index < total; ++index) {
+  // Reads `length` bytes at `offset` and judges each block: its own probe, another's, or none.
+  const auto readProbes = [&](qint64 offset, qint64 length) {
+    if (::pread(device.get(), buffer.data(), static_cast<size_t>(length), offset) != length) {
+      lost(offset);
+      return;
+    }
+    for (qint64 at = 0; at < length; at += block) {
+      const auto found = probeOffsetOf(QByteArray(buffer.data() + at, block), disk.id, nonce);
+      if (!found) lost(offset + at);
+      else if (*found != offset + at) aliased.emplace_back(offset + at, *found);
+    }
+  };
+
+  const qint64 writeTotal = probes * block + band;
+  qint64 done = 0;
+  ProgressTimer timer;
+  send(Event::progress(WritePhase::write, 0, writeTotal));
+  for (const qint64 offset : offsets) {
+    if (isCancelled()) return Event::failed(stoppedIncompleteMessage());
+    if (!writeProbes(offset, block)) lost(offset);
+    done += block;
+    if (timer.due()) send(Event::progress(WritePhase::write, done, writeTotal));
+  }
+  // The band: probes too, so that on a counterfeit whatever it overwrites
+  // reads back as a probe of another place.
+  QElapsedTimer clock;
+  clock.start();
+  for (qint64 offset = 0; offset < band; offset += chunk) {
+    if (isCancelled()) return Event::failed(stoppedIncompleteMessage());
+    if (!writeProbes(offset, chunk)) lost(offset);
+    done += chunk;
+    if (timer.due()) send(Event::progress(WritePhase::write, done, writeTotal));
+  }
+  ::fdatasync(device.get());
+  const qint64 writeSpeed = band > 0 ? band * 1000 / std::max<qint64>(clock.elapsed(), 1) : 0;
+
+  const qint64 readTotal = sample + probes * block + static_cast<qint64>(dense.size()) * block;
+  done = 0;
+  send(Event::progress(WritePhase::verify, 0, readTotal));
+  clock.restart();
+  for (qint64 offset = 0; offset < sample; offset += chunk) {
     if (isCancelled()) return Event::failed(stoppedInCheckMessage());
-    const qint64 offset = offsets[static_cast<size_t>(index)];
-    const auto found = readProbe(offset);
-    if (!found) lost(offset);
-    else if (*found != offset) aliased.emplace_back(offset, *found);
-    send(Event::progress(WritePhase::verify, index + 1, total));
+    readProbes(offset, chunk);
+    done += chunk;
+    if (timer.due()) send(Event::progress(WritePhase::verify, done, readTotal));
+  }
+  const qint64 readSpeed = sample > 0 ? sample * 1000 / std::max<qint64>(clock.elapsed(), 1) : 0;
+  for (const qint64 offset : offsets) {
+    if (isCancelled()) return Event::failed(stoppedInCheckMessage());
+    readProbes(offset, block);
+    done += block;
+    if (timer.due()) send(Event::progress(WritePhase::verify, done, readTotal));
+  }
+  // The suspect stretch once more: a bad spot that lasts fails twice.
+  if (!dense.empty() && aliased.empty()) {
+    for (const qint64 offset : dense) {
+      if (!writeProbes(offset, block)) lost(offset);
+    }
+    ::fdatasync(device.get());
+    for (const qint64 offset : dense) {
+      if (isCancelled()) return Event::failed(stoppedInCheckMessage());
+      readProbes(offset, block);
+      done += block;
+      if (timer.due()) send(Event::progress(WritePhase::verify, done, readTotal));
+    }
   }
 
   // Between the last sound probe and the first lost one: where the loss
   // begins, to a block, with probes written and read one at a time.
   const auto probeHolds = [&](qint64 offset) {
-    if (!writeProbe(offset)) return false;
+    if (!writeProbes(offset, block)) return false;
     ::fdatasync(device.get());
-    return readProbe(offset) == offset;
+    if (::pread(device.get(), buffer.data(), static_cast<size_t>(block), offset) != block) return false;
+    return probeOffsetOf(QByteArray(buffer.data(), block), disk.id, nonce) == offset;
   };
   if (aliased.empty() && firstLoss) {
     const auto first = std::lower_bound(offsets.begin(), offsets.end(), *firstLoss);
@@ -160,14 +232,22 @@ WriterEvent StickTester::run(const QUrl&, const UsbDisk& disk, const Send& send)
     verdict = {StickVerdict::Kind::fake, capacity, 0};
   } else if (firstLoss) {
     verdict = {StickVerdict::Kind::failing, 0, *firstLoss};
+  } else if (writeSpeed > 0 && writeSpeed < slowSpeed) {
+    verdict.kind = StickVerdict::Kind::slow;
   }
-  log(QStringLiteral("%1 probes of %2 bytes over %3 bytes: %4 read back as others, first loss at %5; capacity %6")
-          .arg(total)
+  verdict.writeSpeed = writeSpeed;
+  verdict.readSpeed = readSpeed;
+  log(QStringLiteral("%1 probes of %2 bytes over %3 bytes, %4 bytes written between them and their reading: %5 read back as "
+                     "others, first loss at %6; capacity %7; %8 bytes/s written, %9 bytes/s read")
+          .arg(probes)
           .arg(block)
           .arg(disk.size)
+          .arg(band)
           .arg(aliased.size())
           .arg(firstLoss ? QString::number(*firstLoss) : QStringLiteral("none"))
-          .arg(verdict.realCapacity));
+          .arg(verdict.realCapacity)
+          .arg(writeSpeed)
+          .arg(readSpeed));
   device.close();
   if (verdict.kind == StickVerdict::Kind::passed) return Event::finished();
   return Event::failed(failureOnStick(disk, verdictText(verdict, disk.size)));

@@ -14,10 +14,12 @@ namespace quorvel {
 // names its own offset, the disk and this run) at places spread over the
 // whole claimed size, then reading each back uncached.
 struct StickVerdict {
-  enum class Kind { passed, fake, failing };
+  enum class Kind { passed, fake, failing, slow };
   Kind kind = Kind::passed;
   qint64 realCapacity = 0;  // fake: about what it really holds
   qint64 failingAt = 0;     // failing: the first place that lost data
+  qint64 writeSpeed = 0;    // bytes a second, measured while flushing its cache (0: not measured)
+  qint64 readSpeed = 0;
 
   friend bool operator==(const StickVerdict&, const StickVerdict&) = default;
 };
@@ -34,8 +36,9 @@ QByteArray probeBlock(qint64 offset, const QString& disk, const QByteArray& nonc
 // Which probe a block read back is: its offset, when it is one of this run's.
 std::optional<qint64> probeOffsetOf(const QByteArray& read, const QString& disk, const QByteArray& nonce);
 
-// The verdict in the user's words.
-QString verdictText(const StickVerdict& verdict, qint64 claimedSize);
+// The verdict in the user's words; a stick that passed after a failed write
+// is worth another try.
+QString verdictText(const StickVerdict& verdict, qint64 claimedSize, bool afterFailedWrite = false);
 
 // Tests a stick through the same consent and privileged open as the raw
 // writer. Its final event: `finished` when the stick passed, else `failed`
@@ -44,10 +47,22 @@ QString verdictText(const StickVerdict& verdict, qint64 claimedSize);
 class StickTester : public StickWriter {
 public:
   static constexpr qint64 blockSize = 4096;
+  // Written between the probes and their reading back: more than the cache
+  // of any stick holds (counterfeits keep megabytes to a few hundred), so
+  // the probes are read from its memory, not its cache. Half the claimed
+  // size at most.
+  static constexpr qint64 flushBytes = 512LL * 1024 * 1024;
+  // Slower than this is far below what USB 2 carries: said in the verdict.
+  static constexpr qint64 slowSpeed = 2'000'000;
+
+  explicit StickTester(std::optional<StickRegion> suspect = std::nullopt) : suspect(suspect) {}
 
 protected:
   WriterEvent run(const QUrl& image, const UsbDisk& disk, const Send& send) override;
   QString logPrefix() const override { return QStringLiteral("stick test "); }
+
+private:
+  std::optional<StickRegion> suspect;
 };
 
 }  // namespace quorvel

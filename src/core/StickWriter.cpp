@@ -132,8 +132,8 @@ QString StickWriter::writingFailedMessage(int error) {
 QString StickWriter::failureOnStick(const UsbDisk& disk, const QString& message) const {
   if (isCancelled()) return message;
   if (!Disks::plist({QStringLiteral("info"), QStringLiteral("-plist"), disk.id})) return L("The USB stick was removed.");
-  // The image failing to read blames the image, not the stick.
-  if (message != L("Reading the ISO file failed.")) stickSuspected_ = true;
+  // Called only for what the stick did: a transfer it refused or a check it failed.
+  stickSuspected_ = true;
   return message;
 }
 

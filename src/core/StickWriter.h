@@ -15,6 +15,25 @@
 
 namespace quorvel {
 
+// What ended a step of a job: the user's words, and whether the stick itself
+// is to blame (a transfer it refused, a check it failed) rather than the
+// image, a tool or a stop.
+struct JobFailure {
+  QString message;
+  bool onStick = false;
+
+  friend bool operator==(const JobFailure&, const JobFailure&) = default;
+};
+
+// A stretch of the stick where a write's check found other bytes, or a
+// transfer failed: what a stick test probes densely, twice.
+struct StickRegion {
+  qint64 offset = 0;
+  qint64 length = 0;
+
+  friend bool operator==(const StickRegion&, const StickRegion&) = default;
+};
+
 // The parts of a write job, in the order they run (a raw write has no erase).
 enum class WritePhase { erase, write, verify };
 
@@ -83,6 +102,8 @@ public:
   // Whether the job ended on a failure of the stick itself (a write it
   // refused, a check it failed) while still plugged in: a stick test may say why.
   bool stickSuspected() const { return stickSuspected_; }
+  // Where on the stick it failed, where the job can tell. Read after the final event.
+  std::optional<StickRegion> failedRegion() const { return failedRegion_; }
 
   // A digest the publisher gave (or the user pasted), set before the start:
   // a writer that reads the image's bytes checks them against it as it
@@ -102,6 +123,7 @@ protected:
   mutable std::mutex lock;
   bool cancelFlag = false;
   mutable std::atomic<bool> stickSuspected_{false};
+  std::optional<StickRegion> failedRegion_;  // set by the job before its final event
 };
 
 // Timed progress: at most one event per quarter second, the first always.

@@ -83,27 +83,29 @@ std::optional<int> WindowsWriter::runWimlib(const QString& tool, const QStringLi
   return status;
 }
 
-std::optional<QString> WindowsWriter::split(const QString& source, const QString& destination, qint64 size,
-                                            const Tick& tick) {
+// The splitter's failures are the tool's: it can't tell the stick's part
+// from its own, so none offers a stick test.
+std::optional<JobFailure> WindowsWriter::split(const QString& source, const QString& destination, qint64 size,
+                                               const Tick& tick) {
   const auto tool = wimlib();
-  if (!tool) return wimlibMissingMessage();
+  if (!tool) return JobFailure{wimlibMissingMessage()};
   QString output;
   const auto status =
       runWimlib(*tool, {QStringLiteral("split"), source, destination, QStringLiteral("3800")}, size, tick, output);
-  if (!status) return QStringLiteral("wimlib-imagex didn't start");
-  if (isCancelled()) return stoppedIncompleteMessage();
+  if (!status) return JobFailure{QStringLiteral("wimlib-imagex didn't start")};
+  if (isCancelled()) return JobFailure{stoppedIncompleteMessage()};
   if (*status != 0) {
     log(QStringLiteral("wimlib split ") + QString::number(*status) + QStringLiteral(": ") + output.right(500));
-    return L("Splitting the big Windows file failed.");
+    return JobFailure{L("Splitting the big Windows file failed.")};
   }
   return std::nullopt;
 }
 
-std::optional<QString> WindowsWriter::checkParts(const QString& firstPart, const QString& rel, qint64 size,
-                                                 const Tick& tick) {
-  if (isCancelled()) return stoppedInCheckMessage();
+std::optional<JobFailure> WindowsWriter::checkParts(const QString& firstPart, const QString& rel, qint64 size,
+                                                    const Tick& tick) {
+  if (isCancelled()) return JobFailure{stoppedInCheckMessage()};
   const auto tool = wimlib();
-  if (!tool) return wimlibMissingMessage();
+  if (!tool) return JobFailure{wimlibMissingMessage()};
   // The parts as the splitter names them: install.swm, install2.swm, …
   const QFileInfo first(firstPart);
   const QRegularExpression partName(QStringLiteral("^") + QRegularExpression::escape(first.completeBaseName()) +
@@ -120,11 +122,11 @@ std::optional<QString> WindowsWriter::checkParts(const QString& firstPart, const
 
   QString output;
   const auto status = runWimlib(*tool, arguments, size, tick, output);
-  if (!status) return QStringLiteral("wimlib-imagex didn't start");
-  if (isCancelled()) return stoppedInCheckMessage();
+  if (!status) return JobFailure{QStringLiteral("wimlib-imagex didn't start")};
+  if (isCancelled()) return JobFailure{stoppedInCheckMessage()};
   if (*status != 0) {
     log(QStringLiteral("wimlib verify ") + QString::number(*status) + QStringLiteral(": ") + output.right(500));
-    return checkFailedMessage(rel);
+    return JobFailure{checkFailedMessage(rel), true};
   }
   return std::nullopt;
 }

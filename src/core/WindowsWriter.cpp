@@ -182,7 +182,7 @@ WriterEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const 
     const auto failure = file.size <= fat32Limit
                              ? copy(source, destination, writeTick, digest)
                              : split(source, splitDestination(destination), file.size, writeTick);
-    if (failure) return Event::failed(failureOnStick(disk, *failure));
+    if (failure) return Event::failed(failure->onStick ? failureOnStick(disk, failure->message) : failure->message);
     digests.append(digest);
     written.completeFile(file.size);
   }
@@ -218,7 +218,7 @@ WriterEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const 
         file.size <= fat32Limit
             ? checkFile(onStick, file.rel, file.size, digests[index], checkTick)
             : checkParts(splitDestination(onStick), splitDestination(file.rel), file.size, checkTick);
-    if (failure) return Event::failed(failureOnStick(disk, *failure));
+    if (failure) return Event::failed(failure->onStick ? failureOnStick(disk, failure->message) : failure->message);
     checked.completeFile(file.size);
   }
 

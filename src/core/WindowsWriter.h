@@ -56,14 +56,14 @@ private:
 
   // Each step answers absent on success, else the message for the user.
   // `copy` leaves the SHA-256 of what it wrote in `digest`.
-  std::optional<QString> copy(const QString& source, const QString& destination, const Tick& tick, QByteArray& digest);
-  std::optional<QString> split(const QString& source, const QString& destination, qint64 size, const Tick& tick);
+  std::optional<JobFailure> copy(const QString& source, const QString& destination, const Tick& tick, QByteArray& digest);
+  std::optional<JobFailure> split(const QString& source, const QString& destination, qint64 size, const Tick& tick);
   // Reads `path` back past the system's cache and compares it with `digest`;
   // `rel` names it in the message.
-  std::optional<QString> checkFile(const QString& path, const QString& rel, qint64 size, const QByteArray& digest,
+  std::optional<JobFailure> checkFile(const QString& path, const QString& rel, qint64 size, const QByteArray& digest,
                                    const Tick& tick);
   // Has the splitter verify the parts that start with `firstPart`.
-  std::optional<QString> checkParts(const QString& firstPart, const QString& rel, qint64 size, const Tick& tick);
+  std::optional<JobFailure> checkParts(const QString& firstPart, const QString& rel, qint64 size, const Tick& tick);
 
   // Runs the splitter with `arguments` until it ends, ticking `size` × the
   // last percentage of each chunk it prints; its exit status (absent when it

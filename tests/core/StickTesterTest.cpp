@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/StickTester.h"
 #include "core/ByteCount.h"
+#include "core/RawWriter.h"
 
 #include "FakeAuthopen.h"
 #include "FakeDiskTool.h"
 #include "FaultStick.h"
+#include "TestFiles.h"
 #include "WriterRun.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -38,39 +42,79 @@ TEST(StickTester, ProbesCoverBothEndsAndEveryPowerOfTwo) {
   EXPECT_EQ(probeOffsetOf(QByteArray(4096, '\0'), "disk7", nonce), std::nullopt);
 }
 
-// Fault sticks of 256 MiB claimed, each judged as the user reads it.
-TEST(StickTester, TellsFakeFailingAndSoundSticks) {
-  const qint64 size = 256 * MiB;
+// Fault sticks, each judged as the user reads it.
+TEST(StickTester, TellsFakeFailingSlowAndSoundSticks) {
+  const auto n = [](qint64 value) { return QString::number(value); };
+  using Kind = StickVerdict::Kind;
   const struct {
     const char* what;
+    qint64 size;
     QStringList options;
     StickVerdict expected;
+    std::optional<StickRegion> suspect = std::nullopt;
   } sticks[] = {
-      {"honest", {}, {}},
-      {"counterfeit holding 64 MiB", {"--capacity", QString::number(64 * MiB)}, {StickVerdict::Kind::fake, 64 * MiB, 0}},
-      {"counterfeit holding 100 MiB", {"--capacity", QString::number(100 * MiB)}, {StickVerdict::Kind::fake, 100 * MiB, 0}},
-      {"dropping writes from 100 MiB", {"--drop-writes-from", QString::number(100 * MiB)}, {StickVerdict::Kind::failing, 0, 100 * MiB}},
+      {"honest", 256 * MiB, {}, {}},
+      {"counterfeit holding 64 MiB", 256 * MiB, {"--capacity", n(64 * MiB)}, {Kind::fake, 64 * MiB}},
+      {"counterfeit holding 100 MiB", 256 * MiB, {"--capacity", n(100 * MiB)}, {Kind::fake, 100 * MiB}},
+      {"dropping writes from 100 MiB", 256 * MiB, {"--drop-writes-from", n(100 * MiB)}, {Kind::failing, 0, 100 * MiB}},
       // A fault stick fails one place only: where a probe lands.
-      {"a read error at 128 MiB", {"--fail-read-at", QString::number(128 * MiB)}, {StickVerdict::Kind::failing, 0, 128 * MiB}},
-      {"a write error at 64 MiB", {"--fail-write-at", QString::number(64 * MiB)}, {StickVerdict::Kind::failing, 0, 64 * MiB}},
+      {"a read error at 128 MiB", 256 * MiB, {"--fail-read-at", n(128 * MiB)}, {Kind::failing, 0, 128 * MiB}},
+      {"a write error at 64 MiB", 256 * MiB, {"--fail-write-at", n(64 * MiB)}, {Kind::failing, 0, 64 * MiB}},
+      // Counterfeits that serve their latest writes from a cache.
+      {"counterfeit with a 1 MiB cache", 1024 * MiB, {"--capacity", n(256 * MiB), "--cache", n(1 * MiB)}, {Kind::fake, 256 * MiB}},
+      {"counterfeit with a 64 MiB cache", 1024 * MiB, {"--capacity", n(256 * MiB), "--cache", n(64 * MiB)}, {Kind::fake, 256 * MiB}},
+      {"counterfeit with a 256 MiB cache", 1024 * MiB, {"--capacity", n(256 * MiB), "--cache", n(256 * MiB)}, {Kind::fake, 256 * MiB}},
+      {"honest, with a cache", 256 * MiB, {"--cache", n(64 * MiB)}, {}},
+      // A lasting bad spot where the write's check failed: between the spread probes, found there.
+      {"bad reads at 150 MiB", 256 * MiB, {"--corrupt-reads-from", n(150 * MiB + 4096 * 3), "--corrupt-reads-bytes", n(64 * 1024)},
+       {Kind::failing, 0, 150 * MiB + 4096 * 3}, StickRegion{150 * MiB, 4 * MiB}},
+      {"slow", 16 * MiB, {"--bytes-per-second", n(1'500'000)}, {Kind::slow}},
   };
   FakeAuthopen authopen;
   FakeDiskTool tool;
-  tool.answer({"info", "-plist", "disk7"}, xmlPlist(externalDiskInfo(size)));
   tool.answer({"unmountDisk", "disk7"}, "Unmount of all volumes on disk7 was successful\n");
-  const UsbDisk disk{.id = "disk7", .name = "Stick", .size = size, .bus = "USB"};
   for (const auto& stick : sticks) {
     SCOPED_TRACE(stick.what);
-    FaultStick device(size, stick.options);
+    tool.answer({"info", "-plist", "disk7"}, xmlPlist(externalDiskInfo(stick.size)));
+    const UsbDisk disk{.id = "disk7", .name = "Stick", .size = stick.size, .bus = "USB"};
+    FaultStick device(stick.size, stick.options);
     ASSERT_TRUE(device.isValid());
     authopen.openFile(device.path());
-    const WriterRun run = runWriter(std::make_shared<StickTester>(), {}, disk);
-    EXPECT_EQ(run.final(), stick.expected.kind == StickVerdict::Kind::passed
-                               ? WriterEvent::finished()
-                               : WriterEvent::failed(verdictText(stick.expected, size)));
+    const WriterRun run = runWriter(std::make_shared<StickTester>(stick.suspect), {}, disk);
+    if (stick.expected.kind == Kind::passed) {
+      EXPECT_EQ(run.final(), WriterEvent::finished());
+    } else if (stick.expected.kind == Kind::slow) {
+      EXPECT_EQ(run.final().kind, WriterEvent::Kind::failed);
+      EXPECT_TRUE(run.final().message.startsWith("This stick is very slow: it writes only ")) << run.final().message.toStdString();
+    } else {
+      EXPECT_EQ(run.final(), WriterEvent::failed(verdictText(stick.expected, stick.size)));
+    }
   }
   EXPECT_EQ(verdictText({StickVerdict::Kind::fake, 7'800'000'000, 0}, 64'000'000'000),
             QString("This stick is fake: it holds only about 7.8 GB of the 64 GB it claims. Don't use it for anything."));
   EXPECT_EQ(verdictText({StickVerdict::Kind::failing, 0, 2'100'000'000}, 64'000'000'000),
             QString("This stick loses data at around 2.1 GB. It's failing."));
+}
+
+// A lasting bad spot between the spread probes: the write's check fails
+// there, names the block, and the test offered next finds the spot.
+TEST(StickTester, FindsTheBadSpotAWritesCheckFailedOn) {
+  const qint64 size = 256 * MiB;
+  const qint64 bad = 150 * MiB + 3 * 4096;
+  FakeAuthopen authopen;
+  FakeDiskTool tool;
+  tool.answer({"info", "-plist", "disk7"}, xmlPlist(externalDiskInfo(size)));
+  tool.answer({"unmountDisk", "disk7"}, "Unmount of all volumes on disk7 was successful\n");
+  const UsbDisk disk{.id = "disk7", .name = "Stick", .size = size, .bus = "USB"};
+  FaultStick device(size, {"--corrupt-reads-from", QString::number(bad), "--corrupt-reads-bytes", "65536"});
+  ASSERT_TRUE(device.isValid());
+  authopen.openFile(device.path());
+  QTemporaryDir directory;
+  const auto writer = std::make_shared<RawWriter>();
+  ASSERT_EQ(runWriter(writer, randomImage(directory, "disk.iso", 160 * MiB), disk).final().kind, WriterEvent::Kind::failed);
+  const std::optional<StickRegion> region = writer->failedRegion();
+  ASSERT_TRUE(region);
+  EXPECT_EQ(region->offset, 148 * MiB);  // the 4 MiB block that holds it
+  const WriterRun test = runWriter(std::make_shared<StickTester>(region), {}, disk);
+  EXPECT_EQ(test.final(), WriterEvent::failed(verdictText({StickVerdict::Kind::failing, 0, bad}, size)));
 }

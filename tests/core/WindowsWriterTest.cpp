@@ -30,23 +30,34 @@ namespace quorvel {
 
 // The tests' way to the writer's single steps.
 struct WindowsWriterSteps {
+  static std::optional<QString> words(const std::optional<JobFailure>& failure) {
+    return failure ? std::optional(failure->message) : std::nullopt;
+  }
+  static std::optional<JobFailure> copyFailure(WindowsWriter& writer, const QString& source, const QString& destination) {
+    QByteArray digest;
+    return writer.copy(source, destination, [](qint64) {}, digest);
+  }
   static std::optional<QString> copy(WindowsWriter& writer, const QString& source, const QString& destination,
                                      const WindowsWriter::Tick& tick) {
     QByteArray digest;
-    return writer.copy(source, destination, tick, digest);
+    return words(writer.copy(source, destination, tick, digest));
   }
   static std::optional<QString> copyKeepingDigest(WindowsWriter& writer, const QString& source,
                                                   const QString& destination, const WindowsWriter::Tick& tick,
                                                   QByteArray& digest) {
-    return writer.copy(source, destination, tick, digest);
+    return words(writer.copy(source, destination, tick, digest));
   }
   static std::optional<QString> checkFile(WindowsWriter& writer, const QString& path, qint64 size,
                                           const QByteArray& digest, const WindowsWriter::Tick& tick) {
-    return writer.checkFile(path, QFileInfo(path).fileName(), size, digest, tick);
+    return words(writer.checkFile(path, QFileInfo(path).fileName(), size, digest, tick));
+  }
+  static std::optional<JobFailure> splitFailure(WindowsWriter& writer, const QString& source, const QString& destination,
+                                                qint64 size) {
+    return writer.split(source, destination, size, [](qint64) {});
   }
   static std::optional<QString> split(WindowsWriter& writer, const QString& source, const QString& destination,
                                       qint64 size, const WindowsWriter::Tick& tick) {
-    return writer.split(source, destination, size, tick);
+    return words(writer.split(source, destination, size, tick));
   }
 };
 
@@ -451,6 +462,10 @@ TEST_F(WindowsWriterTest, CopyFailuresNameWhatFailed) {
             "Reading the ISO file failed.");
   EXPECT_EQ(WindowsWriterSteps::copy(steps, image() + "/setup.exe", "/dev/full", noTick),
             StickWriter::writingFailedMessage(ENOSPC));
+  // Only what the stick did blames the stick (and offers a stick test).
+  EXPECT_FALSE(WindowsWriterSteps::copyFailure(steps, image() + "/missing.dll", volume() + "/missing.dll")->onStick);
+  EXPECT_FALSE(WindowsWriterSteps::copyFailure(steps, image() + "/folder", volume() + "/folder")->onStick);
+  EXPECT_TRUE(WindowsWriterSteps::copyFailure(steps, image() + "/setup.exe", "/dev/full")->onStick);
 }
 
 TEST_F(WindowsWriterTest, AStopDuringACopyEndsAfterTheCurrentBlock) {
@@ -547,6 +562,7 @@ TEST_F(WindowsWriterTest, SplitterFailuresAndTheLastFiveHundredCharacters) {
 
   withSplitter(R"(printf 'x%.0s' {1..100}; printf 'y%.0s' {1..499}; printf 'z'; exit 1)");
   EXPECT_EQ(WindowsWriterSteps::split(steps, "/a.wim", "/a.swm", 1, noTick), "Splitting the big Windows file failed.");
+  EXPECT_FALSE(WindowsWriterSteps::splitFailure(steps, "/a.wim", "/a.swm", 1)->onStick) << "the tool's, not the stick's";
   EXPECT_TRUE(logLines().last().endsWith("] wimlib split 1: " + QString(499, 'y') + 'z')) << logLines().last().toStdString();
 }
 

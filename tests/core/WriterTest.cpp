@@ -356,16 +356,18 @@ TEST_F(WriterTest, DeviceFaultsEndWithTheirMessagesAndNoEject) {
   const struct {
     QStringList faults;
     QStringList messages;  // any one of them
+    std::optional<qint64> region;  // the block the job names as where the stick failed
   } cases[] = {
-      {{"--fail-write-at", QString::number(eight)}, {writeFailed("8", EIO)}},
-      {{"--short-write-at", QString::number(eight + 4096)}, {writeFailed("8", EIO)}},
+      {{"--fail-write-at", QString::number(eight)}, {writeFailed("8", EIO)}, eight},
+      {{"--short-write-at", QString::number(eight + 4096)}, {writeFailed("8", EIO)}, eight},
       // Pulled once 8 MiB arrived: with writes in flight, the blocks that
       // arrive after that need not be the third and fourth of the image.
       {{"--vanish-after", QString::number(eight)},
-       {writeFailed("8", ENODEV), writeFailed("4", ENODEV), writeFailed("0", ENODEV)}},
-      {{"--fail-read-at", QString::number(eight + 100)}, {fill(L("Reading back failed at %lld MB."), {"8"})}},
-      {{"--corrupt-read-at", QString::number(eight + 12345)}, {checkFailed}},
-      {{"--capacity", QString::number(eight)}, {checkFailed}},  // a counterfeit: claims 32 MiB, holds 8
+       {writeFailed("8", ENODEV), writeFailed("4", ENODEV), writeFailed("0", ENODEV)}, std::nullopt},
+      {{"--fail-read-at", QString::number(eight + 100)}, {fill(L("Reading back failed at %lld MB."), {"8"})}, eight},
+      {{"--corrupt-read-at", QString::number(eight + 12345)}, {checkFailed}, eight},
+      // A counterfeit (claims 32 MiB, holds 8): what went past 8 MiB landed on the first block.
+      {{"--capacity", QString::number(eight)}, {checkFailed}, 0},
   };
   const QString image = randomImage(directory, "faults.iso", 20 * MiB);
   for (const auto& testCase : cases) {
@@ -373,8 +375,11 @@ TEST_F(WriterTest, DeviceFaultsEndWithTheirMessagesAndNoEject) {
     ASSERT_TRUE(device.isValid());
     authopen.openFile(device.path());
     tool.clearCalls();
-    const WriterRun run = runWriter(std::make_shared<RawWriter>(), image, stick("disk7", 32 * MiB));
+    const auto writer = std::make_shared<RawWriter>();
+    const WriterRun run = runWriter(writer, image, stick("disk7", 32 * MiB));
     EXPECT_EQ(run.final().kind, WriterEvent::Kind::failed);
+    if (testCase.region)
+      EXPECT_EQ(writer->failedRegion(), (StickRegion{*testCase.region, RawWriter::blockSize})) << testCase.faults.join(' ').toStdString();
     EXPECT_TRUE(testCase.messages.contains(run.final().message))
         << testCase.faults.join(' ').toStdString() << ": " << run.final().message.toStdString();
     EXPECT_EQ(std::count_if(run.events.begin(), run.events.end(), [](const WriterEvent& e) { return e.isFinal(); }), 1);

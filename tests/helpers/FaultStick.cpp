@@ -3,26 +3,34 @@
 //   fault_stick MOUNTPOINT --size BYTES [--capacity BYTES] [--fail-write-at OFFSET]
 //     [--short-write-at OFFSET] [--corrupt-read-at OFFSET] [--fail-read-at OFFSET]
 //     [--vanish-after BYTES] [--fill BYTE] [--stall-write-at OFFSET] [--stall-first-read-ms MS]
-//     [--stall-reads-ms MS] [--drop-writes-from OFFSET]
+//     [--stall-reads-ms MS] [--drop-writes-from OFFSET] [--cache BYTES]
+//     [--corrupt-reads-from OFFSET --corrupt-reads-bytes LENGTH] [--bytes-per-second RATE]
 // --capacity below --size makes a counterfeit stick: writes wrap around its
 // real capacity. --drop-writes-from acknowledges every write from that
 // offset on and keeps none, as a worn stick does. --vanish-after pulls the stick once that many bytes were
 // written: every later operation fails with ENODEV. --fill sets every byte
 // beforehand; the stalls hold one transfer for 1.5 seconds, so a test can
-// stop the writer at a known point. Runs in the foreground
-// until unmounted.
+// stop the writer at a known point. --cache serves the last BYTES written
+// from memory, by the offset they were written to, as counterfeits' caches
+// do (what lies beneath may have wrapped or been dropped). --corrupt-reads-*
+// is a lasting bad spot: every read there gives other bytes. --bytes-per-second
+// holds each transfer as long as a stick of that speed takes. Runs in the
+// foreground until unmounted.
 #define FUSE_USE_VERSION 31
 #include <fuse3/fuse.h>
 #include <fuse3/fuse_lowlevel.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <thread>
 #include <cstdlib>
 #include <cstring>
 #include <sys/mman.h>
+#include <list>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -42,7 +50,31 @@ struct Stick {
   int stallReads = 0;  // every read, as a dying stick does
   long long dropWritesFrom = -1;
   char* storage = nullptr;  // the real part, mapped: pages exist once written
+  long long corruptFrom = -1;
+  long long corruptBytes = 0;
+  long long bytesPerSecond = 0;
   std::mutex mutex;
+
+  // The cache: sectors by the offset written to, newest last.
+  static constexpr long long sector = 512;
+  long long cacheBytes = 0;
+  std::list<std::pair<long long, std::string>> cached;
+  std::unordered_map<long long, std::list<std::pair<long long, std::string>>::iterator> cachedAt;
+
+  void remember(long long at, const char* bytes) {
+    if (cacheBytes <= 0) return;
+    if (const auto found = cachedAt.find(at); found != cachedAt.end()) cached.erase(found->second);
+    cached.emplace_back(at, std::string(bytes, static_cast<size_t>(sector)));
+    cachedAt[at] = std::prev(cached.end());
+    while (static_cast<long long>(cached.size()) * sector > cacheBytes) {
+      cachedAt.erase(cached.front().first);
+      cached.pop_front();
+    }
+  }
+  const std::string* recalled(long long at) const {
+    const auto found = cachedAt.find(at);
+    return found == cachedAt.end() ? nullptr : &found->second->second;
+  }
 };
 
 Stick stick;
@@ -81,6 +113,12 @@ int open(const char* path, fuse_file_info* info) {
   return 0;
 }
 
+// As long as the transfer takes on a stick of the ordered speed.
+void throttle(size_t length) {
+  if (stick.bytesPerSecond <= 0) return;
+  std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(length) * 1'000'000 / stick.bytesPerSecond));
+}
+
 void stallOnce(int& milliseconds) {
   if (milliseconds <= 0) return;
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
@@ -103,9 +141,21 @@ int read(const char*, char* buffer, size_t length, off_t offset, fuse_file_info*
   if (covers(stick.failReadAt, offset, length)) return -EIO;
   if (offset >= stick.size) return 0;
   const size_t count = std::min<long long>(static_cast<long long>(length), stick.size - offset);
-  for (size_t index = 0; index < count; ++index)
-    buffer[index] = stick.storage[static_cast<size_t>((offset + static_cast<long long>(index)) % stick.capacity)];
+  throttle(count);
+  for (size_t index = 0; index < count;) {
+    const long long at = offset + static_cast<long long>(index);
+    const std::string* cached = at % Stick::sector == 0 && index + Stick::sector <= count ? stick.recalled(at) : nullptr;
+    // A sector at a time, or to the next sector's start, never past the real part's end.
+    const size_t step = std::min<size_t>({count - index, static_cast<size_t>(Stick::sector - at % Stick::sector),
+                                          static_cast<size_t>(stick.capacity - at % stick.capacity)});
+    std::memcpy(buffer + index, cached ? cached->data() : stick.storage + at % stick.capacity, step);
+    index += step;
+  }
   if (covers(stick.corruptReadAt, offset, count)) buffer[stick.corruptReadAt - offset] ^= 0x5A;
+  for (size_t index = 0; index < count; ++index) {
+    const long long at = offset + static_cast<long long>(index);
+    if (stick.corruptFrom >= 0 && at >= stick.corruptFrom && at < stick.corruptFrom + stick.corruptBytes) buffer[index] ^= 0x5A;
+  }
   return static_cast<int>(count);
 }
 
@@ -120,10 +170,17 @@ int write(const char*, const char* buffer, size_t length, off_t offset, fuse_fil
   if (offset >= stick.size) return -ENOSPC;
   size_t count = std::min<long long>(static_cast<long long>(length), stick.size - offset);
   if (covers(stick.shortWriteAt, offset, count)) count = static_cast<size_t>(stick.shortWriteAt - offset);
-  for (size_t index = 0; index < count; ++index) {
+  throttle(count);
+  for (size_t index = 0; index < count;) {
     const long long at = offset + static_cast<long long>(index);
-    if (stick.dropWritesFrom >= 0 && at >= stick.dropWritesFrom) break;
-    stick.storage[static_cast<size_t>(at % stick.capacity)] = buffer[index];
+    if (at % Stick::sector == 0 && index + Stick::sector <= count) stick.remember(at, buffer + index);
+    const size_t step = std::min<size_t>({count - index, static_cast<size_t>(Stick::sector - at % Stick::sector),
+                                          static_cast<size_t>(stick.capacity - at % stick.capacity)});
+    if (stick.dropWritesFrom < 0 || at + static_cast<long long>(step) <= stick.dropWritesFrom)
+      std::memcpy(stick.storage + at % stick.capacity, buffer + index, step);
+    else if (at < stick.dropWritesFrom)
+      std::memcpy(stick.storage + at % stick.capacity, buffer + index, static_cast<size_t>(stick.dropWritesFrom - at));
+    index += step;
   }
   stick.written += static_cast<long long>(count);
   return static_cast<int>(count);
@@ -152,6 +209,10 @@ int main(int argc, char* argv[]) {
     else if (option == "--stall-first-read-ms") stick.stallFirstRead = static_cast<int>(value);
     else if (option == "--stall-reads-ms") stick.stallReads = static_cast<int>(value);
     else if (option == "--drop-writes-from") stick.dropWritesFrom = value;
+    else if (option == "--cache") stick.cacheBytes = value;
+    else if (option == "--corrupt-reads-from") stick.corruptFrom = value;
+    else if (option == "--corrupt-reads-bytes") stick.corruptBytes = value;
+    else if (option == "--bytes-per-second") stick.bytesPerSecond = value;
     else return 2;
   }
   if (stick.size <= 0) return 2;

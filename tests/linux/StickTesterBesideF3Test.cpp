@@ -71,6 +71,9 @@ TEST(StickTesterBesideF3probe, SameVerdictAndCapacity) {
       {"honest", 1024 * MiB, {}, StickVerdict::Kind::passed, nullptr, "is the real thing", 1024 * MiB, 1024 * MiB},
       {"counterfeit", 8192 * MiB, {"--capacity", QString::number(2048 * MiB)}, StickVerdict::Kind::fake, "capacity",
        "is a counterfeit of type wraparound", 2048 * MiB, 2048 * MiB},
+      // A counterfeit that serves its latest 256 MiB of writes from a cache.
+      {"counterfeit with a cache", 8192 * MiB, {"--capacity", QString::number(2048 * MiB), "--cache", QString::number(256 * MiB)},
+       StickVerdict::Kind::fake, "capacity", "is a counterfeit of type wraparound", 2048 * MiB, 2048 * MiB},
       {"dropping writes", 1024 * MiB, {"--drop-writes-from", QString::number(512 * MiB)}, StickVerdict::Kind::failing,
        "first loss at", "is a counterfeit of type limbo", 512 * MiB, 512 * MiB},
       // Where the two part: one bad block. f3probe doesn't read it back
