@@ -27,17 +27,12 @@ QString eraseFailure(const QString& said) {
 
 }  // namespace
 
-WriterEvent StickRestorer::run(const QUrl&, const UsbDisk& disk, const Send& send) {
-  using Event = WriterEvent;
-  if (const auto refusal = checkTarget(disk)) return Event::failed(*refusal);
-  if (isCancelled()) return Event::failed(L("Stopped. Nothing was written."));
-
-  send(Event::progress(WritePhase::erase, 0, disk.size));
+std::optional<JobFailure> StickRestorer::restore(const UsbDisk& disk) {
   const QString diskTool = platform::locations().diskTool;
   const ToolOutput erase = runTool(diskTool, {QStringLiteral("eraseDisk"), fileSystemFor(disk), volumeName(),
                                               QStringLiteral("MBRFormat"), disk.id});
   log(QStringLiteral("eraseDisk ") + QString::number(erase.code) + QStringLiteral(": ") + erase.text().right(300));
-  if (erase.code != 0) return Event::failed(failureOnStick(disk, eraseFailure(erase.text())));
+  if (erase.code != 0) return JobFailure{eraseFailure(erase.text()), true};
 
   // Good only when the new volume is there, mounted, over (almost) all of the disk.
   const auto volume = Disks::plist({QStringLiteral("info"), QStringLiteral("-plist"), disk.id + QStringLiteral("s1")});
@@ -45,7 +40,17 @@ WriterEvent StickRestorer::run(const QUrl&, const UsbDisk& disk, const Send& sen
   const QString mountPoint = volume ? PropertyList::text(*volume, QStringLiteral("MountPoint")).value_or(QString()) : QString();
   log(QStringLiteral("restored volume: ") + QString::number(size) + QStringLiteral(" bytes at ") + mountPoint);
   if (size < disk.size - 2 * 1024 * 1024 || mountPoint.isEmpty())
-    return Event::failed(failureOnStick(disk, L("Erasing the USB stick failed. Unplug it, plug it in again and retry.")));
+    return JobFailure{L("Erasing the USB stick failed. Unplug it, plug it in again and retry."), true};
+  return std::nullopt;
+}
+
+WriterEvent StickRestorer::run(const QUrl&, const UsbDisk& disk, const Send& send) {
+  using Event = WriterEvent;
+  if (const auto refusal = checkTarget(disk)) return Event::failed(*refusal);
+  if (isCancelled()) return Event::failed(L("Stopped. Nothing was written."));
+
+  send(Event::progress(WritePhase::erase, 0, disk.size));
+  if (const auto failure = restore(disk)) return Event::failed(failureOnStick(disk, failure->message));
   send(Event::progress(WritePhase::erase, disk.size, disk.size));
   return Event::finished();
 }

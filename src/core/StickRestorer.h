@@ -19,6 +19,10 @@ public:
     return disk.size <= fat32Limit ? QStringLiteral("FAT32") : QStringLiteral("ExFAT");
   }
 
+  // The erase itself, checked: absent when the stick holds its one new
+  // volume. Blocks. Also what a stick test leaves a sound stick as.
+  static std::optional<JobFailure> restore(const UsbDisk& disk);
+
 protected:
   WriterEvent run(const QUrl& image, const UsbDisk& disk, const Send& send) override;
   QString logPrefix() const override { return QStringLiteral("restore "); }

@@ -7,6 +7,7 @@
 #include "core/Localization.h"
 #include "core/Log.h"
 #include "core/RawWriter.h"
+#include "core/StickRestorer.h"
 #include "core/TargetCheck.h"
 #include "platform/RawDevice.h"
 
@@ -249,6 +250,12 @@ WriterEvent StickTester::run(const QUrl&, const UsbDisk& disk, const Send& send)
           .arg(writeSpeed)
           .arg(readSpeed));
   device.close();
+  // A sound stick is left as Restore leaves one: probes everywhere and no
+  // partition table is no state to hand back. A fake or failing one is
+  // left alone: one volume over what it claims would lose what is put on it.
+  if (verdict.kind == StickVerdict::Kind::passed || verdict.kind == StickVerdict::Kind::slow) {
+    if (const auto failure = StickRestorer::restore(disk)) return Event::failed(failureOnStick(disk, failure->message));
+  }
   if (verdict.kind == StickVerdict::Kind::passed) return Event::finished();
   return Event::failed(failureOnStick(disk, verdictText(verdict, disk.size)));
 }

@@ -76,6 +76,10 @@ TEST(StickTester, TellsFakeFailingSlowAndSoundSticks) {
   for (const auto& stick : sticks) {
     SCOPED_TRACE(stick.what);
     tool.answer({"info", "-plist", "disk7"}, xmlPlist(externalDiskInfo(stick.size)));
+    // Restore's erase, for a stick that passed.
+    tool.answer({"eraseDisk", "FAT32", "USB STICK", "MBRFormat", "disk7"}, "Finished erase on disk7\n");
+    tool.answer({"info", "-plist", "disk7s1"}, xmlPlist(QVariantMap{{"MountPoint", "/media/USB STICK"}, {"Size", stick.size}}));
+    tool.clearCalls();
     const UsbDisk disk{.id = "disk7", .name = "Stick", .size = stick.size, .bus = "USB"};
     FaultStick device(stick.size, stick.options);
     ASSERT_TRUE(device.isValid());
@@ -89,6 +93,9 @@ TEST(StickTester, TellsFakeFailingSlowAndSoundSticks) {
     } else {
       EXPECT_EQ(run.final(), WriterEvent::failed(verdictText(stick.expected, stick.size)));
     }
+    // Sound (or only slow) sticks are left as Restore leaves them; fake and failing ones alone.
+    const bool sound = stick.expected.kind == Kind::passed || stick.expected.kind == Kind::slow;
+    EXPECT_EQ(tool.calls().contains(QStringList{"eraseDisk", "FAT32", "USB STICK", "MBRFormat", "disk7"}), sound);
   }
   EXPECT_EQ(verdictText({StickVerdict::Kind::fake, 7'800'000'000, 0}, 64'000'000'000),
             QString("This stick is fake: it holds only about 7.8 GB of the 64 GB it claims. Don't use it for anything."));
