@@ -3,7 +3,7 @@
 // counterfeit under a loop device, throttled as a stick's own speed would
 // be: how long each takes to find what the stick really holds. Root (loop
 // device, blkio throttle) and memory for the real part (a FUSE stick).
-//   stick_test_bench [CLAIMED_GIB] [REAL_GIB] [MB/S]   (default 16 4 20)
+//   stick_test_bench [CLAIMED_GIB] [REAL_GIB] [MB/S] [CACHE_MIB]   (default 16 4 20 256)
 #include "FaultStick.h"
 #include "LoopStick.h"
 #include "Throttle.h"
@@ -27,8 +27,10 @@ int main(int argc, char* argv[]) {
   const qint64 claimed = (arguments.size() > 1 ? arguments[1].toLongLong() : 16) * gib;
   const qint64 real = (arguments.size() > 2 ? arguments[2].toLongLong() : 4) * gib;
   const qint64 speed = (arguments.size() > 3 ? arguments[3].toLongLong() : 20) * 1'000'000;
+  const qint64 cache = (arguments.size() > 4 ? arguments[4].toLongLong() : 256) * (qint64{1} << 20);
 
-  FaultStick device(claimed, {QStringLiteral("--capacity"), QString::number(real)});
+  // A counterfeit that serves its latest writes from a cache, as real ones do.
+  FaultStick device(claimed, {QStringLiteral("--capacity"), QString::number(real), QStringLiteral("--cache"), QString::number(cache)});
   LoopStick loop(device.path());
   if (!device.isValid() || !loop.isValid()) {
     std::fprintf(stderr, "no fault stick or loop device (run as root, with FUSE)\n");
@@ -47,7 +49,8 @@ int main(int argc, char* argv[]) {
                                     {QStringLiteral("--destructive"), QStringLiteral("--time-ops"), loop.device()});
   const double theirSeconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
 
-  std::printf("%lld GiB claimed, %lld GiB real, %lld MB/s each way\n", claimed / gib, real / gib, speed / 1'000'000);
+  std::printf("%lld GiB claimed, %lld GiB real, %lld MiB cache, %lld MB/s each way\n", claimed / gib, real / gib,
+              cache >> 20, speed / 1'000'000);
   std::printf("Quorvel stick test %8.2f s  %s\n", oursSeconds, qPrintable(ours.final().message));
   const QString verdict = theirs.text().section(QStringLiteral("news: "), 1, 1).section(u'\n', 0, 0);
   const QString usable = theirs.text().section(QStringLiteral("*Usable* size: "), 1, 1).section(u'\n', 0, 0);

@@ -86,6 +86,9 @@ QString verdictText(const StickVerdict& verdict, qint64 claimedSize, bool afterF
       return fill(L("This stick is fake: it holds only about %@ of the %@ it claims. Don't use it for anything."),
                   {formatBytes(verdict.realCapacity), formatBytes(claimedSize)});
     case StickVerdict::Kind::failing:
+      if (verdict.badRegions > 1)
+        return fill(L("This stick loses data in several places, the first at around %@: only %@ of its %@ held what was written. It's failing."),
+                    {formatBytes(verdict.failingAt), formatBytes(verdict.usable), formatBytes(claimedSize)});
       return fill(L("This stick loses data at around %@. It's failing."), {formatBytes(verdict.failingAt)});
     case StickVerdict::Kind::slow:
       return fill(L("This stick is very slow: it writes only %@ a second. Writing an image on it will take a long time."),
@@ -107,6 +110,16 @@ WriterEvent StickTester::run(const QUrl&, const UsbDisk& disk, const Send& send)
 
   QByteArray nonce(16, Qt::Uninitialized);
   QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(nonce.data()), nonce.size() / 4);
+  if (kind == Kind::full) {
+    const StickVerdict verdict = testEveryBlock(device.get(), disk, block, nonce, send);
+    device.close();
+    if (isCancelled()) return Event::failed(stoppedIncompleteMessage());
+    if (verdict.kind == StickVerdict::Kind::passed || verdict.kind == StickVerdict::Kind::slow) {
+      if (const auto failure = StickRestorer::restore(disk)) return Event::failed(failureOnStick(disk, failure->message));
+    }
+    if (verdict.kind == StickVerdict::Kind::passed) return Event::finished();
+    return Event::failed(failureOnStick(disk, verdictText(verdict, disk.size)));
+  }
   std::vector<qint64> offsets = probeOffsets(disk.size, block);
   // Where a write's check failed: every block there, up to 16 MiB of them.
   std::vector<qint64> dense;
@@ -258,6 +271,90 @@ WriterEvent StickTester::run(const QUrl&, const UsbDisk& disk, const Send& send)
   }
   if (verdict.kind == StickVerdict::Kind::passed) return Event::finished();
   return Event::failed(failureOnStick(disk, verdictText(verdict, disk.size)));
+}
+
+StickVerdict StickTester::testEveryBlock(int device, const UsbDisk& disk, qint64 block, const QByteArray& nonce,
+                                         const Send& send) {
+  using Event = WriterEvent;
+  constexpr qint64 chunk = 1024 * 1024;
+  const qint64 end = alignDown(disk.size, block);
+  AlignedBuffer buffer(chunk);
+  ProgressTimer timer;
+  QElapsedTimer clock;
+
+  // Written whole first, then read whole: no block is read before the rest
+  // of the stick was written after it, so no cache answers for it.
+  std::vector<bool> bad(static_cast<size_t>((end + chunk - 1) / chunk), false);
+  send(Event::progress(WritePhase::write, 0, end));
+  clock.start();
+  for (qint64 offset = 0; offset < end; offset += chunk) {
+    if (isCancelled()) return {};
+    const qint64 length = std::min(chunk, end - offset);
+    for (qint64 at = 0; at < length; at += block) {
+      const QByteArray bytes = probeBlock(offset + at, disk.id, nonce, block);
+      std::memcpy(buffer.data() + at, bytes.constData(), static_cast<size_t>(block));
+    }
+    if (::pwrite(device, buffer.data(), static_cast<size_t>(length), offset) != length) bad[static_cast<size_t>(offset / chunk)] = true;
+    if (timer.due()) send(Event::progress(WritePhase::write, offset + length, end));
+  }
+  ::fdatasync(device);
+  const qint64 writeSpeed = end * 1000 / std::max<qint64>(clock.elapsed(), 1);
+
+  std::vector<std::pair<qint64, qint64>> aliased;
+  qint64 lostBytes = 0;
+  std::optional<qint64> firstLoss;
+  int regions = 0;
+  bool inRegion = false;
+  send(Event::progress(WritePhase::verify, 0, end));
+  clock.restart();
+  for (qint64 offset = 0; offset < end; offset += chunk) {
+    if (isCancelled()) return {};
+    const qint64 length = std::min(chunk, end - offset);
+    const bool read = ::pread(device, buffer.data(), static_cast<size_t>(length), offset) == length;
+    for (qint64 at = 0; at < length; at += block) {
+      std::optional<qint64> found;
+      if (read && !bad[static_cast<size_t>(offset / chunk)])
+        found = probeOffsetOf(QByteArray(buffer.data() + at, block), disk.id, nonce);
+      const bool holds = found == offset + at;
+      if (found && !holds && aliased.size() < 4096) aliased.emplace_back(offset + at, *found);
+      if (!holds) {
+        lostBytes += block;
+        if (!firstLoss) firstLoss = offset + at;
+        if (!inRegion) ++regions;
+      }
+      inRegion = !holds;
+    }
+    if (timer.due()) send(Event::progress(WritePhase::verify, offset + length, end));
+  }
+  const qint64 readSpeed = end * 1000 / std::max<qint64>(clock.elapsed(), 1);
+
+  StickVerdict verdict;
+  verdict.writeSpeed = writeSpeed;
+  verdict.readSpeed = readSpeed;
+  if (!aliased.empty()) {
+    // Every block written went somewhere: what it really holds is the
+    // blocks that read back as themselves, the last lap of its wrapping.
+    verdict.kind = StickVerdict::Kind::fake;
+    verdict.realCapacity = end - lostBytes;
+  } else if (firstLoss) {
+    verdict.kind = StickVerdict::Kind::failing;
+    verdict.failingAt = *firstLoss;
+    verdict.usable = end - lostBytes;
+    verdict.badRegions = regions;
+  } else if (writeSpeed < slowSpeed) {
+    verdict.kind = StickVerdict::Kind::slow;
+  }
+  log(QStringLiteral("every block of %1 bytes over %2 bytes: %3 read back as others, %4 bytes lost in %5 stretches from %6; "
+                     "%7 bytes/s written, %8 bytes/s read")
+          .arg(block)
+          .arg(end)
+          .arg(aliased.size())
+          .arg(lostBytes)
+          .arg(regions)
+          .arg(firstLoss ? QString::number(*firstLoss) : QStringLiteral("none"))
+          .arg(writeSpeed)
+          .arg(readSpeed));
+  return verdict;
 }
 
 }  // namespace quorvel

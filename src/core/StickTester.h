@@ -3,6 +3,8 @@
 
 #include "core/StickWriter.h"
 
+#include <QElapsedTimer>
+
 #include <QByteArray>
 
 #include <optional>
@@ -20,6 +22,8 @@ struct StickVerdict {
   qint64 failingAt = 0;     // failing: the first place that lost data
   qint64 writeSpeed = 0;    // bytes a second, measured while flushing its cache (0: not measured)
   qint64 readSpeed = 0;
+  qint64 usable = 0;        // failing, full test: the bytes that held what was written
+  int badRegions = 0;       // failing, full test: stretches that lost it
 
   friend bool operator==(const StickVerdict&, const StickVerdict&) = default;
 };
@@ -55,14 +59,25 @@ public:
   // Slower than this is far below what USB 2 carries: said in the verdict.
   static constexpr qint64 slowSpeed = 2'000'000;
 
-  explicit StickTester(std::optional<StickRegion> suspect = std::nullopt) : suspect(suspect) {}
+  // Quick: probes spread over the stick, a cache flushed between writing
+  // and reading them (a minute or so). Full: every block written with its
+  // own tag and read back, as surface testers do (the stick's size twice
+  // at its own speed).
+  enum class Kind { quick, full };
+
+  explicit StickTester(std::optional<StickRegion> suspect = std::nullopt, Kind kind = Kind::quick)
+      : suspect(suspect), kind(kind) {}
 
 protected:
   WriterEvent run(const QUrl& image, const UsbDisk& disk, const Send& send) override;
   QString logPrefix() const override { return QStringLiteral("stick test "); }
 
 private:
+  // Every block, in order: a verdict on all of them.
+  StickVerdict testEveryBlock(int device, const UsbDisk& disk, qint64 block, const QByteArray& nonce, const Send& send);
+
   std::optional<StickRegion> suspect;
+  Kind kind = Kind::quick;
 };
 
 }  // namespace quorvel

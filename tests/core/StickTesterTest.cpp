@@ -125,3 +125,44 @@ TEST(StickTester, FindsTheBadSpotAWritesCheckFailedOn) {
   const WriterRun test = runWriter(std::make_shared<StickTester>(region), {}, disk);
   EXPECT_EQ(test.final(), WriterEvent::failed(verdictText({StickVerdict::Kind::failing, 0, bad}, size)));
 }
+
+// The full test: every block written with its own tag and read back.
+TEST(StickTester, TheFullTestReadsEveryBlock) {
+  const qint64 size = 64 * MiB;
+  using Kind = StickVerdict::Kind;
+  const auto n = [](qint64 value) { return QString::number(value); };
+  const struct {
+    const char* what;
+    QStringList options;
+    StickVerdict expected;
+  } sticks[] = {
+      {"honest, with a cache", {"--cache", n(16 * MiB)}, {}},
+      {"counterfeit holding 16 MiB, with a cache", {"--capacity", n(16 * MiB), "--cache", n(8 * MiB)}, {Kind::fake, 16 * MiB}},
+      // Two bad stretches, one a byte, one a megabyte: what is left is said.
+      {"two bad stretches",
+       {"--corrupt-read-at", n(10 * MiB + 5), "--corrupt-reads-from", n(40 * MiB), "--corrupt-reads-bytes", n(1 * MiB)},
+       {.kind = Kind::failing, .failingAt = 10 * MiB, .usable = size - 4096 - 1 * MiB, .badRegions = 2}},
+  };
+  FakeAuthopen authopen;
+  FakeDiskTool tool;
+  tool.answer({"info", "-plist", "disk7"}, xmlPlist(externalDiskInfo(size)));
+  tool.answer({"unmountDisk", "disk7"}, "Unmount of all volumes on disk7 was successful\n");
+  tool.answer({"eraseDisk", "FAT32", "USB STICK", "MBRFormat", "disk7"}, "Finished erase on disk7\n");
+  tool.answer({"info", "-plist", "disk7s1"}, xmlPlist(QVariantMap{{"MountPoint", "/media/USB STICK"}, {"Size", size}}));
+  const UsbDisk disk{.id = "disk7", .name = "Stick", .size = size, .bus = "USB"};
+  for (const auto& stick : sticks) {
+    SCOPED_TRACE(stick.what);
+    FaultStick device(size, stick.options);
+    ASSERT_TRUE(device.isValid());
+    authopen.openFile(device.path());
+    const WriterRun run = runWriter(std::make_shared<StickTester>(std::nullopt, StickTester::Kind::full), {}, disk);
+    EXPECT_EQ(run.final(), stick.expected.kind == Kind::passed ? WriterEvent::finished()
+                                                               : WriterEvent::failed(verdictText(stick.expected, size)));
+    // Progress through both passes, each to the whole stick.
+    EXPECT_FALSE(run.progress(WritePhase::write).isEmpty());
+    EXPECT_EQ(run.progress(WritePhase::verify).first(), WriterEvent::progress(WritePhase::verify, 0, size));
+  }
+  EXPECT_EQ(verdictText({.kind = Kind::failing, .failingAt = 10'000'000, .usable = 60'000'000, .badRegions = 3}, 64'000'000),
+            QString("This stick loses data in several places, the first at around 10 MB: only 60 MB of its 64 MB held what "
+                    "was written. It's failing."));
+}
