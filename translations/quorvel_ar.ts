@@ -492,14 +492,6 @@
         <translation>هل تريد اختبار «%@» (%@)؟</translation>
     </message>
     <message>
-        <source>The test writes over parts of the stick, which holds no good copy of the ISO now anyway. It takes about a minute.</source>
-        <translation>يكتب الاختبار فوق أجزاء من الذاكرة، وهي لا تحمل الآن نسخة سليمة من ملف ISO على أي حال. يستغرق نحو دقيقة.</translation>
-    </message>
-    <message>
-        <source>The test writes over parts of the stick: what's on it now will be lost. It takes about a minute.</source>
-        <translation>يكتب الاختبار فوق أجزاء من الذاكرة: سيضيع ما عليها الآن. يستغرق نحو دقيقة.</translation>
-    </message>
-    <message>
         <source>Erase and Test</source>
         <translation>مسح واختبار</translation>
     </message>
@@ -714,6 +706,30 @@
     <message>
         <source>The stick passed this test.</source>
         <translation>اجتازت الذاكرة هذا الاختبار.</translation>
+    </message>
+    <message>
+        <source>The test writes over parts of the stick, which holds no good copy of the image now anyway.</source>
+        <translation>يكتب الاختبار فوق أجزاء من الذاكرة، وهي لا تحمل الآن نسخة سليمة من الصورة على أي حال.</translation>
+    </message>
+    <message>
+        <source>The test writes over parts of the stick: what's on it now will be lost.</source>
+        <translation>يكتب الاختبار فوق أجزاء من الذاكرة: سيضيع ما عليها الآن.</translation>
+    </message>
+    <message>
+        <source>The quick test takes about %d seconds; testing every block takes about %d minutes.</source>
+        <translation>يستغرق الاختبار السريع نحو %d ثانية؛ ويستغرق اختبار كل كتلة نحو %d دقيقة.</translation>
+    </message>
+    <message>
+        <source>A stick that passes is left empty, as Restore leaves it.</source>
+        <translation>تُترك الذاكرة التي تجتاز الاختبار فارغة، كما تتركها الاستعادة.</translation>
+    </message>
+    <message>
+        <source>Test Every Block</source>
+        <translation>اختبار كل كتلة</translation>
+    </message>
+    <message>
+        <source>This stick loses data in several places, the first at around %@: only %@ of its %@ held what was written. It's failing.</source>
+        <translation>تفقد هذه الذاكرة البيانات في عدة مواضع، أولها عند نحو %@: لم يحتفظ إلا %@ من سعتها البالغة %@ بما كُتب. إنها تتعطل.</translation>
     </message>
 </context>
 </TS>

@@ -476,14 +476,6 @@
         <translation>„%@“ (%@) testen?</translation>
     </message>
     <message>
-        <source>The test writes over parts of the stick, which holds no good copy of the ISO now anyway. It takes about a minute.</source>
-        <translation>Der Test überschreibt Teile des Sticks, der ohnehin keine gute Kopie der ISO mehr enthält. Er dauert etwa eine Minute.</translation>
-    </message>
-    <message>
-        <source>The test writes over parts of the stick: what's on it now will be lost. It takes about a minute.</source>
-        <translation>Der Test überschreibt Teile des Sticks: Was jetzt darauf ist, geht verloren. Er dauert etwa eine Minute.</translation>
-    </message>
-    <message>
         <source>Erase and Test</source>
         <translation>Löschen und testen</translation>
     </message>
@@ -698,6 +690,30 @@
     <message>
         <source>The stick passed this test.</source>
         <translation>Der Stick hat diesen Test bestanden.</translation>
+    </message>
+    <message>
+        <source>The test writes over parts of the stick, which holds no good copy of the image now anyway.</source>
+        <translation>Der Test überschreibt Teile des Sticks, der ohnehin keine gute Kopie des Abbilds mehr enthält.</translation>
+    </message>
+    <message>
+        <source>The test writes over parts of the stick: what's on it now will be lost.</source>
+        <translation>Der Test überschreibt Teile des Sticks: Was jetzt darauf ist, geht verloren.</translation>
+    </message>
+    <message>
+        <source>The quick test takes about %d seconds; testing every block takes about %d minutes.</source>
+        <translation>Der schnelle Test dauert etwa %d Sekunden; jeden Block zu testen, dauert etwa %d Minuten.</translation>
+    </message>
+    <message>
+        <source>A stick that passes is left empty, as Restore leaves it.</source>
+        <translation>Ein Stick, der besteht, bleibt leer zurück, wie nach „Wiederherstellen“.</translation>
+    </message>
+    <message>
+        <source>Test Every Block</source>
+        <translation>Jeden Block testen</translation>
+    </message>
+    <message>
+        <source>This stick loses data in several places, the first at around %@: only %@ of its %@ held what was written. It's failing.</source>
+        <translation>Dieser Stick verliert an mehreren Stellen Daten, die erste bei etwa %@: Nur %@ seiner %@ haben behalten, was geschrieben wurde. Er ist defekt.</translation>
     </message>
 </context>
 </TS>

@@ -3,6 +3,7 @@
 
 #include "core/ISOInfo.h"
 #include "core/PublisherCheck.h"
+#include "core/StickTester.h"
 #include "core/StickWriter.h"
 #include "core/TimeLeft.h"
 #include "core/UsbDisk.h"
@@ -120,11 +121,17 @@ private:
   void restorePressed();
   void startRestoring(const UsbDisk& disk);
   void testPressed();
-  void startTesting(const UsbDisk& disk);
+  void startTesting(const UsbDisk& disk, StickTester::Kind kind = StickTester::Kind::quick);
   // Starts `writer` on `disk` as the window's job: buttons, bar, status.
   void startJob(Job kind, std::shared_ptr<StickWriter> writer, const QUrl& image, const UsbDisk& disk, const QString& opening);
   // The alert before anything is erased: Cancel the default, the erase red.
-  void askToErase(const Confirmation& confirmation, const QString& eraseText, std::function<void()> confirmed);
+  // A second way to erase, offered beside the first (the full stick test).
+  struct EraseChoice {
+    QString text;
+    std::function<void()> chosen;
+  };
+  void askToErase(const Confirmation& confirmation, const QString& eraseText, std::function<void()> confirmed,
+                  std::optional<EraseChoice> other = std::nullopt);
   void stopPressed();
 
   // The write flow (WriteFlow.cpp): the confirmed write starts with copies

@@ -16,11 +16,19 @@ Confirmation testConfirmationFor(const UsbDisk& disk, bool afterFailedWrite) {
   Confirmation confirmation;
   confirmation.message = fill(L("Test “%@” (%@)?"), {disk.name, formatBytes(disk.size)});
   confirmation.informative =
-      afterFailedWrite
-          ? L("The test writes over parts of the stick, which holds no good copy of the ISO now anyway. It takes about a minute.")
-          : L("The test writes over parts of the stick: what's on it now will be lost. It takes about a minute.");
+      afterFailedWrite ? L("The test writes over parts of the stick, which holds no good copy of the image now anyway.")
+                       : L("The test writes over parts of the stick: what's on it now will be lost.");
+  // At a USB 2 stick's speed: the quick test writes its band and reads a
+  // part of it; the full test writes and reads the whole stick.
+  constexpr qint64 usb2 = 15'000'000;
+  const qint64 quickSeconds = std::min(StickTester::flushBytes, disk.size / 2) / usb2 + 10;
+  const qint64 fullMinutes = std::max<qint64>(1, 2 * disk.size / usb2 / 60);
+  confirmation.informative += QStringLiteral(" ") +
+                              fill(L("The quick test takes about %d seconds; testing every block takes about %d minutes."),
+                                   {QString::number(quickSeconds), QString::number(fullMinutes)});
   if (!afterFailedWrite && !disk.volumes.isEmpty())
     confirmation.informative += QStringLiteral("\n\n") + L("On it now:") + u' ' + disk.volumes.join(QStringLiteral(", "));
+  confirmation.informative += QStringLiteral("\n\n") + L("A stick that passes is left empty, as Restore leaves it.");
   return confirmation;
 }
 
@@ -28,17 +36,19 @@ void MainWindow::testPressed() {
   const bool afterFailedWrite = suspect.has_value();
   const std::optional<UsbDisk> disk = afterFailedWrite ? suspect : selectedDisk();
   if (!disk || isWriting()) return;
+  const auto start = [window = QPointer<MainWindow>(this), disk = *disk](StickTester::Kind kind) {
+    if (window) window->startTesting(disk, kind);
+  };
   askToErase(testConfirmationFor(*disk, afterFailedWrite), L("Erase and Test"),
-             [window = QPointer<MainWindow>(this), disk = *disk] {
-               if (window) window->startTesting(disk);
-             });
+             [start] { start(StickTester::Kind::quick); },
+             EraseChoice{L("Test Every Block"), [start] { start(StickTester::Kind::full); }});
 }
 
-void MainWindow::startTesting(const UsbDisk& disk) {
+void MainWindow::startTesting(const UsbDisk& disk, StickTester::Kind kind) {
   // Started on the stick a write blamed: where the write failed is probed hard.
   testFollowsWrite = suspect && suspect->id == disk.id;
   const std::optional<StickRegion> region = testFollowsWrite ? suspectRegion : std::nullopt;
-  startJob(Job::test, std::make_shared<StickTester>(region), QUrl(), disk,
+  startJob(Job::test, std::make_shared<StickTester>(region, kind), QUrl(), disk,
            platform::consentAsksPassword() ? L("Waiting for your Mac password…") : L("Preparing the USB stick…"));
 }
 

@@ -150,31 +150,38 @@ void MainWindow::writePressed() {
              });
 }
 
-void MainWindow::askToErase(const Confirmation& confirmation, const QString& eraseText, std::function<void()> confirmed) {
+void MainWindow::askToErase(const Confirmation& confirmation, const QString& eraseText, std::function<void()> confirmed,
+                            std::optional<EraseChoice> other) {
   auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quorvel"), confirmation.message,
                                 QMessageBox::NoButton, this);
   alert->setInformativeText(confirmation.informative);
   if (isRTL()) alert->setLayoutDirection(Qt::RightToLeft);
   QPushButton* cancel = alert->addButton(L("Cancel"), QMessageBox::RejectRole);
   QPushButton* erase = alert->addButton(eraseText, QMessageBox::DestructiveRole);
+  QPushButton* second = other ? alert->addButton(other->text, QMessageBox::DestructiveRole) : nullptr;
   // Return and Escape choose Cancel; erasing takes a deliberate click (or Space on it).
   alert->setDefaultButton(cancel);
   alert->setEscapeButton(cancel);
-  erase->setAutoDefault(false);
+  for (QPushButton* destructive : {erase, second}) {
+    if (!destructive) continue;
+    destructive->setAutoDefault(false);
 #ifndef Q_OS_MACOS
-  // Linux styles draw every button alike: the destructive one is shown
-  // red here, as desktops do, so it can't pass for Cancel. macOS draws its own.
-  const QColor red = failureColor.darker(115);
-  erase->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; border: 2px solid %1;"
-                                      " border-radius: 5px; padding: 4px 12px; }"
-                                      "QPushButton:focus { border-color: %2; }")
-                           .arg(red.name(), red.darker(160).name()));
+    // Linux styles draw every button alike: the destructive one is shown
+    // red here, as desktops do, so it can't pass for Cancel. macOS draws its own.
+    const QColor red = failureColor.darker(115);
+    destructive->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; border: 2px solid %1;"
+                                              " border-radius: 5px; padding: 4px 12px; }"
+                                              "QPushButton:focus { border-color: %2; }")
+                                   .arg(red.name(), red.darker(160).name()));
 #endif
+  }
   alert->setAttribute(Qt::WA_DeleteOnClose);
   alert->setWindowModality(Qt::WindowModal);
-  connect(alert, &QMessageBox::finished, this, [alert, erase, confirmed = std::move(confirmed)](int) {
-    if (alert->clickedButton() == erase) confirmed();
-  });
+  connect(alert, &QMessageBox::finished, this,
+          [alert, erase, second, confirmed = std::move(confirmed), other = std::move(other)](int) {
+            if (alert->clickedButton() == erase) confirmed();
+            else if (second && alert->clickedButton() == second) other->chosen();
+          });
   alert->open();
 }
 
@@ -226,7 +233,14 @@ void MainWindow::showWriterEvent(const WriterEvent& event, double phaseSeconds) 
         const double half = event.total > 0 ? static_cast<double>(event.done) / static_cast<double>(event.total) / 2 : 0;
         const double fraction = event.phase == WritePhase::verify ? 0.5 + half : half;
         ui.progress->setValue(static_cast<int>(fraction * ui.progress->maximum()));
-        ui.status->setText(fill(L("Testing the USB stick… %d%%"), {QString::number(static_cast<int>(fraction * 100))}));
+        QString status = fill(L("Testing the USB stick… %d%%"), {QString::number(static_cast<int>(fraction * 100))});
+        // Its own speed as it goes, and what is left of this pass.
+        if (phaseSeconds >= 1 && event.done > 0)
+          status += QStringLiteral(" (") +
+                    fill(L("%@/s"), {formatBytes(static_cast<qint64>(static_cast<double>(event.done) / phaseSeconds))}) +
+                    u')';
+        if (const auto left = timeLeft.update(event, phaseSeconds)) status += QStringLiteral(" · ") + timeLeftText(*left);
+        ui.status->setText(status);
         return;
       }
       const ProgressView view = progressView(event, phaseSeconds);

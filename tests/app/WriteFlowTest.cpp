@@ -375,7 +375,10 @@ private slots:
     QMessageBox* confirmation = shownAlert();
     QVERIFY(confirmation);
     QCOMPARE(confirmation->text(), QString::fromUtf8("Test “Cruzer” (16 GB)?"));
-    QVERIFY(confirmation->informativeText().contains("holds no good copy of the ISO now anyway"));
+    QVERIFY(confirmation->informativeText().contains("holds no good copy of the image now anyway"));
+    QVERIFY2(confirmation->informativeText().contains("The quick test takes about 45 seconds; testing every block takes about 35 minutes."),
+             qPrintable(confirmation->informativeText()));
+    QVERIFY(button(confirmation, "Test Every Block"));
     QCOMPARE(confirmation->defaultButton(), button(confirmation, "Cancel"));
     QTest::mouseClick(button(confirmation, "Erase and Test"), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(!window.isWriting(), 30'000);
