@@ -4,6 +4,10 @@
 // be: how long each takes to find what the stick really holds. Root (loop
 // device, blkio throttle) and memory for the real part (a FUSE stick).
 //   stick_test_bench [CLAIMED_GIB] [REAL_GIB] [MB/S] [CACHE_MIB]   (default 16 4 20 256)
+// The full test of an honest stick against f3write + f3read, which fill the
+// stick's file system and read it back (the stick restored by the test is
+// the volume they fill):
+//   stick_test_bench full [GIB] [MB/S]   (default 4 20)
 #include "FaultStick.h"
 #include "LoopStick.h"
 #include "Throttle.h"
@@ -20,10 +24,53 @@
 using namespace quorvel;
 using namespace quorvel::fakes;
 
+namespace {
+
+int fullTest(qint64 size, qint64 speed) {
+  LoopStick loop(size);
+  if (!loop.isValid()) {
+    std::fprintf(stderr, "no loop device (run as root)\n");
+    return 1;
+  }
+  const bench::Throttle throttle(loop.device(), speed);
+  if (!throttle.isActive()) std::fprintf(stderr, "warning: not throttled (no blkio group)\n");
+  QElapsedTimer clock;
+  clock.start();
+  const WriterRun ours = runWriter(std::make_shared<StickTester>(std::nullopt, StickTester::Kind::full), {}, loop.disk(), {},
+                                   std::nullopt);
+  const double oursSeconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+  // Left as Restore leaves it: one volume, mounted where the desktop would.
+  const QString volume = runTool(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("findmnt -n -o TARGET -S '%1p1'").arg(loop.device())})
+                             .text()
+                             .trimmed();
+  if (volume.isEmpty()) {
+    std::fprintf(stderr, "the tested stick has no volume mounted: %s\n", qPrintable(ours.final().message));
+    return 1;
+  }
+  clock.restart();
+  const ToolOutput written = runTool(QStringLiteral("/usr/bin/f3write"), {volume});
+  const ToolOutput read = runTool(QStringLiteral("/usr/bin/f3read"), {volume});
+  const double theirSeconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+  runTool(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("rm -f '%1'/*.h2w").arg(volume)});
+
+  std::printf("full test of an honest %lld GiB stick, %lld MB/s each way\n", size >> 30, speed / 1'000'000);
+  std::printf("Quorvel full test  %8.2f s  %s\n", oursSeconds,
+              ours.final() == WriterEvent::finished() ? "passed" : qPrintable(ours.final().message));
+  std::printf("f3write + f3read   %8.2f s  %s\n", theirSeconds,
+              qPrintable(read.text().section(QStringLiteral("Data OK: "), 1, 1).section(u'\n', 0, 0).prepend("data OK: ")));
+  std::printf("ratio Quorvel / f3: %.3f\n", oursSeconds / theirSeconds);
+  return written.code == 0 && read.code == 0 ? 0 : 1;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
   QCoreApplication application(argc, argv);
   const QStringList arguments = QCoreApplication::arguments();
   const qint64 gib = qint64{1} << 30;
+  if (arguments.value(1) == QStringLiteral("full"))
+    return fullTest((arguments.size() > 2 ? arguments[2].toLongLong() : 4) * gib,
+                    (arguments.size() > 3 ? arguments[3].toLongLong() : 20) * 1'000'000);
   const qint64 claimed = (arguments.size() > 1 ? arguments[1].toLongLong() : 16) * gib;
   const qint64 real = (arguments.size() > 2 ? arguments[2].toLongLong() : 4) * gib;
   const qint64 speed = (arguments.size() > 3 ? arguments[3].toLongLong() : 20) * 1'000'000;

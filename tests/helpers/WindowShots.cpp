@@ -128,6 +128,20 @@ int main(int argc, char* argv[]) {
   settle(3000);
   save(window, out + "/checksum-mismatch" + suffix + ".png");
   alertPicture([&] { window.views().writeButton->click(); }, "checksum-mismatch-confirm");
+  // A list of the decompressed image, which only the write can compare; then
+  // a list that names the image twice with two checksums.
+  if (list.open(QIODevice::WriteOnly)) list.write(QByteArray(64, 'c') + "  2024-11-19-raspios-bookworm-arm64-lite.img\n");
+  list.close();
+  window.pickISO(QUrl::fromLocalFile(pi));
+  settle(3000);
+  save(window, out + "/checksum-at-write" + suffix + ".png");
+  if (list.open(QIODevice::WriteOnly))
+    list.write(QByteArray(64, 'c') + "  2024-11-19-raspios-bookworm-arm64-lite.img.xz\n" + QByteArray(64, 'd') +
+               "  2024-11-19-raspios-bookworm-arm64-lite.img.xz\n");
+  list.close();
+  window.pickISO(QUrl::fromLocalFile(pi));
+  settle(3000);
+  alertPicture([&] { window.views().writeButton->click(); }, "checksum-contradiction-confirm");
   QFile::remove(pi);
   QFile::remove(sums);
   // Making the stick a normal one again, and testing it: their confirmations.
