@@ -3,10 +3,9 @@
 
 #include "core/AlignedBuffer.h"
 #include "core/FileDescriptor.h"
+#include "core/RunningDigest.h"
 
 #include <QFile>
-
-#include <openssl/evp.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,11 +19,6 @@ namespace {
 
 constexpr qint64 chunk = 4 * 1024 * 1024;
 
-struct DigestContext {
-  EVP_MD_CTX* evp = EVP_MD_CTX_new();
-  ~DigestContext() { EVP_MD_CTX_free(evp); }
-};
-
 }  // namespace
 
 std::optional<QByteArray> fileDigest(const QString& path, DigestAlgorithm algorithm,
@@ -35,8 +29,7 @@ std::optional<QByteArray> fileDigest(const QString& path, DigestAlgorithm algori
 #ifdef POSIX_FADV_SEQUENTIAL
   ::posix_fadvise(file.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
 #endif
-  DigestContext context;
-  EVP_DigestInit_ex(context.evp, algorithm == DigestAlgorithm::sha512 ? EVP_sha512() : EVP_sha256(), nullptr);
+  RunningDigest digest(algorithm);
   AlignedBuffer buffer(chunk);
   const qint64 total = status.st_size;
   qint64 done = 0;
@@ -45,14 +38,11 @@ std::optional<QByteArray> fileDigest(const QString& path, DigestAlgorithm algori
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return std::nullopt;
     if (got == 0) break;
-    EVP_DigestUpdate(context.evp, buffer.data(), static_cast<size_t>(got));
+    digest.add(buffer.data(), got);
     done += got;
     if (!going(done, total)) return std::nullopt;
   }
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_DigestFinal_ex(context.evp, digest, &length);
-  return QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(length)).toHex();
+  return digest.finishHex();
 }
 
 }  // namespace quorvel

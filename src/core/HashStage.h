@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/BlockQueue.h"
-#include "core/Sha256.h"
+#include "core/RunningDigest.h"
 
 #include <QByteArray>
 
@@ -32,7 +32,7 @@ private:
 
   BlockPool& pool;
   BlockQueue queue;
-  Sha256 digest;
+  RunningDigest digest{DigestAlgorithm::sha256};
   std::atomic<qint64> hashed{0};
   std::atomic<bool> abandoned{false};
   std::jthread worker;

@@ -20,11 +20,11 @@ void RunningDigest::add(const char* bytes, qint64 count) {
   if (count > 0) EVP_DigestUpdate(context->evp, bytes, static_cast<size_t>(count));
 }
 
-QByteArray RunningDigest::finishHex() {
+QByteArray RunningDigest::finish() {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   EVP_DigestFinal_ex(context->evp, digest, &length);
-  return QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(length)).toHex();
+  return QByteArray(reinterpret_cast<const char*>(digest), static_cast<qsizetype>(length));
 }
 
 }  // namespace quorvel

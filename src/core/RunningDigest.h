@@ -9,8 +9,9 @@
 
 namespace quorvel {
 
-// A running SHA-256 or SHA-512 digest through OpenSSL, for bytes that pass by
-// in order (a file as a decoder takes it, an image's content as it is written).
+// A running SHA-256 or SHA-512 digest through OpenSSL (the CPU's SHA
+// extensions), for bytes that pass by in order: a pass's blocks, a file as a
+// decoder takes it, an image's content as it is written.
 class RunningDigest {
 public:
   explicit RunningDigest(DigestAlgorithm algorithm);
@@ -19,8 +20,10 @@ public:
   RunningDigest& operator=(const RunningDigest&) = delete;
 
   void add(const char* bytes, qint64 count);
-  // Lower-case hex; the object is spent afterwards.
-  QByteArray finishHex();
+  // The digest's bytes; the object is spent afterwards.
+  QByteArray finish();
+  // The same in lower-case hex.
+  QByteArray finishHex() { return finish().toHex(); }
 
 private:
   struct Context;

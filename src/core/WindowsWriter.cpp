@@ -9,7 +9,6 @@
 #include "core/Localization.h"
 #include "core/Log.h"
 #include "core/PropertyList.h"
-#include "core/Sha256.h"
 #include "core/ToolRunner.h"
 #include "core/PhaseProgress.h"
 #include "core/RawWriter.h"

@@ -16,6 +16,8 @@
 
 #include <unistd.h>
 
+#include <memory>
+
 using namespace quorvel;
 using Kind = SignatureVerdict::Kind;
 
@@ -35,8 +37,24 @@ public:
                 (when.isEmpty() ? QStringList() : QStringList{"--faked-system-time", when}) + arguments;
     return runTool("/usr/bin/gpg", arguments);
   }
+  // Its public keys as a keyring file in `folder`, for gpgv.
+  QString exportKeys(const QTemporaryDir& folder) {
+    const QString keyring = folder.filePath("keys.gpg");
+    return runTool("/bin/sh", {"-c", "gpg --homedir '" + home.path() + "' --export > '" + keyring + "'"}).code == 0 ? keyring
+                                                                                                                 : QString();
+  }
   QTemporaryDir home;
 };
+
+// gpgv and only `keyring` as the signature check's, for a test's length.
+std::unique_ptr<fakes::ScopedLocations> checkingWith(const QString& keyring) {
+  return std::make_unique<fakes::ScopedLocations>([keyring](platform::Locations& changed) {
+    changed.signatureTool = "/usr/bin/gpgv";
+    changed.keyrings = {keyring, keyring + ".missing.kbx"};
+  });
+}
+
+constexpr char signingKey[] = "Test Linux CD signing key <cd@example.org>";
 
 }  // namespace
 
@@ -69,19 +87,16 @@ TEST(SignatureCheck, StatusLinesSayWhoSigned) {
 
 TEST(SignatureCheck, RealSignaturesWithKeysMadeHere) {
   Gpg gpg;
-  ASSERT_EQ(gpg.run({"--quick-gen-key", "Test Linux CD signing key <cd@example.org>", "ed25519", "sign", "never"}).code, 0);
+  ASSERT_EQ(gpg.run({"--quick-gen-key", signingKey, "ed25519", "sign", "never"}).code, 0);
   // A key that expired long ago, and a signature made while it was valid.
   ASSERT_EQ(gpg.run({"--quick-gen-key", "Old Release Key <old@example.org>", "ed25519", "sign", "1d"}, "20200101T000000").code, 0);
   Gpg stranger;
   ASSERT_EQ(stranger.run({"--quick-gen-key", "Someone Else <else@example.org>", "ed25519", "sign", "never"}).code, 0);
 
   QTemporaryDir directory;
-  const QString keyring = directory.filePath("keys.gpg");
-  ASSERT_EQ(runTool("/bin/sh", {"-c", "gpg --homedir '" + gpg.home.path() + "' --export > '" + keyring + "'"}).code, 0);
-  const fakes::ScopedLocations locations([&](platform::Locations& changed) {
-    changed.signatureTool = "/usr/bin/gpgv";
-    changed.keyrings = {keyring, directory.filePath("missing.kbx")};
-  });
+  const QString keyring = gpg.exportKeys(directory);
+  ASSERT_FALSE(keyring.isEmpty());
+  const auto locations = checkingWith(keyring);
 
   const QByteArray sums = "0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef  test-linux.iso\n";
   const QString list = directory.filePath("SHA256SUMS");
@@ -153,14 +168,11 @@ TEST(SignatureCheck, ARealDistributionSignature) {
 // that is no signature. The list's word is only what gpgv says was signed.
 TEST(SignatureCheck, TamperedListsAreNeverTheSignersWord) {
   Gpg gpg;
-  ASSERT_EQ(gpg.run({"--quick-gen-key", "Test Linux CD signing key <cd@example.org>", "ed25519", "sign", "never"}).code, 0);
+  ASSERT_EQ(gpg.run({"--quick-gen-key", signingKey, "ed25519", "sign", "never"}).code, 0);
   QTemporaryDir keys;
-  const QString keyring = keys.filePath("keys.gpg");
-  ASSERT_EQ(runTool("/bin/sh", {"-c", "gpg --homedir '" + gpg.home.path() + "' --export > '" + keyring + "'"}).code, 0);
-  const fakes::ScopedLocations locations([&](platform::Locations& changed) {
-    changed.signatureTool = "/usr/bin/gpgv";
-    changed.keyrings = {keyring};
-  });
+  const QString keyring = gpg.exportKeys(keys);
+  ASSERT_FALSE(keyring.isEmpty());
+  const auto locations = checkingWith(keyring);
 
   const QByteArray genuine(64, 'a');
   const QByteArray tampered(64, 'b');

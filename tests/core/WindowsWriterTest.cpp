@@ -4,7 +4,7 @@
 #include "core/FatNames.h"
 #include "core/HashStage.h"
 #include "core/Localization.h"
-#include "core/Sha256.h"
+#include "core/RunningDigest.h"
 
 #include "FakeDiskTool.h"
 #include "FakeImageTool.h"
@@ -593,7 +593,7 @@ TEST(HashStageTest, DigestsMatchTheDirectOneWhileBlocksAreReused) {
   // stage hands it back, so a block hashed late would change the digest.
   BlockPool pool(2, 1 << 20);
   HashStage hasher(pool);
-  Sha256 direct;
+  RunningDigest direct(DigestAlgorithm::sha256);
   for (int round = 0; round < 16; ++round) {
     Block* block = pool.take(1);
     std::memset(block->buffer.data(), 'a' + round, 1 << 20);

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/ISOInfo.h"
-#include "core/Sha256.h"
+#include "core/RunningDigest.h"
 #include "core/ToolRunner.h"
 #include "platform/Locations.h"
 
@@ -54,7 +54,7 @@ int liveServers() {
 QByteArray digestOf(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};
-  Sha256 digest;
+  RunningDigest digest(DigestAlgorithm::sha256);
   QByteArray buffer(1 << 20, Qt::Uninitialized);
   for (qint64 got; (got = file.read(buffer.data(), buffer.size())) > 0;) digest.add(buffer.constData(), got);
   return digest.finish();
