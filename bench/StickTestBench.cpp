@@ -27,13 +27,14 @@ using namespace quorvel::fakes;
 namespace {
 
 int fullTest(qint64 size, qint64 speed) {
-  LoopStick loop(size);
-  if (!loop.isValid()) {
-    std::fprintf(stderr, "no loop device (run as root)\n");
+  // Throttled by the stick itself: the blkio group can't hold back the page
+  // cache's write-back, which the file system f3 fills goes through.
+  FaultStick device(size, {QStringLiteral("--bytes-per-second"), QString::number(speed)});
+  LoopStick loop(device.path());
+  if (!device.isValid() || !loop.isValid()) {
+    std::fprintf(stderr, "no fault stick or loop device (run as root, with FUSE)\n");
     return 1;
   }
-  const bench::Throttle throttle(loop.device(), speed);
-  if (!throttle.isActive()) std::fprintf(stderr, "warning: not throttled (no blkio group)\n");
   QElapsedTimer clock;
   clock.start();
   const WriterRun ours = runWriter(std::make_shared<StickTester>(std::nullopt, StickTester::Kind::full), {}, loop.disk(), {},
@@ -49,6 +50,9 @@ int fullTest(qint64 size, qint64 speed) {
   }
   clock.restart();
   const ToolOutput written = runTool(QStringLiteral("/usr/bin/f3write"), {volume});
+  // As f3's own advice has it, the stick is replugged before f3read: nothing
+  // of it may come from memory.
+  runTool(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("sync; echo 3 > /proc/sys/vm/drop_caches")});
   const ToolOutput read = runTool(QStringLiteral("/usr/bin/f3read"), {volume});
   const double theirSeconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
   runTool(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("rm -f '%1'/*.h2w").arg(volume)});
