@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -46,12 +48,13 @@ void monitorCommand(const QString& socketPath, const QByteArray& command) {
 struct Qemu {
   QTemporaryDir folder;
   QProcess process;
+  QByteArray said;  // QEMU's own output
 
   QString path(const char* name) const { return folder.filePath(QString::fromLatin1(name)); }
 
-  bool start(const QString& device, Firmware firmware) {
+  bool start(const QString& device, Firmware firmware, bool kvm) {
     QStringList arguments{"-nodefaults", "-vga", "std", "-nic", "none", "-display", "none", "-m", "512",
-                          "-accel", "tcg", "-serial", "file:" + path("serial.log"),
+                          "-accel", kvm ? "kvm" : "tcg", "-serial", "file:" + path("serial.log"),
                           "-chardev", "file,id=firmware,path=" + path("firmware.log"),
                           "-device", "isa-debugcon,iobase=0x402,chardev=firmware",
                           "-monitor", "unix:" + path("monitor") + ",server,nowait",
@@ -84,7 +87,8 @@ struct Qemu {
       run.serial = fileBytes(path("serial.log"));
       run.firmware = fileBytes(path("firmware.log"));
       run.seen = run.serial.contains(until) || run.firmware.contains(until);
-      if (run.seen || process.state() == QProcess::NotRunning ||
+      said += process.readAll();
+      if (run.seen || process.state() == QProcess::NotRunning || kvmFailed() ||
           clock.elapsed() >= std::chrono::milliseconds(limit).count())
         break;
       process.waitForFinished(200);
@@ -92,6 +96,9 @@ struct Qemu {
     run.seconds = static_cast<double>(clock.elapsed()) / 1000.0;
     return run;
   }
+
+  // QEMU stops the machine, and stays, when KVM can't run its code.
+  bool kvmFailed() const { return said.contains("KVM internal error"); }
 
   bool picture(const QString& png) {
     if (process.state() != QProcess::Running) return false;
@@ -119,17 +126,27 @@ const char* toText(Firmware firmware) {
 
 BootRun bootStick(const QString& device, Firmware firmware, const QByteArray& until, std::chrono::seconds limit,
                   const QString& keepIn, const QString& name) {
-  Qemu qemu;
-  if (!qemu.start(device, firmware)) return {};
-  BootRun run = qemu.waitFor(until, limit);
+  // KVM where it works; some hosts offer /dev/kvm and then fail the
+  // firmware's first instructions ("KVM internal error"): software then.
+  static bool kvm = QFileInfo(QStringLiteral("/dev/kvm")).isWritable();
+  auto qemu = std::make_unique<Qemu>();
+  if (!qemu->start(device, firmware, kvm)) return {};
+  BootRun run = qemu->waitFor(until, limit);
+  if (kvm && !run.seen && qemu->kvmFailed()) {
+    kvm = false;
+    qemu = std::make_unique<Qemu>();
+    if (!qemu->start(device, firmware, kvm)) return {};
+    run = qemu->waitFor(until, limit);
+  }
+  Qemu& current = *qemu;
   if (!run.seen) {
     const QString kept = keepIn + u'/' + name;
     QDir().mkpath(kept);
-    qemu.picture(kept + "/screen.png");
+    current.picture(kept + "/screen.png");
     QFile::remove(kept + "/serial.log");
     QFile::remove(kept + "/firmware.log");
-    QFile::copy(qemu.path("serial.log"), kept + "/serial.log");
-    QFile::copy(qemu.path("firmware.log"), kept + "/firmware.log");
+    QFile::copy(current.path("serial.log"), kept + "/serial.log");
+    QFile::copy(current.path("firmware.log"), kept + "/firmware.log");
   }
   return run;
 }
