@@ -184,6 +184,7 @@ private:
   std::optional<UsbDisk> suspect;  // the stick a failed write blamed: offered a test
   std::optional<StickRegion> suspectRegion;  // where on it the write failed, where it could tell
   bool testFollowsWrite = false;             // the running test was offered by a failed write
+  std::map<QString, qint64> stickSpeeds;     // bytes a second a job saw each stick write, by disk id
   UsbDisk lastDisk;                // the running (or last) job's
   QTimer* refreshTimer = nullptr;
 

@@ -12,17 +12,18 @@
 
 namespace quorvel::app {
 
-Confirmation testConfirmationFor(const UsbDisk& disk, bool afterFailedWrite) {
+Confirmation testConfirmationFor(const UsbDisk& disk, bool afterFailedWrite, std::optional<qint64> speed) {
   Confirmation confirmation;
   confirmation.message = fill(L("Test “%@” (%@)?"), {disk.name, formatBytes(disk.size)});
   confirmation.informative =
       afterFailedWrite ? L("The test writes over parts of the stick, which holds no good copy of the image now anyway.")
                        : L("The test writes over parts of the stick: what's on it now will be lost.");
-  // At a USB 2 stick's speed: the quick test writes its band and reads a
-  // part of it; the full test writes and reads the whole stick.
-  constexpr qint64 usb2 = 15'000'000;
-  const qint64 quickSeconds = std::min(StickTester::flushBytes, disk.size / 2) / usb2 + 10;
-  const qint64 fullMinutes = std::max<qint64>(1, 2 * disk.size / usb2 / 60);
+  // At the speed a job saw on this stick, else a USB 2 stick's: the quick
+  // test writes its band and reads a part of it; the full test writes and
+  // reads the whole stick.
+  const qint64 rate = std::max<qint64>(speed.value_or(15'000'000), 100'000);
+  const qint64 quickSeconds = std::min(StickTester::flushBytes, disk.size / 2) / rate + 10;
+  const qint64 fullMinutes = std::max<qint64>(1, 2 * disk.size / rate / 60);
   confirmation.informative += QStringLiteral(" ") +
                               fill(L("The quick test takes about %d seconds; testing every block takes about %d minutes."),
                                    {QString::number(quickSeconds), QString::number(fullMinutes)});
@@ -39,7 +40,9 @@ void MainWindow::testPressed() {
   const auto start = [window = QPointer<MainWindow>(this), disk = *disk](StickTester::Kind kind) {
     if (window) window->startTesting(disk, kind);
   };
-  askToErase(testConfirmationFor(*disk, afterFailedWrite), L("Erase and Test"),
+  const auto seen = stickSpeeds.find(disk->id);
+  askToErase(testConfirmationFor(*disk, afterFailedWrite, seen == stickSpeeds.end() ? std::nullopt : std::optional(seen->second)),
+             L("Erase and Test"),
              [start] { start(StickTester::Kind::quick); },
              EraseChoice{L("Test Every Block"), [start] { start(StickTester::Kind::full); }});
 }

@@ -228,6 +228,9 @@ void MainWindow::startJob(Job kind, std::shared_ptr<StickWriter> writer, const Q
 void MainWindow::showWriterEvent(const WriterEvent& event, double phaseSeconds) {
   switch (event.kind) {
     case WriterEvent::Kind::progress: {
+      // What this stick writes a second, for the next test's estimate.
+      if (event.phase == WritePhase::write && phaseSeconds >= 2 && event.done > 0)
+        stickSpeeds[lastDisk.id] = static_cast<qint64>(static_cast<double>(event.done) / phaseSeconds);
       if (job == Job::test) {
         // Writing the probes, then reading them: one bar for both.
         const double half = event.total > 0 ? static_cast<double>(event.done) / static_cast<double>(event.total) / 2 : 0;

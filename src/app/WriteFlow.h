@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <optional>
+
 #include "core/ISOInfo.h"
 #include "core/PublisherCheck.h"
 #include "core/StickWriter.h"
@@ -35,7 +37,9 @@ Confirmation restoreConfirmationFor(const UsbDisk& disk);
 
 // The confirmation of testing `disk`; after a write it failed, it says the
 // stick holds nothing worth keeping anyway.
-Confirmation testConfirmationFor(const UsbDisk& disk, bool afterFailedWrite);
+// `speed`: what the stick was seen writing (bytes a second), where a job on it
+// measured it; else a USB 2 stick's.
+Confirmation testConfirmationFor(const UsbDisk& disk, bool afterFailedWrite, std::optional<qint64> speed = std::nullopt);
 
 // What the window shows for one progress event: the bar's fraction and the
 // status line. `phaseSeconds` is the time since the event's phase began.

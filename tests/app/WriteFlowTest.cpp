@@ -71,6 +71,11 @@ private slots:
   void confirmationTexts() {
     const QUrl url = QUrl::fromLocalFile("/isos/debian.iso");
     const UsbDisk stick{.id = "disk4", .name = "Cruzer", .size = 16 * GB, .bus = "USB"};
+    // The stick test's times: at a USB 2 stick's speed, or at what a job saw this stick write.
+    QVERIFY(testConfirmationFor(stick, false).informative.contains(
+        "The quick test takes about 45 seconds; testing every block takes about 35 minutes."));
+    QVERIFY(testConfirmationFor(stick, false, 30'000'000).informative.contains(
+        "The quick test takes about 27 seconds; testing every block takes about 17 minutes."));
     const struct {
       const char* name;
       ISOInfo image;
