@@ -132,7 +132,9 @@ BootRun bootStick(const QString& device, Firmware firmware, const QByteArray& un
   auto qemu = std::make_unique<Qemu>();
   if (!qemu->start(device, firmware, kvm)) return {};
   BootRun run = qemu->waitFor(until, limit);
-  if (kvm && !run.seen && qemu->kvmFailed()) {
+  // Under KVM, a machine that stops (or a QEMU that ends) before the loader
+  // spoke is KVM's failure as much as the stick's: asked again in software.
+  if (kvm && !run.seen && (qemu->kvmFailed() || qemu->process.state() == QProcess::NotRunning)) {
     kvm = false;
     qemu = std::make_unique<Qemu>();
     if (!qemu->start(device, firmware, kvm)) return {};
@@ -147,6 +149,8 @@ BootRun bootStick(const QString& device, Firmware firmware, const QByteArray& un
     QFile::remove(kept + "/firmware.log");
     QFile::copy(current.path("serial.log"), kept + "/serial.log");
     QFile::copy(current.path("firmware.log"), kept + "/firmware.log");
+    QFile qemuLog(kept + "/qemu.log");
+    if (qemuLog.open(QIODevice::WriteOnly)) qemuLog.write(current.said + current.process.readAll());
   }
   return run;
 }
