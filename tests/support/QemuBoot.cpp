@@ -126,9 +126,11 @@ const char* toText(Firmware firmware) {
 
 BootRun bootStick(const QString& device, Firmware firmware, const QByteArray& until, std::chrono::seconds limit,
                   const QString& keepIn, const QString& name) {
-  // KVM where it works; some hosts offer /dev/kvm and then fail the
-  // firmware's first instructions ("KVM internal error"): software then.
-  static bool kvm = QFileInfo(QStringLiteral("/dev/kvm")).isWritable();
+  // KVM when asked for (QUORVEL_TEST_KVM=1) and /dev/kvm is there: some hosts
+  // offer it and then fail OVMF's first instructions ("KVM internal error")
+  // or run SeaBIOS forty times slower than software (seen here), so software
+  // emulation is the default, and the fallback where KVM fails.
+  static bool kvm = qgetenv("QUORVEL_TEST_KVM") == "1" && QFileInfo(QStringLiteral("/dev/kvm")).isWritable();
   auto qemu = std::make_unique<Qemu>();
   if (!qemu->start(device, firmware, kvm)) return {};
   BootRun run = qemu->waitFor(until, limit);

@@ -22,7 +22,8 @@ struct BootRun {
   double seconds = 0;
 };
 
-// Starts QEMU (KVM where it works, else software emulation) with `device` — a loop device's node or an
+// Starts QEMU (software emulation; KVM with QUORVEL_TEST_KVM=1, falling back
+// where it fails) with `device` — a loop device's node or an
 // image file, read-only — as its only disk, a USB stick on an xHCI bus, and
 // waits until `until` appears on the serial port or in the firmware's log,
 // QEMU ends (the loader powers off), or `limit` passes. Where `until` didn't
