@@ -160,8 +160,8 @@ private:
 
   Views ui;
   Provenance provenance;
-  // A write that reads the image file whole gives its digest at the end
-  // instead of a second reading beside it.
+  // A write that checks the image's bytes against the expected digest took
+  // over from the background hash: its end says whether they matched.
   bool digestFromWriter = false;
   std::optional<ISOInfo> iso;
   QList<UsbDisk> disks;

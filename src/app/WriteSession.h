@@ -32,7 +32,6 @@ public:
   bool stickSuspected() const { return writer_->stickSuspected(); }
   std::optional<StickRegion> failedRegion() const { return writer_->failedRegion(); }
   // After the end: the image file's SHA-256 as the writer read it, if it did.
-  std::optional<QByteArray> fileSha256() const { return writer_->fileSha256(); }
 
 private:
   struct Shared;

@@ -99,11 +99,12 @@ public:
     }
     return std::nullopt;
   }
-  // Once every block is written: the digest of what was read. The pool's
-  // blocks are all free again then, for the check pass.
   // Each block's CRC, in order: where a check that failed differs, to a block.
   std::vector<quint32> blockSums;
+  std::optional<ImageFailure> refusal;  // set by the reader before its first block is judged
 
+  // Once every block is written: the digest of what was read. The pool's
+  // blocks are all free again then, for the check pass.
   QByteArray digest() {
     reader.join();
     toWrite.close();
@@ -197,11 +198,6 @@ private:
 
   static constexpr qint64 tooBigMark = -2;
   static constexpr qint64 refusedMark = -3;
-
-public:
-  std::optional<ImageFailure> refusal;  // set by the reader before its first block is judged
-
-private:
 
   BlockPool& pool;
   BlockQueue toWrite;

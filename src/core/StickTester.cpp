@@ -114,11 +114,7 @@ WriterEvent StickTester::run(const QUrl&, const UsbDisk& disk, const Send& send)
     const StickVerdict verdict = testEveryBlock(device.get(), disk, block, nonce, send);
     device.close();
     if (isCancelled()) return Event::failed(stoppedIncompleteMessage());
-    if (verdict.kind == StickVerdict::Kind::passed || verdict.kind == StickVerdict::Kind::slow) {
-      if (const auto failure = StickRestorer::restore(disk)) return Event::failed(failureOnStick(disk, failure->message));
-    }
-    if (verdict.kind == StickVerdict::Kind::passed) return Event::finished();
-    return Event::failed(failureOnStick(disk, verdictText(verdict, disk.size)));
+    return ended(verdict, disk);
   }
   std::vector<qint64> offsets = probeOffsets(disk.size, block);
   // Where a write's check failed: every block there, up to 16 MiB of them.
@@ -263,14 +259,18 @@ WriterEvent StickTester::run(const QUrl&, const UsbDisk& disk, const Send& send)
           .arg(writeSpeed)
           .arg(readSpeed));
   device.close();
+  return ended(verdict, disk);
+}
+
+WriterEvent StickTester::ended(const StickVerdict& verdict, const UsbDisk& disk) {
   // A sound stick is left as Restore leaves one: probes everywhere and no
   // partition table is no state to hand back. A fake or failing one is
   // left alone: one volume over what it claims would lose what is put on it.
   if (verdict.kind == StickVerdict::Kind::passed || verdict.kind == StickVerdict::Kind::slow) {
-    if (const auto failure = StickRestorer::restore(disk)) return Event::failed(failureOnStick(disk, failure->message));
+    if (const auto failure = StickRestorer::restore(disk)) return WriterEvent::failed(failureOnStick(disk, failure->message));
   }
-  if (verdict.kind == StickVerdict::Kind::passed) return Event::finished();
-  return Event::failed(failureOnStick(disk, verdictText(verdict, disk.size)));
+  if (verdict.kind == StickVerdict::Kind::passed) return WriterEvent::finished();
+  return WriterEvent::failed(failureOnStick(disk, verdictText(verdict, disk.size)));
 }
 
 StickVerdict StickTester::testEveryBlock(int device, const UsbDisk& disk, qint64 block, const QByteArray& nonce,

@@ -3,8 +3,6 @@
 
 #include "core/StickWriter.h"
 
-#include <QElapsedTimer>
-
 #include <QByteArray>
 
 #include <optional>
@@ -75,6 +73,8 @@ protected:
 private:
   // Every block, in order: a verdict on all of them.
   StickVerdict testEveryBlock(int device, const UsbDisk& disk, qint64 block, const QByteArray& nonce, const Send& send);
+  // The job's end for `verdict`: a sound (or only slow) stick restored first.
+  WriterEvent ended(const StickVerdict& verdict, const UsbDisk& disk);
 
   std::optional<StickRegion> suspect;
   Kind kind = Kind::quick;
