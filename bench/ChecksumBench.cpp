@@ -9,8 +9,8 @@
 //    the check pass's read of the stick).
 #include "app/ElidedLabel.h"
 #include "app/MainWindow.h"
-#include "core/FileDigest.h"
-#include "core/ToolRunner.h"
+#include "core/checksums/FileDigest.h"
+#include "core/system/ToolRunner.h"
 
 #include "LoopStick.h"
 
@@ -102,25 +102,25 @@ int main(int argc, char* argv[]) {
   QString hashLine;
   QTimer driver;
   QObject::connect(&driver, &QTimer::timeout, [&] {
-    const QString line = window.views().isoChecksum->fullText();
-    if (!window.isWriting() && line.startsWith(QStringLiteral("Checking against")) && hashLine.isEmpty()) hashLine = line;
+    const QString line = window.views().imageChecksum->fullText();
+    if (!window.isBusy() && line.startsWith(QStringLiteral("Checking against")) && hashLine.isEmpty()) hashLine = line;
     if (auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
       for (QAbstractButton* button : alert->buttons()) {
         if (alert->buttonRole(button) == QMessageBox::DestructiveRole) button->click();
       }
-    } else if (!hashLine.isEmpty() && !window.isWriting() && window.views().writeButton->isEnabled() &&
+    } else if (!hashLine.isEmpty() && !window.isBusy() && window.views().writeButton->isEnabled() &&
                !window.views().status->text().startsWith(QString::fromUtf8("✓"))) {
       window.views().writeButton->click();
     }
-    if (window.views().status->text().startsWith(QString::fromUtf8("✓")) && !window.isWriting()) application.quit();
+    if (window.views().status->text().startsWith(QString::fromUtf8("✓")) && !window.isBusy()) application.quit();
   });
   driver.start(20);
-  window.pickISO(QUrl::fromLocalFile(image));
+  window.pickImage(QUrl::fromLocalFile(image));
   application.exec();
   const qint64 read = bytesRead() - before;
   std::printf("write while hashing (%s): read %.2f× the image (image + stick read back: 2.00×; a second hashing pass: 3.00×)\n",
               qPrintable(hashLine), static_cast<double>(read) / static_cast<double>(imageSize));
-  std::printf("checksum line: %s\noutcome: %s\n", qPrintable(window.views().isoChecksum->fullText()),
+  std::printf("checksum line: %s\noutcome: %s\n", qPrintable(window.views().imageChecksum->fullText()),
               qPrintable(window.views().status->text()));
   return 0;
 }

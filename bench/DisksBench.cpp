@@ -2,7 +2,7 @@
 // One Disks::list call against the fake disk tool: four candidate sticks on a
 // Mac whose system sits in an APFS container. Reports wall time per call and
 // disk tool runs per call (expected: 1 + 2 + 2 + 1 + 4 = 10).
-#include "core/Disks.h"
+#include "core/disks/Disks.h"
 
 #include "FakeDiskTool.h"
 

@@ -7,7 +7,7 @@
 // with this one (never both at once: the window is one per user).
 #include "Statistics.h"
 
-#include "core/ToolRunner.h"
+#include "core/system/ToolRunner.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -3,8 +3,8 @@
 // (the image tool is one that fails at once). Reports wall time per inspection
 // and the bytes the process read for it (/proc/self/io rchar), for images of
 // 1 GB and 8 GB: the bytes read must not depend on the image's size.
-#include "core/ISOInfo.h"
-#include "core/ToolRunner.h"
+#include "core/images/ImageInfo.h"
+#include "core/system/ToolRunner.h"
 #include "platform/Locations.h"
 
 #include <QFile>
@@ -52,10 +52,10 @@ void inspectLargeImage(benchmark::State& state, bool wholeInspection) {
   for (auto _ : state) {
     const qint64 before = bytesReadSoFar();
     if (wholeInspection) {
-      const auto info = ISOInfo::inspect(url);
-      correct = correct && info && info->kind == ISOKind::hybrid && info->secureBoot == SecureBoot::signed_;
+      const auto info = ImageInfo::inspect(url);
+      correct = correct && info && info->kind == ImageKind::hybrid && info->secureBoot == SecureBoot::signed_;
     } else {
-      correct = correct && ISOInfo::secureBootCheck(url) == SecureBoot::signed_;
+      correct = correct && ImageInfo::secureBootCheck(url) == SecureBoot::signed_;
     }
     bytesRead += bytesReadSoFar() - before;
   }

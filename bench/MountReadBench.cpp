@@ -3,7 +3,7 @@
 // against reading the image file itself, cold 
 // (both files evicted from the page cache) and warm. The goal: the mount reads at least 0.9× as fast as the image.
 //   mount_read_bench [MEBIBYTES]
-#include "core/ToolRunner.h"
+#include "core/system/ToolRunner.h"
 
 #include <QCoreApplication>
 #include <QDir>

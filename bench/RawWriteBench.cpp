@@ -24,7 +24,7 @@
 #include "Statistics.h"
 #include "Throttle.h"
 
-#include "core/ToolRunner.h"
+#include "core/system/ToolRunner.h"
 #include "platform/ChildProcess.h"
 
 #include <QCoreApplication>

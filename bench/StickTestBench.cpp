@@ -13,8 +13,8 @@
 #include "Throttle.h"
 #include "WriterRun.h"
 
-#include "core/StickTester.h"
-#include "core/ToolRunner.h"
+#include "core/jobs/StickTester.h"
+#include "core/system/ToolRunner.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -59,7 +59,7 @@ int fullTest(qint64 size, qint64 speed) {
 
   std::printf("full test of an honest %lld GiB stick, %lld MB/s each way\n", size >> 30, speed / 1'000'000);
   std::printf("Quorvel full test  %8.2f s  %s\n", oursSeconds,
-              ours.final() == WriterEvent::finished() ? "passed" : qPrintable(ours.final().message));
+              ours.final() == JobEvent::finished() ? "passed" : qPrintable(ours.final().message));
   std::printf("f3write + f3read   %8.2f s  %s\n", theirSeconds,
               qPrintable(read.text().section(QStringLiteral("Data OK: "), 1, 1).section(u'\n', 0, 0).prepend("data OK: ")));
   std::printf("ratio Quorvel / f3: %.3f\n", oursSeconds / theirSeconds);

@@ -43,21 +43,21 @@ int main(int argc, char* argv[]) {
   std::atomic<bool> done = false;
   if (writing) {
     // A write whose events come every 2 ms, through the window's own session.
-    auto writer = std::make_shared<fakes::ScriptedWriter>([&done](const StickWriter::Send& send, const auto&) {
+    auto writer = std::make_shared<fakes::ScriptedWriter>([&done](const StickJob::Send& send, const auto&) {
       const qint64 total = 6'200'000'000;
       for (qint64 step = 0; !done; ++step) {
-        send(WriterEvent::progress(step % 2 ? WritePhase::write : WritePhase::verify, std::min(step * 4'194'304, total), total));
+        send(JobEvent::progress(step % 2 ? JobPhase::write : JobPhase::verify, std::min(step * 4'194'304, total), total));
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
       }
-      return WriterEvent::finished();
+      return JobEvent::finished();
     });
-    window.useWriters([writer](const ISOInfo&) { return writer; });
-    window.pickISO(QUrl::fromLocalFile(QUORVEL_TEST_IMAGES "/hybrid-shim.iso"));
+    window.useWriters([writer](const ImageInfo&) { return writer; });
+    window.pickImage(QUrl::fromLocalFile(QUORVEL_TEST_IMAGES "/hybrid-shim.iso"));
   }
   // Starts the write as a user would, once the stick is listed and the image inspected.
   QTimer starter;
   QObject::connect(&starter, &QTimer::timeout, [&] {
-    if (window.isWriting()) return starter.stop();
+    if (window.isBusy()) return starter.stop();
     if (auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
       for (QAbstractButton* button : alert->buttons()) {
         if (alert->buttonRole(button) == QMessageBox::DestructiveRole) button->click();
@@ -76,7 +76,7 @@ int main(int argc, char* argv[]) {
     QFile sums(folder.filePath(QStringLiteral("SHA256SUMS")));
     sums.open(QIODevice::WriteOnly);
     sums.write(QByteArray(64, 'a') + "  big.iso\n");
-    window.pickISO(QUrl::fromLocalFile(image.fileName()));
+    window.pickImage(QUrl::fromLocalFile(image.fileName()));
   }
   QElapsedTimer clock, sinceTick;
   clock.start();
@@ -97,8 +97,8 @@ int main(int argc, char* argv[]) {
   const qint64 stall = longestGap / 1'000'000 - 5;
   std::printf("%d s, %lld probe ticks, %lld disk tool runs, menu: %s\n", seconds, ticks,
               static_cast<long long>(slowTool.calls().size()), qPrintable(window.views().diskPopup->currentText()));
-  if (!window.views().isoChecksum->fullText().isEmpty())
-    std::printf("checksum line: %s\n", qPrintable(window.views().isoChecksum->fullText()));
+  if (!window.views().imageChecksum->fullText().isEmpty())
+    std::printf("checksum line: %s\n", qPrintable(window.views().imageChecksum->fullText()));
   std::printf("longest main-thread stall: %lld ms beyond the 5 ms probe interval (goal < 50 ms)\n", stall);
   return 0;
 }

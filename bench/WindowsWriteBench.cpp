@@ -11,8 +11,8 @@
 //   windows_write_bench [ROUNDS] [copy|split|both]
 #include "Statistics.h"
 
-#include "core/ToolRunner.h"
-#include "core/WindowsWriter.h"
+#include "core/system/ToolRunner.h"
+#include "core/jobs/WindowsWriter.h"
 #include "platform/Locations.h"
 #include "platform/RawDevice.h"
 
@@ -65,12 +65,12 @@ Timing writeWithQuorvel(const QString& image, const UsbDisk& disk) {
   // No time limit: a benchmark waits as long as the write takes.
   const WriterRun written = runWriter(
       std::make_shared<WindowsWriter>(), image, disk,
-      [&](const WriterEvent& event) {
-        if (event.phase == WritePhase::verify && event.done == 0) timing.written = since(clock);
+      [&](const JobEvent& event) {
+        if (event.phase == JobPhase::verify && event.done == 0) timing.written = since(clock);
       },
       std::nullopt);
   timing.total = since(clock);
-  if (written.final() != WriterEvent::finished()) std::fprintf(stderr, "writer: %s\n", qPrintable(written.final().message));
+  if (written.final() != JobEvent::finished()) std::fprintf(stderr, "writer: %s\n", qPrintable(written.final().message));
   return timing;
 }
 

@@ -2,7 +2,7 @@
 #include "app/AppDelegate.h"
 
 #include "app/MainWindow.h"
-#include "core/Localization.h"
+#include "core/words/Localization.h"
 
 #include <QAction>
 #include <QApplication>
@@ -64,9 +64,9 @@ void AppDelegate::applicationDidFinishLaunching() {
   buildMenus();
   main->installEventFilter(this);
   main->show();
-  if (pendingISO) {
-    main->pickISO(*pendingISO);
-    pendingISO.reset();
+  if (pending) {
+    main->pickImage(*pending);
+    pending.reset();
   }
   main->raise();
   main->activateWindow();
@@ -79,9 +79,9 @@ void AppDelegate::openURLs(const QList<QUrl>& urls) {
   if (urls.isEmpty()) return;
   const QUrl picked = local != urls.end() ? *local : urls.first();
   if (main)
-    main->pickISO(picked);
+    main->pickImage(picked);
   else
-    pendingISO = picked;
+    pending = picked;
 }
 
 void AppDelegate::openFromLaterLaunch(const QList<QUrl>& urls, const QString& activationToken) {
@@ -100,7 +100,7 @@ void AppDelegate::openFromLaterLaunch(const QList<QUrl>& urls, const QString& ac
 }
 
 bool AppDelegate::applicationShouldTerminate() {
-  if (!main || !main->isWriting()) return true;
+  if (!main || !main->isBusy()) return true;
   QMessageBox alert(main.get());
   alert.setText(L("Quorvel is still writing"));
   alert.setInformativeText(L("Wait until it's done, or press Stop first."));

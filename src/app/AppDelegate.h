@@ -32,7 +32,7 @@ public:
   bool applicationShouldTerminate();
 
   MainWindow* mainWindow() const { return main.get(); }
-  std::optional<QUrl> pendingImage() const { return pendingISO; }
+  std::optional<QUrl> pendingImage() const { return pending; }
 
 protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -41,7 +41,7 @@ private:
   void buildMenus();
 
   std::unique_ptr<MainWindow> main;
-  std::optional<QUrl> pendingISO;
+  std::optional<QUrl> pending;  // opened before the window was ready
 };
 
 }  // namespace quorvel::app

@@ -4,8 +4,8 @@
 #include "app/ElidedLabel.h"
 #include "app/MainWindow.h"
 
-#include "core/FileDigest.h"
-#include "core/Localization.h"
+#include "core/checksums/FileDigest.h"
+#include "core/words/Localization.h"
 #include "platform/Queues.h"
 
 #include <QElapsedTimer>
@@ -104,8 +104,8 @@ void MainWindow::showProvenance() {
                              : fill(L("Checking against %@… %d%%"),
                                     {QFileInfo(provenance.published->path).fileName(), percent});
   }
-  ui.isoChecksum->setFullText(text);
-  ui.isoChecksum->setVisible(!text.isEmpty());
+  ui.imageChecksum->setFullText(text);
+  ui.imageChecksum->setVisible(!text.isEmpty());
 }
 
 void MainWindow::stopHashing() {
@@ -174,7 +174,7 @@ void MainWindow::lookForPublisher() {
 }
 
 void MainWindow::pasteChecksum(const QString& text) {
-  if (!iso || isWriting()) return;
+  if (!iso || isBusy()) return;
   const std::optional<PastedDigest> pasted = PastedDigest::parse(text);
   if (!pasted) {
     provenance.note = L("The clipboard holds no SHA-256 or SHA-512 checksum.");

@@ -4,13 +4,13 @@
 #include "app/DropBox.h"
 #include "app/ElidedLabel.h"
 #include "app/Style.h"
-#include "app/WriteSession.h"
-#include "core/ByteCount.h"
-#include "core/DiskStamp.h"
-#include "core/Disks.h"
-#include "core/Localization.h"
-#include "core/Log.h"
-#include "core/WriterChoice.h"
+#include "app/JobSession.h"
+#include "core/words/ByteCount.h"
+#include "core/disks/DiskStamp.h"
+#include "core/disks/Disks.h"
+#include "core/words/Localization.h"
+#include "core/system/Log.h"
+#include "core/jobs/WriterChoice.h"
 #include "platform/Queues.h"
 
 #include <QAction>
@@ -64,7 +64,7 @@ QString fileName(const QUrl& url) {
 }
 
 // What a disk image is and what it starts, in the detail line's words.
-QString diskImageDetail(const ISOInfo& info) {
+QString diskImageDetail(const ImageInfo& info) {
   QStringList parts{info.compression == Compression::none ? L("Disk image")
                                                          : fill(L("Compressed disk image (%@)"), {toText(info.compression)})};
   const DiskLayout& layout = info.layout;
@@ -79,20 +79,20 @@ QString diskImageDetail(const ISOInfo& info) {
 
 }  // namespace
 
-QString detailText(const ISOInfo& info) {
+QString detailText(const ImageInfo& info) {
   // A compressed image whose container doesn't record its size shows the file's.
   const std::optional<qint64> content = info.bytesToWrite();
   QString text = (content ? formatBytes(*content)
                           : fill(L("%@ compressed"), {formatBytes(info.size)})) +
                  QStringLiteral(" · ");
   switch (info.kind) {
-    case ISOKind::windows:
+    case ImageKind::windows:
       return text + L("Windows installer · Ready to write");
-    case ISOKind::plain:
+    case ImageKind::plain:
       return text + L("May not start from a USB stick (no USB boot record)");
-    case ISOKind::disk:
+    case ImageKind::disk:
       return text + diskImageDetail(info);
-    case ISOKind::hybrid:
+    case ImageKind::hybrid:
       break;
   }
   text += L("Ready to write");
@@ -106,7 +106,7 @@ QString detailText(const ISOInfo& info) {
   return text;
 }
 
-MainWindow::MainWindow() : writers([](const ISOInfo& image) { return writerFor(image.kind); }) {
+MainWindow::MainWindow() : writers([](const ImageInfo& image) { return writerFor(image.kind); }) {
   setWindowTitle(QStringLiteral("Quorvel"));
   auto* content = new QWidget;
   content->setFixedSize(scaled(540), scaled(470));
@@ -151,7 +151,7 @@ MainWindow::MainWindow() : writers([](const ISOInfo& image) { return writerFor(i
   // listings would otherwise pile up without bound. So is one where nothing
   // changed: a listing costs the disk tool a dozen runs.
   connect(refreshTimer, &QTimer::timeout, this, [this] {
-    if (isWriting() || listing) return;
+    if (isBusy() || listing) return;
     const std::optional<QByteArray> stamp = Disks::stateStamp();
     if (stamp && stamp == listedStamp) return;
     refreshDisks();
@@ -159,7 +159,7 @@ MainWindow::MainWindow() : writers([](const ISOInfo& image) { return writerFor(i
   refreshTimer->start();
 }
 
-// After WriteSession is complete; a hash still running stops at its next block.
+// After JobSession is complete; a hash still running stops at its next block.
 MainWindow::~MainWindow() { stopHashing(); }
 
 QHBoxLayout* MainWindow::header(const QString& number, const QString& title, QWidget* labelled) {
@@ -207,34 +207,34 @@ void MainWindow::build(QWidget* content) {
 
   ui.dropBox = new DropBox;
   ui.dropBox->onDrop = [window = QPointer<MainWindow>(this)](const QUrl& url) {
-    if (window) window->pickISO(url);
+    if (window) window->pickImage(url);
   };
   ui.dropBox->onActivate = [window = QPointer<MainWindow>(this)] {
-    if (window) window->chooseISO();
+    if (window) window->chooseImage();
   };
   auto* open = new QShortcut(QKeySequence::Open, this);
   connect(open, &QShortcut::activated, this, [this] {
-    if (ui.chooseButton->isEnabled()) chooseISO();
+    if (ui.chooseButton->isEnabled()) chooseImage();
   });
-  ui.isoTitle = new ElidedLabel(L("Drop an ISO file here"), Qt::ElideMiddle);
-  ui.isoTitle->setFont(systemFont(14, QFont::DemiBold));
-  ui.isoDetail = new ElidedLabel(L("Windows 10/11 and Linux installers (Ubuntu, Mint, Fedora, Debian…)"), Qt::ElideRight);
-  useSecondaryColor(ui.isoDetail);
-  ui.isoChecksum = new ElidedLabel(QString(), Qt::ElideRight);
-  ui.isoChecksum->setFont(systemFont(11));
-  useSecondaryColor(ui.isoChecksum);
-  ui.isoChecksum->hide();
+  ui.imageTitle = new ElidedLabel(L("Drop an ISO file here"), Qt::ElideMiddle);
+  ui.imageTitle->setFont(systemFont(14, QFont::DemiBold));
+  ui.imageDetail = new ElidedLabel(L("Windows 10/11 and Linux installers (Ubuntu, Mint, Fedora, Debian…)"), Qt::ElideRight);
+  useSecondaryColor(ui.imageDetail);
+  ui.imageChecksum = new ElidedLabel(QString(), Qt::ElideRight);
+  ui.imageChecksum->setFont(systemFont(11));
+  useSecondaryColor(ui.imageChecksum);
+  ui.imageChecksum->hide();
   ui.chooseButton = new QPushButton(L("Choose ISO…"));
   ui.chooseButton->setAutoDefault(false);
-  connect(ui.chooseButton, &QPushButton::clicked, this, &MainWindow::chooseISO);
+  connect(ui.chooseButton, &QPushButton::clicked, this, &MainWindow::chooseImage);
   auto* texts = new QWidget;
   auto* textStack = new QVBoxLayout(texts);
   textStack->setContentsMargins(0, 0, 0, 0);
   textStack->setSpacing(3);
   textStack->addStretch();
-  textStack->addWidget(ui.isoTitle);
-  textStack->addWidget(ui.isoDetail);
-  textStack->addWidget(ui.isoChecksum);
+  textStack->addWidget(ui.imageTitle);
+  textStack->addWidget(ui.imageDetail);
+  textStack->addWidget(ui.imageChecksum);
   textStack->addStretch();
   // The texts give way (shortened) while the button keeps its size.
   texts->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -338,7 +338,7 @@ void MainWindow::build(QWidget* content) {
   }
 }
 
-void MainWindow::chooseISO() {
+void MainWindow::chooseImage() {
   auto* dialog = new QFileDialog(this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setFileMode(QFileDialog::ExistingFile);  // one file, no folders
@@ -360,18 +360,18 @@ void MainWindow::chooseISO() {
   const auto take = [window = QPointer<MainWindow>(this), taken](const QUrl& url) {
     if (!window || url.isEmpty() || *taken) return;
     *taken = true;
-    window->pickISO(url);
+    window->pickImage(url);
   };
   connect(dialog, &QFileDialog::urlSelected, this, take);
   connect(dialog, &QFileDialog::fileSelected, this, [take](const QString& path) { take(QUrl::fromLocalFile(path)); });
   dialog->open();
 }
 
-void MainWindow::pickISO(const QUrl& url) {
-  if (isWriting()) return;
+void MainWindow::pickImage(const QUrl& url) {
+  if (isBusy()) return;
   // A file name keeps its own order in a right-to-left window ("2024-…-lite.img.xz" would otherwise be reordered).
-  ui.isoTitle->setFullText(isRTL() ? QChar(0x2068) + fileName(url) + QChar(0x2069) : fileName(url));
-  ui.isoDetail->setFullText(L("Checking…"));
+  ui.imageTitle->setFullText(isRTL() ? QChar(0x2068) + fileName(url) + QChar(0x2069) : fileName(url));
+  ui.imageDetail->setFullText(L("Checking…"));
   iso.reset();
   forgetProvenance();
   ui.status->setText({});
@@ -379,28 +379,28 @@ void MainWindow::pickISO(const QUrl& url) {
   updateControls();
   const quint64 pick = ++pickCount;
   platform::runInBackground(platform::Priority::userInitiated, [window = QPointer<MainWindow>(this), url, pick] {
-    const std::optional<ISOInfo> result = ISOInfo::inspect(url);
+    const std::optional<ImageInfo> result = ImageInfo::inspect(url);
     platform::runOnMain([window, result, pick] {
       if (window) window->showInspection(result, pick);
     });
   });
 }
 
-void MainWindow::showInspection(const std::optional<ISOInfo>& result, quint64 pick) {
+void MainWindow::showInspection(const std::optional<ImageInfo>& result, quint64 pick) {
   // A later pick owns the drop area now; this result belongs to nobody.
-  if (pick != pickCount || isWriting()) return;
+  if (pick != pickCount || isBusy()) return;
   if (!result) {
-    ui.isoDetail->setFullText(L("Can't read this file."));
+    ui.imageDetail->setFullText(L("Can't read this file."));
     return;
   }
   if (result->problem) {
     // Damage the container shows, or a zip that holds no single image: nothing to write.
-    ui.isoDetail->setFullText(describe(*result->problem));
+    ui.imageDetail->setFullText(describe(*result->problem));
     log(QStringLiteral("iso: ") + fileName(result->url) + QStringLiteral(" unusable: ") + result->problem->detail);
     return;
   }
   iso = result;
-  ui.isoDetail->setFullText(detailText(*result));
+  ui.imageDetail->setFullText(detailText(*result));
   lookForPublisher();
   log(QStringLiteral("iso: ") + fileName(result->url) + u' ' + QString::number(result->size) + u' ' +
       toText(result->kind) +
@@ -409,7 +409,7 @@ void MainWindow::showInspection(const std::optional<ISOInfo>& result, quint64 pi
 }
 
 void MainWindow::refreshDisks() {
-  if (isWriting()) return;
+  if (isBusy()) return;
   // One listing at a time; a request meanwhile is one more listing after it.
   if (listing) {
     listAgain = true;
@@ -437,7 +437,7 @@ void MainWindow::listed(const QList<UsbDisk>& list) {
 }
 
 void MainWindow::applyDisks(const QList<UsbDisk>& list) {
-  if (isWriting()) return;
+  if (isBusy()) return;
   if (disksLoaded && list == disks) return;
   disksLoaded = true;
   const std::optional<UsbDisk> previous = selectedDisk();
@@ -488,13 +488,13 @@ void MainWindow::toggleBig() {
 }
 
 void MainWindow::updateControls() {
-  ui.writeButton->setEnabled(!isWriting() && iso && selectedDisk());
-  ui.chooseButton->setEnabled(!isWriting());
-  ui.diskPopup->setEnabled(!isWriting() && !visibleDisks().isEmpty());
-  ui.showBig->setEnabled(!isWriting());
-  restoreAction_->setEnabled(!isWriting() && selectedDisk());
-  testAction_->setEnabled(!isWriting() && selectedDisk());
-  ui.testButton->setEnabled(!isWriting());
+  ui.writeButton->setEnabled(!isBusy() && iso && selectedDisk());
+  ui.chooseButton->setEnabled(!isBusy());
+  ui.diskPopup->setEnabled(!isBusy() && !visibleDisks().isEmpty());
+  ui.showBig->setEnabled(!isBusy());
+  restoreAction_->setEnabled(!isBusy() && selectedDisk());
+  testAction_->setEnabled(!isBusy() && selectedDisk());
+  ui.testButton->setEnabled(!isBusy());
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event) {
@@ -518,7 +518,7 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
   QMainWindow::keyPressEvent(event);
 }
 
-void MainWindow::endWrite() {
+void MainWindow::endJob() {
   session.reset();
   ui.cancelButton->hide();
   disksLoaded = false;  // the next listing rebuilds the menu

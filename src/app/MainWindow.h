@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "core/ISOInfo.h"
-#include "core/PublisherCheck.h"
-#include "core/StickTester.h"
-#include "core/StickWriter.h"
-#include "core/TimeLeft.h"
-#include "core/UsbDisk.h"
+#include "core/images/ImageInfo.h"
+#include "core/checksums/PublisherCheck.h"
+#include "core/jobs/StickTester.h"
+#include "core/jobs/StickJob.h"
+#include "core/jobs/TimeLeft.h"
+#include "core/disks/UsbDisk.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -35,7 +35,7 @@ struct Confirmation;
 
 class DropBox;
 class ElidedLabel;
-class WriteSession;
+class JobSession;
 
 // The one window: the image to write, the stick to write it to, and the
 // write itself, in three numbered sections.
@@ -46,22 +46,22 @@ public:
 
   // Starts choosing `url` as the image: shows its name, inspects it off the
   // main thread, then describes it. Ignored while writing.
-  void pickISO(const QUrl& url);
-  bool isWriting() const { return session != nullptr; }
+  void pickImage(const QUrl& url);
+  bool isBusy() const { return session != nullptr; }
 
   // Starts one disk listing, or one more after the one under way; the menu
   // follows later, on the main thread, results in the order asked.
   void refreshDisks();
   std::optional<UsbDisk> selectedDisk() const;
-  const std::optional<ISOInfo>& currentISO() const { return iso; }
+  const std::optional<ImageInfo>& currentImage() const { return iso; }
 
   // The window's widgets, each listed here once.
   struct Views {
     QLabel* titleLabel = nullptr;
     DropBox* dropBox = nullptr;
-    ElidedLabel* isoTitle = nullptr;
-    ElidedLabel* isoDetail = nullptr;
-    ElidedLabel* isoChecksum = nullptr;  // the publisher's checksum: checking, matches, doesn't
+    ElidedLabel* imageTitle = nullptr;
+    ElidedLabel* imageDetail = nullptr;
+    ElidedLabel* imageChecksum = nullptr;  // the publisher's checksum: checking, matches, doesn't
     QPushButton* chooseButton = nullptr;
     QComboBox* diskPopup = nullptr;
     QLabel* diskNote = nullptr;
@@ -80,7 +80,7 @@ public:
 
   // Where a confirmed write gets its writer: the writer for the image's
   // kind, unless a test or a benchmark gives its own.
-  using WriterSource = std::function<std::shared_ptr<StickWriter>(const ISOInfo& image)>;
+  using WriterSource = std::function<std::shared_ptr<StickJob>(const ImageInfo& image)>;
   void useWriters(WriterSource source) { writers = std::move(source); }
 
   // Compares the image with a digest the user pasted (Edit > Paste).
@@ -93,7 +93,7 @@ public:
   // How one event of the running write shows; its session calls it with the
   // time its phase has run. Pictures and benchmarks call it with times of
   // their choosing, which no real write can be made to take.
-  void showWriterEvent(const WriterEvent& event, double phaseSeconds);
+  void showJobEvent(const JobEvent& event, double phaseSeconds);
 
 protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -110,12 +110,12 @@ private:
   QHBoxLayout* header(const QString& number, const QString& title, QWidget* labelled);
   void listed(const QList<UsbDisk>& list);
   void applyDisks(const QList<UsbDisk>& list);
-  void showInspection(const std::optional<ISOInfo>& result, quint64 pick);
+  void showInspection(const std::optional<ImageInfo>& result, quint64 pick);
   QList<UsbDisk> visibleDisks() const;
   void updateControls();
 
   // The controls' actions.
-  void chooseISO();
+  void chooseImage();
   void toggleBig();
   void writePressed();
   void restorePressed();
@@ -123,7 +123,7 @@ private:
   void testPressed();
   void startTesting(const UsbDisk& disk, StickTester::Kind kind = StickTester::Kind::quick);
   // Starts `writer` on `disk` as the window's job: buttons, bar, status.
-  void startJob(Job kind, std::shared_ptr<StickWriter> writer, const QUrl& image, const UsbDisk& disk, const QString& opening);
+  void startJob(Job kind, std::shared_ptr<StickJob> writer, const QUrl& image, const UsbDisk& disk, const QString& opening);
   // The alert before anything is erased: Cancel the default, the erase red.
   // A second way to erase, offered beside the first (the full stick test).
   struct EraseChoice {
@@ -137,8 +137,8 @@ private:
   // The write flow (WriteFlow.cpp): the confirmed write starts with copies
   // of the image and the disk; each of its events then shows here, and its
   // final one brings the window back to idle.
-  void startWriting(const ISOInfo& image, const UsbDisk& disk);
-  void endWrite();
+  void startWriting(const ImageInfo& image, const UsbDisk& disk);
+  void endJob();
 
   // The checksum flow (ChecksumFlow.cpp): the list beside the image, its
   // signature, the image's digests as they become known.
@@ -163,7 +163,7 @@ private:
   // A write that checks the image's bytes against the expected digest took
   // over from the background hash: its end says whether they matched.
   bool digestFromWriter = false;
-  std::optional<ISOInfo> iso;
+  std::optional<ImageInfo> iso;
   QList<UsbDisk> disks;
   // The disks the menu shows, item for item: the selection always names the
   // disk the user sees, even while a new check-box state awaits its listing.
@@ -176,7 +176,7 @@ private:
   std::optional<QByteArray> listedStamp;
   std::optional<QByteArray> listingStamp;
   WriterSource writers;
-  std::unique_ptr<WriteSession> session;
+  std::unique_ptr<JobSession> session;
   TimeLeft timeLeft;  // of the running write
   Job job = Job::write;
   QAction* restoreAction_ = nullptr;
@@ -193,7 +193,7 @@ private:
 };
 
 // The detail line for an inspected image: size, then kind and warnings.
-QString detailText(const ISOInfo& info);
+QString detailText(const ImageInfo& info);
 
 // The checksum line for a verdict: matches (signed by whom) or doesn't.
 QString publisherText(const PublisherVerdict& verdict);

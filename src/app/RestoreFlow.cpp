@@ -2,10 +2,10 @@
 // Making a written stick a normal USB stick again, from the window.
 #include "app/MainWindow.h"
 #include "app/WriteFlow.h"
-#include "app/WriteSession.h"
-#include "core/ByteCount.h"
-#include "core/Localization.h"
-#include "core/StickRestorer.h"
+#include "app/JobSession.h"
+#include "core/words/ByteCount.h"
+#include "core/words/Localization.h"
+#include "core/jobs/StickRestorer.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -32,7 +32,7 @@ Confirmation restoreConfirmationFor(const UsbDisk& disk) {
 
 void MainWindow::restorePressed() {
   const std::optional<UsbDisk> disk = selectedDisk();
-  if (!disk || isWriting()) return;
+  if (!disk || isBusy()) return;
   askToErase(restoreConfirmationFor(*disk), L("Erase and Restore"), [window = QPointer<MainWindow>(this), disk = *disk] {
     if (window) window->startRestoring(disk);
   });

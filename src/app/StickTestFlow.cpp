@@ -3,9 +3,9 @@
 // listed stick, and offered after a write the stick itself failed.
 #include "app/MainWindow.h"
 #include "app/WriteFlow.h"
-#include "core/ByteCount.h"
-#include "core/Localization.h"
-#include "core/StickTester.h"
+#include "core/words/ByteCount.h"
+#include "core/words/Localization.h"
+#include "core/jobs/StickTester.h"
 #include "platform/Authorization.h"
 
 #include <QPointer>
@@ -36,7 +36,7 @@ Confirmation testConfirmationFor(const UsbDisk& disk, bool afterFailedWrite, std
 void MainWindow::testPressed() {
   const bool afterFailedWrite = suspect.has_value();
   const std::optional<UsbDisk> disk = afterFailedWrite ? suspect : selectedDisk();
-  if (!disk || isWriting()) return;
+  if (!disk || isBusy()) return;
   const auto start = [window = QPointer<MainWindow>(this), disk = *disk](StickTester::Kind kind) {
     if (window) window->startTesting(disk, kind);
   };

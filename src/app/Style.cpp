@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Style.h"
 
-#include "core/Localization.h"
+#include "core/words/Localization.h"
 
 #include <QApplication>
 #include <QFontMetricsF>

@@ -5,10 +5,10 @@
 
 #include "app/MainWindow.h"
 #include "app/Style.h"
-#include "app/WriteSession.h"
-#include "core/ByteCount.h"
-#include "core/Localization.h"
-#include "core/StickTester.h"
+#include "app/JobSession.h"
+#include "core/words/ByteCount.h"
+#include "core/words/Localization.h"
+#include "core/jobs/StickTester.h"
 #include "platform/DesktopSession.h"
 #include "platform/Authorization.h"
 
@@ -52,14 +52,14 @@ const QColor successColor(0x34, 0xC7, 0x59);
 
 }  // namespace
 
-QString tooSmallText(const ISOInfo& image, const UsbDisk& disk) {
+QString tooSmallText(const ImageInfo& image, const UsbDisk& disk) {
   const QString needed = formatBytes(image.bytesToWrite().value_or(image.size));
-  if (image.kind == ISOKind::disk)
+  if (image.kind == ImageKind::disk)
     return fill(L("The image needs %@, but the USB stick has %@."), {needed, formatBytes(disk.size)});
   return fill(L("The ISO needs %@, but the USB stick has %@."), {needed, formatBytes(disk.size)});
 }
 
-Confirmation confirmationFor(const ISOInfo& image, const UsbDisk& disk, const std::optional<PublisherVerdict>& publisher) {
+Confirmation confirmationFor(const ImageInfo& image, const UsbDisk& disk, const std::optional<PublisherVerdict>& publisher) {
   Confirmation confirmation;
   confirmation.message = fill(L("Erase “%@” (%@)?"), {disk.name, formatBytes(disk.size)});
   // A damaged or changed download comes first: the user may still know better.
@@ -76,7 +76,7 @@ Confirmation confirmationFor(const ISOInfo& image, const UsbDisk& disk, const st
            QStringLiteral("\n\n");
   else if (publisher && publisher->match == PublisherVerdict::Match::differs)
     text = warningPrefix.mid(2) +
-           (image.kind == ISOKind::disk
+           (image.kind == ImageKind::disk
                 ? L("This image doesn't match its publisher's checksum: the download is damaged or was changed. Download it again.")
                 : L("This ISO doesn't match its publisher's checksum: the download is damaged or was changed. Download it again.")) +
            QStringLiteral("\n\n");
@@ -86,24 +86,24 @@ Confirmation confirmationFor(const ISOInfo& image, const UsbDisk& disk, const st
   if (disk.isBig())
     text += warningPrefix + L("This is a big drive, not a normal USB stick. Make sure it's the right one.");
   text += secureBootParagraph(image.secureBoot);
-  if (image.kind == ISOKind::plain)
+  if (image.kind == ImageKind::plain)
     text += QStringLiteral("\n\n") + L("Note: this ISO has no USB boot record, so the stick may not start a computer.");
-  if (image.kind == ISOKind::disk && image.layout.table == DiskLayout::Table::none)
+  if (image.kind == ImageKind::disk && image.layout.table == DiskLayout::Table::none)
     text += QStringLiteral("\n\n") + L("Note: this image has no partition table, so the stick may not start a computer.");
   confirmation.informative = text;
   return confirmation;
 }
 
-ProgressView progressView(const WriterEvent& event, double phaseSeconds) {
+ProgressView progressView(const JobEvent& event, double phaseSeconds) {
   ProgressView view;
   view.fraction = event.total > 0 ? static_cast<double>(event.done) / static_cast<double>(event.total) : 0.0;
-  if (event.phase == WritePhase::erase) {
+  if (event.phase == JobPhase::erase) {
     view.status = L("Erasing the USB stick…");
     return view;
   }
   const auto speed = static_cast<qint64>(static_cast<double>(event.done) / std::max(phaseSeconds, 1.0));
   const QString percent = QString::number(static_cast<qint64>(view.fraction * 100));
-  if (event.phase == WritePhase::verify)
+  if (event.phase == JobPhase::verify)
     view.status = fill(L("Checking the USB stick… %d%%"), {percent});
   else
     view.status = fill(L("Writing… %d%% (%@ of %@, %@)"),
@@ -129,8 +129,8 @@ QString writtenText(const std::optional<PublisherVerdict>& publisher) {
 
 void MainWindow::writePressed() {
   const std::optional<UsbDisk> disk = selectedDisk();
-  if (!iso || !disk || isWriting()) return;
-  const ISOInfo image = *iso;
+  if (!iso || !disk || isBusy()) return;
+  const ImageInfo image = *iso;
 
   // A size the container doesn't record is checked as the write reaches the stick's end.
   if (image.bytesToWrite() && disk->size < *image.bytesToWrite()) {
@@ -185,16 +185,16 @@ void MainWindow::askToErase(const Confirmation& confirmation, const QString& era
   alert->open();
 }
 
-void MainWindow::startWriting(const ISOInfo& image, const UsbDisk& disk) {
+void MainWindow::startWriting(const ImageInfo& image, const UsbDisk& disk) {
   QString opening = L("Opening the ISO…");
-  if (image.kind != ISOKind::windows)
+  if (image.kind != ImageKind::windows)
     opening = platform::consentAsksPassword() ? L("Waiting for your Mac password…") : L("Preparing the USB stick…");
-  std::shared_ptr<StickWriter> writer = writers(image);
+  std::shared_ptr<StickJob> writer = writers(image);
   // The writer checks the bytes it reads against the publisher's digest, so
   // what is written is what was checked; a hash still running in the
   // background then has nothing left to say.
   digestFromWriter = false;
-  if (const std::optional<ExpectedDigest> expected = expectedDigest(); expected && image.kind != ISOKind::windows) {
+  if (const std::optional<ExpectedDigest> expected = expectedDigest(); expected && image.kind != ImageKind::windows) {
     writer->expectDigest(*expected);
     if (provenance.hashing) {
       stopHashing();
@@ -204,14 +204,14 @@ void MainWindow::startWriting(const ISOInfo& image, const UsbDisk& disk) {
   startJob(Job::write, std::move(writer), image.url, disk, opening);
 }
 
-void MainWindow::startJob(Job kind, std::shared_ptr<StickWriter> writer, const QUrl& image, const UsbDisk& disk,
+void MainWindow::startJob(Job kind, std::shared_ptr<StickJob> writer, const QUrl& image, const UsbDisk& disk,
                           const QString& opening) {
   job = kind;
   suspect.reset();
   suspectRegion.reset();
   ui.testButton->hide();
-  session = std::make_unique<WriteSession>(std::move(writer), [this](const WriterEvent& event, double phaseSeconds) {
-    showWriterEvent(event, phaseSeconds);
+  session = std::make_unique<JobSession>(std::move(writer), [this](const JobEvent& event, double phaseSeconds) {
+    showJobEvent(event, phaseSeconds);
   });
   updateControls();
   // A restore is one step the disk tool takes whole: nothing to stop halfway.
@@ -225,16 +225,16 @@ void MainWindow::startJob(Job kind, std::shared_ptr<StickWriter> writer, const Q
   session->start(image, disk);
 }
 
-void MainWindow::showWriterEvent(const WriterEvent& event, double phaseSeconds) {
+void MainWindow::showJobEvent(const JobEvent& event, double phaseSeconds) {
   switch (event.kind) {
-    case WriterEvent::Kind::progress: {
+    case JobEvent::Kind::progress: {
       // What this stick writes a second, for the next test's estimate.
-      if (event.phase == WritePhase::write && phaseSeconds >= 2 && event.done > 0)
+      if (event.phase == JobPhase::write && phaseSeconds >= 2 && event.done > 0)
         stickSpeeds[lastDisk.id] = static_cast<qint64>(static_cast<double>(event.done) / phaseSeconds);
       if (job == Job::test) {
         // Writing the probes, then reading them: one bar for both.
         const double half = event.total > 0 ? static_cast<double>(event.done) / static_cast<double>(event.total) / 2 : 0;
-        const double fraction = event.phase == WritePhase::verify ? 0.5 + half : half;
+        const double fraction = event.phase == JobPhase::verify ? 0.5 + half : half;
         ui.progress->setValue(static_cast<int>(fraction * ui.progress->maximum()));
         QString status = fill(L("Testing the USB stick… %d%%"), {QString::number(static_cast<int>(fraction * 100))});
         // Its own speed as it goes, and what is left of this pass.
@@ -253,7 +253,7 @@ void MainWindow::showWriterEvent(const WriterEvent& event, double phaseSeconds) 
       ui.status->setText(status);
       return;
     }
-    case WriterEvent::Kind::failed:
+    case JobEvent::Kind::failed:
       setStatus(event.message.isEmpty() ? L("Something went wrong. Nothing more was written.") : event.message,
                 StatusTone::failure);
       if (job == Job::write && session && session->stickSuspected()) {
@@ -265,11 +265,11 @@ void MainWindow::showWriterEvent(const WriterEvent& event, double phaseSeconds) 
       }
       announce(job == Job::test ? L("USB stick tested") : L("Writing failed"));
       break;
-    case WriterEvent::Kind::cancelledPassword:
+    case JobEvent::Kind::cancelledPassword:
       ui.status->setText(L("Nothing was written."));
       ui.progress->hide();
       break;
-    case WriterEvent::Kind::finished:
+    case JobEvent::Kind::finished:
       ui.progress->setValue(ui.progress->maximum());
       if (job == Job::write && digestFromWriter) {
         // The writer found the file's bytes to be those expected.
@@ -290,7 +290,7 @@ void MainWindow::showWriterEvent(const WriterEvent& event, double phaseSeconds) 
       job == Job::write && digestFromWriter && expected && !provenance.digests.contains(expected->algorithm))
     hashImage(expected->algorithm);
   digestFromWriter = false;
-  endWrite();
+  endJob();
 }
 
 void MainWindow::announce(const QString& title) {

@@ -3,10 +3,10 @@
 
 #include <optional>
 
-#include "core/ISOInfo.h"
-#include "core/PublisherCheck.h"
-#include "core/StickWriter.h"
-#include "core/UsbDisk.h"
+#include "core/images/ImageInfo.h"
+#include "core/checksums/PublisherCheck.h"
+#include "core/jobs/StickJob.h"
+#include "core/disks/UsbDisk.h"
 
 #include <QString>
 
@@ -16,7 +16,7 @@ namespace quorvel::app {
 // flow's tests can read them.
 
 // The too-small alert's informative text: the image's size, then the disk's.
-QString tooSmallText(const ISOInfo& image, const UsbDisk& disk);
+QString tooSmallText(const ImageInfo& image, const UsbDisk& disk);
 
 // The confirmation alert: its question and its paragraphs of warning.
 struct Confirmation {
@@ -29,7 +29,7 @@ struct Confirmation {
 QString writtenText(const std::optional<PublisherVerdict>& publisher);
 
 // `publisher`: what the publisher's checksum said, if it has spoken yet.
-Confirmation confirmationFor(const ISOInfo& image, const UsbDisk& disk,
+Confirmation confirmationFor(const ImageInfo& image, const UsbDisk& disk,
                              const std::optional<PublisherVerdict>& publisher = std::nullopt);
 
 // The confirmation of making `disk` a normal USB stick again.
@@ -49,6 +49,6 @@ struct ProgressView {
 
   friend bool operator==(const ProgressView&, const ProgressView&) = default;
 };
-ProgressView progressView(const WriterEvent& event, double phaseSeconds);
+ProgressView progressView(const JobEvent& event, double phaseSeconds);
 
 }  // namespace quorvel::app

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/AppDelegate.h"
 #include "app/SingleInstance.h"
-#include "core/AttachedImage.h"
-#include "core/Localization.h"
-#include "core/Log.h"
+#include "core/images/AttachedImage.h"
+#include "core/words/Localization.h"
+#include "core/system/Log.h"
 #include "platform/DesktopSession.h"
 #include "platform/Locations.h"
 #include "platform/Queues.h"

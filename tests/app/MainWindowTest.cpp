@@ -6,7 +6,7 @@
 #include "app/WriteFlow.h"
 #include "app/SingleInstance.h"
 #include "app/Style.h"
-#include "core/Localization.h"
+#include "core/words/Localization.h"
 #include "platform/Locations.h"
 
 #include "FakeDiskTool.h"
@@ -132,8 +132,8 @@ private slots:
     QCOMPARE(window.minimumSize(), window.maximumSize());  // the window, not only its content
     const auto views = window.views();
     QCOMPARE(views.titleLabel->text(), QString("Quorvel"));
-    QCOMPARE(views.isoTitle->fullText(), QString("Drop an ISO file here"));
-    QCOMPARE(views.isoDetail->fullText(), QString::fromUtf8("Windows 10/11 and Linux installers (Ubuntu, Mint, Fedora, Debian…)"));
+    QCOMPARE(views.imageTitle->fullText(), QString("Drop an ISO file here"));
+    QCOMPARE(views.imageDetail->fullText(), QString::fromUtf8("Windows 10/11 and Linux installers (Ubuntu, Mint, Fedora, Debian…)"));
     QCOMPARE(views.chooseButton->text(), QString::fromUtf8("Choose ISO…"));
     QCOMPARE(views.showBig->text(), QString("Show big drives too (300 GB and more)"));
     QVERIFY(!views.showBig->isChecked());
@@ -247,19 +247,19 @@ private slots:
     const auto views = window.views();
     QTRY_COMPARE(views.diskPopup->count(), 1);
     QVERIFY(!views.writeButton->isEnabled());  // no image yet
-    window.pickISO(QUrl::fromLocalFile(image("hybrid-shim.iso")));
+    window.pickImage(QUrl::fromLocalFile(image("hybrid-shim.iso")));
     QTRY_VERIFY(views.writeButton->isEnabled());
     auto writer = std::make_shared<fakes::ScriptedWriter>();
-    window.useWriters([writer](const ISOInfo&) { return writer; });
+    window.useWriters([writer](const ImageInfo&) { return writer; });
     window.show();
     QVERIFY(driver::confirmWrite(window));
     for (QWidget* control : {static_cast<QWidget*>(views.writeButton), static_cast<QWidget*>(views.chooseButton),
                              static_cast<QWidget*>(views.diskPopup), static_cast<QWidget*>(views.showBig)})
       QVERIFY(!control->isEnabled());
     // A pick while writing changes nothing.
-    window.pickISO(QUrl::fromLocalFile(image("plain-grub.iso")));
-    QCOMPARE(views.isoTitle->fullText(), QString("hybrid-shim.iso"));
-    writer->end(WriterEvent::finished());
+    window.pickImage(QUrl::fromLocalFile(image("plain-grub.iso")));
+    QCOMPARE(views.imageTitle->fullText(), QString("hybrid-shim.iso"));
+    writer->end(JobEvent::finished());
     QTRY_VERIFY(views.writeButton->isEnabled());
     // Unplugging the only stick disables writing.
     changeSticks({});
@@ -270,22 +270,22 @@ private slots:
   void pickTextsForEveryVerdict() {
     const QUrl url = QUrl::fromLocalFile("/x.iso");
     const struct {
-      ISOKind kind;
+      ImageKind kind;
       SecureBoot secureBoot;
       const char* text;
     } cases[] = {
-        {ISOKind::windows, SecureBoot::signed_, "5.4 GB · Windows installer · Ready to write"},
-        {ISOKind::windows, SecureBoot::unsigned_, "5.4 GB · Windows installer · Ready to write"},
-        {ISOKind::hybrid, SecureBoot::signed_, "5.4 GB · Ready to write"},
-        {ISOKind::hybrid, SecureBoot::unknown, "5.4 GB · Ready to write"},
-        {ISOKind::hybrid, SecureBoot::unsigned_, "5.4 GB · Ready to write · \u26A0\uFE0F Not for Secure Boot PCs"},
-        {ISOKind::hybrid, SecureBoot::armOnly, "5.4 GB · Ready to write · For ARM computers"},
-        {ISOKind::hybrid, SecureBoot::noUEFI, "5.4 GB · Ready to write · \u26A0\uFE0F Older PCs only"},
-        {ISOKind::plain, SecureBoot::unsigned_, "5.4 GB · May not start from a USB stick (no USB boot record)"},
-        {ISOKind::plain, SecureBoot::noUEFI, "5.4 GB · May not start from a USB stick (no USB boot record)"},
+        {ImageKind::windows, SecureBoot::signed_, "5.4 GB · Windows installer · Ready to write"},
+        {ImageKind::windows, SecureBoot::unsigned_, "5.4 GB · Windows installer · Ready to write"},
+        {ImageKind::hybrid, SecureBoot::signed_, "5.4 GB · Ready to write"},
+        {ImageKind::hybrid, SecureBoot::unknown, "5.4 GB · Ready to write"},
+        {ImageKind::hybrid, SecureBoot::unsigned_, "5.4 GB · Ready to write · \u26A0\uFE0F Not for Secure Boot PCs"},
+        {ImageKind::hybrid, SecureBoot::armOnly, "5.4 GB · Ready to write · For ARM computers"},
+        {ImageKind::hybrid, SecureBoot::noUEFI, "5.4 GB · Ready to write · \u26A0\uFE0F Older PCs only"},
+        {ImageKind::plain, SecureBoot::unsigned_, "5.4 GB · May not start from a USB stick (no USB boot record)"},
+        {ImageKind::plain, SecureBoot::noUEFI, "5.4 GB · May not start from a USB stick (no USB boot record)"},
     };
     for (const auto& testCase : cases)
-      QCOMPARE(detailText(ISOInfo{.url = url, .size = 5'400'000'000, .kind = testCase.kind, .secureBoot = testCase.secureBoot}), QString::fromUtf8(testCase.text));
+      QCOMPARE(detailText(ImageInfo{.url = url, .size = 5'400'000'000, .kind = testCase.kind, .secureBoot = testCase.secureBoot}), QString::fromUtf8(testCase.text));
 
     using Table = DiskLayout::Table;
     const struct {
@@ -305,7 +305,7 @@ private slots:
         {Compression::zip, 900'000'000, {}, "900 MB · Compressed disk image (zip) · Ready to write · \u26A0\uFE0F No partition table"},
     };
     for (const auto& disk : disks) {
-      const ISOInfo info{.url = url, .size = 5'400'000'000, .kind = ISOKind::disk, .compression = disk.compression,
+      const ImageInfo info{.url = url, .size = 5'400'000'000, .kind = ImageKind::disk, .compression = disk.compression,
                          .contentSize = disk.contentSize, .layout = disk.layout};
       QCOMPARE(detailText(info), QString::fromUtf8(disk.text));
     }
@@ -327,18 +327,18 @@ private slots:
     const UsbDisk disk{.id = "disk4", .name = "Cruzer", .size = 16'000'000'000, .bus = "USB"};
 
     fakes::writeFile(sums, digest + "  debian-12.5.0-amd64-netinst.iso\n" + QByteArray(64, 'a') + "  debian-edu.iso\n");
-    window.pickISO(QUrl::fromLocalFile(path));
-    QTRY_COMPARE(views.isoChecksum->fullText(), QString::fromUtf8("✓ Matches SHA256SUMS (not signed)"));
-    QVERIFY(!confirmationFor(*window.currentISO(), disk, window.publisherVerdict()).informative.startsWith(QString::fromUtf8("⚠️")));
+    window.pickImage(QUrl::fromLocalFile(path));
+    QTRY_COMPARE(views.imageChecksum->fullText(), QString::fromUtf8("✓ Matches SHA256SUMS (not signed)"));
+    QVERIFY(!confirmationFor(*window.currentImage(), disk, window.publisherVerdict()).informative.startsWith(QString::fromUtf8("⚠️")));
     QCOMPARE(writtenText(window.publisherVerdict()),
              QString::fromUtf8("Done! The USB stick was written and checked; it matches SHA256SUMS. It has been ejected — you can unplug it."));
 
     // A damaged download: said at once, and first in the alert.
     fakes::writeFile(sums, QByteArray(64, 'b') + "  debian-12.5.0-amd64-netinst.iso\n");
-    window.pickISO(QUrl::fromLocalFile(path));
-    QTRY_COMPARE(views.isoChecksum->fullText(),
+    window.pickImage(QUrl::fromLocalFile(path));
+    QTRY_COMPARE(views.imageChecksum->fullText(),
                  QString::fromUtf8("⚠️ Doesn't match SHA256SUMS"));
-    QVERIFY(confirmationFor(*window.currentISO(), disk, window.publisherVerdict())
+    QVERIFY(confirmationFor(*window.currentImage(), disk, window.publisherVerdict())
                 .informative.startsWith(QString::fromUtf8("⚠️ This ISO doesn't match its publisher's checksum: the download is "
                                                           "damaged or was changed. Download it again.\n\nEverything on this disk")));
     QVERIFY(views.writeButton->isEnabled() || !window.selectedDisk());  // the user may know better
@@ -348,9 +348,9 @@ private slots:
     // A list that names the image twice with two digests: believed in neither.
     fakes::writeFile(sums, digest + "  debian-12.5.0-amd64-netinst.iso\n" + QByteArray(64, 'b') +
                                "  ./debian-12.5.0-amd64-netinst.iso\n");
-    window.pickISO(QUrl::fromLocalFile(path));
-    QTRY_COMPARE(views.isoChecksum->fullText(), QString::fromUtf8("⚠️ SHA256SUMS lists two different checksums for this image"));
-    QVERIFY(confirmationFor(*window.currentISO(), disk, window.publisherVerdict())
+    window.pickImage(QUrl::fromLocalFile(path));
+    QTRY_COMPARE(views.imageChecksum->fullText(), QString::fromUtf8("⚠️ SHA256SUMS lists two different checksums for this image"));
+    QVERIFY(confirmationFor(*window.currentImage(), disk, window.publisherVerdict())
                 .informative.startsWith(QString::fromUtf8("⚠️ SHA256SUMS lists two different checksums for this image, so it "
                                                           "can't say whether the download is intact.")));
     QCOMPARE(writtenText(window.publisherVerdict()),
@@ -359,18 +359,18 @@ private slots:
 
     // A digest pasted from a web page, in capitals and with its file name; then garbage.
     window.pasteChecksum(QString(digest.toUpper()) + "  debian-12.5.0-amd64-netinst.iso");
-    QTRY_COMPARE(views.isoChecksum->fullText(), QString::fromUtf8("✓ Matches the pasted checksum"));
+    QTRY_COMPARE(views.imageChecksum->fullText(), QString::fromUtf8("✓ Matches the pasted checksum"));
     window.pasteChecksum(QString(QByteArray(64, 'c')));
-    QTRY_COMPARE(views.isoChecksum->fullText(), QString::fromUtf8("⚠️ Doesn't match the pasted checksum"));
+    QTRY_COMPARE(views.imageChecksum->fullText(), QString::fromUtf8("⚠️ Doesn't match the pasted checksum"));
     window.pasteChecksum("see the web page");
-    QCOMPARE(views.isoChecksum->fullText(), QString("The clipboard holds no SHA-256 or SHA-512 checksum."));
+    QCOMPARE(views.imageChecksum->fullText(), QString("The clipboard holds no SHA-256 or SHA-512 checksum."));
 
     // No list: no line.
     QFile::remove(sums);
-    window.pickISO(QUrl::fromLocalFile(path));
-    QTRY_VERIFY(window.currentISO());
+    window.pickImage(QUrl::fromLocalFile(path));
+    QTRY_VERIFY(window.currentImage());
     QTest::qWait(200);
-    QVERIFY(views.isoChecksum->isHidden());
+    QVERIFY(views.imageChecksum->isHidden());
   }
 
   void publisherTexts() {
@@ -402,28 +402,28 @@ private slots:
   void pickingRealFiles() {
     MainWindow window;
     const auto views = window.views();
-    window.pickISO(QUrl::fromLocalFile(image("hybrid-shim.iso")));
-    QCOMPARE(views.isoTitle->fullText(), QString("hybrid-shim.iso"));
-    QTRY_COMPARE(views.isoDetail->fullText(), QString::fromUtf8("2.1 MB · Ready to write"));
-    QVERIFY(window.currentISO());
+    window.pickImage(QUrl::fromLocalFile(image("hybrid-shim.iso")));
+    QCOMPARE(views.imageTitle->fullText(), QString("hybrid-shim.iso"));
+    QTRY_COMPARE(views.imageDetail->fullText(), QString::fromUtf8("2.1 MB · Ready to write"));
+    QVERIFY(window.currentImage());
     QVERIFY(fakes::logLines().last().endsWith("] iso: hybrid-shim.iso 2097152 hybrid"));
 
     QTemporaryDir directory;
     fakes::writeFile(directory.filePath("empty.iso"), {});
-    window.pickISO(QUrl::fromLocalFile(directory.filePath("empty.iso")));
-    QCOMPARE(views.isoDetail->fullText(), QString::fromUtf8("Checking…"));
-    QVERIFY(!window.currentISO());
-    QTRY_COMPARE(views.isoDetail->fullText(), QString("Can't read this file."));
-    QVERIFY(!window.currentISO());
+    window.pickImage(QUrl::fromLocalFile(directory.filePath("empty.iso")));
+    QCOMPARE(views.imageDetail->fullText(), QString::fromUtf8("Checking…"));
+    QVERIFY(!window.currentImage());
+    QTRY_COMPARE(views.imageDetail->fullText(), QString("Can't read this file."));
+    QVERIFY(!window.currentImage());
     QVERIFY(!views.writeButton->isEnabled());
 
     // A compressed image the container shows damaged is said to be so, and can't be written.
     QFile whole(image("disk-gpt.img.xz"));
     QVERIFY(whole.open(QIODevice::ReadOnly));
     fakes::writeFile(directory.filePath("cut.img.xz"), whole.read(whole.size() / 2));
-    window.pickISO(QUrl::fromLocalFile(directory.filePath("cut.img.xz")));
-    QTRY_VERIFY(views.isoDetail->fullText().startsWith("The image is damaged ("));
-    QVERIFY(!window.currentISO());
+    window.pickImage(QUrl::fromLocalFile(directory.filePath("cut.img.xz")));
+    QTRY_VERIFY(views.imageDetail->fullText().startsWith("The image is damaged ("));
+    QVERIFY(!window.currentImage());
     QVERIFY(!views.writeButton->isEnabled());
   }
 
@@ -437,8 +437,8 @@ private slots:
     QTRY_VERIFY((dialog = window.findChild<QFileDialog*>()) != nullptr);
     dialog->selectFile(image("hybrid-shim.iso"));
     QMetaObject::invokeMethod(dialog, "accept");  // as the Open button does
-    QTRY_COMPARE(window.views().isoTitle->fullText(), QString("hybrid-shim.iso"));
-    QTRY_COMPARE(window.views().isoDetail->fullText(), QString::fromUtf8("2.1 MB · Ready to write"));
+    QTRY_COMPARE(window.views().imageTitle->fullText(), QString("hybrid-shim.iso"));
+    QTRY_COMPARE(window.views().imageDetail->fullText(), QString::fromUtf8("2.1 MB · Ready to write"));
   }
 
   void growsWithTheDesktopFont() {
@@ -513,9 +513,9 @@ private slots:
     delegate.openURLs({QUrl("https://example.org/debian.iso"), QUrl("smb://server/share/debian.iso")});
     QCOMPARE(delegate.pendingImage(), QUrl("https://example.org/debian.iso"));
     MainWindow window;
-    window.pickISO(QUrl("https://example.org/debian.iso"));
-    QTRY_COMPARE(window.views().isoDetail->fullText(), QString("Can't read this file."));
-    QCOMPARE(window.views().isoTitle->fullText(), QString("debian.iso"));
+    window.pickImage(QUrl("https://example.org/debian.iso"));
+    QTRY_COMPARE(window.views().imageDetail->fullText(), QString("Can't read this file."));
+    QCOMPARE(window.views().imageTitle->fullText(), QString("debian.iso"));
     // Its first listing over before the next test's disk tool comes.
     QTRY_VERIFY(items(window.views().diskPopup) != QStringList{L("Looking for USB sticks…")});
     delegate.openURLs({QUrl("https://example.org/debian.iso"), QUrl::fromLocalFile("/run/user/1000/gvfs/smb-share:server=nas,share=iso/debian.iso")});
@@ -584,15 +584,15 @@ private slots:
     QFile::copy(image("plain-grub.iso"), directory.filePath("slow.iso"));
     MainWindow window;
     const auto views = window.views();
-    window.pickISO(QUrl::fromLocalFile(directory.filePath("slow.iso")));
-    window.pickISO(QUrl::fromLocalFile(image("hybrid-shim.iso")));
-    QTRY_COMPARE(views.isoDetail->fullText(), QString::fromUtf8("2.1 MB · Ready to write"));
+    window.pickImage(QUrl::fromLocalFile(directory.filePath("slow.iso")));
+    window.pickImage(QUrl::fromLocalFile(image("hybrid-shim.iso")));
+    QTRY_COMPARE(views.imageDetail->fullText(), QString::fromUtf8("2.1 MB · Ready to write"));
     // The slow result arrives once its tool is done, and must be dropped.
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(slowTool.directory() + "/slow-done"), 10'000);
     QTest::qWait(300);
-    QCOMPARE(views.isoTitle->fullText(), QString("hybrid-shim.iso"));
-    QCOMPARE(views.isoDetail->fullText(), QString::fromUtf8("2.1 MB · Ready to write"));
-    QCOMPARE(window.currentISO()->url, QUrl::fromLocalFile(image("hybrid-shim.iso")));
+    QCOMPARE(views.imageTitle->fullText(), QString("hybrid-shim.iso"));
+    QCOMPARE(views.imageDetail->fullText(), QString::fromUtf8("2.1 MB · Ready to write"));
+    QCOMPARE(window.currentImage()->url, QUrl::fromLocalFile(image("hybrid-shim.iso")));
   }
 
   void dragAndDrop() {
@@ -627,7 +627,7 @@ private slots:
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &files, Qt::LeftButton, {});
     QApplication::sendEvent(box, &drop);
     QVERIFY(!box->isHighlighted());
-    QCOMPARE(window.views().isoTitle->fullText(), QString("hybrid-shim.iso"));  // the first of several
+    QCOMPARE(window.views().imageTitle->fullText(), QString("hybrid-shim.iso"));  // the first of several
   }
 
   void openRequestsBeforeAndAfterLaunch() {
@@ -639,9 +639,9 @@ private slots:
     QCOMPARE(*delegate.pendingImage(), QUrl::fromLocalFile(image("hybrid-shim.iso")));
     delegate.applicationDidFinishLaunching();
     QVERIFY(!delegate.pendingImage());
-    QCOMPARE(delegate.mainWindow()->views().isoTitle->fullText(), QString("hybrid-shim.iso"));
+    QCOMPARE(delegate.mainWindow()->views().imageTitle->fullText(), QString("hybrid-shim.iso"));
     delegate.openURLs({QUrl::fromLocalFile(image("arm-only.iso"))});
-    QCOMPARE(delegate.mainWindow()->views().isoTitle->fullText(), QString("arm-only.iso"));
+    QCOMPARE(delegate.mainWindow()->views().imageTitle->fullText(), QString("arm-only.iso"));
   }
 
   void aSecondLaunchHandsItsFileOver() {
@@ -728,8 +728,8 @@ private slots:
     answerSticks(*disks, {{"disk4", 16 * GB, "Cruzer", {}}});
     MainWindow& window = *delegate.mainWindow();
     auto writer = std::make_shared<fakes::ScriptedWriter>();
-    window.useWriters([writer](const ISOInfo&) { return writer; });
-    window.pickISO(QUrl::fromLocalFile(image("hybrid-shim.iso")));
+    window.useWriters([writer](const ImageInfo&) { return writer; });
+    window.pickImage(QUrl::fromLocalFile(image("hybrid-shim.iso")));
     QVERIFY(driver::confirmWrite(window));
     QString shownText;
     int buttons = -1;
@@ -743,9 +743,9 @@ private slots:
     QVERIFY(!delegate.applicationShouldTerminate());
     QCOMPARE(shownText, QString("Quorvel is still writing|Wait until it's done, or press Stop first."));
     QCOMPARE(buttons, 1);
-    QVERIFY(delegate.mainWindow()->isWriting());
-    writer->end(WriterEvent::finished());
-    QTRY_VERIFY(!window.isWriting());
+    QVERIFY(delegate.mainWindow()->isBusy());
+    writer->end(JobEvent::finished());
+    QTRY_VERIFY(!window.isBusy());
   }
 
 };

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/ElidedLabel.h"
 #include "app/MainWindow.h"
-#include "core/Localization.h"
+#include "core/words/Localization.h"
 #include "platform/Locations.h"
 
 #include "FakeDiskTool.h"
@@ -27,7 +27,7 @@ private slots:
       QVERIFY2(widget->layoutDirection() == Qt::RightToLeft, widget->metaObject()->className());
     QVERIFY(views.titleLabel->alignment() & Qt::AlignRight);
     // The stacks run from the right: the button sits left of the texts.
-    QVERIFY(views.chooseButton->mapTo(&window, QPoint()).x() < views.isoTitle->mapTo(&window, QPoint()).x());
+    QVERIFY(views.chooseButton->mapTo(&window, QPoint()).x() < views.imageTitle->mapTo(&window, QPoint()).x());
     QVERIFY(views.titleLabel->geometry().right() >= window.centralWidget()->width() - 24 - 1);
     QCOMPARE(views.writeButton->text(), QString::fromUtf8("اكتب على ذاكرة USB"));
   }

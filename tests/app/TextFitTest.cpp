@@ -5,7 +5,7 @@
 // environment sets; and the window fits the screen.
 #include "app/ElidedLabel.h"
 #include "app/MainWindow.h"
-#include "core/Localization.h"
+#include "core/words/Localization.h"
 #include "platform/Locations.h"
 
 #include "FakeDiskTool.h"
@@ -108,7 +108,7 @@ private slots:
     for (const QString& text : texts())
       if (views.status->fontMetrics().horizontalAdvance(text) > views.status->fontMetrics().horizontalAdvance(longest)) longest = text;
     QVERIFY(!longest.isEmpty());
-    window.showWriterEvent(WriterEvent::failed(longest), 0);
+    window.showJobEvent(JobEvent::failed(longest), 0);
     settle(window);
     QCOMPARE(clipped(window).join(" | "), QString());
   }

@@ -3,7 +3,7 @@
 
 // Drives the window as a user does: through its buttons and alerts.
 #include "app/MainWindow.h"
-#include "core/Localization.h"
+#include "core/words/Localization.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -40,7 +40,7 @@ inline bool confirmWrite(MainWindow& window) {
   QPushButton* erase = confirmation ? button(confirmation, L("Erase and Write")) : nullptr;
   if (!erase) return false;
   QTest::mouseClick(erase, Qt::LeftButton);
-  return QTest::qWaitFor([&window] { return window.isWriting(); }, 5000);
+  return QTest::qWaitFor([&window] { return window.isBusy(); }, 5000);
 }
 
 }  // namespace quorvel::app::driver

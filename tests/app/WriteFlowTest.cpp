@@ -3,7 +3,7 @@
 // button, and whole writes through the real window, writers and tools.
 #include "app/DropBox.h"
 #include "app/ElidedLabel.h"
-#include "core/Log.h"
+#include "core/system/Log.h"
 #include "platform/DesktopSession.h"
 #include "app/MainWindow.h"
 #include "app/WriteFlow.h"
@@ -17,7 +17,7 @@
 #include "ScriptedWriter.h"
 #include "TestFiles.h"
 
-#include "core/ToolRunner.h"
+#include "core/system/ToolRunner.h"
 #include "platform/Authorization.h"
 
 #include <QAccessible>
@@ -78,25 +78,25 @@ private slots:
         "The quick test takes about 27 seconds; testing every block takes about 17 minutes."));
     const struct {
       const char* name;
-      ISOInfo image;
+      ImageInfo image;
       UsbDisk disk;
       QString informative;
     } cases[] = {
-        {"plain stick, signed hybrid", {url, GB, ISOKind::hybrid, SecureBoot::signed_}, stick, erased},
-        {"two volumes", {url, GB, ISOKind::hybrid, SecureBoot::unknown}, {"disk4", "Cruzer", 16 * GB, {"EFI", "Data"}, "USB"},
+        {"plain stick, signed hybrid", {url, GB, ImageKind::hybrid, SecureBoot::signed_}, stick, erased},
+        {"two volumes", {url, GB, ImageKind::hybrid, SecureBoot::unknown}, {"disk4", "Cruzer", 16 * GB, {"EFI", "Data"}, "USB"},
          erased + "\n\nOn it now: EFI, Data"},
-        {"big drive", {url, GB, ISOKind::hybrid, SecureBoot::signed_}, {"disk4", "Passport", 2000 * GB, {}, "USB"},
+        {"big drive", {url, GB, ImageKind::hybrid, SecureBoot::signed_}, {"disk4", "Passport", 2000 * GB, {}, "USB"},
          erased + warning + "This is a big drive, not a normal USB stick. Make sure it's the right one."},
-        {"older PCs", {url, GB, ISOKind::hybrid, SecureBoot::noUEFI}, stick,
+        {"older PCs", {url, GB, ImageKind::hybrid, SecureBoot::noUEFI}, stick,
          erased + warning + "This ISO only starts older PCs (or PCs set to \"Legacy\" start). New PCs may not start from it."},
-        {"ARM, no sign", {url, GB, ISOKind::hybrid, SecureBoot::armOnly}, stick,
+        {"ARM, no sign", {url, GB, ImageKind::hybrid, SecureBoot::armOnly}, stick,
          erased + "\n\nThis ISO is for ARM computers. It won't start a normal Intel/AMD PC."},
-        {"plain and unsigned: Secure Boot first, then the note", {url, GB, ISOKind::plain, SecureBoot::unsigned_}, stick,
+        {"plain and unsigned: Secure Boot first, then the note", {url, GB, ImageKind::plain, SecureBoot::unsigned_}, stick,
          erased + warning +
              "This ISO isn't signed for Secure Boot. Most Windows PCs have Secure Boot on and will refuse to start from "
              "this stick (\"Selected boot image did not authenticate\") unless Secure Boot is turned off in the PC's "
              "settings.\n\nNote: this ISO has no USB boot record, so the stick may not start a computer."},
-        {"everything at once", {url, GB, ISOKind::hybrid, SecureBoot::noUEFI}, {"disk4", "Passport", 2000 * GB, {"Backup"}, "USB"},
+        {"everything at once", {url, GB, ImageKind::hybrid, SecureBoot::noUEFI}, {"disk4", "Passport", 2000 * GB, {"Backup"}, "USB"},
          erased + "\n\nOn it now: Backup" + warning +
              "This is a big drive, not a normal USB stick. Make sure it's the right one." + warning +
              "This ISO only starts older PCs (or PCs set to \"Legacy\" start). New PCs may not start from it."},
@@ -106,22 +106,22 @@ private slots:
       QCOMPARE(confirmation.informative, item.informative);
     }
     QCOMPARE(confirmationFor(cases[0].image, stick).message, QString::fromUtf8("Erase “Cruzer” (16 GB)?"));
-    QCOMPARE(tooSmallText(ISOInfo{.url = url, .size = 4'700'000'000, .kind = ISOKind::hybrid, .secureBoot = SecureBoot::signed_}, UsbDisk{.id = "disk4", .name = "C", .size = 4 * GB}),
+    QCOMPARE(tooSmallText(ImageInfo{.url = url, .size = 4'700'000'000, .kind = ImageKind::hybrid, .secureBoot = SecureBoot::signed_}, UsbDisk{.id = "disk4", .name = "C", .size = 4 * GB}),
              QString("The ISO needs 4.7 GB, but the USB stick has 4 GB."));
   }
 
   void statusTextsPerEvent() {
     const struct {
-      WriterEvent event;
+      JobEvent event;
       double seconds;
       double fraction;
       const char* status;
     } cases[] = {
-        {WriterEvent::progress(WritePhase::write, 0, 0), 0, 0, "Writing… 0% (Zero KB of Zero KB, Zero KB/s)"},
-        {WriterEvent::progress(WritePhase::write, 5'000'000, 1'000'000'000), 0.3, 0.005, "Writing… 0% (5 MB of 1 GB, 5 MB/s)"},
-        {WriterEvent::progress(WritePhase::write, 420'000'000, 1'000'000'000), 10, 0.42, "Writing… 42% (420 MB of 1 GB, 42 MB/s)"},
-        {WriterEvent::progress(WritePhase::verify, 999'000'000, 1'000'000'000), 3, 0.999, "Checking the USB stick… 99%"},
-        {WriterEvent::progress(WritePhase::erase, 7, 10), 100, 0.7, "Erasing the USB stick…"},
+        {JobEvent::progress(JobPhase::write, 0, 0), 0, 0, "Writing… 0% (Zero KB of Zero KB, Zero KB/s)"},
+        {JobEvent::progress(JobPhase::write, 5'000'000, 1'000'000'000), 0.3, 0.005, "Writing… 0% (5 MB of 1 GB, 5 MB/s)"},
+        {JobEvent::progress(JobPhase::write, 420'000'000, 1'000'000'000), 10, 0.42, "Writing… 42% (420 MB of 1 GB, 42 MB/s)"},
+        {JobEvent::progress(JobPhase::verify, 999'000'000, 1'000'000'000), 3, 0.999, "Checking the USB stick… 99%"},
+        {JobEvent::progress(JobPhase::erase, 7, 10), 100, 0.7, "Erasing the USB stick…"},
     };
     for (const auto& item : cases) {
       const ProgressView view = progressView(item.event, item.seconds);
@@ -137,25 +137,25 @@ private slots:
     MainWindow window;
     window.show();
     std::shared_ptr<fakes::ScriptedWriter> writer;
-    window.useWriters([&writer](const ISOInfo&) {
-      writer = std::make_shared<fakes::ScriptedWriter>(QList{WriterEvent::progress(WritePhase::write, 25, 100)});
+    window.useWriters([&writer](const ImageInfo&) {
+      writer = std::make_shared<fakes::ScriptedWriter>(QList{JobEvent::progress(JobPhase::write, 25, 100)});
       return writer;
     });
     const auto views = window.views();
     QTRY_COMPARE(views.diskPopup->count(), 1);
-    window.pickISO(QUrl::fromLocalFile(image("hybrid-shim.iso")));
+    window.pickImage(QUrl::fromLocalFile(image("hybrid-shim.iso")));
     const QColor secondary = statusColor(window);
     const struct {
-      WriterEvent final;
+      JobEvent final;
       QString status;
       bool progressShown;
       int progressValue;
       QColor color;
     } cases[] = {
-        {WriterEvent::failed({}), "Something went wrong. Nothing more was written.", true, 250, QColor(0xFF, 0x3B, 0x30)},
-        {WriterEvent::failed("Reading the ISO file failed."), "Reading the ISO file failed.", true, 250, QColor(0xFF, 0x3B, 0x30)},
-        {WriterEvent::cancelledPassword(), "Nothing was written.", false, 250, secondary},
-        {WriterEvent::finished(),
+        {JobEvent::failed({}), "Something went wrong. Nothing more was written.", true, 250, QColor(0xFF, 0x3B, 0x30)},
+        {JobEvent::failed("Reading the ISO file failed."), "Reading the ISO file failed.", true, 250, QColor(0xFF, 0x3B, 0x30)},
+        {JobEvent::cancelledPassword(), "Nothing was written.", false, 250, secondary},
+        {JobEvent::finished(),
          QString::fromUtf8("✓ Done! The USB stick was written and checked. It has been ejected — you can unplug it."), true,
          1000, QColor(0x34, 0xC7, 0x59)},
     };
@@ -166,13 +166,13 @@ private slots:
       QTRY_COMPARE(views.progress->value(), 250);
       const qsizetype listingsBefore = disks.calls().count({"list", "-plist", "external", "physical"});
       writer->end(item.final);
-      QTRY_VERIFY(!window.isWriting());
+      QTRY_VERIFY(!window.isBusy());
       QCOMPARE(views.status->text(), item.status);
       QCOMPARE(!views.progress->isHidden(), item.progressShown);
       if (item.progressShown) {
         QCOMPARE(views.progress->value(), item.progressValue);
       }
-      if (item.final.kind != WriterEvent::Kind::cancelledPassword) {
+      if (item.final.kind != JobEvent::Kind::cancelledPassword) {
         QCOMPARE(statusColor(window), item.color);
       }
       QVERIFY(views.cancelButton->isHidden());
@@ -191,7 +191,7 @@ private slots:
     window.show();
     const auto views = window.views();
     QTRY_COMPARE(views.diskPopup->count(), 1);
-    window.pickISO(QUrl::fromLocalFile(image("hybrid-shim.iso")));
+    window.pickImage(QUrl::fromLocalFile(image("hybrid-shim.iso")));
     QTRY_VERIFY(views.writeButton->isEnabled());
 
     // One byte too small: the sizes, image first; nothing starts.
@@ -202,7 +202,7 @@ private slots:
     QCOMPARE(tooSmall->informativeText(), QString("The ISO needs 2.1 MB, but the USB stick has 2.1 MB."));
     QCOMPARE(tooSmall->windowModality(), Qt::WindowModal);
     tooSmall->accept();
-    QVERIFY(!window.isWriting());
+    QVERIFY(!window.isBusy());
 
     // Exactly the image's size: the confirmation, where Return means Cancel.
     answerStick(disks, "disk4", imageSize);
@@ -238,7 +238,7 @@ private slots:
     QCOMPARE(QAccessible::queryAccessibleInterface(cancel)->text(QAccessible::Name), QString("Cancel"));
     QTest::keyClick(confirmation, Qt::Key_Return);
     QTRY_VERIFY(!QApplication::activeModalWidget());
-    QVERIFY(!window.isWriting());
+    QVERIFY(!window.isBusy());
     QVERIFY(views.cancelButton->isHidden());
   }
 
@@ -262,21 +262,21 @@ private slots:
     QWidget elsewhere;  // another application's window, in front
     const struct {
       const char* what;
-      WriterEvent final;
+      JobEvent final;
       bool inFront;
       const char* announced;  // nullptr: nothing
     } endings[] = {
-        {"done in the background", WriterEvent::finished(), false, "USB stick ready"},
-        {"failed in the background", WriterEvent::failed("Writing failed at 12 MB (Input/output error). Try another USB port or stick."),
+        {"done in the background", JobEvent::finished(), false, "USB stick ready"},
+        {"failed in the background", JobEvent::failed("Writing failed at 12 MB (Input/output error). Try another USB port or stick."),
          false, "Writing failed"},
-        {"stopped in front", WriterEvent::failed(StickWriter::stoppedIncompleteMessage()), true, nullptr},
+        {"stopped in front", JobEvent::failed(StickJob::stoppedIncompleteMessage()), true, nullptr},
     };
     int inhibitions = 0;
     for (const auto& ending : endings) {
       qInfo("%s", ending.what);
-      auto writer = std::make_shared<fakes::ScriptedWriter>(QList{WriterEvent::progress(WritePhase::write, 25, 100)});
-      window.useWriters([writer](const ISOInfo&) { return writer; });
-      window.pickISO(QUrl::fromLocalFile(image("hybrid-shim.iso")));
+      auto writer = std::make_shared<fakes::ScriptedWriter>(QList{JobEvent::progress(JobPhase::write, 25, 100)});
+      window.useWriters([writer](const ImageInfo&) { return writer; });
+      window.pickImage(QUrl::fromLocalFile(image("hybrid-shim.iso")));
       window.activateWindow();
       QVERIFY(confirmWrite(window));
       ++inhibitions;
@@ -293,7 +293,7 @@ private slots:
       }
       const qsizetype notifiesBefore = read(work + "/monitor.log").count("member=Notify");
       writer->end(ending.final);
-      QTRY_VERIFY(!window.isWriting());
+      QTRY_VERIFY(!window.isBusy());
       QTRY_COMPARE(read(work + "/inhibitions").count("released"), inhibitions);
       // The launcher's bar taken away.
       QTRY_VERIFY(read(work + "/monitor.log").trimmed().endsWith("boolean false\n      )\n   ]"));
@@ -336,7 +336,7 @@ private slots:
                                "over its whole size. This can't be undone."));
     QCOMPARE(confirmation->defaultButton(), button(confirmation, "Cancel"));
     QTest::mouseClick(button(confirmation, "Erase and Restore"), Qt::LeftButton);
-    QTRY_VERIFY(!window.isWriting());
+    QTRY_VERIFY(!window.isBusy());
     QCOMPARE(views.status->text(), QString::fromUtf8("\u2713 Done! The USB stick is ready to use."));
     QVERIFY(disks.calls().contains(QStringList{"eraseDisk", "FAT32", "USB STICK", "MBRFormat", "disk4"}));
 
@@ -345,7 +345,7 @@ private slots:
                  "Started erase on disk4\nUnmounting disk\nUnmount of disk4s1 failed: target is busy\n", 1);
     window.restoreAction()->trigger();
     QTest::mouseClick(button(shownAlert(), "Erase and Restore"), Qt::LeftButton);
-    QTRY_VERIFY(!window.isWriting());
+    QTRY_VERIFY(!window.isBusy());
     QCOMPARE(views.status->text(), QString("The USB stick is in use. Close the files open on it, then try again."));
   }
 
@@ -364,16 +364,16 @@ private slots:
     window.show();
     const auto views = window.views();
     std::shared_ptr<fakes::ScriptedWriter> writer;
-    window.useWriters([&writer](const ISOInfo&) {
-      writer = std::make_shared<fakes::ScriptedWriter>([&writer](const StickWriter::Send&, const std::function<bool()>&) {
+    window.useWriters([&writer](const ImageInfo&) {
+      writer = std::make_shared<fakes::ScriptedWriter>([&writer](const StickJob::Send&, const std::function<bool()>&) {
         const UsbDisk disk{.id = "disk4", .name = "Cruzer", .size = 16 * GB, .bus = "USB"};
-        return WriterEvent::failed(writer->failureOnStick(disk, StickWriter::checkFailedMessage("sources/install.wim")));
+        return JobEvent::failed(writer->failureOnStick(disk, StickJob::checkFailedMessage("sources/install.wim")));
       });
       return writer;
     });
-    window.pickISO(QUrl::fromLocalFile(image("hybrid-shim.iso")));
+    window.pickImage(QUrl::fromLocalFile(image("hybrid-shim.iso")));
     QVERIFY(confirmWrite(window));
-    QTRY_VERIFY(!window.isWriting());
+    QTRY_VERIFY(!window.isBusy());
     QVERIFY(views.testButton->isVisible());
 
     QTest::mouseClick(views.testButton, Qt::LeftButton);
@@ -386,7 +386,7 @@ private slots:
     QVERIFY(button(confirmation, "Test Every Block"));
     QCOMPARE(confirmation->defaultButton(), button(confirmation, "Cancel"));
     QTest::mouseClick(button(confirmation, "Erase and Test"), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!window.isWriting(), 30'000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isBusy(), 30'000);
     QCOMPARE(views.status->text(),
              QString("This stick is fake: it holds only about 67.1 MB of the 16 GB it claims. Don't use it for anything."));
     QVERIFY(!views.testButton->isVisible());
@@ -400,9 +400,9 @@ private slots:
     window.show();
     // A writer that notes the stop but goes on, as one in the middle of a block does.
     auto writer = std::make_shared<fakes::ScriptedWriter>();
-    window.useWriters([writer](const ISOInfo&) { return writer; });
+    window.useWriters([writer](const ImageInfo&) { return writer; });
     const auto views = window.views();
-    window.pickISO(QUrl::fromLocalFile(image("hybrid-shim.iso")));
+    window.pickImage(QUrl::fromLocalFile(image("hybrid-shim.iso")));
     QVERIFY(confirmWrite(window));
     QElapsedTimer greyed;
     greyed.start();
@@ -411,8 +411,8 @@ private slots:
     QVERIFY(!views.cancelButton->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(views.cancelButton->isEnabled(), 5000);
     QVERIFY(greyed.elapsed() >= 1900);
-    writer->end(WriterEvent::failed(StickWriter::stoppedIncompleteMessage()));
-    QTRY_VERIFY(!window.isWriting());
+    writer->end(JobEvent::failed(StickJob::stoppedIncompleteMessage()));
+    QTRY_VERIFY(!window.isBusy());
   }
 
   void aLateEventAfterTheWindowClosedDoesNothing() {
@@ -422,15 +422,15 @@ private slots:
     auto* window = new MainWindow;
     window->show();
     auto writer = std::make_shared<fakes::ScriptedWriter>();
-    window->useWriters([writer](const ISOInfo&) { return writer; });
-    window->pickISO(QUrl::fromLocalFile(image("hybrid-shim.iso")));
+    window->useWriters([writer](const ImageInfo&) { return writer; });
+    window->pickImage(QUrl::fromLocalFile(image("hybrid-shim.iso")));
     QVERIFY(confirmWrite(*window));
     // As root no password is asked, and the window doesn't say it waits for one.
     QCOMPARE(window->views().status->text(), platform::consentAsksPassword() ? L("Waiting for your Mac password…")
                                                                              : L("Preparing the USB stick…"));
     delete window;
     // The final event arrives and finds no window.
-    writer->end(WriterEvent::failed(L("Reading the ISO file failed.")));
+    writer->end(JobEvent::failed(L("Reading the ISO file failed.")));
     QTRY_VERIFY(!fakes::logLines().isEmpty() && fakes::logLines().last().contains("] scripted end: failed("));
   }
 
@@ -462,19 +462,19 @@ private slots:
     const auto views = window.views();
     QTRY_COMPARE_WITH_TIMEOUT(views.diskPopup->count(), 1, 10'000);
     QTRY_VERIFY(window.selectedDisk());
-    window.pickISO(QUrl::fromLocalFile(imagePath));
+    window.pickImage(QUrl::fromLocalFile(imagePath));
     QTRY_VERIFY_WITH_TIMEOUT(views.writeButton->isEnabled(), 10'000);
-    if (!detail.isEmpty()) QCOMPARE(views.isoDetail->fullText(), detail);
-    const bool diskImage = window.currentISO()->kind == ISOKind::disk;
-    QCOMPARE(window.currentISO()->kind, windows ? ISOKind::windows : diskImage ? ISOKind::disk : ISOKind::hybrid);
+    if (!detail.isEmpty()) QCOMPARE(views.imageDetail->fullText(), detail);
+    const bool diskImage = window.currentImage()->kind == ImageKind::disk;
+    QCOMPARE(window.currentImage()->kind, windows ? ImageKind::windows : diskImage ? ImageKind::disk : ImageKind::hybrid);
     QCOMPARE(diskImage, QFileInfo(imagePath).fileName().startsWith("disk-"));
 
     QVERIFY(confirmWrite(window));
-    QVERIFY(window.isWriting());
+    QVERIFY(window.isBusy());
     QVERIFY(views.cancelButton->isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(views.status->text().startsWith(QString::fromUtf8("✓ Done!")), 120'000);
     QCOMPARE(views.progress->value(), views.progress->maximum());
-    QVERIFY(!window.isWriting());
+    QVERIFY(!window.isBusy());
     QVERIFY(views.cancelButton->isHidden());
 
     if (windows) {
@@ -513,15 +513,15 @@ private slots:
     QTRY_COMPARE_WITH_TIMEOUT(views.diskPopup->count(), 1, 10'000);
     QTRY_VERIFY(window.selectedDisk());
     const auto writeAndWait = [&]() -> QString {
-      window.pickISO(QUrl::fromLocalFile(path));
+      window.pickImage(QUrl::fromLocalFile(path));
       const auto settled = [&] {
-        const QString line = views.isoChecksum->fullText();
+        const QString line = views.imageChecksum->fullText();
         return views.writeButton->isEnabled() && !line.isEmpty() && !line.contains(QString::fromUtf8("…"));
       };
-      if (!QTest::qWaitFor(settled, 10'000)) return "no verdict: " + views.isoChecksum->fullText();
-      const QString line = views.isoChecksum->fullText();
+      if (!QTest::qWaitFor(settled, 10'000)) return "no verdict: " + views.imageChecksum->fullText();
+      const QString line = views.imageChecksum->fullText();
       if (!confirmWrite(window)) return "not confirmed";
-      if (!QTest::qWaitFor([&] { return !window.isWriting(); }, 120'000)) return "still writing";
+      if (!QTest::qWaitFor([&] { return !window.isBusy(); }, 120'000)) return "still writing";
       return line + " | " + views.status->text();
     };
     fakes::writeFile(sums, sha512(image("disk-gpt.img")) + "  disk-gpt.img\n");
@@ -533,12 +533,12 @@ private slots:
 
     // Checked as published, then replaced before the write reads it.
     fakes::writeFile(sums, sha512(path) + "  disk-gpt.img.xz\n");
-    window.pickISO(QUrl::fromLocalFile(path));
-    QTRY_COMPARE_WITH_TIMEOUT(views.isoChecksum->fullText(), QString::fromUtf8("✓ Matches SHA512SUMS (not signed)"), 10'000);
+    window.pickImage(QUrl::fromLocalFile(path));
+    QTRY_COMPARE_WITH_TIMEOUT(views.imageChecksum->fullText(), QString::fromUtf8("✓ Matches SHA512SUMS (not signed)"), 10'000);
     const ToolOutput replaced = runTool("/bin/sh", {"-c", "xz -dc '" + path + "' | xz -1 -T1 > '" + path + ".new' && mv '" + path + ".new' '" + path + "'"});
     QCOMPARE(replaced.code, 0);
     QVERIFY(confirmWrite(window));
-    QTRY_VERIFY_WITH_TIMEOUT(!window.isWriting(), 120'000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isBusy(), 120'000);
     QCOMPARE(views.status->text(), QString("The image file changed while it was written."));
   }
 
@@ -570,15 +570,15 @@ private slots:
     window.show();
     const auto views = window.views();
     QTRY_COMPARE_WITH_TIMEOUT(views.diskPopup->count(), 1, 10'000);
-    window.pickISO(QUrl::fromLocalFile(imagePath));
+    window.pickImage(QUrl::fromLocalFile(imagePath));
     QTRY_VERIFY_WITH_TIMEOUT(views.writeButton->isEnabled(), 10'000);
     QVERIFY(confirmWrite(window));
     QTRY_VERIFY_WITH_TIMEOUT(views.status->text().startsWith(QString::fromUtf8("Writing…")), 60'000);
     QTest::mouseClick(views.cancelButton, Qt::LeftButton);
     QVERIFY(!views.cancelButton->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(!window.isWriting(), 60'000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isBusy(), 60'000);
     QCOMPARE(views.status->text(),
-             StickWriter::stoppedIncompleteMessage());
+             StickJob::stoppedIncompleteMessage());
     QVERIFY(views.cancelButton->isHidden());
     QVERIFY(views.writeButton->isEnabled());
   }

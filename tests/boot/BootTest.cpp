@@ -2,11 +2,11 @@
 // Sticks made by the real jobs on loop devices, started by real firmware in
 // QEMU: SeaBIOS, OVMF, and OVMF with Microsoft's Secure Boot keys. The
 // loaders on the test images say on the serial port that they ran.
-#include "core/ISOInfo.h"
-#include "core/RawWriter.h"
-#include "core/StickRestorer.h"
-#include "core/ToolRunner.h"
-#include "core/WindowsWriter.h"
+#include "core/images/ImageInfo.h"
+#include "core/jobs/RawWriter.h"
+#include "core/jobs/StickRestorer.h"
+#include "core/system/ToolRunner.h"
+#include "core/jobs/WindowsWriter.h"
 
 #include "LoopStick.h"
 #include "QemuBoot.h"
@@ -49,12 +49,12 @@ TEST(Boot, AHybridIsoStartsOnBiosAndUefi) {
   LoopStick stick(64 * MiB);
   ASSERT_TRUE(stick.isValid());
   ASSERT_EQ(runWriter(std::make_shared<RawWriter>(), bootImage("boot-hybrid.iso"), stick.disk()).final(),
-            WriterEvent::finished());
+            JobEvent::finished());
   boot(stick, Firmware::bios, "QUORVEL-BOOTED hybrid", "hybrid-bios");
   boot(stick, Firmware::uefi, "QUORVEL-BOOTED hybrid", "hybrid-uefi");
 
   // Made a normal stick again, nothing is left that a firmware would start.
-  ASSERT_EQ(runWriter(std::make_shared<StickRestorer>(), {}, stick.disk()).final(), WriterEvent::finished());
+  ASSERT_EQ(runWriter(std::make_shared<StickRestorer>(), {}, stick.disk()).final(), JobEvent::finished());
   const BootRun bios = boot(stick, Firmware::bios, "No bootable device", "restored-bios");
   EXPECT_FALSE(bios.serial.contains("QUORVEL-BOOTED"));
   // OVMF tries the stick, its only disk, and finds no loader on it.
@@ -68,7 +68,7 @@ TEST(Boot, ADiskImageStartsOnUefiCompressedOrNot) {
     SCOPED_TRACE(name);
     LoopStick stick(64 * MiB);
     ASSERT_TRUE(stick.isValid());
-    ASSERT_EQ(runWriter(std::make_shared<RawWriter>(true), bootImage(name), stick.disk()).final(), WriterEvent::finished());
+    ASSERT_EQ(runWriter(std::make_shared<RawWriter>(true), bootImage(name), stick.disk()).final(), JobEvent::finished());
     boot(stick, Firmware::uefi, "QUORVEL-BOOTED disk", QFileInfo(name).completeSuffix() == "img" ? "disk" : "disk-xz");
   }
 }
@@ -89,10 +89,10 @@ TEST(Boot, SecureBootFirmwareAgreesWithTheInspection) {
     SCOPED_TRACE(testCase.image);
     LoopStick stick(64 * MiB);
     ASSERT_TRUE(stick.isValid());
-    const std::optional<ISOInfo> inspected = ISOInfo::inspect(QUrl::fromLocalFile(bootImage(testCase.image)));
+    const std::optional<ImageInfo> inspected = ImageInfo::inspect(QUrl::fromLocalFile(bootImage(testCase.image)));
     ASSERT_TRUE(inspected);
     EXPECT_EQ(inspected->secureBoot, testCase.verdict);
-    ASSERT_EQ(runWriter(std::make_shared<RawWriter>(), bootImage(testCase.image), stick.disk()).final(), WriterEvent::finished());
+    ASSERT_EQ(runWriter(std::make_shared<RawWriter>(), bootImage(testCase.image), stick.disk()).final(), JobEvent::finished());
     const BootRun run = boot(stick, Firmware::uefiSecureBoot, testCase.marker,
                              QString("secure-boot-") + QFileInfo(testCase.image).baseName());
     EXPECT_EQ(run.serial.contains("QUORVEL-BOOTED"), testCase.starts);
@@ -106,7 +106,7 @@ TEST(Boot, AWindowsStickIsReadByTheFirmwareAndItsLoader) {
   LoopStick stick(256 * MiB);
   ASSERT_TRUE(stick.isValid());
   ASSERT_EQ(runWriter(std::make_shared<WindowsWriter>(), bootImage("boot-windows.iso"), stick.disk()).final(),
-            WriterEvent::finished());
+            JobEvent::finished());
   const BootRun run = boot(stick, Firmware::uefi, "QUORVEL-END", "windows");
   EXPECT_TRUE(run.serial.contains("QUORVEL-BOOTED windows"));
   // The sizes GRUB read are the files' own on the stick, as mtools reads them.
@@ -134,7 +134,7 @@ TEST(Boot, AStickWithASplitInstallWimIsRead) {
   LoopStick stick(8LL * 1024 * MiB);
   ASSERT_TRUE(stick.isValid());
   ASSERT_EQ(runWriter(std::make_shared<WindowsWriter>(), directory.filePath("big-windows.iso"), stick.disk()).final(),
-            WriterEvent::finished());
+            JobEvent::finished());
   const BootRun run = boot(stick, Firmware::uefi, "QUORVEL-END", "windows-split");
   EXPECT_TRUE(run.serial.contains("QUORVEL-BOOTED windows"));
   // Each part's size as GRUB read it is its size on the stick.

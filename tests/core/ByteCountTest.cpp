@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/ByteCount.h"
-#include "core/UsbDisk.h"
-#include "core/Localization.h"
+#include "core/words/ByteCount.h"
+#include "core/disks/UsbDisk.h"
+#include "core/words/Localization.h"
 #include "platform/Locations.h"
 
 #include "Translated.h"

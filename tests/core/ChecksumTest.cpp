@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Checksum files as distributions publish them, found beside the image and
 // read; digests a user pastes.
-#include "core/ChecksumSearch.h"
-#include "core/PublisherCheck.h"
+#include "core/checksums/ChecksumSearch.h"
+#include "core/checksums/PublisherCheck.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The layout read from the first megabytes of images built by sfdisk,
 // mkfs.fat and xorriso.
-#include "core/DiskLayout.h"
+#include "core/images/DiskLayout.h"
 
 #include <QFile>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/Disks.h"
+#include "core/disks/Disks.h"
 #include "platform/Locations.h"
 
 #include "FakeDiskTool.h"

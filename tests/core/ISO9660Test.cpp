@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/ISO9660.h"
+#include "core/images/ISO9660.h"
 
 #include "HandMadeIso.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Compressed images read through the formats' own libraries: the content,
 // the recorded size, and damage, on files made by Debian's compressors.
-#include "core/ImageStream.h"
-#include "core/ToolRunner.h"
+#include "core/images/ImageStream.h"
+#include "core/system/ToolRunner.h"
 
 #include <QFile>
 #include <QTemporaryDir>

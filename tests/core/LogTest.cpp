@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/Log.h"
-#include "core/ToolRunner.h"
+#include "core/system/Log.h"
+#include "core/system/ToolRunner.h"
 #include "platform/Locations.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/PropertyList.h"
+#include "core/disks/PropertyList.h"
 
 #include "FakeDiskTool.h"
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Checksum files' signatures checked by the real gpgv, with keys made here
 // by gpg in a home of the test's own.
-#include "core/ChecksumSearch.h"
-#include "core/PublisherCheck.h"
-#include "core/SignatureCheck.h"
-#include "core/ToolRunner.h"
+#include "core/checksums/ChecksumSearch.h"
+#include "core/checksums/PublisherCheck.h"
+#include "core/checksums/SignatureCheck.h"
+#include "core/system/ToolRunner.h"
 
 #include "ScopedLocations.h"
 

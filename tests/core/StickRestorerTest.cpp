@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/StickRestorer.h"
+#include "core/jobs/StickRestorer.h"
 
 #include "FakeDiskTool.h"
 #include "WriterRun.h"
@@ -48,7 +48,7 @@ TEST(StickRestorer, ErasesRightOrSaysWhyNot) {
       tool.answer(info("disk4s1"), xmlPlist(QVariantMap{{"MountPoint", "/media/USB STICK"}, {"Size", testCase.volumeSize}}));
     const UsbDisk disk{.id = "disk4", .name = "Cruzer", .size = testCase.size, .bus = "USB"};
     const WriterRun run = runWriter(std::make_shared<StickRestorer>(), {}, disk);
-    EXPECT_EQ(run.final(), testCase.outcome.isEmpty() ? WriterEvent::finished() : WriterEvent::failed(testCase.outcome));
+    EXPECT_EQ(run.final(), testCase.outcome.isEmpty() ? JobEvent::finished() : JobEvent::failed(testCase.outcome));
     EXPECT_TRUE(tool.calls().contains(erase));
   }
 }
@@ -56,7 +56,7 @@ TEST(StickRestorer, ErasesRightOrSaysWhyNot) {
 TEST(StickRestorer, AStickThatIsGoneOrRunsTheSystemIsNotTouched) {
   FakeDiskTool tool;
   const UsbDisk disk{.id = "disk4", .name = "Cruzer", .size = 16 * GB, .bus = "USB"};
-  EXPECT_EQ(runWriter(std::make_shared<StickRestorer>(), {}, disk).final(), WriterEvent::failed("The USB stick is gone."));
+  EXPECT_EQ(runWriter(std::make_shared<StickRestorer>(), {}, disk).final(), JobEvent::failed("The USB stick is gone."));
   tool.answer(info("disk4"), xmlPlist(externalDiskInfo(16 * GB, "Cruzer")));
   tool.answer(info("/"), xmlPlist(QVariantMap{{"ParentWholeDisk", "disk4"}}));
   EXPECT_EQ(runWriter(std::make_shared<StickRestorer>(), {}, disk).final().message,

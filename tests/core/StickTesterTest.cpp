@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/StickTester.h"
-#include "core/ByteCount.h"
-#include "core/RawWriter.h"
+#include "core/jobs/StickTester.h"
+#include "core/words/ByteCount.h"
+#include "core/jobs/RawWriter.h"
 
 #include "FakeAuthopen.h"
 #include "FakeDiskTool.h"
@@ -86,12 +86,12 @@ TEST(StickTester, TellsFakeFailingSlowAndSoundSticks) {
     authopen.openFile(device.path());
     const WriterRun run = runWriter(std::make_shared<StickTester>(stick.suspect), {}, disk);
     if (stick.expected.kind == Kind::passed) {
-      EXPECT_EQ(run.final(), WriterEvent::finished());
+      EXPECT_EQ(run.final(), JobEvent::finished());
     } else if (stick.expected.kind == Kind::slow) {
-      EXPECT_EQ(run.final().kind, WriterEvent::Kind::failed);
+      EXPECT_EQ(run.final().kind, JobEvent::Kind::failed);
       EXPECT_TRUE(run.final().message.startsWith("This stick is very slow: it writes only ")) << run.final().message.toStdString();
     } else {
-      EXPECT_EQ(run.final(), WriterEvent::failed(verdictText(stick.expected, stick.size)));
+      EXPECT_EQ(run.final(), JobEvent::failed(verdictText(stick.expected, stick.size)));
     }
     // Sound (or only slow) sticks are left as Restore leaves them; fake and failing ones alone.
     const bool sound = stick.expected.kind == Kind::passed || stick.expected.kind == Kind::slow;
@@ -118,12 +118,12 @@ TEST(StickTester, FindsTheBadSpotAWritesCheckFailedOn) {
   authopen.openFile(device.path());
   QTemporaryDir directory;
   const auto writer = std::make_shared<RawWriter>();
-  ASSERT_EQ(runWriter(writer, randomImage(directory, "disk.iso", 160 * MiB), disk).final().kind, WriterEvent::Kind::failed);
+  ASSERT_EQ(runWriter(writer, randomImage(directory, "disk.iso", 160 * MiB), disk).final().kind, JobEvent::Kind::failed);
   const std::optional<StickRegion> region = writer->failedRegion();
   ASSERT_TRUE(region);
   EXPECT_EQ(region->offset, 148 * MiB);  // the 4 MiB block that holds it
   const WriterRun test = runWriter(std::make_shared<StickTester>(region), {}, disk);
-  EXPECT_EQ(test.final(), WriterEvent::failed(verdictText({StickVerdict::Kind::failing, 0, bad}, size)));
+  EXPECT_EQ(test.final(), JobEvent::failed(verdictText({StickVerdict::Kind::failing, 0, bad}, size)));
 }
 
 // The full test: every block written with its own tag and read back.
@@ -156,11 +156,11 @@ TEST(StickTester, TheFullTestReadsEveryBlock) {
     ASSERT_TRUE(device.isValid());
     authopen.openFile(device.path());
     const WriterRun run = runWriter(std::make_shared<StickTester>(std::nullopt, StickTester::Kind::full), {}, disk);
-    EXPECT_EQ(run.final(), stick.expected.kind == Kind::passed ? WriterEvent::finished()
-                                                               : WriterEvent::failed(verdictText(stick.expected, size)));
+    EXPECT_EQ(run.final(), stick.expected.kind == Kind::passed ? JobEvent::finished()
+                                                               : JobEvent::failed(verdictText(stick.expected, size)));
     // Progress through both passes, each to the whole stick.
-    EXPECT_FALSE(run.progress(WritePhase::write).isEmpty());
-    EXPECT_EQ(run.progress(WritePhase::verify).first(), WriterEvent::progress(WritePhase::verify, 0, size));
+    EXPECT_FALSE(run.progress(JobPhase::write).isEmpty());
+    EXPECT_EQ(run.progress(JobPhase::verify).first(), JobEvent::progress(JobPhase::verify, 0, size));
   }
   EXPECT_EQ(verdictText({.kind = Kind::failing, .failingAt = 10'000'000, .usable = 60'000'000, .badRegions = 3}, 64'000'000),
             QString("This stick loses data in several places, the first at around 10 MB: only 60 MB of its 64 MB held what "

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/TargetCheck.h"
-#include "core/RawWriter.h"
+#include "core/disks/TargetCheck.h"
+#include "core/jobs/RawWriter.h"
 
 #include "FakeDiskTool.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/TimeLeft.h"
+#include "core/jobs/TimeLeft.h"
 
 #include "Translated.h"
 
@@ -15,7 +15,7 @@ namespace {
 constexpr qint64 MB = 1'000'000;
 
 struct Step {
-  WritePhase phase;
+  JobPhase phase;
   qint64 done;
   qint64 total;
   double seconds;
@@ -32,20 +32,20 @@ TEST(TimeLeft, EstimatesFromTheRunningPhaseAndTheCheckAfterIt) {
     std::vector<Step> steps;
   } sequences[] = {
       {"a raw write at 10 MB/s: its rest, then the check of it all",
-       {{WritePhase::write, 10 * MB, 6000 * MB, 1, nullptr},          // first seconds: nothing yet
-        {WritePhase::write, 50 * MB, 6000 * MB, 5, "about 20 minutes left"},  // 595 s + 600 s
-        {WritePhase::write, 3000 * MB, 6000 * MB, 300, "about 19 minutes left"},  // smoothed toward 15
-        {WritePhase::verify, 100 * MB, 6000 * MB, 2, nullptr},        // a new phase settles first
-        {WritePhase::verify, 1000 * MB, 6000 * MB, 50, "about 4 minutes left"}}},
-      {"the last of a check", {{WritePhase::verify, 5950 * MB, 6000 * MB, 119, "less than a minute left"}}},
-      {"a slow stick", {{WritePhase::write, 100 * MB, 64000 * MB, 100, "about 36 hours left"}}},
-      {"erasing, or no total", {{WritePhase::erase, 0, 100, 30, nullptr}, {WritePhase::write, 5 * MB, 0, 30, nullptr}}},
+       {{JobPhase::write, 10 * MB, 6000 * MB, 1, nullptr},          // first seconds: nothing yet
+        {JobPhase::write, 50 * MB, 6000 * MB, 5, "about 20 minutes left"},  // 595 s + 600 s
+        {JobPhase::write, 3000 * MB, 6000 * MB, 300, "about 19 minutes left"},  // smoothed toward 15
+        {JobPhase::verify, 100 * MB, 6000 * MB, 2, nullptr},        // a new phase settles first
+        {JobPhase::verify, 1000 * MB, 6000 * MB, 50, "about 4 minutes left"}}},
+      {"the last of a check", {{JobPhase::verify, 5950 * MB, 6000 * MB, 119, "less than a minute left"}}},
+      {"a slow stick", {{JobPhase::write, 100 * MB, 64000 * MB, 100, "about 36 hours left"}}},
+      {"erasing, or no total", {{JobPhase::erase, 0, 100, 30, nullptr}, {JobPhase::write, 5 * MB, 0, 30, nullptr}}},
   };
   for (const auto& sequence : sequences) {
     SCOPED_TRACE(sequence.what);
     TimeLeft estimate;
     for (const Step& step : sequence.steps) {
-      const auto left = estimate.update(WriterEvent::progress(step.phase, step.done, step.total), step.seconds);
+      const auto left = estimate.update(JobEvent::progress(step.phase, step.done, step.total), step.seconds);
       EXPECT_EQ(left ? std::optional(timeLeftText(*left)) : std::nullopt,
                 step.shown ? std::optional(QString(step.shown)) : std::nullopt)
           << step.done << " after " << step.seconds << " s";

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/ToolRunner.h"
+#include "core/system/ToolRunner.h"
 
 #include <gtest/gtest.h>
 

@@ -1,17 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/WindowsWriter.h"
-#include "core/PhaseProgress.h"
-#include "core/FatNames.h"
-#include "core/HashStage.h"
-#include "core/Localization.h"
-#include "core/RunningDigest.h"
+#include "core/jobs/WindowsWriter.h"
+#include "core/jobs/PhaseProgress.h"
+#include "core/jobs/FatNames.h"
+#include "core/jobs/HashStage.h"
+#include "core/words/Localization.h"
+#include "core/checksums/RunningDigest.h"
 
 #include "FakeDiskTool.h"
 #include "FakeImageTool.h"
 #include "TestFiles.h"
 #include "WriterRun.h"
 
-#include "core/ToolRunner.h"
+#include "core/system/ToolRunner.h"
 #include "platform/Locations.h"
 
 #include <QDir>
@@ -70,7 +70,7 @@ namespace {
 
 constexpr qint64 MiB = 1024 * 1024;
 constexpr qint64 limit = WindowsWriter::fat32Limit;
-const QString stopped = StickWriter::stoppedIncompleteMessage();
+const QString stopped = StickJob::stoppedIncompleteMessage();
 const QString splitterMissing =
     "This Windows ISO needs the splitter tool, which is missing from this copy of Quorvel.";
 const QStringList eraseCall{"eraseDisk", "FAT32", "WININSTALL", "MBRFormat", "disk7"};
@@ -126,7 +126,7 @@ protected:
   QString volume() const { return directory.filePath("volume"); }
   bool erased() const { return tool.calls().contains(eraseCall); }
 
-  WriterRun write(const UsbDisk& disk, const std::function<void(const WriterEvent&)>& onEachEvent = {}) {
+  WriterRun write(const UsbDisk& disk, const std::function<void(const JobEvent&)>& onEachEvent = {}) {
     writer = std::make_shared<WindowsWriter>();
     return runWriter(writer, directory.filePath("windows.iso"), disk, onEachEvent);
   }
@@ -220,7 +220,7 @@ TEST_F(WindowsWriterTest, RefusesBeforeTheStickIsTouched) {
     QDir().mkpath(image() + "/efi/boot");
     tool.clearCalls();
     const WriterRun run = write(stick(total + WindowsWriter::sizeMargin + item.margin));
-    EXPECT_EQ(run.events, QList{WriterEvent::failed(item.message)});
+    EXPECT_EQ(run.events, QList{JobEvent::failed(item.message)});
     EXPECT_FALSE(erased());
     EXPECT_EQ(images.calls().size() % 2, 0) << "every attach has its detach";
     EXPECT_TRUE(images.temporaryEntries().isEmpty());
@@ -232,14 +232,14 @@ TEST_F(WindowsWriterTest, AStopWhileExaminingWritesNothing) {
   writer = std::make_shared<WindowsWriter>();
   writer->cancel();  // the flag stays set, so the check after examining sees it
   const WriterRun run = runWriter(writer, directory.filePath("windows.iso"), stick(100 * MiB));
-  EXPECT_EQ(run.events, QList{WriterEvent::failed("Stopped. Nothing was written.")});
+  EXPECT_EQ(run.events, QList{JobEvent::failed("Stopped. Nothing was written.")});
   EXPECT_FALSE(erased());
 }
 
 TEST_F(WindowsWriterTest, AnImageThatWontAttachLeavesNoFolder) {
   images.refuseAttach();
   const WriterRun run = write(stick(100 * MiB));
-  EXPECT_EQ(run.events, QList{WriterEvent::failed("Can't open the ISO file.")});
+  EXPECT_EQ(run.events, QList{JobEvent::failed("Can't open the ISO file.")});
   EXPECT_TRUE(images.temporaryEntries().isEmpty());
 }
 
@@ -261,8 +261,8 @@ TEST_F(WindowsWriterTest, LayoutsAtTheLimitsGoOnToErase) {
     const UsbDisk disk = stick(total + WindowsWriter::sizeMargin);
     tool.answer(eraseCall, "Started erase on disk7\nErasing refused: disk7 holds the running system\n", 1);
     const WriterRun run = write(disk);
-    EXPECT_EQ(run.events, (QList{WriterEvent::progress(WritePhase::erase, 0, total),
-                                 WriterEvent::failed("Erasing the USB stick failed. Unplug it, plug it in again and retry.")}));
+    EXPECT_EQ(run.events, (QList{JobEvent::progress(JobPhase::erase, 0, total),
+                                 JobEvent::failed("Erasing the USB stick failed. Unplug it, plug it in again and retry.")}));
     EXPECT_TRUE(logLines().last(2).first().endsWith(
         "] eraseDisk 1: Started erase on disk7\\nErasing refused: disk7 holds the running system\\n"));
   }
@@ -279,20 +279,20 @@ TEST_F(WindowsWriterTest, CopiesEveryFileAndChecksItsSize) {
   withoutSplitter();
 
   const WriterRun run = write(stick(total + WindowsWriter::sizeMargin));
-  ASSERT_EQ(run.final(), WriterEvent::finished());
+  ASSERT_EQ(run.final(), JobEvent::finished());
   EXPECT_TRUE(run.allOnMainThread);
   EXPECT_EQ(filesUnder(volume()), filesUnder(image()));
   EXPECT_FALSE(QFileInfo::exists(volume() + "/empty")) << "folders without files are not made";
 
   // erase 0; timed writes; verify 0; timed checks of the bytes read back; the end.
-  EXPECT_EQ(run.events.first(), WriterEvent::progress(WritePhase::erase, 0, total));
-  const qsizetype checkStart = run.events.indexOf(WriterEvent::progress(WritePhase::verify, 0, total));
+  EXPECT_EQ(run.events.first(), JobEvent::progress(JobPhase::erase, 0, total));
+  const qsizetype checkStart = run.events.indexOf(JobEvent::progress(JobPhase::verify, 0, total));
   ASSERT_GT(checkStart, 1);
-  const QList<WriterEvent> writes = run.events.mid(1, checkStart - 1);
-  const QList<WriterEvent> checks = run.events.mid(checkStart + 1, run.events.size() - checkStart - 2);
-  EXPECT_EQ(writes, run.progress(WritePhase::write));
-  EXPECT_EQ(run.progress(WritePhase::verify), QList{run.events[checkStart]} + checks);
-  for (const QList<WriterEvent>& phase : {writes, checks}) {
+  const QList<JobEvent> writes = run.events.mid(1, checkStart - 1);
+  const QList<JobEvent> checks = run.events.mid(checkStart + 1, run.events.size() - checkStart - 2);
+  EXPECT_EQ(writes, run.progress(JobPhase::write));
+  EXPECT_EQ(run.progress(JobPhase::verify), QList{run.events[checkStart]} + checks);
+  for (const QList<JobEvent>& phase : {writes, checks}) {
     ASSERT_FALSE(phase.isEmpty());
     for (qsizetype index = 0; index < phase.size(); ++index) {
       EXPECT_GT(phase[index].done, 0);
@@ -332,7 +332,7 @@ TEST_F(WindowsWriterTest, AnOversizedInstallWimIsSplitIntoSwmParts) {
   const qint64 total = limit + 101;
 
   const WriterRun run = write(stick(total + WindowsWriter::sizeMargin));
-  ASSERT_EQ(run.final(), WriterEvent::finished());
+  ASSERT_EQ(run.final(), JobEvent::finished());
   ASSERT_EQ(splitter->calls().size(), 2);
   const QStringList arguments = splitter->calls().first();
   EXPECT_EQ(splitter->calls().last(), (QStringList{"verify", volume() + "/sources/install.swm"}));
@@ -344,7 +344,7 @@ TEST_F(WindowsWriterTest, AnOversizedInstallWimIsSplitIntoSwmParts) {
   EXPECT_FALSE(QFileInfo::exists(volume() + "/sources/install.wim"));
   EXPECT_TRUE(QFileInfo::exists(volume() + "/sources/install.swm"));
   // The splitter's 44% shows within the file, after setup.exe's 100 bytes.
-  EXPECT_TRUE(run.events.contains(WriterEvent::progress(WritePhase::write, 100 + (limit + 1) * 44 / 100, total)));
+  EXPECT_TRUE(run.events.contains(JobEvent::progress(JobPhase::write, 100 + (limit + 1) * 44 / 100, total)));
 }
 
 TEST_F(WindowsWriterTest, SplitPartsThatFailTheirCheckNameTheFirstPart) {
@@ -352,7 +352,7 @@ TEST_F(WindowsWriterTest, SplitPartsThatFailTheirCheckNameTheFirstPart) {
   withSplitter(R"(if [[ $1 == split ]]; then echo one > "$3"; echo two > "${3%.swm}2.swm"; echo three > "${3%.swm}3.swm"; exit 0; fi
 printf 'ERROR: "install.swm" failed verification!\n'; exit 28)");
   const WriterRun run = write(stick(limit + 1 + WindowsWriter::sizeMargin));
-  EXPECT_EQ(run.final(), WriterEvent::failed(StickWriter::checkFailedMessage("sources/install.swm")));
+  EXPECT_EQ(run.final(), JobEvent::failed(StickJob::checkFailedMessage("sources/install.swm")));
   const QString parts = volume() + "/sources/install";
   EXPECT_EQ(splitter->calls().last(),
             (QStringList{"verify", parts + ".swm", "--ref=" + parts + "2.swm", "--ref=" + parts + "3.swm"}));
@@ -374,7 +374,7 @@ TEST_F(WindowsWriterTest, TheRealSplitterFindsAPartDamagedOnTheStick) {
                 R"(' "$3" 1 || exit 1; printf 'XXXX' | dd of="${3%.swm}2.swm" bs=1 seek=100000 conv=notrunc status=none; exit 0; fi
 exec /usr/bin/wimlib-imagex "$@")"));
   const WriterRun run = write(stick(limit + 1 + WindowsWriter::sizeMargin));
-  EXPECT_EQ(run.final(), WriterEvent::failed(StickWriter::checkFailedMessage("sources/install.swm")));
+  EXPECT_EQ(run.final(), JobEvent::failed(StickJob::checkFailedMessage("sources/install.swm")));
   EXPECT_TRUE(QFileInfo::exists(volume() + "/sources/install3.swm"));
   EXPECT_TRUE(logLines().join('\n').contains("] wimlib verify 28: "));
 }
@@ -382,10 +382,10 @@ exec /usr/bin/wimlib-imagex "$@")"));
 TEST_F(WindowsWriterTest, AStopDuringTheCheckLeavesTheStickInPlace) {
   makeFile(image(), "setup.exe", 3 * MiB);
   withoutSplitter();
-  const WriterRun run = write(stick(100 * MiB), [this](const WriterEvent& event) {
-    if (event.phase == WritePhase::verify) writer->cancel();
+  const WriterRun run = write(stick(100 * MiB), [this](const JobEvent& event) {
+    if (event.phase == JobPhase::verify) writer->cancel();
   });
-  EXPECT_EQ(run.final(), WriterEvent::failed(StickWriter::stoppedInCheckMessage()));
+  EXPECT_EQ(run.final(), JobEvent::failed(StickJob::stoppedInCheckMessage()));
   EXPECT_FALSE(tool.calls().contains(QStringList{"eject", "disk7"}));
 }
 
@@ -402,7 +402,7 @@ TEST_F(WindowsWriterTest, TheCheckReadsBackEveryByte) {
   EXPECT_EQ(WindowsWriterSteps::checkFile(steps, onStick, 9 * MiB + 3, digest, tick), std::nullopt);
   EXPECT_EQ(ticks, (QList<qint64>{4 * MiB, 8 * MiB, 9 * MiB + 3}));
 
-  const QString failed = StickWriter::checkFailedMessage("boot.wim");
+  const QString failed = StickJob::checkFailedMessage("boot.wim");
   QFile file(onStick);
   ASSERT_TRUE(file.open(QIODevice::ReadWrite));
   file.seek(6 * MiB);
@@ -412,10 +412,10 @@ TEST_F(WindowsWriterTest, TheCheckReadsBackEveryByte) {
   ASSERT_TRUE(QFile::resize(onStick, 8 * MiB));
   EXPECT_EQ(WindowsWriterSteps::checkFile(steps, onStick, 9 * MiB + 3, digest, tick), failed);
   EXPECT_EQ(WindowsWriterSteps::checkFile(steps, volume() + "/gone.wim", 9 * MiB + 3, digest, tick),
-            StickWriter::checkFailedMessage("gone.wim"));
+            StickJob::checkFailedMessage("gone.wim"));
   steps.cancel();
   EXPECT_EQ(WindowsWriterSteps::checkFile(steps, onStick, 9 * MiB + 3, digest, tick),
-            StickWriter::stoppedInCheckMessage());
+            StickJob::stoppedInCheckMessage());
 }
 
 TEST_F(WindowsWriterTest, AVolumeThatNeverAppearsIsAskedForTwentyTimes) {
@@ -423,7 +423,7 @@ TEST_F(WindowsWriterTest, AVolumeThatNeverAppearsIsAskedForTwentyTimes) {
   withoutSplitter();
   const WriterRun run = write(stick(100 * MiB, false));
   EXPECT_EQ(run.final(),
-            WriterEvent::failed("The USB stick didn't come back after erasing. Unplug it, plug it in again and retry."));
+            JobEvent::failed("The USB stick didn't come back after erasing. Unplug it, plug it in again and retry."));
   EXPECT_EQ(tool.calls().count(QStringList{"info", "-plist", "disk7s1"}), 20);
   EXPECT_FALSE(tool.calls().contains(QStringList{"eject", "disk7"}));
   EXPECT_TRUE(images.temporaryEntries().isEmpty());
@@ -436,12 +436,12 @@ TEST_F(WindowsWriterTest, AWriteThatEndsEarlyLeavesTheStickUnmounted) {
   withoutSplitter();
   // The erased volume appears only once the stop is made, so that the
   // copy can't end before it.
-  const WriterRun run = write(stick(100 * MiB, false), [this](const WriterEvent& event) {
-    if (event.phase != WritePhase::erase) return;
+  const WriterRun run = write(stick(100 * MiB, false), [this](const JobEvent& event) {
+    if (event.phase != JobPhase::erase) return;
     writer->cancel();
     tool.answer({"info", "-plist", "disk7s1"}, xmlPlist(QVariantMap{{"MountPoint", volume()}}));
   });
-  EXPECT_EQ(run.final(), WriterEvent::failed(stopped));
+  EXPECT_EQ(run.final(), JobEvent::failed(stopped));
   const QList<QStringList> calls = tool.calls();
   const qsizetype erasedAt = calls.indexOf(eraseCall);
   ASSERT_GE(erasedAt, 0);
@@ -461,7 +461,7 @@ TEST_F(WindowsWriterTest, CopyFailuresNameWhatFailed) {
   EXPECT_EQ(WindowsWriterSteps::copy(steps, image() + "/folder", volume() + "/folder", noTick),
             "Reading the ISO file failed.");
   EXPECT_EQ(WindowsWriterSteps::copy(steps, image() + "/setup.exe", "/dev/full", noTick),
-            StickWriter::writingFailedMessage(ENOSPC));
+            StickJob::writingFailedMessage(ENOSPC));
   // Only what the stick did blames the stick (and offers a stick test).
   EXPECT_FALSE(WindowsWriterSteps::copyFailure(steps, image() + "/missing.dll", volume() + "/missing.dll")->onStick);
   EXPECT_FALSE(WindowsWriterSteps::copyFailure(steps, image() + "/folder", volume() + "/folder")->onStick);
@@ -570,8 +570,8 @@ TEST_F(WindowsWriterTest, SplitterFailuresAndTheLastFiveHundredCharacters) {
 // possibly from two threads at once (run under ThreadSanitizer in CI).
 TEST(PhaseProgressTest, TwoThreadsReportingAtOnceKeepItConsistent) {
   std::mutex lock;
-  QList<WriterEvent> sent;
-  PhaseProgress progress(WritePhase::write, 1'000'000, [&](const WriterEvent& event) {
+  QList<JobEvent> sent;
+  PhaseProgress progress(JobPhase::write, 1'000'000, [&](const JobEvent& event) {
     std::lock_guard guard(lock);
     sent.append(event);
   });
@@ -582,8 +582,8 @@ TEST(PhaseProgressTest, TwoThreadsReportingAtOnceKeepItConsistent) {
   splitter.join();
   std::lock_guard guard(lock);
   ASSERT_FALSE(sent.isEmpty());
-  for (const WriterEvent& event : sent) {
-    EXPECT_EQ(event.phase, WritePhase::write);
+  for (const JobEvent& event : sent) {
+    EXPECT_EQ(event.phase, JobPhase::write);
     EXPECT_LE(event.done, 500'000 + 100'000);
   }
 }

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/RawWriter.h"
-#include "core/WindowsWriter.h"
-#include "core/Localization.h"
+#include "core/jobs/RawWriter.h"
+#include "core/jobs/WindowsWriter.h"
+#include "core/words/Localization.h"
 
 #include "FakeDiskTool.h"
 #include "FakeAuthopen.h"
@@ -11,7 +11,7 @@
 #include "TestFiles.h"
 #include "WriterRun.h"
 
-#include "core/ToolRunner.h"
+#include "core/system/ToolRunner.h"
 #include "platform/Authorization.h"
 #include "platform/ChildProcess.h"
 #include "platform/Locations.h"
@@ -40,8 +40,8 @@ using namespace quorvel::fakes;
 namespace {
 
 constexpr qint64 MiB = 1024 * 1024;
-const QString stopped = StickWriter::stoppedIncompleteMessage();
-const QString stoppedInCheck = StickWriter::stoppedInCheckMessage();
+const QString stopped = StickJob::stoppedIncompleteMessage();
+const QString stoppedInCheck = StickJob::stoppedInCheckMessage();
 const QString checkFailed = QString::fromUtf8(
     "The check failed: what's on the USB stick is not the same as the ISO. The stick may be faulty.");
 
@@ -101,7 +101,7 @@ TEST_F(WriterTest, WritesALoopDeviceThroughTheRealAuthopenAndEjectsIt) {
   const QString image = randomImage(directory, "debian.iso", size);
 
   const WriterRun run = runWriter(std::make_shared<RawWriter>(), image, disk);
-  ASSERT_EQ(run.final(), WriterEvent::finished());
+  ASSERT_EQ(run.final(), JobEvent::finished());
   EXPECT_TRUE(run.allOnMainThread);
   QFile file(image);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -119,16 +119,16 @@ TEST_F(WriterTest, WritesALoopDeviceThroughTheRealAuthopenAndEjectsIt) {
   EXPECT_EQ(calls.last(), (QStringList{"eject", identifier}));
 
   // Events: write 0 first, verify 0 after the write pass, then only the final one.
-  ASSERT_FALSE(run.progress(WritePhase::write).isEmpty());
-  EXPECT_EQ(run.events.first(), WriterEvent::progress(WritePhase::write, 0, size));
-  EXPECT_TRUE(run.events.contains(WriterEvent::progress(WritePhase::verify, 0, size)));
+  ASSERT_FALSE(run.progress(JobPhase::write).isEmpty());
+  EXPECT_EQ(run.events.first(), JobEvent::progress(JobPhase::write, 0, size));
+  EXPECT_TRUE(run.events.contains(JobEvent::progress(JobPhase::verify, 0, size)));
   // In order: the write phase, then the check, each never going back.
-  WriterEvent previous = run.events.first();
-  for (const WriterEvent& event : run.events.mid(0, run.events.size() - 1)) {
-    EXPECT_EQ(event.kind, WriterEvent::Kind::progress);
+  JobEvent previous = run.events.first();
+  for (const JobEvent& event : run.events.mid(0, run.events.size() - 1)) {
+    EXPECT_EQ(event.kind, JobEvent::Kind::progress);
     EXPECT_LE(event.done, size);
     if (event.phase == previous.phase) EXPECT_GE(event.done, previous.done);
-    else EXPECT_EQ(event, WriterEvent::progress(WritePhase::verify, 0, size));
+    else EXPECT_EQ(event, JobEvent::progress(JobPhase::verify, 0, size));
     previous = event;
   }
   const QStringList lines = logLines();
@@ -154,7 +154,7 @@ TEST_F(WriterTest, ADeviceWith4096ByteSectorsIsWrittenInWholeSectors) {
   const QString image = randomImage(directory, "debian.iso", size);
 
   const WriterRun run = runWriter(std::make_shared<RawWriter>(), image, stick(identifier, 24 * MiB));
-  ASSERT_EQ(run.final(), WriterEvent::finished());
+  ASSERT_EQ(run.final(), JobEvent::finished());
   QFile file(image);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QByteArray written = loop.contents(size + 4096 * 2);
@@ -225,7 +225,7 @@ TEST_F(WriterTest, SizesAreCheckedBeforeConsentIsAsked) {
   };
   for (const auto& testCase : cases) {
     EXPECT_EQ(runWriter(std::make_shared<RawWriter>(), testCase.image, disk).events,
-              QList<WriterEvent>{WriterEvent::failed(testCase.message)});
+              QList<JobEvent>{JobEvent::failed(testCase.message)});
   }
   EXPECT_EQ(consent.asked, 0);
   EXPECT_FALSE(ran({"unmountDisk", "disk7"}));
@@ -233,7 +233,7 @@ TEST_F(WriterTest, SizesAreCheckedBeforeConsentIsAsked) {
   // A refused target is reported with the check's own message.
   tool.answer(info("disk7"), "", 1);
   EXPECT_EQ(runWriter(std::make_shared<RawWriter>(), cases[0].image, disk).final(),
-            WriterEvent::failed("The USB stick is gone."));
+            JobEvent::failed("The USB stick is gone."));
 }
 
 TEST_F(WriterTest, DismissedOrRefusedConsentLeavesTheDiskAlone) {
@@ -242,13 +242,13 @@ TEST_F(WriterTest, DismissedOrRefusedConsentLeavesTheDiskAlone) {
   {
     Consent consent(platform::AuthorizationResult::Kind::cancelled);
     EXPECT_EQ(runWriter(std::make_shared<RawWriter>(), image, disk).events,
-              QList<WriterEvent>{WriterEvent::cancelledPassword()});
+              QList<JobEvent>{JobEvent::cancelledPassword()});
     EXPECT_TRUE(logLines().last().endsWith("] end: cancelledPassword"));
   }
   {
     Consent consent(platform::AuthorizationResult::Kind::failed, "Authorization failed (-60005)");
     EXPECT_EQ(runWriter(std::make_shared<RawWriter>(), image, disk).events,
-              QList<WriterEvent>{WriterEvent::failed("Authorization failed (-60005)")});
+              QList<JobEvent>{JobEvent::failed("Authorization failed (-60005)")});
   }
   EXPECT_FALSE(ran({"unmountDisk", "disk7"}));
   EXPECT_FALSE(ran({"eject", "disk7"}));
@@ -293,7 +293,7 @@ TEST_F(WriterTest, AnUnopenedDeviceIsMountedAgainWithTheToolsReason) {
   const QString base = QString::fromUtf8("macOS didn't allow writing to the USB stick.");
 
   authopen.failWith("busy\n", 1);
-  EXPECT_EQ(runWriter(std::make_shared<RawWriter>(), image, disk).final(), WriterEvent::failed(base + " (busy)"));
+  EXPECT_EQ(runWriter(std::make_shared<RawWriter>(), image, disk).final(), JobEvent::failed(base + " (busy)"));
   EXPECT_EQ(authopen.calls(), (QList<QStringList>{{"-stdoutpipe", "-extauth", "-o", "2", "/dev/rdisk7"}}));
   EXPECT_EQ(authopen.receivedInput(), QByteArray(32, char(0xA5)));
   EXPECT_TRUE(ran({"mountDisk", "disk7"}));
@@ -303,14 +303,14 @@ TEST_F(WriterTest, AnUnopenedDeviceIsMountedAgainWithTheToolsReason) {
   EXPECT_TRUE(lines.join('\n').contains("] authopen 1: busy\\n\n["));  // the tool's text, untrimmed, on one line
 
   authopen.failWith({}, 1);
-  EXPECT_EQ(runWriter(std::make_shared<RawWriter>(), image, disk).final(), WriterEvent::failed(base));
+  EXPECT_EQ(runWriter(std::make_shared<RawWriter>(), image, disk).final(), JobEvent::failed(base));
   authopen.sendWrongControlMessage();
-  EXPECT_EQ(runWriter(std::make_shared<RawWriter>(), image, disk).final(), WriterEvent::failed(base));
+  EXPECT_EQ(runWriter(std::make_shared<RawWriter>(), image, disk).final(), JobEvent::failed(base));
 
   auto locations = platform::locations();
   locations.authopen = "/nonexistent/authopen";
   platform::installLocations(locations);
-  EXPECT_EQ(runWriter(std::make_shared<RawWriter>(), image, disk).final(), WriterEvent::failed("authopen didn't start"));
+  EXPECT_EQ(runWriter(std::make_shared<RawWriter>(), image, disk).final(), JobEvent::failed("authopen didn't start"));
 }
 
 TEST_F(WriterTest, SmallAndOddSizedImages) {
@@ -332,15 +332,15 @@ TEST_F(WriterTest, SmallAndOddSizedImages) {
     const UsbDisk disk = stick("disk7", testCase.stickSize);
     const QString image = randomImage(directory, "odd.iso", testCase.size);
     const WriterRun run = runWriter(std::make_shared<RawWriter>(), image, disk);
-    ASSERT_EQ(run.final(), WriterEvent::finished()) << testCase.size;
+    ASSERT_EQ(run.final(), JobEvent::finished()) << testCase.size;
     QFile file(image);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(device.contents(0, testCase.size) == file.readAll());
     const qint64 padded = (testCase.size + 511) / 512 * 512;
     EXPECT_EQ(device.contents(testCase.size, padded - testCase.size), QByteArray(padded - testCase.size, '\0'));
     EXPECT_EQ(device.contents(padded, 512), QByteArray(std::min<qint64>(512, testCase.stickSize - padded), char(255)));
-    const QList<WriterEvent> writes = run.progress(WritePhase::write);
-    EXPECT_EQ(writes.first(), WriterEvent::progress(WritePhase::write, 0, testCase.size));
+    const QList<JobEvent> writes = run.progress(JobPhase::write);
+    EXPECT_EQ(writes.first(), JobEvent::progress(JobPhase::write, 0, testCase.size));
     EXPECT_LE(writes.last().done, testCase.size);
   }
 }
@@ -377,12 +377,12 @@ TEST_F(WriterTest, DeviceFaultsEndWithTheirMessagesAndNoEject) {
     tool.clearCalls();
     const auto writer = std::make_shared<RawWriter>();
     const WriterRun run = runWriter(writer, image, stick("disk7", 32 * MiB));
-    EXPECT_EQ(run.final().kind, WriterEvent::Kind::failed);
+    EXPECT_EQ(run.final().kind, JobEvent::Kind::failed);
     if (testCase.region)
       EXPECT_EQ(writer->failedRegion(), (StickRegion{*testCase.region, RawWriter::blockSize})) << testCase.faults.join(' ').toStdString();
     EXPECT_TRUE(testCase.messages.contains(run.final().message))
         << testCase.faults.join(' ').toStdString() << ": " << run.final().message.toStdString();
-    EXPECT_EQ(std::count_if(run.events.begin(), run.events.end(), [](const WriterEvent& e) { return e.isFinal(); }), 1);
+    EXPECT_EQ(std::count_if(run.events.begin(), run.events.end(), [](const JobEvent& e) { return e.isFinal(); }), 1);
     EXPECT_FALSE(ran({"eject", "disk7"}));
     EXPECT_FALSE(ran({"mountDisk", "disk7"}));
   }
@@ -401,7 +401,7 @@ TEST_F(WriterTest, AFailedWriteBehindBlocksInFlightStopsThere) {
   authopen.openFile(device.path());
   const QString image = randomImage(directory, "ahead.iso", 64 * MiB);
   const WriterRun run = runWriter(std::make_shared<RawWriter>(), image, stick("disk7", 72 * MiB));
-  EXPECT_EQ(run.final(), WriterEvent::failed(fill(L("Writing failed at %lld MB (%@). Try another USB port or stick."),
+  EXPECT_EQ(run.final(), JobEvent::failed(fill(L("Writing failed at %lld MB (%@). Try another USB port or stick."),
                                                   {"12", QString::fromLocal8Bit(std::strerror(EIO))})));
   QFile file(image);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -423,12 +423,12 @@ TEST_F(WriterTest, APulledStickSaysSo) {
   ASSERT_TRUE(device.isValid());
   authopen.openFile(device.path());
   const QString image = randomImage(directory, "pulled.iso", 24 * MiB);
-  const WriterRun run = runWriter(std::make_shared<RawWriter>(), image, stick("disk7", 32 * MiB), [this](const WriterEvent& event) {
+  const WriterRun run = runWriter(std::make_shared<RawWriter>(), image, stick("disk7", 32 * MiB), [this](const JobEvent& event) {
     // Gone from the system once the write has begun, as a pulled stick is.
-    if (event == WriterEvent::progress(WritePhase::write, 0, 24 * MiB))
+    if (event == JobEvent::progress(JobPhase::write, 0, 24 * MiB))
       tool.answer(info("disk7"), "Could not find disk: disk7\n", 1);
   });
-  EXPECT_EQ(run.final(), WriterEvent::failed(L("The USB stick was removed.")));
+  EXPECT_EQ(run.final(), JobEvent::failed(L("The USB stick was removed.")));
 }
 
 TEST_F(WriterTest, OneJobAStickMachineWide) {
@@ -441,8 +441,8 @@ TEST_F(WriterTest, OneJobAStickMachineWide) {
   const UsbDisk disk = stick("disk7", 16 * MiB);
 
   auto first = std::make_shared<RawWriter>();
-  std::optional<WriterEvent> firstEnd;
-  first->start(QUrl::fromLocalFile(image), disk, [&](const WriterEvent& event) {
+  std::optional<JobEvent> firstEnd;
+  first->start(QUrl::fromLocalFile(image), disk, [&](const JobEvent& event) {
     if (event.isFinal()) firstEnd = event;
   });
   // The first job is under way (its first write held by the stick).
@@ -450,21 +450,21 @@ TEST_F(WriterTest, OneJobAStickMachineWide) {
   waited.start();
   while (!tool.calls().contains(QStringList{"unmountDisk", "disk7"}) && waited.elapsed() < 10'000) QThread::msleep(20);
   const qsizetype callsBefore = tool.calls().size();
-  for (const std::shared_ptr<StickWriter>& second :
-       {std::shared_ptr<StickWriter>(std::make_shared<RawWriter>()), std::shared_ptr<StickWriter>(std::make_shared<WindowsWriter>())}) {
+  for (const std::shared_ptr<StickJob>& second :
+       {std::shared_ptr<StickJob>(std::make_shared<RawWriter>()), std::shared_ptr<StickJob>(std::make_shared<WindowsWriter>())}) {
     EXPECT_EQ(runWriter(second, randomImage(directory, "second.iso", 4 * MiB), disk).events,
-              QList{WriterEvent::failed(L("Another write to this USB stick is in progress."))});
+              QList{JobEvent::failed(L("Another write to this USB stick is in progress."))});
   }
   EXPECT_EQ(tool.calls().size(), callsBefore);  // the second jobs asked nothing
 
   while (!firstEnd && waited.elapsed() < 60'000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  EXPECT_EQ(firstEnd, WriterEvent::finished());
+  EXPECT_EQ(firstEnd, JobEvent::finished());
   QFile file(image);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_TRUE(device.contents(0, 12 * MiB) == file.readAll());
   // Free again: a later job gets past the claim.
   EXPECT_NE(runWriter(std::make_shared<RawWriter>(), image, disk).final(),
-            WriterEvent::failed(L("Another write to this USB stick is in progress.")));
+            JobEvent::failed(L("Another write to this USB stick is in progress.")));
 }
 
 TEST_F(WriterTest, StopsAtTheNextCheckPointOfEachPass) {
@@ -484,7 +484,7 @@ TEST_F(WriterTest, StopsAtTheNextCheckPointOfEachPass) {
     });
     const WriterRun run = runWriter(writer, image, stick("disk7", 16 * MiB));
     platform::installConsentProvider({});
-    EXPECT_EQ(run.events, QList{WriterEvent::failed("Stopped. Nothing was written.")});
+    EXPECT_EQ(run.events, QList{JobEvent::failed("Stopped. Nothing was written.")});
     EXPECT_EQ(device.contents(0, 4096), QByteArray(4096, char(255)));  // nothing written
     EXPECT_FALSE(ran({"unmountDisk", "disk7"}));
   }
@@ -496,13 +496,13 @@ TEST_F(WriterTest, StopsAtTheNextCheckPointOfEachPass) {
     FaultStick device(48 * MiB, {"--fill", "255", "--stall-write-at", QString::number(RawWriter::blockSize)});
     authopen.openFile(device.path());
     auto writer = std::make_shared<RawWriter>();
-    const WriterRun run = runWriter(writer, longer, stick("disk7", 48 * MiB), [&](const WriterEvent& event) {
-      if (event.kind == WriterEvent::Kind::progress && event.done > 0) {
+    const WriterRun run = runWriter(writer, longer, stick("disk7", 48 * MiB), [&](const JobEvent& event) {
+      if (event.kind == JobEvent::Kind::progress && event.done > 0) {
         writer->cancel();
         writer->cancel();  // twice changes nothing
       }
     });
-    EXPECT_EQ(run.final(), WriterEvent::failed(stopped));
+    EXPECT_EQ(run.final(), JobEvent::failed(stopped));
     QFile file(longer);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray expected = file.readAll();
@@ -520,18 +520,18 @@ TEST_F(WriterTest, StopsAtTheNextCheckPointOfEachPass) {
     FaultStick device(16 * MiB, {"--stall-first-read-ms", "1500"});
     authopen.openFile(device.path());
     auto writer = std::make_shared<RawWriter>();
-    const WriterRun run = runWriter(writer, image, stick("disk7", 16 * MiB), [&](const WriterEvent& event) {
-      if (event == WriterEvent::progress(WritePhase::verify, 0, 12 * MiB)) writer->cancel();
+    const WriterRun run = runWriter(writer, image, stick("disk7", 16 * MiB), [&](const JobEvent& event) {
+      if (event == JobEvent::progress(JobPhase::verify, 0, 12 * MiB)) writer->cancel();
     });
-    EXPECT_EQ(run.final(), WriterEvent::failed(stoppedInCheck));
+    EXPECT_EQ(run.final(), JobEvent::failed(stoppedInCheck));
     EXPECT_FALSE(ran({"eject", "disk7"}));
   }
 }
 
 TEST(WriterEvents, FinalEventsRenderForTheLog) {
-  EXPECT_EQ(logRendering(WriterEvent::finished()), "finished");
-  EXPECT_EQ(logRendering(WriterEvent::cancelledPassword()), "cancelledPassword");
-  EXPECT_EQ(logRendering(WriterEvent::failed(QString::fromUtf8("a\\b\"c'd\te\nf\rg") + QChar(0) + "h — ü")),
+  EXPECT_EQ(logRendering(JobEvent::finished()), "finished");
+  EXPECT_EQ(logRendering(JobEvent::cancelledPassword()), "cancelledPassword");
+  EXPECT_EQ(logRendering(JobEvent::failed(QString::fromUtf8("a\\b\"c'd\te\nf\rg") + QChar(0) + "h — ü")),
             QString::fromUtf8("failed(\"a\\\\b\\\"c\\'d\\te\\nf\\rg\\0h — ü\")"));
 }
 
@@ -557,14 +557,14 @@ TEST_F(WriterTest, CompressedImagesAreWrittenAndChecked) {
     }
     const QString path = QUORVEL_TEST_IMAGES "/" + QString::fromLatin1(name);
     const WriterRun run = runWriter(std::make_shared<RawWriter>(true), path, disk);
-    ASSERT_EQ(run.final(), WriterEvent::finished());
+    ASSERT_EQ(run.final(), JobEvent::finished());
     const QByteArray written = loop.contents(size + 512);
     EXPECT_TRUE(written.left(size) == image);
     EXPECT_EQ(written.mid(size, 512), QByteArray(512, char(0xEE)));  // not one byte more
-    EXPECT_TRUE(run.events.contains(WriterEvent::progress(WritePhase::verify, 0, size)));
+    EXPECT_TRUE(run.events.contains(JobEvent::progress(JobPhase::verify, 0, size)));
     // bzip2 records no size: its progress counts the file's bytes.
     const qint64 total = QByteArray(name).endsWith(".bz2") ? QFileInfo(path).size() : size;
-    for (const WriterEvent& event : run.progress(WritePhase::write)) {
+    for (const JobEvent& event : run.progress(JobPhase::write)) {
       EXPECT_EQ(event.total, total);
       EXPECT_LE(event.done, total);
     }
@@ -591,7 +591,7 @@ TEST_F(WriterTest, DamagedOrOversizedCompressedImagesNeverEndWell) {
 
   // Known from the container: refused before anything is asked or touched.
   EXPECT_EQ(runWriter(std::make_shared<RawWriter>(true), directory.filePath("bomb.img.xz"), disk).events,
-            QList{WriterEvent::failed("The image is bigger than the USB stick.")});
+            QList{JobEvent::failed("The image is bigger than the USB stick.")});
   EXPECT_EQ(consent.asked, 0);
 
   // Found at the stick's end, or where the damage begins.
@@ -606,14 +606,14 @@ TEST_F(WriterTest, DamagedOrOversizedCompressedImagesNeverEndWell) {
   };
   for (const auto& testCase : cases) {
     const WriterRun run = runWriter(std::make_shared<RawWriter>(true), directory.filePath(testCase.image), disk);
-    EXPECT_EQ(run.final(), WriterEvent::failed(testCase.message)) << testCase.image;
-    EXPECT_TRUE(run.progress(WritePhase::verify).isEmpty()) << testCase.image;
+    EXPECT_EQ(run.final(), JobEvent::failed(testCase.message)) << testCase.image;
+    EXPECT_TRUE(run.progress(JobPhase::verify).isEmpty()) << testCase.image;
   }
   EXPECT_FALSE(loop.contents(1024).contains("ustar"));
   EXPECT_FALSE(ran({"eject", identifier}));
   // An ISO keeps its own words.
   EXPECT_EQ(runWriter(std::make_shared<RawWriter>(), directory.filePath("cut.img.gz"), disk).final(),
-            WriterEvent::failed("The image is damaged (gzip data ends too early)."));
+            JobEvent::failed("The image is damaged (gzip data ends too early)."));
 }
 
 // The file is read once: a raw write of an uncompressed image gives its
@@ -635,7 +635,7 @@ TEST_F(WriterTest, TheBytesWrittenAreTheBytesChecked) {
   ASSERT_EQ(runTool("/bin/sh", {"-c", "cd '" + directory.path() + "' && gzip -k disk.img && zip -q disk.zip disk.img"}).code, 0);
 
   auto writer = std::make_shared<RawWriter>(true);
-  ASSERT_EQ(runWriter(writer, image, disk).final(), WriterEvent::finished());
+  ASSERT_EQ(runWriter(writer, image, disk).final(), JobEvent::finished());
   EXPECT_EQ(writer->fileSha256(), digestOf(image, QCryptographicHash::Sha256));
 
   using Of = ExpectedDigest::Of;
@@ -667,8 +667,8 @@ TEST_F(WriterTest, TheBytesWrittenAreTheBytesChecked) {
                      std::to_string(int(testCase.expected.of)) + " " + testCase.expected.digest.left(8).toStdString());
         writer = std::make_shared<RawWriter>(true);
         writer->expectDigest(testCase.expected);
-        const WriterEvent final = runWriter(writer, path, disk).final();
-        EXPECT_EQ(final, testCase.outcome.isEmpty() ? WriterEvent::finished() : WriterEvent::failed(testCase.outcome));
+        const JobEvent final = runWriter(writer, path, disk).final();
+        EXPECT_EQ(final, testCase.outcome.isEmpty() ? JobEvent::finished() : JobEvent::failed(testCase.outcome));
       }
     }
   }

@@ -2,8 +2,8 @@
 // libFuzzer target over what an image file's own bytes steer: the partition
 // layout read from a disk image's first megabytes, and a checksum file read
 // beside it (both come from downloads).
-#include "core/ChecksumList.h"
-#include "core/DiskLayout.h"
+#include "core/checksums/ChecksumList.h"
+#include "core/images/DiskLayout.h"
 
 #include <algorithm>
 #include <cstdint>

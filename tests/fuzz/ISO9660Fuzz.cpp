@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target over ISO9660::file. Input: one byte n, n bytes of path
 // inside the image, then the image itself.
-#include "core/ISO9660.h"
+#include "core/images/ISO9660.h"
 
 #include <QString>
 

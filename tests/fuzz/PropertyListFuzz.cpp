@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target over the property-list reader the core runs on every
 // disk tool answer (XML checked strictly, binary through libplist).
-#include "core/PropertyList.h"
+#include "core/disks/PropertyList.h"
 
 #include <cstdint>
 

@@ -3,12 +3,12 @@
 // image tool and the real wimlib-imagex. The stick is a folder here: the FUSE
 // FAT server this machine has (no vfat in its kernel) can't hold files over
 // 2 GiB, and the parts are up to 3800 MiB.
-#include "core/WindowsWriter.h"
+#include "core/jobs/WindowsWriter.h"
 
 #include "FakeDiskTool.h"
 #include "WriterRun.h"
 
-#include "core/ToolRunner.h"
+#include "core/system/ToolRunner.h"
 #include "platform/Locations.h"
 
 #include <QDir>
@@ -67,7 +67,7 @@ TEST(BigInstallWim, IsSplitIntoPartsThatHoldTheSameImage) {
 
   const WriterRun run = runWriter(std::make_shared<WindowsWriter>(), directory.filePath("big-windows.iso"),
                                   UsbDisk{.id = "disk7", .name = "Stick", .size = size, .bus = "USB"});
-  ASSERT_EQ(run.final(), WriterEvent::finished());
+  ASSERT_EQ(run.final(), JobEvent::finished());
 
   // Parts that FAT32 can hold, named as Windows Setup looks for them.
   const QString sources = volume + "/sources";
@@ -87,7 +87,7 @@ TEST(BigInstallWim, IsSplitIntoPartsThatHoldTheSameImage) {
   // The splitter's percentages moved the bar through the big file.
   int duringSplit = 0;
   qint64 last = 0;
-  for (const WriterEvent& event : run.progress(WritePhase::write)) {
+  for (const JobEvent& event : run.progress(JobPhase::write)) {
     EXPECT_GE(event.done, last);
     EXPECT_EQ(event.total, total);
     last = event.done;

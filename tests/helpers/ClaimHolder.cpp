@@ -2,7 +2,7 @@
 // claim_holder DISK: takes Quorvel's claim on DISK as whoever runs it, says
 // how that went ("held", "busy", "gone", "failed"), and holds it until its
 // standard input ends. Another user's Quorvel, for the tests.
-#include "core/DiskClaim.h"
+#include "core/disks/DiskClaim.h"
 
 #include <cstdio>
 #include <unistd.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/Log.h"
+#include "core/system/Log.h"
 #include "platform/Locations.h"
 
 #include <cstdlib>

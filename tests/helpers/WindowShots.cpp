@@ -4,8 +4,8 @@
 #include "app/AppDelegate.h"
 #include "app/MainWindow.h"
 #include "app/DropBox.h"
-#include "core/Localization.h"
-#include "core/ToolRunner.h"
+#include "core/words/Localization.h"
+#include "core/system/ToolRunner.h"
 #include "platform/Locations.h"
 
 #include "FakeDiskTool.h"
@@ -82,7 +82,7 @@ int main(int argc, char* argv[]) {
   disks.answer({"info", "-plist", "disk6"}, stickInfo(500'107'862'016, "Portable SSD T7"));
   const QString image = out + "/ubuntu-24.04.1-desktop-amd64-with-a-very-long-name-for-the-picture.iso";
   QFile::copy(QUORVEL_TEST_IMAGES "/hybrid-shim.iso", image);
-  window.pickISO(QUrl::fromLocalFile(image));
+  window.pickImage(QUrl::fromLocalFile(image));
   settle(3000);
   save(window, out + "/chosen" + suffix + ".png");
   // The keyboard's focus on the write button shows as its darker border.
@@ -94,7 +94,7 @@ int main(int argc, char* argv[]) {
   // The write flow: the confirmation with its warnings, then progress and outcomes.
   const QString plain = out + "/debian-13-netinst-arm64.iso";
   QFile::copy(QUORVEL_TEST_IMAGES "/plain-grub.iso", plain);
-  window.pickISO(QUrl::fromLocalFile(plain));
+  window.pickImage(QUrl::fromLocalFile(plain));
   settle(3000);
   // An alert is a window of its own: its picture takes the window with it.
   const auto alertPicture = [&](const std::function<void()>& open, const QString& name) {
@@ -118,13 +118,13 @@ int main(int argc, char* argv[]) {
   const QString sums = out + "/SHA256SUMS";
   runTool("/bin/sh", {"-c", "xz -T2 -1 -c '" QUORVEL_TEST_IMAGES "/raspberry-pi.img' > '" + pi + "' && sha256sum '" + pi +
                                 "' | sed 's|  .*/|  |' > '" + sums + "'"});
-  window.pickISO(QUrl::fromLocalFile(pi));
+  window.pickImage(QUrl::fromLocalFile(pi));
   settle(3000);
   save(window, out + "/disk-image" + suffix + ".png");
   QFile list(sums);
   if (list.open(QIODevice::WriteOnly)) list.write(QByteArray(64, 'b') + "  2024-11-19-raspios-bookworm-arm64-lite.img.xz\n");
   list.close();
-  window.pickISO(QUrl::fromLocalFile(pi));
+  window.pickImage(QUrl::fromLocalFile(pi));
   settle(3000);
   save(window, out + "/checksum-mismatch" + suffix + ".png");
   alertPicture([&] { window.views().writeButton->click(); }, "checksum-mismatch-confirm");
@@ -132,14 +132,14 @@ int main(int argc, char* argv[]) {
   // a list that names the image twice with two checksums.
   if (list.open(QIODevice::WriteOnly)) list.write(QByteArray(64, 'c') + "  2024-11-19-raspios-bookworm-arm64-lite.img\n");
   list.close();
-  window.pickISO(QUrl::fromLocalFile(pi));
+  window.pickImage(QUrl::fromLocalFile(pi));
   settle(3000);
   save(window, out + "/checksum-at-write" + suffix + ".png");
   if (list.open(QIODevice::WriteOnly))
     list.write(QByteArray(64, 'c') + "  2024-11-19-raspios-bookworm-arm64-lite.img.xz\n" + QByteArray(64, 'd') +
                "  2024-11-19-raspios-bookworm-arm64-lite.img.xz\n");
   list.close();
-  window.pickISO(QUrl::fromLocalFile(pi));
+  window.pickImage(QUrl::fromLocalFile(pi));
   settle(3000);
   alertPicture([&] { window.views().writeButton->click(); }, "checksum-contradiction-confirm");
   QFile::remove(pi);
@@ -150,10 +150,10 @@ int main(int argc, char* argv[]) {
   // A write that lasts as long as the pictures take; each picture then shows
   // its events with the times a real write would have taken to reach them.
   std::shared_ptr<fakes::ScriptedWriter> writer;
-  window.useWriters([&writer](const ISOInfo&) { return writer = std::make_shared<fakes::ScriptedWriter>(); });
-  const auto writeState = [&](const QList<std::pair<WriterEvent, double>>& events, const QString& name) {
-    if (!window.isWriting()) {
-      window.pickISO(QUrl::fromLocalFile(QUORVEL_TEST_IMAGES "/hybrid-shim.iso"));
+  window.useWriters([&writer](const ImageInfo&) { return writer = std::make_shared<fakes::ScriptedWriter>(); });
+  const auto writeState = [&](const QList<std::pair<JobEvent, double>>& events, const QString& name) {
+    if (!window.isBusy()) {
+      window.pickImage(QUrl::fromLocalFile(QUORVEL_TEST_IMAGES "/hybrid-shim.iso"));
       settle(1000);
       QTimer::singleShot(0, [&] { window.views().writeButton->click(); });
       settle(500);
@@ -164,18 +164,18 @@ int main(int argc, char* argv[]) {
       }
       settle(300);
     }
-    for (const auto& [event, seconds] : events) window.showWriterEvent(event, seconds);
+    for (const auto& [event, seconds] : events) window.showJobEvent(event, seconds);
     // Shown an outcome, the window is idle again: the job may end too.
-    if (!window.isWriting() && writer) writer->end(WriterEvent::finished());
+    if (!window.isBusy() && writer) writer->end(JobEvent::finished());
     settle(300);
     save(window, out + "/" + name + suffix + ".png");
   };
   const qint64 total = 6'200'000'000;
-  writeState({{WriterEvent::progress(WritePhase::write, 2'480'000'000, total), 62}}, "writing");
-  writeState({{WriterEvent::progress(WritePhase::verify, 4'030'000'000, total), 20}}, "checking");
-  writeState({{WriterEvent::progress(WritePhase::verify, total, total), 60}, {WriterEvent::finished(), 60}}, "done");
-  writeState({{WriterEvent::progress(WritePhase::write, 1'200'000'000, total), 30},
-              {WriterEvent::failed(fill(L("Writing failed at %lld MB (%@). Try another USB port or stick."),
+  writeState({{JobEvent::progress(JobPhase::write, 2'480'000'000, total), 62}}, "writing");
+  writeState({{JobEvent::progress(JobPhase::verify, 4'030'000'000, total), 20}}, "checking");
+  writeState({{JobEvent::progress(JobPhase::verify, total, total), 60}, {JobEvent::finished(), 60}}, "done");
+  writeState({{JobEvent::progress(JobPhase::write, 1'200'000'000, total), 30},
+              {JobEvent::failed(fill(L("Writing failed at %lld MB (%@). Try another USB port or stick."),
                                         {"1144", "Input/output error"})),
                30}},
              "failed");

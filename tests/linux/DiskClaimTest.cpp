@@ -3,7 +3,7 @@
 // root and another user alike on a stock system (fs.protected_regular = 2),
 // and nothing another user plants in the shared lock folder blocks it or
 // makes it hang.
-#include "core/DiskClaim.h"
+#include "core/disks/DiskClaim.h"
 
 #include "LoopDevice.h"
 

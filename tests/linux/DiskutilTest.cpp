@@ -4,11 +4,11 @@
 #include "DiskAnswers.h"
 #include "PrivilegedOpen.h"
 
-#include "core/TargetCheck.h"
-#include "core/Disks.h"
-#include "core/PropertyList.h"
-#include "core/ToolRunner.h"
-#include "core/RawWriter.h"
+#include "core/disks/TargetCheck.h"
+#include "core/disks/Disks.h"
+#include "core/disks/PropertyList.h"
+#include "core/system/ToolRunner.h"
+#include "core/jobs/RawWriter.h"
 #include "platform/Locations.h"
 #include "platform/MountTable.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/ISOInfo.h"
-#include "core/RunningDigest.h"
-#include "core/ToolRunner.h"
+#include "core/images/ImageInfo.h"
+#include "core/checksums/RunningDigest.h"
+#include "core/system/ToolRunner.h"
 #include "platform/Locations.h"
 
 #include "HandMadeIso.h"
@@ -191,11 +191,11 @@ TEST_F(HdiutilTest, TheCoreTellsWindowsImagesThroughTheRealTool) {
   locations.temporaryDirectory = work.filePath("tmp");
   QDir().mkpath(locations.temporaryDirectory);
   platform::installLocations(locations);
-  const auto windows = ISOInfo::inspect(QUrl::fromLocalFile(image("win.iso", "/usr/bin/genisoimage", {"-udf"})));
+  const auto windows = ImageInfo::inspect(QUrl::fromLocalFile(image("win.iso", "/usr/bin/genisoimage", {"-udf"})));
   ASSERT_TRUE(windows);
   // The marker is looked up as sources/install.wim; the image spells it
   // Sources/install.wim. Like a Mac's, the mount matches names without regard to case.
-  EXPECT_EQ(windows->kind, ISOKind::windows);
+  EXPECT_EQ(windows->kind, ImageKind::windows);
   platform::installLocations(platform::productionLocations());
   EXPECT_TRUE(QDir(locations.temporaryDirectory).isEmpty());
 }

@@ -4,7 +4,7 @@
 #include "LoopStick.h"
 #include "TestFiles.h"
 
-#include "core/ToolRunner.h"
+#include "core/system/ToolRunner.h"
 
 #include <QDir>
 #include <QFile>

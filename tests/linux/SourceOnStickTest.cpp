@@ -2,9 +2,9 @@
 // An image chosen from the very stick it is to be written to: refused before
 // anything is unmounted or written, whether the file is on the stick's own
 // volume or inside a file system image stored there.
-#include "core/RawWriter.h"
-#include "core/StickRestorer.h"
-#include "core/ToolRunner.h"
+#include "core/jobs/RawWriter.h"
+#include "core/jobs/StickRestorer.h"
+#include "core/system/ToolRunner.h"
 #include "platform/Locations.h"
 
 #include "LoopStick.h"
@@ -42,7 +42,7 @@ TEST(SourceOnStick, AnImageOnTheStickItWouldOverwriteIsRefused) {
   LoopStick stick(256 * MiB);
   ASSERT_TRUE(stick.isValid());
   // A normal stick, with its volume mounted as a desktop mounts it.
-  ASSERT_EQ(runWriter(std::make_shared<StickRestorer>(), {}, stick.disk()).final(), WriterEvent::finished());
+  ASSERT_EQ(runWriter(std::make_shared<StickRestorer>(), {}, stick.disk()).final(), JobEvent::finished());
   const QString diskTool = platform::locations().diskTool;
   ASSERT_EQ(runTool(diskTool, {"mountDisk", stick.disk().id}).code, 0);
   QString volume;
@@ -72,7 +72,7 @@ TEST(SourceOnStick, AnImageOnTheStickItWouldOverwriteIsRefused) {
     SCOPED_TRACE(source.toStdString());
     ASSERT_TRUE(QFile::exists(source));
     const WriterRun run = runWriter(std::make_shared<RawWriter>(), source, stick.disk());
-    EXPECT_EQ(run.final(), WriterEvent::failed("The image is on this USB stick. Copy it somewhere else first."));
+    EXPECT_EQ(run.final(), JobEvent::failed("The image is on this USB stick. Copy it somewhere else first."));
     EXPECT_TRUE(mounted(volume)) << "nothing unmounted";
   }
   runTool("/bin/umount", {innerMount.path()});
@@ -85,5 +85,5 @@ TEST(SourceOnStick, AnImageOnTheStickItWouldOverwriteIsRefused) {
   EXPECT_EQ(digestOf(copied, 4 * MiB), digestOf(image, 4 * MiB));
 
   // The same image elsewhere is written.
-  EXPECT_EQ(runWriter(std::make_shared<RawWriter>(), image, stick.disk()).final(), WriterEvent::finished());
+  EXPECT_EQ(runWriter(std::make_shared<RawWriter>(), image, stick.disk()).final(), JobEvent::finished());
 }

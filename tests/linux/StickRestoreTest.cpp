@@ -2,9 +2,9 @@
 // A stick written with a hybrid image, made a normal stick again through the
 // real disk tool as root, on loop devices of 1 GiB (FAT32) and 40 GiB
 // (exFAT, sparse).
-#include "core/RawWriter.h"
-#include "core/StickRestorer.h"
-#include "core/ToolRunner.h"
+#include "core/jobs/RawWriter.h"
+#include "core/jobs/StickRestorer.h"
+#include "core/system/ToolRunner.h"
 #include "platform/Locations.h"
 
 #include "LoopStick.h"
@@ -53,7 +53,7 @@ TEST(StickRestore, AWrittenStickBecomesOneVolumeOverTheWholeDisk) {
     // A hybrid image first, as Quorvel writes it: a GPT whose backup is at
     // the image's end, and an ISO 9660 volume.
     ASSERT_EQ(runWriter(std::make_shared<RawWriter>(), QUORVEL_TEST_IMAGES "/hybrid-shim.iso", stick.disk()).final(),
-              WriterEvent::finished());
+              JobEvent::finished());
     // And a stray GPT backup in the disk's last sector, as a larger image leaves one.
     {
       QFile device(stick.device());
@@ -63,7 +63,7 @@ TEST(StickRestore, AWrittenStickBecomesOneVolumeOverTheWholeDisk) {
     }
 
     const WriterRun run = runWriter(std::make_shared<StickRestorer>(), {}, stick.disk());
-    ASSERT_EQ(run.final(), WriterEvent::finished()) << run.final().message.toStdString();
+    ASSERT_EQ(run.final(), JobEvent::finished()) << run.final().message.toStdString();
 
     const ToolOutput table = runTool("/usr/sbin/sfdisk", {"--json", stick.device()});
     const QJsonObject partitionTable = QJsonDocument::fromJson(table.data).object()["partitiontable"].toObject();

@@ -2,8 +2,8 @@
 // The stick test beside f3probe, the field's reference for fake and failing
 // sticks, on the same fault sticks under loop devices: the same finding and
 // capacity, and where they part (one bad block), ours the right one.
-#include "core/StickTester.h"
-#include "core/ToolRunner.h"
+#include "core/jobs/StickTester.h"
+#include "core/system/ToolRunner.h"
 
 #include "FaultStick.h"
 #include "LoopStick.h"
@@ -93,11 +93,11 @@ TEST(StickTesterBesideF3probe, SameVerdictAndCapacity) {
 
     const WriterRun run = runWriter(std::make_shared<StickTester>(), {}, loop.disk());
     if (stick.ours == StickVerdict::Kind::passed) {
-      EXPECT_EQ(run.final(), WriterEvent::finished());
+      EXPECT_EQ(run.final(), JobEvent::finished());
     } else {
       StickVerdict expected{stick.ours, 0, 0};
       (stick.ours == StickVerdict::Kind::fake ? expected.realCapacity : expected.failingAt) = stick.capacity;
-      EXPECT_EQ(run.final(), WriterEvent::failed(verdictText(expected, stick.size)));
+      EXPECT_EQ(run.final(), JobEvent::failed(verdictText(expected, stick.size)));
       EXPECT_TRUE(within(loggedFigure(stick.logged), stick.capacity, 0.01)) << loggedFigure(stick.logged);
     }
 

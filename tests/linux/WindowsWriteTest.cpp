@@ -2,7 +2,7 @@
 // The Windows installer writer on this machine's real parts: a UDF image
 // attached by the hdiutil stand-in, a loop device erased, mounted and ejected
 // by the real disk tool code, the stick checked afterwards with mtools.
-#include "core/WindowsWriter.h"
+#include "core/jobs/WindowsWriter.h"
 
 #include "FaultStick.h"
 #include "HandMadeIso.h"
@@ -10,7 +10,7 @@
 #include "TestFiles.h"
 #include "WriterRun.h"
 
-#include "core/ToolRunner.h"
+#include "core/system/ToolRunner.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -111,13 +111,13 @@ TEST(WindowsWrite, BuildsABootableFat32StickFromAUdfImage) {
   ASSERT_EQ(disk.size, 256 * MiB) << "the test-only disk tool lists the loop device as a stick";
 
   const WriterRun run = runWriter(std::make_shared<WindowsWriter>(), image, disk);
-  ASSERT_EQ(run.final(), WriterEvent::finished()) << run.final().message.toStdString();
+  ASSERT_EQ(run.final(), JobEvent::finished()) << run.final().message.toStdString();
   const qint64 total = totalOf(tree);
-  EXPECT_EQ(run.events.first(), WriterEvent::progress(WritePhase::erase, 0, total));
+  EXPECT_EQ(run.events.first(), JobEvent::progress(JobPhase::erase, 0, total));
   // The check read every file back: its progress follows verify 0.
-  const QList<WriterEvent> checks = run.progress(WritePhase::verify);
+  const QList<JobEvent> checks = run.progress(JobPhase::verify);
   ASSERT_GE(checks.size(), 2);
-  EXPECT_EQ(checks.first(), WriterEvent::progress(WritePhase::verify, 0, total));
+  EXPECT_EQ(checks.first(), JobEvent::progress(JobPhase::verify, 0, total));
   EXPECT_GT(checks.last().done, 0);
 
   // One MBR partition of type 0x0C from 1 MiB on, a sound FAT32 named WININSTALL.
@@ -169,7 +169,7 @@ TEST(WindowsWrite, AStickOneByteTooSmallIsLeftAsItWas) {
   }
 
   const WriterRun run = runWriter(std::make_shared<WindowsWriter>(), image, stick.disk());
-  EXPECT_EQ(run.events, QList{WriterEvent::failed("The ISO file is bigger than the USB stick.")});
+  EXPECT_EQ(run.events, QList{JobEvent::failed("The ISO file is bigger than the USB stick.")});
   EXPECT_TRUE(stick.contents(MiB) == before);
   EXPECT_TRUE(nothingMountedFrom(stick));
   EXPECT_TRUE(QDir(stick.temporaryDirectory()).isEmpty());
@@ -194,7 +194,7 @@ TEST(WindowsWrite, ADamagedImageIsRefusedBeforeTheStickIsTouched) {
     const QString image = udfImage(directory, tree);
     ASSERT_TRUE(fakes::HandMadeIso::setUdfFileLength(image, length, claimed));
     const WriterRun run = runWriter(std::make_shared<WindowsWriter>(), image, stick.disk());
-    EXPECT_EQ(run.events, QList{WriterEvent::failed("Reading the ISO file failed.")});
+    EXPECT_EQ(run.events, QList{JobEvent::failed("Reading the ISO file failed.")});
     EXPECT_TRUE(stick.contents(MiB) == before);
     EXPECT_TRUE(nothingMountedFrom(stick));
     EXPECT_TRUE(QDir(stick.temporaryDirectory()).isEmpty());
@@ -217,7 +217,7 @@ TEST(WindowsWrite, AStickThatGivesBackOtherBytesFailsItsCheck) {
     LoopStick stick(faulty.path());
     ASSERT_TRUE(stick.isValid());
     const WriterRun run = runWriter(std::make_shared<WindowsWriter>(), image, stick.disk());
-    EXPECT_EQ(run.final(), WriterEvent::failed(StickWriter::checkFailedMessage("sources/boot.wim")));
+    EXPECT_EQ(run.final(), JobEvent::failed(StickJob::checkFailedMessage("sources/boot.wim")));
     EXPECT_TRUE(QDir(stick.temporaryDirectory()).isEmpty());
     // Failed, the stick is left unmounted, so that it can be pulled.
     QFile mounts("/proc/self/mountinfo");

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A stick whose lock switch is slid (the kernel's read-only flag on a loop
 // device): every job says so before it touches anything.
-#include "core/RawWriter.h"
-#include "core/StickRestorer.h"
-#include "core/StickTester.h"
-#include "core/ToolRunner.h"
-#include "core/WindowsWriter.h"
+#include "core/jobs/RawWriter.h"
+#include "core/jobs/StickRestorer.h"
+#include "core/jobs/StickTester.h"
+#include "core/system/ToolRunner.h"
+#include "core/jobs/WindowsWriter.h"
 
 #include "LoopStick.h"
 #include "TestFiles.h"
@@ -24,13 +24,13 @@ TEST(WriteProtected, EveryJobSaysSoAndLeavesTheStickAsItWas) {
   ASSERT_TRUE(stick.isValid());
   QTemporaryDir directory;
   const QString image = randomImage(directory, "disk.img", 3 * 1024 * 1024);
-  ASSERT_EQ(runWriter(std::make_shared<RawWriter>(true), image, stick.disk()).final(), WriterEvent::finished());
+  ASSERT_EQ(runWriter(std::make_shared<RawWriter>(true), image, stick.disk()).final(), JobEvent::finished());
   ASSERT_EQ(runTool("/usr/sbin/blockdev", {"--setro", stick.device()}).code, 0);
   const QByteArray before = QCryptographicHash::hash(stick.contents(64 * 1024 * 1024), QCryptographicHash::Sha256);
 
   const struct {
     const char* job;
-    std::shared_ptr<StickWriter> writer;
+    std::shared_ptr<StickJob> writer;
     QString image;
   } jobs[] = {
       {"raw write", std::make_shared<RawWriter>(true), image},
@@ -41,7 +41,7 @@ TEST(WriteProtected, EveryJobSaysSoAndLeavesTheStickAsItWas) {
   for (const auto& job : jobs) {
     SCOPED_TRACE(job.job);
     EXPECT_EQ(runWriter(job.writer, job.image, stick.disk()).final(),
-              WriterEvent::failed("The USB stick is write-protected. Slide its lock switch, or use another stick."));
+              JobEvent::failed("The USB stick is write-protected. Slide its lock switch, or use another stick."));
   }
   EXPECT_EQ(QCryptographicHash::hash(stick.contents(64 * 1024 * 1024), QCryptographicHash::Sha256), before);
   runTool("/usr/sbin/blockdev", {"--setrw", stick.device()});

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FakeDiskTool.h"
 
-#include "core/Disks.h"
+#include "core/disks/Disks.h"
 
 #include "platform/Locations.h"
 

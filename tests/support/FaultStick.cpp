@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FaultStick.h"
 
-#include "core/ToolRunner.h"
+#include "core/system/ToolRunner.h"
 #include "platform/ChildProcess.h"
 
 #include <QDir>

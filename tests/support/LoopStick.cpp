@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "LoopStick.h"
 
-#include "core/Disks.h"
-#include "core/ToolRunner.h"
+#include "core/disks/Disks.h"
+#include "core/system/ToolRunner.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -5,7 +5,7 @@
 #include "RecordingScript.h"
 #include "ScopedLocations.h"
 
-#include "core/UsbDisk.h"
+#include "core/disks/UsbDisk.h"
 
 #include <memory>
 

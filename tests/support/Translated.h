@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "core/Localization.h"
+#include "core/words/Localization.h"
 #include "platform/Locations.h"
 
 #include <QCoreApplication>

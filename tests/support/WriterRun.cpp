@@ -10,23 +10,23 @@
 
 namespace quorvel::fakes {
 
-QList<WriterEvent> WriterRun::progress(WritePhase phase) const {
-  QList<WriterEvent> found;
-  for (const WriterEvent& event : events) {
-    if (event.kind == WriterEvent::Kind::progress && event.phase == phase) found.append(event);
+QList<JobEvent> WriterRun::progress(JobPhase phase) const {
+  QList<JobEvent> found;
+  for (const JobEvent& event : events) {
+    if (event.kind == JobEvent::Kind::progress && event.phase == phase) found.append(event);
   }
   return found;
 }
 
-WriterRun runWriter(const std::shared_ptr<StickWriter>& writer, const QString& image, const UsbDisk& disk,
-                    const std::function<void(const WriterEvent&)>& onEachEvent,
+WriterRun runWriter(const std::shared_ptr<StickJob>& writer, const QString& image, const UsbDisk& disk,
+                    const std::function<void(const JobEvent&)>& onEachEvent,
                     std::optional<std::chrono::milliseconds> limit) {
   auto run = std::make_shared<WriterRun>();
   // The loop sleeps until an event comes: a busy wait would take a core
   // from the writer on a small machine.
   QEventLoop loop;
   QPointer<QEventLoop> waiting(&loop);
-  writer->start(QUrl::fromLocalFile(image), disk, [run, onEachEvent, waiting](const WriterEvent& event) {
+  writer->start(QUrl::fromLocalFile(image), disk, [run, onEachEvent, waiting](const JobEvent& event) {
     if (QThread::currentThread() != QCoreApplication::instance()->thread()) run->allOnMainThread = false;
     run->events.append(event);
     if (onEachEvent) onEachEvent(event);

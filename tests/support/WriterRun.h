@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "core/StickWriter.h"
-#include "core/UsbDisk.h"
+#include "core/jobs/StickJob.h"
+#include "core/disks/UsbDisk.h"
 
 #include <QList>
 
@@ -14,9 +14,9 @@
 
 namespace quorvel {
 // Test failures show events as text.
-inline void PrintTo(const WriterEvent& event, std::ostream* out) {
+inline void PrintTo(const JobEvent& event, std::ostream* out) {
   *out << logRendering(event).toStdString();
-  if (event.kind == WriterEvent::Kind::progress)
+  if (event.kind == JobEvent::Kind::progress)
     *out << '(' << toText(event.phase).toStdString() << ", " << event.done << ", " << event.total << ')';
 }
 }  // namespace quorvel
@@ -27,14 +27,14 @@ namespace quorvel::fakes {
 // whether each arrived on the main thread. A writer still running after
 // `limit` fails the run; benchmarks pass no limit.
 struct WriterRun {
-  QList<WriterEvent> events;
+  QList<JobEvent> events;
   bool allOnMainThread = true;
 
-  WriterEvent final() const { return events.isEmpty() ? WriterEvent::progress({}, -1, -1) : events.last(); }
-  QList<WriterEvent> progress(WritePhase phase) const;
+  JobEvent final() const { return events.isEmpty() ? JobEvent::progress({}, -1, -1) : events.last(); }
+  QList<JobEvent> progress(JobPhase phase) const;
 };
-WriterRun runWriter(const std::shared_ptr<StickWriter>& writer, const QString& image, const UsbDisk& disk,
-                    const std::function<void(const WriterEvent&)>& onEachEvent = {},
+WriterRun runWriter(const std::shared_ptr<StickJob>& writer, const QString& image, const UsbDisk& disk,
+                    const std::function<void(const JobEvent&)>& onEachEvent = {},
                     std::optional<std::chrono::milliseconds> limit = std::chrono::minutes(15));
 
 }  // namespace quorvel::fakes

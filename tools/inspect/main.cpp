@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // quorvel-inspect FILE: a developer's diagnostic that runs the real image
 // inspection and prints its verdict as one JSON line.
-#include "core/ISOInfo.h"
+#include "core/images/ImageInfo.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -18,7 +18,7 @@ int main(int argc, char* argv[]) {
     std::fputs("usage: quorvel-inspect FILE\n", stderr);
     return 2;
   }
-  const auto info = ISOInfo::inspect(QUrl::fromLocalFile(arguments[1]));
+  const auto info = ImageInfo::inspect(QUrl::fromLocalFile(arguments[1]));
   QJsonObject verdict;
   if (info) {
     verdict = {{"kind", toText(info->kind)},

@@ -6,11 +6,11 @@
 // each event as one JSON line. Exits 0 only when the stick was written and checked.
 // SIGINT or SIGTERM asks the writer to stop. The options replace the disk
 // tool and the privileged-open tool (tests point them at their own).
-#include "core/Disks.h"
-#include "core/ISOInfo.h"
-#include "core/Localization.h"
-#include "core/PropertyList.h"
-#include "core/WriterChoice.h"
+#include "core/disks/Disks.h"
+#include "core/images/ImageInfo.h"
+#include "core/words/Localization.h"
+#include "core/disks/PropertyList.h"
+#include "core/jobs/WriterChoice.h"
 #include "platform/Locations.h"
 
 #include <QCoreApplication>
@@ -36,14 +36,14 @@ void printLine(const QJsonObject& object) {
   std::fflush(stdout);
 }
 
-QJsonObject describe(const WriterEvent& event) {
+QJsonObject describe(const JobEvent& event) {
   switch (event.kind) {
-    case WriterEvent::Kind::progress:
+    case JobEvent::Kind::progress:
       return {{"event", "progress"}, {"phase", toText(event.phase)}, {"done", static_cast<double>(event.done)},
               {"total", static_cast<double>(event.total)}};
-    case WriterEvent::Kind::failed: return {{"event", "failed"}, {"message", event.message}};
-    case WriterEvent::Kind::finished: return {{"event", "finished"}};
-    case WriterEvent::Kind::cancelledPassword: return {{"event", "cancelledPassword"}};
+    case JobEvent::Kind::failed: return {{"event", "failed"}, {"message", event.message}};
+    case JobEvent::Kind::finished: return {{"event", "finished"}};
+    case JobEvent::Kind::cancelledPassword: return {{"event", "cancelledPassword"}};
   }
   return {};
 }
@@ -72,7 +72,7 @@ int main(int argc, char* argv[]) {
   const QUrl image = QUrl::fromLocalFile(arguments[0]);
   const QString identifier = arguments[1];
 
-  const auto info = raw ? std::optional<ISOInfo>(ISOInfo{}) : ISOInfo::inspect(image);
+  const auto info = raw ? std::optional<ImageInfo>(ImageInfo{}) : ImageInfo::inspect(image);
   if (!info) {
     printLine({{"event", "failed"}, {"message", "The image can't be read."}});
     return 1;
@@ -96,7 +96,7 @@ int main(int argc, char* argv[]) {
   std::fprintf(stderr, "quorvel-write: %s image, %s (%lld bytes)\n", qPrintable(toText(info->kind)),
                qPrintable(target->name), static_cast<long long>(target->size));
 
-  const std::shared_ptr<StickWriter> writer = writerFor(info->kind);
+  const std::shared_ptr<StickJob> writer = writerFor(info->kind);
 
   std::signal(SIGINT, requestStop);
   std::signal(SIGTERM, requestStop);
@@ -107,10 +107,10 @@ int main(int argc, char* argv[]) {
   stopWatch.start(50);
 
   int exitCode = 1;
-  writer->start(image, *target, [&](const WriterEvent& event) {
+  writer->start(image, *target, [&](const JobEvent& event) {
     printLine(describe(event));
     if (!event.isFinal()) return;
-    exitCode = event.kind == WriterEvent::Kind::finished ? 0 : 1;
+    exitCode = event.kind == JobEvent::Kind::finished ? 0 : 1;
     QCoreApplication::quit();
   });
   QCoreApplication::exec();

@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/checksums/SignatureCheck.h"
+
+#include "core/checksums/ClearsignedText.h"
+#include "core/system/ToolRunner.h"
+#include "platform/Locations.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QList>
+#include <QTemporaryDir>
+
+#include <optional>
+#include <utility>
+
+namespace quorvel {
+
+namespace {
+
+// gpg escapes bytes of a user ID that aren't printable as %XX.
+QString unescaped(const QByteArray& text) { return QString::fromUtf8(QByteArray::fromPercentEncoding(text)); }
+
+// "Debian CD signing key <debian-cd@lists.debian.org>" → "Debian CD signing key".
+QString withoutAddress(const QString& userId) {
+  const qsizetype open = userId.lastIndexOf(u'<');
+  return (open > 0 ? userId.left(open) : userId).trimmed();
+}
+
+QStringList keyringFiles() {
+  QStringList files;
+  for (const QString& place : platform::locations().keyrings) {
+    const QFileInfo info(place);
+    if (info.isDir()) {
+      for (const QFileInfo& entry : QDir(place).entryInfoList({QStringLiteral("*.gpg"), QStringLiteral("*.kbx")},
+                                                            QDir::Files | QDir::Readable, QDir::Name))
+        files << entry.absoluteFilePath();
+    } else if (info.isFile() && info.isReadable()) {
+      files << info.absoluteFilePath();
+    }
+  }
+  return files;
+}
+
+}  // namespace
+
+SignatureVerdict parseSignatureStatus(QByteArrayView status) {
+  SignatureVerdict verdict;
+  QStringList missingKeys;
+  QStringList uncheckable;
+  bool damaged = false;
+  for (const QByteArray& line : QByteArray(status.data(), status.size()).split('\n')) {
+    if (!line.startsWith("[GNUPG:] ")) continue;
+    const QList<QByteArray> fields = line.mid(9).trimmed().split(' ');
+    const QByteArray keyword = fields.value(0);
+    const QByteArray key = fields.value(1);
+    const QString userId = withoutAddress(unescaped(fields.mid(2).join(' ')));
+    // Several signatures: a bad one outweighs all; a good one any that can't be checked.
+    if (keyword == "BADSIG") return {SignatureVerdict::Kind::bad, userId};
+    if (keyword == "GOODSIG") verdict = {SignatureVerdict::Kind::good, userId};
+    else if ((keyword == "EXPKEYSIG" || keyword == "REVKEYSIG") && verdict.kind != SignatureVerdict::Kind::good)
+      verdict = {SignatureVerdict::Kind::expiredKey, userId};
+    else if (keyword == "ERRSIG") uncheckable << QString::fromLatin1(key);
+    else if (keyword == "NO_PUBKEY") missingKeys << QString::fromLatin1(key);
+    // No signature where one should be, broken armor, packets out of place:
+    // what is there is no sound signature, whatever else was found in it.
+    else if (keyword == "NODATA" || keyword == "BADARMOR" || keyword == "UNEXPECTED" || keyword == "ERROR") damaged = true;
+  }
+  if (damaged) return {SignatureVerdict::Kind::bad, {}};
+  if (verdict.kind != SignatureVerdict::Kind::unchecked) return verdict;
+  for (const QString& key : std::as_const(uncheckable)) {
+    // A signature that names no missing key failed for another reason (an
+    // algorithm gpgv can't check): it can't vouch for anything.
+    if (!missingKeys.contains(key)) return {SignatureVerdict::Kind::bad, {}};
+  }
+  if (!uncheckable.isEmpty()) return {SignatureVerdict::Kind::unknownKey, uncheckable.first()};
+  return verdict;
+}
+
+namespace {
+
+// The tool's status and the text it wrote (clearsigned), from files in a home
+// of its own.
+struct ToolRun {
+  SignatureVerdict verdict;
+  QByteArray text;
+};
+
+std::optional<ToolRun> runSignatureTool(const QByteArray& data, const QByteArray* detached) {
+  const QString tool = platform::locations().signatureTool;
+  if (tool.isEmpty() || !QFileInfo(tool).isExecutable()) return std::nullopt;
+  // An empty home of its own (only its owner may enter it): gpgv reads no
+  // one's options, trusts no keyring but those named, and reads the very
+  // bytes Quorvel read.
+  const QTemporaryDir home(platform::locations().temporaryDirectory + QStringLiteral("/quorvel-gpg-XXXXXX"));
+  if (!home.isValid()) return ToolRun{{SignatureVerdict::Kind::bad, {}}, {}};
+  const auto save = [&](const QString& name, const QByteArray& bytes) {
+    QFile file(home.filePath(name));
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+  };
+  if (!save(QStringLiteral("list"), data) || (detached && !save(QStringLiteral("list.sig"), *detached)))
+    return ToolRun{{SignatureVerdict::Kind::bad, {}}, {}};
+  QStringList arguments{QStringLiteral("--homedir"), home.path(), QStringLiteral("--status-fd"), QStringLiteral("1")};
+  if (!detached) arguments << QStringLiteral("--output") << home.filePath(QStringLiteral("signed"));
+  for (const QString& keyring : keyringFiles()) arguments << QStringLiteral("--keyring") << keyring;
+  arguments << QStringLiteral("--");
+  if (detached) arguments << home.filePath(QStringLiteral("list.sig"));
+  arguments << home.filePath(QStringLiteral("list"));
+  ToolRun run{parseSignatureStatus(runTool(tool, arguments).data), {}};
+  // The tool ran and said nothing it was sure of: nothing is vouched for.
+  if (run.verdict.kind == SignatureVerdict::Kind::unchecked) run.verdict.kind = SignatureVerdict::Kind::bad;
+  if (!detached) {
+    QFile signedText(home.filePath(QStringLiteral("signed")));
+    if (signedText.open(QIODevice::ReadOnly)) run.text = signedText.readAll();
+  }
+  return run;
+}
+
+}  // namespace
+
+SignedText checkClearsigned(const QByteArray& message) {
+  const std::optional<ToolRun> run = runSignatureTool(message, nullptr);
+  if (!run) return {{}, clearsignedBody(message)};
+  return {run->verdict, run->text};
+}
+
+SignatureVerdict checkDetached(const QByteArray& text, const QByteArray& signature) {
+  const std::optional<ToolRun> run = runSignatureTool(text, &signature);
+  return run ? run->verdict : SignatureVerdict{};
+}
+
+}  // namespace quorvel

@@ -1,0 +1,137 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/images/ImageInfo.h"
+
+#include "core/images/AttachedImage.h"
+#include "core/images/ISO9660.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <array>
+
+namespace quorvel {
+
+namespace {
+
+constexpr std::array windowsMarkers{"sources/install.wim", "sources/install.esd",
+                                    "SOURCES/INSTALL.WIM", "sources/boot.wim"};
+constexpr std::array certificateNames{"Microsoft Corporation UEFI CA", "Microsoft UEFI CA 2023",
+                                      "Microsoft Windows Production PCA"};
+
+// Enough for the partition tables and the first FAT partition's root folder
+// on the usual layouts (a Raspberry Pi's starts at 4 MiB).
+constexpr qint64 headSize = 16 * 1024 * 1024;
+
+}  // namespace
+
+QString toText(ImageKind kind) {
+  switch (kind) {
+    case ImageKind::hybrid: return QStringLiteral("hybrid");
+    case ImageKind::windows: return QStringLiteral("windows");
+    case ImageKind::plain: return QStringLiteral("plain");
+    case ImageKind::disk: return QStringLiteral("disk");
+  }
+  return {};
+}
+
+QString toText(SecureBoot secureBoot) {
+  switch (secureBoot) {
+    case SecureBoot::signed_: return QStringLiteral("signed");
+    case SecureBoot::unsigned_: return QStringLiteral("unsigned");
+    case SecureBoot::armOnly: return QStringLiteral("armOnly");
+    case SecureBoot::noUEFI: return QStringLiteral("noUEFI");
+    case SecureBoot::unknown: return QStringLiteral("unknown");
+  }
+  return {};
+}
+
+std::optional<ImageInfo> ImageInfo::inspect(const QUrl& url) {
+  const QString path = url.toLocalFile();
+  const QFileInfo attributes(path);
+  if (path.isEmpty() || !attributes.exists()) return std::nullopt;
+  const qint64 size = attributes.size();
+  if (size <= 0) return std::nullopt;
+
+  ImageInfo info;
+  info.url = url;
+  info.size = size;
+  OpenedImage opened = openImage(path);
+  if (const auto* failure = std::get_if<ImageFailure>(&opened)) {
+    if (failure->kind == ImageFailure::Kind::cantOpen || failure->kind == ImageFailure::Kind::readFailed)
+      return std::nullopt;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) info.compression = compressionOf(file.read(8));
+    info.problem = *failure;
+    return info;
+  }
+  ImageStream& stream = *std::get<std::unique_ptr<ImageStream>>(opened);
+  info.compression = stream.compression();
+  if (info.compression != Compression::none) info.contentSize = stream.size();
+  auto head = readHead(stream, headSize);
+  if (const auto* failure = std::get_if<ImageFailure>(&head)) {
+    if (failure->kind == ImageFailure::Kind::readFailed) return std::nullopt;
+    info.problem = *failure;
+    return info;
+  }
+  const QByteArray& content = std::get<QByteArray>(head);
+  if (content.isEmpty()) return std::nullopt;
+  // A tar inside a compressed file is an archive still.
+  if (const auto refused = unwritableContent(content)) {
+    info.problem = *refused;
+    return info;
+  }
+  info.layout = DiskLayout::read(content);
+  if (!info.layout.iso9660 && (info.compression != Compression::none || info.layout.table != DiskLayout::Table::none)) {
+    info.kind = ImageKind::disk;
+    return info;
+  }
+  const bool hasBootRecord = content.size() >= 512 && static_cast<unsigned char>(content[510]) == 0x55 &&
+                             static_cast<unsigned char>(content[511]) == 0xAA;
+  info.kind = hasBootRecord ? ImageKind::hybrid : ImageKind::plain;
+  // A compressed ISO is written as it is: nothing to attach or look into.
+  if (info.compression != Compression::none) return info;
+  if (isWindows(url)) {
+    info.kind = ImageKind::windows;
+    info.secureBoot = SecureBoot::signed_;
+    return info;
+  }
+  info.secureBoot = secureBootCheck(url);
+  return info;
+}
+
+bool ImageInfo::isWindows(const QUrl& url) {
+  const AttachedImage image(QStringLiteral("quorvel-iso-"), url.toLocalFile());
+  if (!image.isAttached()) return false;
+  for (const char* marker : windowsMarkers) {
+    if (QFileInfo::exists(image.mountPoint() + u'/' + QLatin1String(marker))) return true;
+  }
+  return false;
+}
+
+SecureBoot ImageInfo::secureBootCheck(const QUrl& url) {
+  auto reader = ISO9660::open(url.toLocalFile());
+  if (!reader) return SecureBoot::unknown;
+  if (const auto loader = reader->file(QStringLiteral("efi/boot/bootx64.efi"))) {
+    for (const char* name : certificateNames) {
+      if (loader->contains(name)) return SecureBoot::signed_;
+    }
+    return SecureBoot::unsigned_;
+  }
+  if (reader->file(QStringLiteral("efi/boot/bootaa64.efi"))) return SecureBoot::armOnly;
+  // Only inside the El Torito UEFI image (grub-mkrescue's, some distributions'):
+  // its FAT directory names the loaders by their short names.
+  if (const auto image = reader->efiBootImage()) {
+    if (image->contains("BOOTX64 EFI")) {
+      for (const char* name : certificateNames) {
+        if (image->contains(name)) return SecureBoot::signed_;
+      }
+      return SecureBoot::unsigned_;
+    }
+    if (image->contains("BOOTAA64EFI")) return SecureBoot::armOnly;
+  }
+  if (reader->file(QStringLiteral("isolinux/isolinux.bin"))) return SecureBoot::noUEFI;
+  if (reader->file(QStringLiteral("syslinux/isolinux.bin"))) return SecureBoot::noUEFI;
+  return SecureBoot::unknown;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/images/DiskLayout.h"
+#include "core/images/ImageStream.h"
+
+#include <QString>
+#include <QUrl>
+
+#include <optional>
+
+namespace quorvel {
+
+enum class ImageKind {
+  hybrid,   // carries a USB boot record (0x55 0xAA at bytes 510–511), not Windows
+  windows,  // a Windows installer
+  plain,    // neither
+  disk,     // a disk image: a partition table and no ISO 9660 volume
+};
+
+// How the image's UEFI loader stands with Secure Boot. `signed` and
+// `unsigned` are C++ keywords, hence the trailing underscores.
+enum class SecureBoot {
+  signed_,    // the x86-64 loader carries a Microsoft certificate name
+  unsigned_,  // the x86-64 loader carries none
+  armOnly,    // only a 64-bit ARM loader
+  noUEFI,     // only an ISOLINUX loader
+  unknown,    // none of these, or not readable as ISO 9660
+};
+
+// "hybrid", "windows", "plain", "disk"; "signed", "unsigned", "armOnly", "noUEFI", "unknown".
+QString toText(ImageKind kind);
+QString toText(SecureBoot secureBoot);
+
+// The verdict on one image.
+struct ImageInfo {
+  QUrl url{};
+  qint64 size = 0;
+  ImageKind kind = ImageKind::plain;
+  SecureBoot secureBoot = SecureBoot::unknown;
+  Compression compression = Compression::none;
+  // A compressed image's content size, where its container records it.
+  std::optional<qint64> contentSize;
+  DiskLayout layout;
+  // Why it can't be written (a damaged archive, a zip of several images).
+  std::optional<ImageFailure> problem;
+
+  friend bool operator==(const ImageInfo&, const ImageInfo&) = default;
+
+  // The bytes the stick gets; absent where the container doesn't record them.
+  std::optional<qint64> bytesToWrite() const {
+    return compression == Compression::none ? std::optional<qint64>(size) : contentSize;
+  }
+
+  // Inspects the image file at `url`: its content's first megabytes
+  // (decompressed where it is compressed), and for an ISO file whether the
+  // attached image holds a Windows marker file, and its loaders. Absent when
+  // the file can't be read at all. Blocks (runs the disk image tool twice).
+  static std::optional<ImageInfo> inspect(const QUrl& url);
+
+  // The Secure Boot verdict from the image's ISO 9660 tree.
+  static SecureBoot secureBootCheck(const QUrl& url);
+
+private:
+  static bool isWindows(const QUrl& url);
+};
+
+}  // namespace quorvel

@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// One file onto the stick and back: the copy hashes what it writes, the check
+// reads it back past the system's cache and compares.
+#include "core/system/FileDescriptor.h"
+#include "core/jobs/HashStage.h"
+#include "core/words/Localization.h"
+#include "core/jobs/WindowsWriter.h"
+#include "platform/RawDevice.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace quorvel {
+
+namespace {
+
+FileDescriptor openFile(const QString& path, int flags) {
+  return FileDescriptor(::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC, 0644));
+}
+
+ssize_t readFully(int descriptor, char* bytes, size_t length) {
+  size_t total = 0;
+  while (total < length) {
+    const ssize_t got = ::read(descriptor, bytes + total, length - total);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    total += static_cast<size_t>(got);
+  }
+  return static_cast<ssize_t>(total);
+}
+
+// 0, or why not every byte reached the file. A write that stops short
+// without saying why means the volume is full.
+int writeFully(int descriptor, const char* bytes, size_t length) {
+  size_t total = 0;
+  while (total < length) {
+    const ssize_t put = ::write(descriptor, bytes + total, length - total);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0) return errno;
+    if (put == 0) return ENOSPC;
+    total += static_cast<size_t>(put);
+  }
+  return 0;
+}
+
+
+}  // namespace
+
+std::optional<JobFailure> WindowsWriter::copy(const QString& source, const QString& destination, const Tick& tick,
+                                           QByteArray& digest) {
+  const auto named = [](const QString& text, const QString& path) { return fill(text, {QFileInfo(path).fileName()}); };
+  FileDescriptor input = openFile(source, O_RDONLY);
+  if (!input.isOpen()) return JobFailure{named(L("Can't read %@ from the ISO."), source)};
+  FileDescriptor output = openFile(destination, O_WRONLY | O_CREAT | O_TRUNC);
+  if (!output.isOpen()) return JobFailure{named(L("Can't write %@ to the USB stick."), destination), true};
+  if (isCancelled()) return JobFailure{stoppedIncompleteMessage()};
+
+  // Each block is hashed while the next one is read and written.
+  HashStage hasher(*blocks);
+  qint64 done = 0;
+  for (;;) {
+    Block* block = blocks->take(1);
+    const ssize_t count = readFully(input.get(), block->buffer.data(), static_cast<size_t>(blockSize));
+    if (count <= 0) blocks->release(block);
+    if (count < 0) return JobFailure{L("Reading the ISO file failed.")};
+    if (count == 0) break;
+    const int error = writeFully(output.get(), block->buffer.data(), static_cast<size_t>(count));
+    block->count = count;
+    hasher.push(block);
+    if (error) return JobFailure{writingFailedMessage(error), true};
+    done += count;
+    tick(done);
+    if (isCancelled()) return JobFailure{stoppedIncompleteMessage()};
+  }
+  digest = hasher.finish();
+  if (const int error = output.close()) return JobFailure{writingFailedMessage(error), true};
+  return std::nullopt;
+}
+
+std::optional<JobFailure> WindowsWriter::checkFile(const QString& path, const QString& rel, qint64 size,
+                                                const QByteArray& digest, const Tick& tick) {
+  const JobFailure failed{checkFailedMessage(rel), true};
+  const JobFailure stopped{stoppedInCheckMessage()};
+  if (isCancelled()) return stopped;
+  FileDescriptor input(platform::openUncached(QFile::encodeName(path).constData()));
+  if (!input.isOpen()) return failed;
+
+  HashStage hasher(*blocks);
+  qint64 done = 0;
+  for (;;) {
+    if (isCancelled()) return stopped;
+    Block* block = blocks->take(1);
+    // One whole aligned block a read, as uncached reads want; only the end
+    // of the file comes back short.
+    ssize_t count = 0;
+    do {
+      count = ::read(input.get(), block->buffer.data(), static_cast<size_t>(blockSize));
+    } while (count < 0 && errno == EINTR);
+    if (count <= 0) blocks->release(block);
+    if (count < 0) return failed;
+    if (count == 0) break;
+    block->count = count;
+    hasher.push(block);
+    done += count;
+    tick(done);
+    if (count < blockSize) break;
+  }
+  if (hasher.finish() != digest || done != size) return failed;
+  return std::nullopt;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,458 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/jobs/BlockQueue.h"
+#include "core/disks/Disks.h"
+#include "core/system/FileDescriptor.h"
+#include "core/checksums/FileDigest.h"
+#include "core/jobs/HashStage.h"
+#include "core/images/ImageStream.h"
+#include "core/words/Localization.h"
+#include "core/system/Log.h"
+#include "core/system/ToolRunner.h"
+#include "core/jobs/RawWriter.h"
+#include "core/disks/TargetCheck.h"
+#include "platform/Locations.h"
+#include "platform/RawDevice.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <atomic>
+#include <optional>
+#include <mutex>
+#include <functional>
+#include <condition_variable>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <thread>
+#include <vector>
+#include <unistd.h>
+#include <zlib.h>
+
+namespace quorvel {
+
+namespace {
+
+// A cheap sum of a block, to find which one a failed check differs in (the
+// check itself is SHA-256's).
+quint32 blockSum(const char* bytes, qint64 count) {
+  return static_cast<quint32>(::crc32(0, reinterpret_cast<const Bytef*>(bytes), static_cast<uInt>(count)));
+}
+
+constexpr qint64 megabyte = 1024 * 1024;
+// 8 × 4 MiB, for both passes: enough to keep several writes or reads in
+// flight while the image is read and hashed beside them, and within the
+// 64 MiB the writer may take.
+constexpr int blocksInFlight = 8;
+// xz's decoder threads hold tens of MiB of their own, and feed the writes
+// slower than they go: fewer blocks keep them fed within the memory.
+constexpr int blocksInFlightBesideXz = 4;
+
+qint64 roundUpTo(qint64 count, qint64 unit) { return (count + unit - 1) / unit * unit; }
+
+// The write pass: the image read ahead into the pool's blocks, each block
+// hashed in order beside it, and written by a few writers at once (a device
+// serves several requests in flight faster than one after another). The job
+// takes the outcomes in order. At the first failure no writer starts another
+// block; those already in flight finish.
+class WriteStages {
+public:
+  // What became of one block.
+  struct Outcome {
+    // end: the content ended before this offset; tooBig: it goes on past the stick's end.
+    // refused: the content is an archive, not an image (`refusal`).
+    enum class Kind { written, writeFailed, readFailed, tooBig, refused, notWritten, end };
+    Kind kind = Kind::notWritten;
+    qint64 count = 0;
+    int error = 0;
+  };
+
+  WriteStages(BlockPool& pool, ImageStream& image, int device, qint64 capacity, qint64 sector,
+              std::function<bool()> stopped)
+      : pool(pool), hasher(pool), stopped(std::move(stopped)),
+        reader([this, &image, capacity, sector] { readAhead(image, capacity, sector); }) {
+    for (int index = 0; index < RawWriter::writesInFlight; ++index)
+      writers.emplace_back([this, device, sector] { writeBlocks(device, sector); });
+  }
+  ~WriteStages() { end(); }
+  WriteStages(const WriteStages&) = delete;
+  WriteStages& operator=(const WriteStages&) = delete;
+
+  // The outcome of the block at `offset`, once it is known.
+  Outcome at(qint64 offset) {
+    std::unique_lock held(lock);
+    arrived.wait(held, [&] { return outcomes.contains(offset); });
+    return outcomes.extract(offset).mapped();
+  }
+  // Stops issuing writes and waits for those in flight; then the lowest
+  // offset that failed, if any did, `taken` (the one the job holds) included.
+  std::optional<std::pair<qint64, Outcome>> stop(qint64 offset, const Outcome& taken) {
+    end();
+    std::lock_guard guard(lock);
+    outcomes.emplace(offset, taken);
+    for (const auto& [at, outcome] : outcomes) {
+      if (outcome.kind == Outcome::Kind::writeFailed || outcome.kind == Outcome::Kind::readFailed ||
+          outcome.kind == Outcome::Kind::tooBig || outcome.kind == Outcome::Kind::refused)
+        return std::pair{at, outcome};
+    }
+    return std::nullopt;
+  }
+  // Each block's CRC, in order: where a check that failed differs, to a block.
+  std::vector<quint32> blockSums;
+  std::optional<ImageFailure> refusal;  // set by the reader before its first block is judged
+
+  // Once every block is written: the digest of what was read. The pool's
+  // blocks are all free again then, for the check pass.
+  QByteArray digest() {
+    reader.join();
+    toWrite.close();
+    for (std::jthread& writer : writers) writer.join();
+    return hasher.finish();
+  }
+
+private:
+  // On every way out: no more writes; a reader waiting for a block is let go.
+  void end() {
+    halted.store(true);
+    toWrite.close();
+    for (std::jthread& writer : writers) {
+      if (writer.joinable()) writer.join();
+    }
+    if (reader.joinable()) {
+      pool.close();
+      reader.join();
+    }
+  }
+
+  // Reads to the content's end, which a block of no data marks; one that
+  // would go past the stick's `capacity` is marked instead of written.
+  void readAhead(ImageStream& image, qint64 capacity, qint64 sector) {
+    for (qint64 offset = 0;;) {
+      Block* block = pool.take(2);
+      if (!block) break;
+      const qint64 count = readFully(image, block->buffer.data(), RawWriter::blockSize);
+      block->offset = offset;
+      block->count = count;
+      if (count > 0 && offset + roundUpTo(count, sector) > capacity) block->count = tooBigMark;
+      // Nothing reaches the stick from a tar stream a compressed file held.
+      if (offset == 0 && count > 0) {
+        refusal = unwritableContent(QByteArrayView(block->buffer.data(), count));
+        if (refusal) block->count = refusedMark;
+      }
+      if (block->count <= 0) {
+        pool.release(block);  // nothing for the hasher
+        toWrite.push(block);
+        break;
+      }
+      // Uncached writes come in whole sectors; the tail is padded with zeros.
+      std::memset(block->buffer.data() + count, 0, static_cast<size_t>(roundUpTo(count, sector) - count));
+      blockSums.push_back(blockSum(block->buffer.data(), count));
+      hasher.push(block);
+      toWrite.push(block);
+      offset += count;
+    }
+  }
+
+  void writeBlocks(int device, qint64 sector) {
+    for (;;) {
+      // Blocks are taken and judged in order, so once one is left unwritten
+      // (a stop, a failure) every later one is too: the stick never holds a
+      // block behind a hole.
+      Block* block = nullptr;
+      bool issue = false;
+      {
+        std::lock_guard taking(issueLock);
+        block = toWrite.pop();
+        if (!block) return;
+        issue = block->count > 0 && !halted.load() && !stopped();
+        if (!issue) halted.store(true);
+      }
+      Outcome outcome;
+      outcome.count = block->count;
+      if (block->count == 0) {
+        outcome.kind = Outcome::Kind::end;
+      } else if (block->count == tooBigMark) {
+        outcome.kind = Outcome::Kind::tooBig;
+      } else if (block->count == refusedMark) {
+        outcome.kind = Outcome::Kind::refused;
+      } else if (block->count < 0) {
+        outcome.kind = Outcome::Kind::readFailed;
+      } else if (issue) {
+        const qint64 length = roundUpTo(block->count, sector);
+        const ssize_t wrote = ::pwrite(device, block->buffer.data(), static_cast<size_t>(length), block->offset);
+        outcome.kind = wrote == length ? Outcome::Kind::written : Outcome::Kind::writeFailed;
+        if (wrote != length) outcome.error = wrote < 0 ? errno : EIO;
+      }
+      if (outcome.kind != Outcome::Kind::written) halted.store(true);
+      const qint64 offset = block->offset;
+      pool.release(block);
+      {
+        std::lock_guard guard(lock);
+        outcomes.emplace(offset, outcome);
+      }
+      arrived.notify_all();
+    }
+  }
+
+  static constexpr qint64 tooBigMark = -2;
+  static constexpr qint64 refusedMark = -3;
+
+  BlockPool& pool;
+  BlockQueue toWrite;
+  HashStage hasher;
+  std::function<bool()> stopped;
+  std::atomic<bool> halted{false};
+  std::mutex issueLock;
+  std::mutex lock;
+  std::condition_variable arrived;
+  std::map<qint64, Outcome> outcomes;
+  std::jthread reader;
+  std::vector<std::jthread> writers;
+};
+
+// The check pass's reads: several blocks read back at once (a device serves
+// a few requests in flight faster than one after another), taken in order.
+class ReadBackStages {
+public:
+  ReadBackStages(int device, qint64 total, qint64 sector, BlockPool& pool) : pool(pool) {
+    for (int index = 0; index < readersAtOnce; ++index)
+      readers.emplace_back([this, device, total, sector] { readBack(device, total, sector); });
+  }
+  ~ReadBackStages() {
+    pool.close();
+    {
+      std::lock_guard guard(lock);
+      stopping = true;
+    }
+    for (std::jthread& reader : readers) reader.join();
+  }
+
+  // The block read back at `offset`, once it is there; its count is -1 where
+  // reading failed.
+  Block* at(qint64 offset) {
+    std::unique_lock held(lock);
+    arrived.wait(held, [&] { return ready.contains(offset); });
+    return ready.extract(offset).mapped();
+  }
+
+private:
+  static constexpr int readersAtOnce = 4;
+
+  void readBack(int device, qint64 total, qint64 sector) {
+    for (;;) {
+      // A block before an offset: so the offset the job waits for always
+      // belongs to a reader that can finish it.
+      Block* block = pool.take(1);
+      if (!block) return;
+      qint64 offset = 0;
+      {
+        std::lock_guard guard(lock);
+        if (stopping || next >= total) {
+          pool.release(block);
+          return;
+        }
+        offset = next;
+        next += RawWriter::blockSize;
+      }
+      const qint64 count = std::min(total - offset, RawWriter::blockSize);
+      const ssize_t got = ::pread(device, block->buffer.data(), static_cast<size_t>(roundUpTo(count, sector)), offset);
+      block->offset = offset;
+      block->count = got < count ? -1 : count;
+      {
+        std::lock_guard guard(lock);
+        ready.emplace(offset, block);
+      }
+      arrived.notify_all();
+    }
+  }
+
+  BlockPool& pool;
+  std::mutex lock;
+  std::condition_variable arrived;
+  std::map<qint64, Block*> ready;
+  qint64 next = 0;
+  bool stopping = false;
+  std::vector<std::jthread> readers;
+};
+
+// The content passed through as it is read, and hashed on the way: for a
+// digest of the decompressed image in an algorithm the write pass doesn't
+// compute itself.
+class DigestingStream : public ImageStream {
+public:
+  DigestingStream(ImageStream& inner, DigestAlgorithm algorithm)
+      : ImageStream(inner.compression(), inner.fileSize(), inner.size()), inner(inner), digest(algorithm) {}
+  qint64 read(char* buffer, qint64 capacity) override {
+    const qint64 got = inner.read(buffer, capacity);
+    if (got < 0) failure_ = inner.failure();
+    else digest.add(buffer, got);
+    return got;
+  }
+  qint64 fileBytesRead() const override { return inner.fileBytesRead(); }
+  QByteArray finishHex() { return digest.finishHex(); }
+
+private:
+  ImageStream& inner;
+  RunningDigest digest;
+};
+
+}  // namespace
+
+QString RawWriter::imageText(const QString& iso, const QString& image) const { return diskImage ? image : iso; }
+
+QString RawWriter::mismatchText() const {
+  if (expected_ && expected_->of == ExpectedDigest::Of::file && expected_->matchedBefore)
+    return imageText(L("The ISO file changed while it was written."), L("The image file changed while it was written."));
+  return L("The image doesn't match its checksum: the download is damaged or was changed. Download it again.");
+}
+
+QString RawWriter::imageFailureText(const ImageFailure& failure) const {
+  switch (failure.kind) {
+    case ImageFailure::Kind::cantOpen: return imageText(L("Can't open the ISO file."), L("Can't open the image file."));
+    case ImageFailure::Kind::readFailed: return imageText(L("Reading the ISO file failed."), L("Reading the image file failed."));
+    default: return describe(failure);
+  }
+}
+
+JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send) {
+  if (const auto refusal = checkTarget(disk)) return Event::failed(*refusal);
+
+  OpenedImage opened = openImage(image.toLocalFile());
+  if (const auto* failure = std::get_if<ImageFailure>(&opened)) return Event::failed(imageFailureText(*failure));
+  ImageStream& stream = *std::get<std::unique_ptr<ImageStream>>(opened);
+  ImageStream* source = &stream;
+
+  // The publisher's digest, checked on the bytes this job reads: the file's
+  // as the decoder takes them, or the content's as they are written.
+  using Of = ExpectedDigest::Of;
+  std::unique_ptr<RunningDigest> fileDigestRunning;
+  std::optional<bool> fileMatched;  // zip: known before the write
+  std::unique_ptr<DigestingStream> contentDigest;
+  if (expected_) {
+    if (expected_->of != Of::content) {
+      fileDigestRunning = std::make_unique<RunningDigest>(expected_->algorithm);
+      if (!stream.tapFile([digest = fileDigestRunning.get()](const char* bytes, qint64 count) { digest->add(bytes, count); })) {
+        // Read out of order by its library: hashed whole first, from the same file.
+        fileDigestRunning.reset();
+        const auto digest = fileDigest(image.toLocalFile(), expected_->algorithm, [this](qint64, qint64) { return !isCancelled(); });
+        if (!digest) return Event::failed(isCancelled() ? L("Stopped. Nothing was written.") : imageFailureText({ImageFailure::Kind::readFailed, {}}));
+        fileMatched = *digest == expected_->digest;
+        if (!*fileMatched && expected_->of == Of::file) return Event::failed(mismatchText());
+      }
+    }
+    if (expected_->of != Of::file && expected_->algorithm != DigestAlgorithm::sha256) {
+      contentDigest = std::make_unique<DigestingStream>(stream, expected_->algorithm);
+      source = contentDigest.get();
+    }
+  }
+  ImageStream& content = *source;
+  // Where the container doesn't record the content's size, progress counts
+  // the file's bytes read, and the stick's end is found when it is reached.
+  const std::optional<qint64> known = content.size();
+  if (known && *known <= 0) return Event::failed(imageText(L("The ISO file is empty."), L("The image file is empty.")));
+  if (known && disk.size < *known)
+    return Event::failed(imageText(L("The ISO file is bigger than the USB stick."), L("The image is bigger than the USB stick.")));
+  const qint64 total = known.value_or(content.fileSize());
+  const auto progressAt = [&](qint64 written) { return known ? written : std::min(content.fileBytesRead(), total); };
+
+  OpenedStick openedStick = openStick(disk, [this] { return isCancelled(); });
+  if (const auto* end = std::get_if<JobEvent>(&openedStick)) return *end;
+  FileDescriptor& device = *std::get<std::unique_ptr<FileDescriptor>>(openedStick);
+  const QString diskTool = platform::locations().diskTool;
+  // Uncached transfers come in whole logical blocks: 512 bytes, or 4096 on 4Kn devices.
+  const qint64 sector = std::max(sectorSize, platform::logicalBlockSize(device.get()));
+  // The device's own end, which the disk tool's figure may round.
+  const off_t end = ::lseek(device.get(), 0, SEEK_END);
+  const qint64 capacity = end > 0 ? static_cast<qint64>(end) : disk.size;
+
+  ProgressTimer timer;
+
+  // One set of blocks for both passes.
+  BlockPool pool(content.compression() == Compression::xz ? blocksInFlightBesideXz : blocksInFlight, blockSize);
+
+  // Write pass.
+  QByteArray written;
+  std::vector<quint32> blockSums;
+  qint64 length = 0;
+  {
+    WriteStages stages(pool, content, device.get(), capacity, sector, [this] { return isCancelled(); });
+    send(Event::progress(JobPhase::write, 0, total));
+    for (;;) {
+      const WriteStages::Outcome outcome = stages.at(length);
+      if (outcome.kind == WriteStages::Outcome::Kind::end) break;
+      if (outcome.kind != WriteStages::Outcome::Kind::written) {
+        const auto failed = stages.stop(length, outcome);
+        // Blocks are issued in order: a stop before the first one left the stick as it was.
+        if (!failed) return Event::failed(length == 0 ? L("Stopped. Nothing was written.") : stoppedIncompleteMessage());
+        if (failed->second.kind == WriteStages::Outcome::Kind::readFailed)
+          return Event::failed(imageFailureText(content.failure()));
+        if (failed->second.kind == WriteStages::Outcome::Kind::refused) return Event::failed(describe(*stages.refusal));
+        if (failed->second.kind == WriteStages::Outcome::Kind::tooBig)
+          return Event::failed(imageText(L("The ISO file is bigger than the USB stick."), L("The image is bigger than the USB stick.")));
+        // Made read-only after the check (a switch slid, the kernel's flag set).
+        if (failed->second.error == EROFS || failed->second.error == EPERM) return Event::failed(writeProtectedText());
+        failedRegion_ = StickRegion{failed->first, blockSize};
+        return Event::failed(failureOnStick(
+            disk, fill(L("Writing failed at %lld MB (%@). Try another USB port or stick."),
+                       {QString::number(failed->first / megabyte),
+                        QString::fromLocal8Bit(std::strerror(failed->second.error))})));
+      }
+      length += outcome.count;
+      if (timer.due()) send(Event::progress(JobPhase::write, progressAt(length), total));
+    }
+    if (length == 0) return Event::failed(imageText(L("The ISO file is empty."), L("The image file is empty.")));
+    ::fsync(device.get());
+    written = stages.digest();
+    blockSums = std::move(stages.blockSums);
+  }
+  // Uncompressed, what was written is the file: its digest is the file's.
+  if (content.compression() == Compression::none) fileSha256_ = written.toHex();
+  if (expected_) {
+    if (fileDigestRunning) {
+      if (!stream.drainFile()) return Event::failed(imageFailureText({ImageFailure::Kind::readFailed, {}}));
+      fileMatched = fileDigestRunning->finishHex() == expected_->digest;
+    }
+    bool contentMatched = false;
+    if (expected_->of != Of::file)
+      contentMatched = (contentDigest ? contentDigest->finishHex() : written.toHex()) == expected_->digest;
+    if (!fileMatched.value_or(false) && !contentMatched) return Event::failed(mismatchText());
+  }
+
+  // Check pass: the next blocks are read while the ones before them are hashed.
+  QByteArray readBack;
+  std::optional<qint64> firstDifference;
+  {
+    HashStage hasher(pool);
+    send(Event::progress(JobPhase::verify, 0, length));
+    ReadBackStages readers(device.get(), length, sector, pool);
+    for (qint64 offset = 0; offset < length;) {
+      if (isCancelled()) return Event::failed(stoppedInCheckMessage());
+      Block* block = readers.at(offset);
+      if (block->count < 0) {
+        failedRegion_ = StickRegion{offset, blockSize};
+        return Event::failed(failureOnStick(disk, fill(L("Reading back failed at %lld MB."), {QString::number(offset / megabyte)})));
+      }
+      const auto index = static_cast<size_t>(offset / blockSize);
+      if (!firstDifference && (index >= blockSums.size() || blockSum(block->buffer.data(), block->count) != blockSums[index]))
+        firstDifference = offset;
+      offset += block->count;
+      hasher.push(block);
+      if (timer.due()) send(Event::progress(JobPhase::verify, hasher.hashedBytes(), length));
+    }
+    readBack = hasher.finish();
+    if (timer.due()) send(Event::progress(JobPhase::verify, length, length));
+  }
+
+  if (readBack != written) {
+    if (firstDifference) failedRegion_ = StickRegion{*firstDifference, blockSize};
+    return Event::failed(failureOnStick(
+        disk, imageText(L("The check failed: what's on the USB stick is not the same as the ISO. The stick may be faulty."), L("The check failed: what's on the USB stick is not the same as the image. The stick may be faulty."))));
+  }
+  device.close();
+  runTool(diskTool, {QStringLiteral("eject"), disk.id});
+  return Event::finished();
+}
+
+}  // namespace quorvel

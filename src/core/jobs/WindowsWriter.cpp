@@ -1,0 +1,230 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/disks/TargetCheck.h"
+#include "core/jobs/WindowsWriter.h"
+
+#include "core/jobs/BlockQueue.h"
+#include "core/images/AttachedImage.h"
+#include "core/disks/Disks.h"
+#include "core/jobs/FatNames.h"
+#include "core/words/Localization.h"
+#include "core/system/Log.h"
+#include "core/disks/PropertyList.h"
+#include "core/system/ToolRunner.h"
+#include "core/jobs/PhaseProgress.h"
+#include "core/jobs/RawWriter.h"
+#include "platform/ChildProcess.h"
+#include "platform/Locations.h"
+#include "platform/RawDevice.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QSet>
+#include <QThread>
+
+#include <algorithm>
+#include <cstring>
+
+namespace quorvel {
+
+namespace {
+
+struct ImageFile {
+  QString rel;
+  qint64 size = 0;
+};
+
+// Every regular file under `root`, by relative path in code point order
+// (UTF-8 byte order is code point order).
+QList<ImageFile> listFiles(const QString& root) {
+  QList<std::pair<QByteArray, ImageFile>> found;
+  QDirIterator entries(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                       QDirIterator::Subdirectories);
+  while (entries.hasNext()) {
+    const QString path = entries.next();
+    const QFileInfo attributes(path);
+    if (!attributes.exists() || attributes.isDir()) continue;
+    const QString rel = QDir(root).relativeFilePath(path);
+    found.append({rel.toUtf8(), ImageFile{rel, attributes.size()}});
+  }
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  QList<ImageFile> files;
+  for (const auto& [key, file] : found) files.append(file);
+  return files;
+}
+
+// The destination of a split file: its last extension replaced by "swm".
+QString splitDestination(const QString& path) {
+  const QFileInfo destination(path);
+  const QString suffix = destination.suffix();
+  const QString stem = suffix.isEmpty() ? path : path.left(path.size() - suffix.size() - 1);
+  return stem + QStringLiteral(".swm");
+}
+
+}  // namespace
+
+void PhaseProgress::tick(qint64 inFile) {
+  std::lock_guard guard(lock);
+  sendWhenDue(done_ + inFile);
+}
+
+void PhaseProgress::completeFile(qint64 size) {
+  std::lock_guard guard(lock);
+  done_ += size;
+  sendWhenDue(done_);
+}
+
+void PhaseProgress::sendWhenDue(qint64 done) {
+  if (timer_.due()) send_(JobEvent::progress(phase_, done, total_));
+}
+
+WindowsWriter::WindowsWriter()
+    : blocks(std::make_unique<BlockPool>(2, blockSize)) {}
+
+WindowsWriter::~WindowsWriter() = default;
+
+void WindowsWriter::cancel() {
+  std::shared_ptr<platform::ChildProcess> splitter;
+  {
+    std::lock_guard guard(lock);
+    cancelFlag = true;
+    splitter = running;
+  }
+  // Outside the lock: a child slow to die never holds it.
+  if (splitter) splitter->terminate();
+}
+
+std::optional<QString> WindowsWriter::mountPoint(const QString& identifier) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (const auto info = Disks::plist({QStringLiteral("info"), QStringLiteral("-plist"), identifier + QStringLiteral("s1")})) {
+      const auto point = PropertyList::text(*info, QStringLiteral("MountPoint"));
+      if (point && !point->isEmpty()) return *point;
+    }
+    QThread::msleep(500);
+  }
+  return std::nullopt;
+}
+
+JobEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Send& send) {
+  using Event = JobEvent;
+  if (const auto refusal = checkTarget(disk)) return Event::failed(*refusal);
+
+  const AttachedImage image(QStringLiteral("quorvel-win-"), imageUrl.toLocalFile());
+  if (!image.isAttached()) return Event::failed(L("Can't open the ISO file."));
+  const QString root = image.mountPoint();
+
+  const QList<ImageFile> files = listFiles(root);
+  qint64 total = 0;
+  for (const ImageFile& file : files) total += file.size;
+  if (files.isEmpty()) return Event::failed(L("The ISO file looks empty."));
+  // A file whose records the image tool finds damaged can't be opened: told
+  // now, before the erase, rather than copied short or blamed on the stick.
+  for (const ImageFile& file : files) {
+    QFile source(root + u'/' + file.rel);
+    if (!source.open(QIODevice::ReadOnly)) {
+      log(QStringLiteral("can't open ") + file.rel + QStringLiteral(": ") + source.errorString());
+      return Event::failed(L("Reading the ISO file failed."));
+    }
+  }
+  if (disk.size < total + sizeMargin) return Event::failed(L("The ISO file is bigger than the USB stick."));
+
+  bool anyOversized = false;
+  for (const ImageFile& file : files) {
+    if (file.size <= fat32Limit) continue;
+    anyOversized = true;
+    if (!file.rel.toLower().endsWith(QStringLiteral("sources/install.wim")))
+      return Event::failed(fill(L("This ISO has a file over 4 GB that can't be split (%@)."), {file.rel}));
+  }
+  if (anyOversized && !wimlib())
+    return Event::failed(wimlibMissingMessage());
+  // A name the stick can't hold would fail (or land on another file) only
+  // after the erase; the check would then blame the stick.
+  QStringList paths;
+  for (const ImageFile& file : files) paths.append(file.rel);
+  if (const auto unfit = unfitForFat(paths))
+    return Event::failed(fill(L("The ISO holds “%@”, a name a FAT32 stick can't hold."), {*unfit}));
+  if (isCancelled()) return Event::failed(L("Stopped. Nothing was written."));
+
+  send(Event::progress(JobPhase::erase, 0, total));
+  const QString diskTool = platform::locations().diskTool;
+  const ToolOutput erase = runTool(diskTool, {QStringLiteral("eraseDisk"), QStringLiteral("FAT32"),
+                                              QStringLiteral("WININSTALL"), QStringLiteral("MBRFormat"), disk.id});
+  log(QStringLiteral("eraseDisk ") + QString::number(erase.code) + QStringLiteral(": ") + erase.text().right(300));
+  if (erase.code != 0) return Event::failed(L("Erasing the USB stick failed. Unplug it, plug it in again and retry."));
+
+  // The erase mounted the stick's new volume: on every way out but the
+  // eject it is unmounted again, so that the stick can be pulled.
+  auto unmountOnTheWayOut = qScopeGuard([&diskTool, &disk] {
+    if (runTool(diskTool, {QStringLiteral("unmountDisk"), disk.id}).code != 0)
+      runTool(diskTool, {QStringLiteral("unmountDisk"), QStringLiteral("force"), disk.id});
+  });
+  auto volume = mountPoint(disk.id);
+  if (!volume)
+    return Event::failed(L("The USB stick didn't come back after erasing. Unplug it, plug it in again and retry."));
+
+  PhaseProgress written(JobPhase::write, total, send);
+  const Tick writeTick = [&written](qint64 inFile) { written.tick(inFile); };
+  QList<QByteArray> digests;  // of each copied file, as written
+  QSet<QString> folders;      // made on the stick; each lookup there costs a FAT directory scan
+  for (const ImageFile& file : files) {
+    if (isCancelled()) return Event::failed(stoppedIncompleteMessage());
+    const QString source = root + u'/' + file.rel;
+    const QString destination = *volume + u'/' + file.rel;
+    const QString folder = QFileInfo(destination).absolutePath();
+    if (!folders.contains(folder)) {
+      QDir().mkpath(folder);
+      folders.insert(folder);
+    }
+    QByteArray digest;
+    const auto failure = file.size <= fat32Limit
+                             ? copy(source, destination, writeTick, digest)
+                             : split(source, splitDestination(destination), file.size, writeTick);
+    if (failure) return Event::failed(failure->onStick ? failureOnStick(disk, failure->message) : failure->message);
+    digests.append(digest);
+    written.completeFile(file.size);
+  }
+
+  send(Event::progress(JobPhase::verify, 0, total));
+  // A write-back that failed after the files were closed shows here.
+  if (const int error = platform::syncVolume(QFile::encodeName(*volume).constData()))
+    return Event::failed(failureOnStick(disk, writingFailedMessage(error)));
+  for (const ImageFile& file : files) {
+    if (file.size > fat32Limit) continue;
+    const QFileInfo written(*volume + u'/' + file.rel);
+    const qint64 size = written.exists() && written.isFile() ? written.size() : -1;
+    if (size != file.size)
+      return Event::failed(failureOnStick(disk, checkFailedMessage(file.rel)));
+  }
+
+  // Sizes alone pass a stick that loses or mixes up data (a counterfeit, a
+  // failing one): every file is read back from the stick itself. Mounting
+  // the volume afresh makes the system forget what it cached of the stick.
+  const ToolOutput unmount = runTool(diskTool, {QStringLiteral("unmountDisk"), disk.id});
+  log(QStringLiteral("unmountDisk ") + QString::number(unmount.code) + QStringLiteral(": ") + unmount.text().trimmed());
+  runTool(diskTool, {QStringLiteral("mountDisk"), disk.id});
+  const auto remounted = mountPoint(disk.id);
+  if (!remounted)
+    return Event::failed(L("The USB stick didn't come back for the check. Unplug it, plug it in again and retry."));
+  volume = remounted;
+  PhaseProgress checked(JobPhase::verify, total, send);
+  const Tick checkTick = [&checked](qint64 inFile) { checked.tick(inFile); };
+  for (qsizetype index = 0; index < files.size(); ++index) {
+    const ImageFile& file = files[index];
+    const QString onStick = *volume + u'/' + file.rel;
+    const auto failure =
+        file.size <= fat32Limit
+            ? checkFile(onStick, file.rel, file.size, digests[index], checkTick)
+            : checkParts(splitDestination(onStick), splitDestination(file.rel), file.size, checkTick);
+    if (failure) return Event::failed(failure->onStick ? failureOnStick(disk, failure->message) : failure->message);
+    checked.completeFile(file.size);
+  }
+
+  unmountOnTheWayOut.dismiss();
+  const ToolOutput eject = runTool(diskTool, {QStringLiteral("eject"), disk.id});
+  if (eject.code != 0) log(QStringLiteral("eject: ") + eject.text());
+  return Event::finished();
+}
+
+}  // namespace quorvel

@@ -1,0 +1,86 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/jobs/StickJob.h"
+
+#include <QString>
+
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quorvel {
+
+namespace platform {
+class ChildProcess;
+}
+class BlockPool;
+
+// Builds a Windows installer stick: erases it to one FAT32 partition on an
+// MBR, copies the attached image's files onto it (an oversized install.wim
+// split into .swm parts), checks the sizes and reads every file back,
+// ejects the stick.
+class WindowsWriter : public StickJob {
+public:
+  WindowsWriter();
+  ~WindowsWriter() override;
+
+  // The largest file FAT32 holds; one byte more is oversized.
+  static constexpr qint64 fat32Limit = 4'294'967'295;
+  // Room beyond the files' sizes that the stick must have.
+  static constexpr qint64 sizeMargin = 64'000'000;
+
+  // Receives the bytes done within the current file; any thread.
+  using Tick = std::function<void(qint64)>;
+
+  // Also ends a running splitter.
+  void cancel() override;
+
+  // Where the first partition of disk `identifier` is mounted, asked up to
+  // 20 times half a second apart; absent after that. Blocks.
+  static std::optional<QString> mountPoint(const QString& identifier);
+
+  // The splitter inside the installed application, when it is an executable.
+  static std::optional<QString> wimlib();
+  // The message when it is missing.
+  static QString wimlibMissingMessage();
+
+protected:
+  JobEvent run(const QUrl& image, const UsbDisk& disk, const Send& send) override;
+  QString logPrefix() const override { return QStringLiteral("windows "); }
+
+private:
+  friend struct WindowsWriterSteps;  // the tests' way to single steps
+
+  // Each step answers absent on success, else the message for the user.
+  // `copy` leaves the SHA-256 of what it wrote in `digest`.
+  std::optional<JobFailure> copy(const QString& source, const QString& destination, const Tick& tick, QByteArray& digest);
+  std::optional<JobFailure> split(const QString& source, const QString& destination, qint64 size, const Tick& tick);
+  // Reads `path` back past the system's cache and compares it with `digest`;
+  // `rel` names it in the message.
+  std::optional<JobFailure> checkFile(const QString& path, const QString& rel, qint64 size, const QByteArray& digest,
+                                   const Tick& tick);
+  // Has the splitter verify the parts that start with `firstPart`.
+  std::optional<JobFailure> checkParts(const QString& firstPart, const QString& rel, qint64 size, const Tick& tick);
+
+  // Runs the splitter with `arguments` until it ends, ticking `size` × the
+  // last percentage of each chunk it prints; its exit status (absent when it
+  // didn't start). `output` keeps the end of what it printed.
+  std::optional<int> runWimlib(const QString& tool, const QStringList& arguments, qint64 size, const Tick& tick,
+                               QString& output);
+
+  std::shared_ptr<platform::ChildProcess> running;  // guarded by `lock`
+  // The worker thread's: two blocks, one read or written while the other is hashed.
+  std::unique_ptr<BlockPool> blocks;
+};
+
+// The last "(NN%)" in one chunk of the splitter's output, as a count of
+// percent; absent when the chunk holds none. Digits too long to read count as 0.
+std::optional<qint64> lastSplitPercentage(const QString& chunk);
+
+// `size` × `percent` / 100 in whole numbers, multiplication first, never overflowing.
+qint64 shareOf(qint64 size, qint64 percent);
+
+}  // namespace quorvel

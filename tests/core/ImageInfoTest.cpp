@@ -1,0 +1,185 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/images/ImageInfo.h"
+#include "core/system/ToolRunner.h"
+
+#include "FakeImageTool.h"
+#include "HandMadeIso.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+using namespace quorvel;
+using quorvel::fakes::FakeImageTool;
+
+namespace {
+
+// Built by tests/images/make-images.sh before the tests run.
+QString testImage(const QString& name) { return QStringLiteral(QUORVEL_TEST_IMAGES "/") + name; }
+
+QStringList attachArguments(const QString& mountPoint, const QString& image) {
+  return {"attach", "-readonly", "-nobrowse", "-noverify", "-noautoopen", "-mountpoint", mountPoint, image};
+}
+
+struct Verdict {
+  const char* image;
+  ImageKind kind;
+  SecureBoot secureBoot;
+};
+
+const Verdict realImages[] = {
+    {"hybrid-shim.iso", ImageKind::hybrid, SecureBoot::signed_},
+    {"plain-grub.iso", ImageKind::plain, SecureBoot::unsigned_},
+    {"lowercase-grub.iso", ImageKind::plain, SecureBoot::unsigned_},
+    {"both-loaders.iso", ImageKind::plain, SecureBoot::unsigned_},
+    {"arm-only.iso", ImageKind::plain, SecureBoot::armOnly},
+    {"isolinux-only.iso", ImageKind::plain, SecureBoot::noUEFI},
+    {"syslinux-only.iso", ImageKind::plain, SecureBoot::noUEFI},
+    {"utf16-names.iso", ImageKind::plain, SecureBoot::unsigned_},
+    {"ca2023.iso", ImageKind::plain, SecureBoot::signed_},
+    {"no-loaders.iso", ImageKind::plain, SecureBoot::unknown},
+    {"eltorito-grub.iso", ImageKind::plain, SecureBoot::unsigned_},
+    {"eltorito-shim.iso", ImageKind::plain, SecureBoot::signed_},
+    // Its loader is the Debian-signed GRUB: a Windows installer is signed unread.
+    {"windows.iso", ImageKind::windows, SecureBoot::signed_},
+    {"windows-no-udf.iso", ImageKind::windows, SecureBoot::signed_},
+};
+
+// The verdict without the partition layout, which DiskLayout's tests judge.
+std::optional<ImageInfo> verdictOf(const QUrl& url) {
+  std::optional<ImageInfo> info = ImageInfo::inspect(url);
+  if (info) info->layout = {};
+  return info;
+}
+
+}  // namespace
+
+TEST(ImageInfo, JudgesRealImages) {
+  FakeImageTool tool;
+  for (const Verdict& verdict : realImages) {
+    tool.clearCalls();
+    const QString path = testImage(verdict.image);
+    const QUrl url = QUrl::fromLocalFile(path);
+    EXPECT_EQ(verdictOf(url), (ImageInfo{.url = url, .size = QFileInfo(path).size(), .kind = verdict.kind, .secureBoot = verdict.secureBoot}))
+        << verdict.image;
+
+    // One attach at a fresh quorvel-iso-UUID folder, one detach, nothing left.
+    const QList<QStringList> calls = tool.calls();
+    ASSERT_EQ(calls.size(), 2) << verdict.image;
+    const QString mountPoint = calls[0].value(6);
+    EXPECT_EQ(calls[0], attachArguments(mountPoint, path));
+    EXPECT_EQ(calls[1], (QStringList{"detach", "-force", mountPoint}));
+    EXPECT_EQ(QFileInfo(mountPoint).path(), tool.temporaryDirectory());
+    EXPECT_TRUE(QFileInfo(mountPoint).fileName().contains(
+        QRegularExpression("^quorvel-iso-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$")));
+    EXPECT_TRUE(tool.temporaryEntries().isEmpty()) << verdict.image;
+  }
+}
+
+TEST(ImageInfo, AnImageTheToolCannotAttachIsNeverWindows) {
+  FakeImageTool tool;
+  tool.refuseAttach();
+  const QString path = testImage("windows.iso");  // install.wim lies in its ISO 9660 tree too
+  const auto info = ImageInfo::inspect(QUrl::fromLocalFile(path));
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->kind, ImageKind::hybrid);  // its first sector ends in 0x55 0xAA
+  EXPECT_EQ(info->secureBoot, SecureBoot::unsigned_);
+  const QList<QStringList> calls = tool.calls();
+  ASSERT_EQ(calls.size(), 1);  // no detach after a failed attach
+  EXPECT_EQ(calls[0], attachArguments(calls[0].value(6), path));
+  EXPECT_TRUE(tool.temporaryEntries().isEmpty());
+}
+
+TEST(ImageInfo, FilesThatAreNotImages) {
+  FakeImageTool tool;
+  QTemporaryDir directory;
+  const auto file = [&](const QString& name, const QByteArray& bytes) {
+    const QString path = directory.filePath(name);
+    fakes::HandMadeIso::writeImage(path, bytes);
+    return QUrl::fromLocalFile(path);
+  };
+  QByteArray bootRecord(600, 'x');
+  bootRecord[510] = char(0x55);
+  bootRecord[511] = char(0xAA);
+  QByteArray shortBootRecord = bootRecord.left(511);
+
+  EXPECT_EQ(ImageInfo::inspect(file("empty.iso", {})), std::nullopt);
+  EXPECT_EQ(ImageInfo::inspect(QUrl::fromLocalFile(directory.filePath("missing.iso"))), std::nullopt);
+  EXPECT_EQ(ImageInfo::inspect(QUrl::fromLocalFile(directory.path())), std::nullopt);
+  EXPECT_EQ(ImageInfo::inspect(QUrl("https://example.invalid/image.iso")), std::nullopt);
+
+  const std::pair<QUrl, ImageInfo> cases[] = {
+      {file("boot-record.bin", bootRecord), {{}, 600, ImageKind::hybrid, SecureBoot::unknown}},
+      {file("short.bin", shortBootRecord), {{}, 511, ImageKind::plain, SecureBoot::unknown}},
+      {file("text.txt", "hello\n"), {{}, 6, ImageKind::plain, SecureBoot::unknown}},
+  };
+  for (const auto& [url, expected] : cases) {
+    ImageInfo withUrl = expected;
+    withUrl.url = url;
+    EXPECT_EQ(verdictOf(url), withUrl) << url.toString().toStdString();
+  }
+  EXPECT_TRUE(tool.temporaryEntries().isEmpty());
+}
+
+TEST(ImageInfo, ConcurrentInspectionsDoNotCollide) {
+  FakeImageTool tool;
+  std::vector<std::optional<ImageInfo>> results(std::size(realImages));
+  std::vector<std::thread> threads;
+  for (std::size_t index = 0; index < std::size(realImages); ++index) {
+    threads.emplace_back([&, index] {
+      results[index] = ImageInfo::inspect(QUrl::fromLocalFile(testImage(realImages[index].image)));
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  for (std::size_t index = 0; index < std::size(realImages); ++index) {
+    ASSERT_TRUE(results[index]) << realImages[index].image;
+    EXPECT_EQ(results[index]->kind, realImages[index].kind) << realImages[index].image;
+    EXPECT_EQ(results[index]->secureBoot, realImages[index].secureBoot) << realImages[index].image;
+  }
+  QSet<QString> mountPoints;
+  for (const QStringList& call : tool.calls()) {
+    if (call.value(0) == "attach") mountPoints.insert(call.value(6));
+  }
+  EXPECT_EQ(mountPoints.size(), static_cast<qsizetype>(std::size(realImages)));
+  EXPECT_TRUE(tool.temporaryEntries().isEmpty());
+}
+
+TEST(ImageInfo, KindsAndVerdictsReadAsTheirCaseNames) {
+  EXPECT_EQ(toText(ImageKind::hybrid), "hybrid");
+  EXPECT_EQ(toText(ImageKind::windows), "windows");
+  EXPECT_EQ(toText(ImageKind::plain), "plain");
+  EXPECT_EQ(toText(SecureBoot::signed_), "signed");
+  EXPECT_EQ(toText(SecureBoot::unsigned_), "unsigned");
+  EXPECT_EQ(toText(SecureBoot::armOnly), "armOnly");
+  EXPECT_EQ(toText(SecureBoot::noUEFI), "noUEFI");
+  EXPECT_EQ(toText(SecureBoot::unknown), "unknown");
+  EXPECT_EQ(ImageInfo{}.secureBoot, SecureBoot::unknown);
+}
+
+TEST(QuorvelInspect, PrintsOneJsonLine) {
+  const QString tool = QStringLiteral(QUORVEL_STAGE_LIBEXEC "/quorvel-inspect");
+  const QString image = testImage("hybrid-shim.iso");
+  const ToolOutput found = runTool(tool, {image});
+  EXPECT_EQ(found.code, 0);
+  const qint64 size = QFileInfo(image).size();
+  EXPECT_EQ(found.text(), QString(R"({"compression":"none","contentSize":%1,"efiPartition":false,"kind":"hybrid",)"
+                                  R"("legacyBoot":true,"raspberryPi":false,"secureBoot":"signed","size":%1,"table":"mbr"})")
+                                  .arg(size) + "\n");
+  // A compressed disk image: what it holds.
+  const ToolOutput packed = runTool(tool, {testImage("disk-gpt.img.xz")});
+  EXPECT_TRUE(packed.text().contains(R"("compression":"xz","contentSize":50331648,"efiPartition":true,"kind":"disk")"))
+      << packed.text().toStdString();
+
+  // Staged in libexec/quorvel/, it finds the image tool beside itself.
+  const ToolOutput windows = runTool(tool, {testImage("windows.iso")});
+  EXPECT_TRUE(windows.text().contains(R"("kind":"windows")")) << windows.text().toStdString();
+
+  const ToolOutput missing = runTool(tool, {"/nonexistent/image.iso"});
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_EQ(missing.text(), QString("{\"error\":\"unreadable\"}\n"));
+}
