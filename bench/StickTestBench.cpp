@@ -45,7 +45,7 @@ int fullTest(qint64 size, qint64 speed) {
                              .text()
                              .trimmed();
   if (volume.isEmpty()) {
-    std::fprintf(stderr, "the tested stick has no volume mounted: %s\n", qPrintable(ours.final().message));
+    std::fprintf(stderr, "the tested stick has no volume mounted: %s\n", qPrintable(ours.final().failure.value_or(JobFailure{}).detail));
     return 1;
   }
   clock.restart();
@@ -59,7 +59,7 @@ int fullTest(qint64 size, qint64 speed) {
 
   std::printf("full test of an honest %lld GiB stick, %lld MB/s each way\n", size >> 30, speed / 1'000'000);
   std::printf("Quorvel full test  %8.2f s  %s\n", oursSeconds,
-              ours.final() == JobEvent::finished() ? "passed" : qPrintable(ours.final().message));
+              ours.final() == JobEvent::finished() ? "passed" : qPrintable(ours.final().failure.value_or(JobFailure{}).detail));
   std::printf("f3write + f3read   %8.2f s  %s\n", theirSeconds,
               qPrintable(read.text().section(QStringLiteral("Data OK: "), 1, 1).section(u'\n', 0, 0).prepend("data OK: ")));
   std::printf("ratio Quorvel / f3: %.3f\n", oursSeconds / theirSeconds);
@@ -102,7 +102,7 @@ int main(int argc, char* argv[]) {
 
   std::printf("%lld GiB claimed, %lld GiB real, %lld MiB cache, %lld MB/s each way\n", claimed / gib, real / gib,
               cache >> 20, speed / 1'000'000);
-  std::printf("Quorvel stick test %8.2f s  %s\n", oursSeconds, qPrintable(ours.final().message));
+  std::printf("Quorvel stick test %8.2f s  %s\n", oursSeconds, qPrintable(ours.final().failure.value_or(JobFailure{}).detail));
   const QString verdict = theirs.text().section(QStringLiteral("news: "), 1, 1).section(u'\n', 0, 0);
   const QString usable = theirs.text().section(QStringLiteral("*Usable* size: "), 1, 1).section(u'\n', 0, 0);
   std::printf("f3probe            %8.2f s  %s; usable %s\n", theirSeconds, qPrintable(verdict), qPrintable(usable));

@@ -70,7 +70,7 @@ Timing writeWithQuorvel(const QString& image, const UsbDisk& disk) {
       },
       std::nullopt);
   timing.total = since(clock);
-  if (written.final() != JobEvent::finished()) std::fprintf(stderr, "writer: %s\n", qPrintable(written.final().message));
+  if (written.final() != JobEvent::finished()) std::fprintf(stderr, "writer: %s\n", qPrintable(written.final().failure.value_or(JobFailure{}).detail));
   return timing;
 }
 

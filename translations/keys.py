@@ -29,7 +29,7 @@ TABLES = ROOT / "translations"
 COMPLETE = ["de", "ar"]
 
 LITERAL = r'"(?:[^"\\]|\\.)*"'
-CALL = re.compile(r"\bL\(\s*((?:" + LITERAL + r"\s*)+)(,)?")
+CALL = re.compile(r"\b(?:L|N_)\(\s*((?:" + LITERAL + r"\s*)+)(,)?")
 PLACEHOLDER = re.compile(r"%(?:@|lld|d|n)")
 
 

@@ -497,7 +497,7 @@
     </message>
     <message>
         <source>Testing the USB stick… %d%%</source>
-        <translation>جارٍ اختبار ذاكرة USB… %d%%</translation>
+        <translation>اختبار ذاكرة USB… %d%%</translation>
     </message>
     <message>
         <source>USB stick tested</source>
@@ -730,6 +730,18 @@
     <message>
         <source>This stick loses data in several places, the first at around %@: only %@ of its %@ held what was written. It's failing.</source>
         <translation>تفقد هذه الذاكرة البيانات في عدة مواضع، أولها عند نحو %@: لم يحتفظ إلا %@ من سعتها البالغة %@ بما كُتب. إنها تتعطل.</translation>
+    </message>
+    <message>
+        <source>Restoring failed</source>
+        <translation>فشلت الاستعادة</translation>
+    </message>
+    <message>
+        <source>Restoring a USB stick</source>
+        <translation>استعادة ذاكرة USB</translation>
+    </message>
+    <message>
+        <source>Testing a USB stick</source>
+        <translation>اختبار ذاكرة USB</translation>
     </message>
 </context>
 </TS>

@@ -715,5 +715,17 @@
         <source>This stick loses data in several places, the first at around %@: only %@ of its %@ held what was written. It's failing.</source>
         <translation>Dieser Stick verliert an mehreren Stellen Daten, die erste bei etwa %@: Nur %@ seiner %@ haben behalten, was geschrieben wurde. Er ist defekt.</translation>
     </message>
+    <message>
+        <source>Restoring failed</source>
+        <translation>Wiederherstellen fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Restoring a USB stick</source>
+        <translation>Ein USB-Stick wird wiederhergestellt</translation>
+    </message>
+    <message>
+        <source>Testing a USB stick</source>
+        <translation>Ein USB-Stick wird getestet</translation>
+    </message>
 </context>
 </TS>

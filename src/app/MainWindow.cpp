@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/MainWindow.h"
+#include "core/images/ImageFormats.h"
+#include "core/words/JobWords.h"
 
 #include "app/DropBox.h"
 #include "app/ElidedLabel.h"
@@ -343,13 +345,7 @@ void MainWindow::chooseImage() {
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setFileMode(QFileDialog::ExistingFile);  // one file, no folders
   // Images first; any file stays one choice away, judged by its content.
-  QStringList patterns;
-  for (const char* image : {"iso", "img", "raw", "bin", "wic"}) {
-    patterns << QStringLiteral("*.%1").arg(QLatin1String(image));
-    for (const char* packed : {"xz", "gz", "bz2", "zst", "zstd"})
-      patterns << QStringLiteral("*.%1.%2").arg(QLatin1String(image), QLatin1String(packed));
-  }
-  patterns << QStringLiteral("*.zip");
+  const QStringList patterns = imageFilePatterns();
   dialog->setNameFilters({fill(L("Disk images (%@)"), {patterns.join(u' ')}), fill(L("All files (%@)"), {QStringLiteral("*")})});
   dialog->setLabelText(QFileDialog::LookIn, L("Choose an ISO file"));
   dialog->setWindowTitle(L("Choose an ISO file"));
@@ -447,7 +443,7 @@ void MainWindow::applyDisks(const QList<UsbDisk>& list) {
   shownDisks = visible;
   if (!visible.isEmpty()) {
     // Items are added by position, so two sticks with one title stay two items.
-    for (const UsbDisk& disk : visible) ui.diskPopup->addItem(disk.title());
+    for (const UsbDisk& disk : visible) ui.diskPopup->addItem(diskTitle(disk));
     qsizetype selected = 0;
     if (previous) {
       for (qsizetype index = 0; index < visible.size(); ++index) {

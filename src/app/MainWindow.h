@@ -90,8 +90,8 @@ public:
   // What the writer is to find in the image's bytes, where a digest is known.
   std::optional<ExpectedDigest> expectedDigest() const;
 
-  // How one event of the running write shows; its session calls it with the
-  // time its phase has run. Pictures and benchmarks call it with times of
+  // How one event of the running job shows: the one place its outcome
+  // becomes words. Its session calls it with the time its phase has run. Pictures and benchmarks call it with times of
   // their choosing, which no real write can be made to take.
   void showJobEvent(const JobEvent& event, double phaseSeconds);
 
@@ -99,8 +99,6 @@ protected:
   void keyPressEvent(QKeyEvent* event) override;
 
 private:
-  // What the running (or last) job does to the stick.
-  enum class Job { write, restore, test };
   enum class StatusTone { secondary, failure, success };
   void setStatus(const QString& text, StatusTone tone);
   // A desktop notification of a write's end, when the window isn't in front.
@@ -122,8 +120,8 @@ private:
   void startRestoring(const UsbDisk& disk);
   void testPressed();
   void startTesting(const UsbDisk& disk, StickTester::Kind kind = StickTester::Kind::quick);
-  // Starts `writer` on `disk` as the window's job: buttons, bar, status.
-  void startJob(Job kind, std::shared_ptr<StickJob> writer, const QUrl& image, const UsbDisk& disk, const QString& opening);
+  // Starts `job` on `disk` as the window's job: buttons, bar, status.
+  void startJob(std::shared_ptr<StickJob> job, const QUrl& image, const UsbDisk& disk);
   // The alert before anything is erased: Cancel the default, the erase red.
   // A second way to erase, offered beside the first (the full stick test).
   struct EraseChoice {
@@ -178,13 +176,13 @@ private:
   WriterSource writers;
   std::unique_ptr<JobSession> session;
   TimeLeft timeLeft;  // of the running write
-  Job job = Job::write;
   QAction* restoreAction_ = nullptr;
   QAction* testAction_ = nullptr;
   std::optional<UsbDisk> suspect;  // the stick a failed write blamed: offered a test
   std::optional<StickRegion> suspectRegion;  // where on it the write failed, where it could tell
   bool testFollowsWrite = false;             // the running test was offered by a failed write
   std::map<QString, qint64> stickSpeeds;     // bytes a second a job saw each stick write, by disk id
+  JobKind shownKind = JobKind::writeImage;  // the running (or last) job's
   UsbDisk lastDisk;                // the running (or last) job's
   QTimer* refreshTimer = nullptr;
 

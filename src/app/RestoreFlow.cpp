@@ -39,7 +39,7 @@ void MainWindow::restorePressed() {
 }
 
 void MainWindow::startRestoring(const UsbDisk& disk) {
-  startJob(Job::restore, std::make_shared<StickRestorer>(), QUrl(), disk, L("Erasing the USB stick…"));
+  startJob(std::make_shared<StickRestorer>(), QUrl(), disk);
 }
 
 }  // namespace quorvel::app

@@ -51,8 +51,7 @@ void MainWindow::startTesting(const UsbDisk& disk, StickTester::Kind kind) {
   // Started on the stick a write blamed: where the write failed is probed hard.
   testFollowsWrite = suspect && suspect->id == disk.id;
   const std::optional<StickRegion> region = testFollowsWrite ? suspectRegion : std::nullopt;
-  startJob(Job::test, std::make_shared<StickTester>(region, kind), QUrl(), disk,
-           platform::consentAsksPassword() ? L("Waiting for your Mac password…") : L("Preparing the USB stick…"));
+  startJob(std::make_shared<StickTester>(region, kind), QUrl(), disk);
 }
 
 }  // namespace quorvel::app

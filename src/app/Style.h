@@ -8,6 +8,10 @@ namespace quorvel::app {
 // The accent colour: badges, the drop highlight, the write button.
 const QColor& brandColor();
 
+// The system's red and green: what failed, what is done.
+inline const QColor failureColor{0xFF, 0x3B, 0x30};
+inline const QColor successColor{0x34, 0xC7, 0x59};
+
 // Whether the first preferred localization is written right to left.
 // Computed once per process.
 bool isRTL();

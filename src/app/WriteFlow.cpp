@@ -7,6 +7,7 @@
 #include "app/Style.h"
 #include "app/JobSession.h"
 #include "core/words/ByteCount.h"
+#include "core/words/JobWords.h"
 #include "core/words/Localization.h"
 #include "core/jobs/StickTester.h"
 #include "platform/DesktopSession.h"
@@ -46,9 +47,6 @@ QString secureBootParagraph(SecureBoot secureBoot) {
   return {};
 }
 
-// The system's red and green.
-const QColor failureColor(0xFF, 0x3B, 0x30);
-const QColor successColor(0x34, 0xC7, 0x59);
 
 }  // namespace
 
@@ -94,21 +92,8 @@ Confirmation confirmationFor(const ImageInfo& image, const UsbDisk& disk, const 
   return confirmation;
 }
 
-ProgressView progressView(const JobEvent& event, double phaseSeconds) {
-  ProgressView view;
-  view.fraction = event.total > 0 ? static_cast<double>(event.done) / static_cast<double>(event.total) : 0.0;
-  if (event.phase == JobPhase::erase) {
-    view.status = L("Erasing the USB stick…");
-    return view;
-  }
-  const auto speed = static_cast<qint64>(static_cast<double>(event.done) / std::max(phaseSeconds, 1.0));
-  const QString percent = QString::number(static_cast<qint64>(view.fraction * 100));
-  if (event.phase == JobPhase::verify)
-    view.status = fill(L("Checking the USB stick… %d%%"), {percent});
-  else
-    view.status = fill(L("Writing… %d%% (%@ of %@, %@)"),
-                       {percent, formatBytes(event.done), formatBytes(event.total), fill(L("%@/s"), {formatBytes(speed)})});
-  return view;
+ProgressView progressView(JobKind kind, const JobEvent& event, double phaseSeconds) {
+  return {barFraction(kind, event), progressText(kind, event, phaseSeconds)};
 }
 
 QString writtenText(const std::optional<PublisherVerdict>& publisher) {
@@ -186,145 +171,19 @@ void MainWindow::askToErase(const Confirmation& confirmation, const QString& era
 }
 
 void MainWindow::startWriting(const ImageInfo& image, const UsbDisk& disk) {
-  QString opening = L("Opening the ISO…");
-  if (image.kind != ImageKind::windows)
-    opening = platform::consentAsksPassword() ? L("Waiting for your Mac password…") : L("Preparing the USB stick…");
   std::shared_ptr<StickJob> writer = writers(image);
   // The writer checks the bytes it reads against the publisher's digest, so
   // what is written is what was checked; a hash still running in the
   // background then has nothing left to say.
   digestFromWriter = false;
-  if (const std::optional<ExpectedDigest> expected = expectedDigest(); expected && image.kind != ImageKind::windows) {
+  if (const std::optional<ExpectedDigest> expected = expectedDigest(); expected && traitsOf(writer->kind()).checksImage) {
     writer->expectDigest(*expected);
     if (provenance.hashing) {
       stopHashing();
       digestFromWriter = true;
     }
   }
-  startJob(Job::write, std::move(writer), image.url, disk, opening);
-}
-
-void MainWindow::startJob(Job kind, std::shared_ptr<StickJob> writer, const QUrl& image, const UsbDisk& disk,
-                          const QString& opening) {
-  job = kind;
-  suspect.reset();
-  suspectRegion.reset();
-  ui.testButton->hide();
-  session = std::make_unique<JobSession>(std::move(writer), [this](const JobEvent& event, double phaseSeconds) {
-    showJobEvent(event, phaseSeconds);
-  });
-  updateControls();
-  // A restore is one step the disk tool takes whole: nothing to stop halfway.
-  ui.cancelButton->setVisible(kind != Job::restore);
-  ui.cancelButton->setEnabled(true);
-  ui.progress->setValue(0);
-  ui.progress->show();
-  setStatus(opening, StatusTone::secondary);
-  timeLeft = TimeLeft();
-  lastDisk = disk;
-  session->start(image, disk);
-}
-
-void MainWindow::showJobEvent(const JobEvent& event, double phaseSeconds) {
-  switch (event.kind) {
-    case JobEvent::Kind::progress: {
-      // What this stick writes a second, for the next test's estimate.
-      if (event.phase == JobPhase::write && phaseSeconds >= 2 && event.done > 0)
-        stickSpeeds[lastDisk.id] = static_cast<qint64>(static_cast<double>(event.done) / phaseSeconds);
-      if (job == Job::test) {
-        // Writing the probes, then reading them: one bar for both.
-        const double half = event.total > 0 ? static_cast<double>(event.done) / static_cast<double>(event.total) / 2 : 0;
-        const double fraction = event.phase == JobPhase::verify ? 0.5 + half : half;
-        ui.progress->setValue(static_cast<int>(fraction * ui.progress->maximum()));
-        QString status = fill(L("Testing the USB stick… %d%%"), {QString::number(static_cast<int>(fraction * 100))});
-        // Its own speed as it goes, and what is left of this pass.
-        if (phaseSeconds >= 1 && event.done > 0)
-          status += QStringLiteral(" (") +
-                    fill(L("%@/s"), {formatBytes(static_cast<qint64>(static_cast<double>(event.done) / phaseSeconds))}) +
-                    u')';
-        if (const auto left = timeLeft.update(event, phaseSeconds)) status += QStringLiteral(" · ") + timeLeftText(*left);
-        ui.status->setText(status);
-        return;
-      }
-      const ProgressView view = progressView(event, phaseSeconds);
-      ui.progress->setValue(static_cast<int>(view.fraction * ui.progress->maximum()));
-      QString status = view.status;
-      if (const auto left = timeLeft.update(event, phaseSeconds)) status += QStringLiteral(" · ") + timeLeftText(*left);
-      ui.status->setText(status);
-      return;
-    }
-    case JobEvent::Kind::failed:
-      setStatus(event.message.isEmpty() ? L("Something went wrong. Nothing more was written.") : event.message,
-                StatusTone::failure);
-      if (job == Job::write && session && session->stickSuspected()) {
-        // The stick failed: a test can say whether it is fake or failing,
-        // and looks hard where it failed.
-        suspect = lastDisk;
-        suspectRegion = session->failedRegion();
-        ui.testButton->show();
-      }
-      announce(job == Job::test ? L("USB stick tested") : L("Writing failed"));
-      break;
-    case JobEvent::Kind::cancelledPassword:
-      ui.status->setText(L("Nothing was written."));
-      ui.progress->hide();
-      break;
-    case JobEvent::Kind::finished:
-      ui.progress->setValue(ui.progress->maximum());
-      if (job == Job::write && digestFromWriter) {
-        // The writer found the file's bytes to be those expected.
-        if (const auto expected = expectedDigest(); expected && expected->of == ExpectedDigest::Of::file)
-          provenance.digests[expected->algorithm] = expected->digest;
-        showProvenance();
-      }
-      setStatus(QStringLiteral("\u2713 ") +
-                    (job == Job::restore ? L("Done! The USB stick is ready to use.")
-                     : job == Job::test  ? verdictText({}, 0, testFollowsWrite)
-                                         : writtenText(publisherVerdict())),
-                StatusTone::success);
-      announce(job == Job::test ? L("USB stick tested") : L("USB stick ready"));
-      break;
-  }
-  // A write that was to supply the digest and didn't: the image is read for it after all.
-  if (const auto expected = expectedDigest();
-      job == Job::write && digestFromWriter && expected && !provenance.digests.contains(expected->algorithm))
-    hashImage(expected->algorithm);
-  digestFromWriter = false;
-  endJob();
-}
-
-void MainWindow::announce(const QString& title) {
-  // Someone looking at the window has seen it already.
-  if (isActiveWindow()) return;
-  platform::notify(title, ui.status->text(), [window = QPointer<MainWindow>(this)] {
-    if (!window) return;
-    window->showNormal();
-    window->raise();
-    window->activateWindow();
-  });
-}
-
-void MainWindow::setStatus(const QString& text, StatusTone tone) {
-  ui.status->setText(text);
-  // A window too big for its screen scrolls: what happened comes into view.
-  if (auto* scroller = qobject_cast<QScrollArea*>(centralWidget()))
-    QTimer::singleShot(0, scroller, [scroller, status = ui.status] { scroller->ensureWidgetVisible(status); });
-  QPalette palette = ui.status->palette();
-  QColor color = this->palette().color(QPalette::WindowText);
-  switch (tone) {
-    case StatusTone::secondary: color.setAlphaF(0.55f); break;
-    case StatusTone::failure: color = failureColor; break;
-    case StatusTone::success: color = successColor; break;
-  }
-  palette.setColor(QPalette::WindowText, color);
-  ui.status->setPalette(palette);
-}
-
-void MainWindow::stopPressed() {
-  if (session) session->stop();
-  ui.cancelButton->setEnabled(false);
-  // Greyed for two seconds so a double press can't land on something else.
-  QTimer::singleShot(2000, this, [this] { ui.cancelButton->setEnabled(true); });
+  startJob(std::move(writer), image.url, disk);
 }
 
 }  // namespace quorvel::app

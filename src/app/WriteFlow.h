@@ -49,6 +49,6 @@ struct ProgressView {
 
   friend bool operator==(const ProgressView&, const ProgressView&) = default;
 };
-ProgressView progressView(const JobEvent& event, double phaseSeconds);
+ProgressView progressView(JobKind kind, const JobEvent& event, double phaseSeconds);
 
 }  // namespace quorvel::app

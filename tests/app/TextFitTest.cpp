@@ -108,7 +108,8 @@ private slots:
     for (const QString& text : texts())
       if (views.status->fontMetrics().horizontalAdvance(text) > views.status->fontMetrics().horizontalAdvance(longest)) longest = text;
     QVERIFY(!longest.isEmpty());
-    window.showJobEvent(JobEvent::failed(longest), 0);
+    // A refusal shows its words as they are.
+    window.showJobEvent(JobEvent::failed(JobFailure::of(JobFailure::Kind::refused, longest)), 0);
     settle(window);
     QCOMPARE(clipped(window).join(" | "), QString());
   }

@@ -20,6 +20,7 @@
 #include "core/system/ToolRunner.h"
 #include "platform/Authorization.h"
 
+#include <cerrno>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
@@ -111,20 +112,26 @@ private slots:
   }
 
   void statusTextsPerEvent() {
+    // Each job's phases as its table entry has them: a write's phases each
+    // fill the bar, the stick test's two passes share it.
     const struct {
+      JobKind kind;
       JobEvent event;
       double seconds;
       double fraction;
       const char* status;
     } cases[] = {
-        {JobEvent::progress(JobPhase::write, 0, 0), 0, 0, "Writing… 0% (Zero KB of Zero KB, Zero KB/s)"},
-        {JobEvent::progress(JobPhase::write, 5'000'000, 1'000'000'000), 0.3, 0.005, "Writing… 0% (5 MB of 1 GB, 5 MB/s)"},
-        {JobEvent::progress(JobPhase::write, 420'000'000, 1'000'000'000), 10, 0.42, "Writing… 42% (420 MB of 1 GB, 42 MB/s)"},
-        {JobEvent::progress(JobPhase::verify, 999'000'000, 1'000'000'000), 3, 0.999, "Checking the USB stick… 99%"},
-        {JobEvent::progress(JobPhase::erase, 7, 10), 100, 0.7, "Erasing the USB stick…"},
+        {JobKind::writeImage, JobEvent::progress(JobPhase::write, 0, 0), 0, 0, "Writing… 0% (Zero KB of Zero KB, Zero KB/s)"},
+        {JobKind::writeImage, JobEvent::progress(JobPhase::write, 5'000'000, 1'000'000'000), 0.3, 0.005, "Writing… 0% (5 MB of 1 GB, 5 MB/s)"},
+        {JobKind::writeWindows, JobEvent::progress(JobPhase::write, 420'000'000, 1'000'000'000), 10, 0.42, "Writing… 42% (420 MB of 1 GB, 42 MB/s)"},
+        {JobKind::writeImage, JobEvent::progress(JobPhase::verify, 999'000'000, 1'000'000'000), 3, 0.999, "Checking the USB stick… 99%"},
+        {JobKind::writeWindows, JobEvent::progress(JobPhase::erase, 7, 10), 100, 0.7, "Erasing the USB stick…"},
+        {JobKind::restore, JobEvent::progress(JobPhase::erase, 0, 10), 1, 0, "Erasing the USB stick…"},
+        {JobKind::test, JobEvent::progress(JobPhase::write, 50, 100), 0.5, 0.25, "Testing the USB stick… 25%"},
+        {JobKind::test, JobEvent::progress(JobPhase::verify, 50'000'000, 100'000'000), 2, 0.75, "Testing the USB stick… 75% (25 MB/s)"},
     };
     for (const auto& item : cases) {
-      const ProgressView view = progressView(item.event, item.seconds);
+      const ProgressView view = progressView(item.kind, item.event, item.seconds);
       QCOMPARE(view.status, QString::fromUtf8(item.status));
       QCOMPARE(view.fraction, item.fraction);
     }
@@ -152,8 +159,9 @@ private slots:
       int progressValue;
       QColor color;
     } cases[] = {
-        {JobEvent::failed({}), "Something went wrong. Nothing more was written.", true, 250, QColor(0xFF, 0x3B, 0x30)},
-        {JobEvent::failed("Reading the ISO file failed."), "Reading the ISO file failed.", true, 250, QColor(0xFF, 0x3B, 0x30)},
+        {JobEvent::failed(JobFailure{}), "Something went wrong. Nothing more was written.", true, 250, QColor(0xFF, 0x3B, 0x30)},
+        {JobEvent::failed(JobFailure::ofImage({ImageFailure::Kind::readFailed, {}})), "Reading the ISO file failed.", true, 250,
+         QColor(0xFF, 0x3B, 0x30)},
         {JobEvent::cancelledPassword(), "Nothing was written.", false, 250, secondary},
         {JobEvent::finished(),
          QString::fromUtf8("✓ Done! The USB stick was written and checked. It has been ejected — you can unplug it."), true,
@@ -260,27 +268,38 @@ private slots:
     MainWindow window;
     window.show();
     QWidget elsewhere;  // another application's window, in front
+    // Each job keeps the computer awake for its own reason and announces its own end.
     const struct {
       const char* what;
+      JobKind kind;
       JobEvent final;
       bool inFront;
+      const char* reason;
       const char* announced;  // nullptr: nothing
     } endings[] = {
-        {"done in the background", JobEvent::finished(), false, "USB stick ready"},
-        {"failed in the background", JobEvent::failed("Writing failed at 12 MB (Input/output error). Try another USB port or stick."),
-         false, "Writing failed"},
-        {"stopped in front", JobEvent::failed(StickJob::stoppedIncompleteMessage()), true, nullptr},
+        {"done in the background", JobKind::writeImage, JobEvent::finished(), false, "Writing a USB stick", "USB stick ready"},
+        {"failed in the background", JobKind::writeImage,
+         JobEvent::failed(JobFailure{.kind = JobFailure::Kind::writeFailed, .offset = 12 * 1024 * 1024, .error = EIO}), false,
+         "Writing a USB stick", "Writing failed"},
+        {"stopped in front", JobKind::writeImage, JobEvent::failed(JobFailure::Kind::stoppedIncomplete), true,
+         "Writing a USB stick", nullptr},
+        {"a restore failed in the background", JobKind::restore, JobEvent::failed(JobFailure::Kind::eraseFailed), false,
+         "Restoring a USB stick", "Restoring failed"},
+        {"a stick tested in the background", JobKind::test, JobEvent::finished(StickVerdict{}), false, "Testing a USB stick",
+         "USB stick tested"},
     };
     int inhibitions = 0;
     for (const auto& ending : endings) {
       qInfo("%s", ending.what);
       auto writer = std::make_shared<fakes::ScriptedWriter>(QList{JobEvent::progress(JobPhase::write, 25, 100)});
+      writer->play(ending.kind);
       window.useWriters([writer](const ImageInfo&) { return writer; });
       window.pickImage(QUrl::fromLocalFile(image("hybrid-shim.iso")));
       window.activateWindow();
       QVERIFY(confirmWrite(window));
       ++inhibitions;
-      QTRY_COMPARE(read(work + "/inhibitions").count("inhibit sleep:idle|Quorvel|Writing a USB stick|block"), inhibitions);
+      QTRY_COMPARE(read(work + "/inhibitions").count("inhibit sleep:idle|Quorvel|"), inhibitions);
+      QVERIFY(read(work + "/inhibitions").trimmed().endsWith(QString("inhibit sleep:idle|Quorvel|%1|block").arg(ending.reason)));
       QCOMPARE(read(work + "/inhibitions").count("released"), inhibitions - 1);
       QTRY_VERIFY(read(work + "/monitor.log").contains("double 0.25"));
       if (ending.inFront) {
@@ -367,7 +386,7 @@ private slots:
     window.useWriters([&writer](const ImageInfo&) {
       writer = std::make_shared<fakes::ScriptedWriter>([&writer](const StickJob::Send&, const std::function<bool()>&) {
         const UsbDisk disk{.id = "disk4", .name = "Cruzer", .size = 16 * GB, .bus = "USB"};
-        return JobEvent::failed(writer->failureOnStick(disk, StickJob::checkFailedMessage("sources/install.wim")));
+        return JobEvent::failed(writer->failureOnStick(disk, StickJob::checkFailed("sources/install.wim")));
       });
       return writer;
     });
@@ -411,7 +430,7 @@ private slots:
     QVERIFY(!views.cancelButton->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(views.cancelButton->isEnabled(), 5000);
     QVERIFY(greyed.elapsed() >= 1900);
-    writer->end(JobEvent::failed(StickJob::stoppedIncompleteMessage()));
+    writer->end(JobEvent::failed(JobFailure::Kind::stoppedIncomplete));
     QTRY_VERIFY(!window.isBusy());
   }
 
@@ -430,8 +449,8 @@ private slots:
                                                                              : L("Preparing the USB stick…"));
     delete window;
     // The final event arrives and finds no window.
-    writer->end(JobEvent::failed(L("Reading the ISO file failed.")));
-    QTRY_VERIFY(!fakes::logLines().isEmpty() && fakes::logLines().last().contains("] scripted end: failed("));
+    writer->end(JobEvent::failed(JobFailure::ofImage({ImageFailure::Kind::readFailed, {}})));
+    QTRY_VERIFY(!fakes::logLines().isEmpty() && fakes::logLines().last().contains("] end: failed(image image=readFailed)"));
   }
 
   // Whole writes through the real window, writers and tools, on a loop
@@ -578,7 +597,7 @@ private slots:
     QVERIFY(!views.cancelButton->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(!window.isBusy(), 60'000);
     QCOMPARE(views.status->text(),
-             StickJob::stoppedIncompleteMessage());
+             "Stopped. The USB stick is incomplete now — write it again or erase it.");
     QVERIFY(views.cancelButton->isHidden());
     QVERIFY(views.writeButton->isEnabled());
   }

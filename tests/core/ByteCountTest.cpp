@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/words/JobWords.h"
+#include "core/words/Localization.h"
 #include "core/words/ByteCount.h"
 #include "core/disks/UsbDisk.h"
 #include "core/words/Localization.h"
@@ -92,9 +94,9 @@ TEST(UsbDisk, IsBigFromThreeHundredDecimalGigabytes) {
 
 TEST(UsbDisk, TitleShowsVolumesOnlyWhenThereAreSome) {
   UsbDisk disk{.id = "disk4", .name = "Cruzer Fit", .size = 31'914'983'424, .bus = "USB"};
-  EXPECT_EQ(disk.title(), QString::fromUtf8("Cruzer Fit — 31.91 GB"));
+  EXPECT_EQ(diskTitle(disk), QString::fromUtf8("Cruzer Fit — 31.91 GB"));
   disk.volumes = {"UNTITLED", "Backup"};
-  EXPECT_EQ(disk.title(), QString::fromUtf8("Cruzer Fit — 31.91 GB  (UNTITLED, Backup)"));
+  EXPECT_EQ(diskTitle(disk), QString::fromUtf8("Cruzer Fit — 31.91 GB  (UNTITLED, Backup)"));
 }
 
 TEST(UsbDisk, EqualityComparesEveryFieldAndVolumeOrder) {

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Compressed images read through the formats' own libraries: the content,
 // the recorded size, and damage, on files made by Debian's compressors.
+#include "core/images/ImageFormats.h"
+#include "core/words/JobWords.h"
+#include "core/words/Localization.h"
 #include "core/images/ImageStream.h"
 #include "core/system/ToolRunner.h"
 

@@ -86,7 +86,7 @@ TEST(Localization, FillPutsValuesInOrderAndIsolatesThemRightToLeft) {
   ASSERT_TRUE(isRightToLeft());
   const QString isolated = QChar(0x2068) + QString("sources/boot.wim") + QChar(0x2069);
   EXPECT_EQ(fill("%@ (%d%%)", {"sources/boot.wim", "5"}), isolated + " (" + QChar(0x2068) + "5" + QChar(0x2069) + "%)");
-  EXPECT_TRUE(StickJob::checkFailedMessage("sources/boot.wim").contains(isolated));
+  EXPECT_TRUE(fill(L("The check failed for %@. The stick may be faulty."), {"sources/boot.wim"}).contains(isolated));
   QLocale::setDefault(saved);
   EXPECT_FALSE(isRightToLeft());
 }

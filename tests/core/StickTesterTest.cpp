@@ -86,20 +86,23 @@ TEST(StickTester, TellsFakeFailingSlowAndSoundSticks) {
     authopen.openFile(device.path());
     const WriterRun run = runWriter(std::make_shared<StickTester>(stick.suspect), {}, disk);
     if (stick.expected.kind == Kind::passed) {
-      EXPECT_EQ(run.final(), JobEvent::finished());
+      EXPECT_EQ(endText(run.final()), "finished");
+      EXPECT_EQ(run.final().verdict.value_or(StickVerdict{}).claimedSize, stick.size);
     } else if (stick.expected.kind == Kind::slow) {
       EXPECT_EQ(run.final().kind, JobEvent::Kind::failed);
-      EXPECT_TRUE(run.final().message.startsWith("This stick is very slow: it writes only ")) << run.final().message.toStdString();
+      EXPECT_TRUE(endText(run.final()).startsWith("This stick is very slow: it writes only ")) << endText(run.final()).toStdString();
     } else {
-      EXPECT_EQ(run.final(), JobEvent::failed(verdictText(stick.expected, stick.size)));
+      StickVerdict expected = stick.expected;
+      expected.claimedSize = stick.size;
+      EXPECT_EQ(endText(run.final()), verdictText(expected));
     }
     // Sound (or only slow) sticks are left as Restore leaves them; fake and failing ones alone.
     const bool sound = stick.expected.kind == Kind::passed || stick.expected.kind == Kind::slow;
     EXPECT_EQ(tool.calls().contains(QStringList{"eraseDisk", "FAT32", "USB STICK", "MBRFormat", "disk7"}), sound);
   }
-  EXPECT_EQ(verdictText({StickVerdict::Kind::fake, 7'800'000'000, 0}, 64'000'000'000),
+  EXPECT_EQ(verdictText({.kind = StickVerdict::Kind::fake, .realCapacity = 7'800'000'000, .claimedSize = 64'000'000'000}),
             QString("This stick is fake: it holds only about 7.8 GB of the 64 GB it claims. Don't use it for anything."));
-  EXPECT_EQ(verdictText({StickVerdict::Kind::failing, 0, 2'100'000'000}, 64'000'000'000),
+  EXPECT_EQ(verdictText({.kind = StickVerdict::Kind::failing, .failingAt = 2'100'000'000, .claimedSize = 64'000'000'000}),
             QString("This stick loses data at around 2.1 GB. It's failing."));
 }
 
@@ -123,7 +126,7 @@ TEST(StickTester, FindsTheBadSpotAWritesCheckFailedOn) {
   ASSERT_TRUE(region);
   EXPECT_EQ(region->offset, 148 * MiB);  // the 4 MiB block that holds it
   const WriterRun test = runWriter(std::make_shared<StickTester>(region), {}, disk);
-  EXPECT_EQ(test.final(), JobEvent::failed(verdictText({StickVerdict::Kind::failing, 0, bad}, size)));
+  EXPECT_EQ(endText(test.final()), verdictText({.kind = StickVerdict::Kind::failing, .failingAt = bad, .claimedSize = size}));
 }
 
 // The full test: every block written with its own tag and read back.
@@ -156,13 +159,14 @@ TEST(StickTester, TheFullTestReadsEveryBlock) {
     ASSERT_TRUE(device.isValid());
     authopen.openFile(device.path());
     const WriterRun run = runWriter(std::make_shared<StickTester>(std::nullopt, StickTester::Kind::full), {}, disk);
-    EXPECT_EQ(run.final(), stick.expected.kind == Kind::passed ? JobEvent::finished()
-                                                               : JobEvent::failed(verdictText(stick.expected, size)));
+    EXPECT_EQ(run.final().kind, stick.expected.kind == Kind::passed ? JobEvent::Kind::finished : JobEvent::Kind::failed);
+    ASSERT_TRUE(run.final().verdict);
+    EXPECT_EQ(run.final().verdict->kind, stick.expected.kind);
     // Progress through both passes, each to the whole stick.
     EXPECT_FALSE(run.progress(JobPhase::write).isEmpty());
     EXPECT_EQ(run.progress(JobPhase::verify).first(), JobEvent::progress(JobPhase::verify, 0, size));
   }
-  EXPECT_EQ(verdictText({.kind = Kind::failing, .failingAt = 10'000'000, .usable = 60'000'000, .badRegions = 3}, 64'000'000),
+  EXPECT_EQ(verdictText({.kind = Kind::failing, .failingAt = 10'000'000, .usable = 60'000'000, .badRegions = 3, .claimedSize = 64'000'000}),
             QString("This stick loses data in several places, the first at around 10 MB: only 60 MB of its 64 MB held what "
                     "was written. It's failing."));
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/disks/TargetCheck.h"
+#include "core/jobs/TargetCheck.h"
+#include "core/words/JobWords.h"
 #include "core/jobs/RawWriter.h"
 
 #include "FakeDiskTool.h"
@@ -33,6 +34,11 @@ QVariantMap stickInfo() {
 
 }  // namespace
 
+// A refusal in the words the window shows.
+std::optional<QString> said(const std::optional<JobFailure>& refusal) {
+  return refusal ? std::optional(failureText(*refusal)) : std::nullopt;
+}
+
 TEST(CheckDisk, PassesARealStickAfterTheSpecifiedRuns) {
   FakeDiskTool tool;
   answerSystem(tool);
@@ -52,7 +58,7 @@ TEST(CheckDisk, IdentifiersThatAreNotWholeDisksAreRefusedWithoutRunningTheTool) 
   for (const char* identifier : {"disk4s1", "disk0", "", "disk", "Disk4", "disk4 ", "disk4\n", "/dev/disk4", "disk-1", "rdisk4"}) {
     UsbDisk disk = stick;
     disk.id = identifier;
-    EXPECT_EQ(checkTarget(disk), QString("Not a whole disk: ") + identifier);
+    EXPECT_EQ(said(checkTarget(disk)), QString("Not a whole disk: ") + identifier);
   }
   EXPECT_TRUE(tool.calls().isEmpty());
 }
@@ -94,7 +100,7 @@ TEST(CheckDisk, RefusalsInTheirOrder) {
     answer.insert(testCase.changes);
     tool.answer(info("disk4"), xmlPlist(answer));
     const auto expected = testCase.message ? std::optional(QString::fromUtf8(testCase.message)) : std::nullopt;
-    EXPECT_EQ(checkTarget(stick), expected) << testCase.what;
+    EXPECT_EQ(said(checkTarget(stick)), expected) << testCase.what;
   }
 }
 
@@ -109,7 +115,7 @@ TEST(CheckDisk, AStickThatIsGoneOrAnsweredBadly) {
     FakeDiskTool tool;
     answerSystem(tool);
     tool.answer(info("disk4"), output, code);
-    EXPECT_EQ(checkTarget(stick), QString("The USB stick is gone."));
+    EXPECT_EQ(checkTarget(stick), JobFailure::of(JobFailure::Kind::stickGone));
     // Asked once, beside the system's disks; nothing else is done.
     EXPECT_EQ(tool.calls().count(info("disk4")), 1);
   }
@@ -120,7 +126,7 @@ TEST(CheckDisk, ADiskThatNowHoldsTheSystemIsRefused) {
     FakeDiskTool tool;
     tool.answer(info("/"), xmlPlist(QVariantMap{{"ParentWholeDisk", "disk4"}}));
     tool.answer(info("disk4"), xmlPlist(stickInfo()));
-    EXPECT_EQ(checkTarget(stick), QString::fromUtf8("disk4 holds this computer's system — refused."));
+    EXPECT_EQ(said(checkTarget(stick)), QString::fromUtf8("disk4 holds this computer's system — refused."));
   }
   {
     FakeDiskTool tool;
@@ -129,6 +135,6 @@ TEST(CheckDisk, ADiskThatNowHoldsTheSystemIsRefused) {
                                      {"APFSPhysicalStores", QVariantList{QVariantMap{{"APFSPhysicalStore", "disk4s2"}}}}}));
     tool.answer(info("disk4s2"), xmlPlist(QVariantMap{{"ParentWholeDisk", "disk4"}}));
     tool.answer(info("disk4"), xmlPlist(stickInfo()));
-    EXPECT_EQ(checkTarget(stick), QString::fromUtf8("disk4 holds this computer's system — refused."));
+    EXPECT_EQ(said(checkTarget(stick)), QString::fromUtf8("disk4 holds this computer's system — refused."));
   }
 }

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/words/JobWords.h"
+#include "core/words/Localization.h"
 #include "core/jobs/TimeLeft.h"
 
 #include "Translated.h"

@@ -31,7 +31,7 @@ namespace quorvel {
 // The tests' way to the writer's single steps.
 struct WindowsWriterSteps {
   static std::optional<QString> words(const std::optional<JobFailure>& failure) {
-    return failure ? std::optional(failure->message) : std::nullopt;
+    return failure ? std::optional(failureText(*failure)) : std::nullopt;
   }
   static std::optional<JobFailure> copyFailure(WindowsWriter& writer, const QString& source, const QString& destination) {
     QByteArray digest;
@@ -70,7 +70,7 @@ namespace {
 
 constexpr qint64 MiB = 1024 * 1024;
 constexpr qint64 limit = WindowsWriter::fat32Limit;
-const QString stopped = StickJob::stoppedIncompleteMessage();
+const QString stopped = "Stopped. The USB stick is incomplete now — write it again or erase it.";
 const QString splitterMissing =
     "This Windows ISO needs the splitter tool, which is missing from this copy of Quorvel.";
 const QStringList eraseCall{"eraseDisk", "FAT32", "WININSTALL", "MBRFormat", "disk7"};
@@ -220,7 +220,8 @@ TEST_F(WindowsWriterTest, RefusesBeforeTheStickIsTouched) {
     QDir().mkpath(image() + "/efi/boot");
     tool.clearCalls();
     const WriterRun run = write(stick(total + WindowsWriter::sizeMargin + item.margin));
-    EXPECT_EQ(run.events, QList{JobEvent::failed(item.message)});
+    EXPECT_EQ(run.events.size(), 1);
+  EXPECT_EQ(endText(run.events.last()), item.message);
     EXPECT_FALSE(erased());
     EXPECT_EQ(images.calls().size() % 2, 0) << "every attach has its detach";
     EXPECT_TRUE(images.temporaryEntries().isEmpty());
@@ -232,14 +233,16 @@ TEST_F(WindowsWriterTest, AStopWhileExaminingWritesNothing) {
   writer = std::make_shared<WindowsWriter>();
   writer->cancel();  // the flag stays set, so the check after examining sees it
   const WriterRun run = runWriter(writer, directory.filePath("windows.iso"), stick(100 * MiB));
-  EXPECT_EQ(run.events, QList{JobEvent::failed("Stopped. Nothing was written.")});
+  EXPECT_EQ(run.events.size(), 1);
+  EXPECT_EQ(endText(run.events.last()), "Stopped. Nothing was written.");
   EXPECT_FALSE(erased());
 }
 
 TEST_F(WindowsWriterTest, AnImageThatWontAttachLeavesNoFolder) {
   images.refuseAttach();
   const WriterRun run = write(stick(100 * MiB));
-  EXPECT_EQ(run.events, QList{JobEvent::failed("Can't open the ISO file.")});
+  EXPECT_EQ(run.events.size(), 1);
+  EXPECT_EQ(endText(run.events.last()), "Can't open the ISO file.");
   EXPECT_TRUE(images.temporaryEntries().isEmpty());
 }
 
@@ -261,8 +264,9 @@ TEST_F(WindowsWriterTest, LayoutsAtTheLimitsGoOnToErase) {
     const UsbDisk disk = stick(total + WindowsWriter::sizeMargin);
     tool.answer(eraseCall, "Started erase on disk7\nErasing refused: disk7 holds the running system\n", 1);
     const WriterRun run = write(disk);
-    EXPECT_EQ(run.events, (QList{JobEvent::progress(JobPhase::erase, 0, total),
-                                 JobEvent::failed("Erasing the USB stick failed. Unplug it, plug it in again and retry.")}));
+    ASSERT_EQ(run.events.size(), 2);
+    EXPECT_EQ(run.events.first(), JobEvent::progress(JobPhase::erase, 0, total));
+    EXPECT_EQ(endText(run.final()), "Erasing the USB stick failed. Unplug it, plug it in again and retry.");
     EXPECT_TRUE(logLines().last(2).first().endsWith(
         "] eraseDisk 1: Started erase on disk7\\nErasing refused: disk7 holds the running system\\n"));
   }
@@ -352,7 +356,7 @@ TEST_F(WindowsWriterTest, SplitPartsThatFailTheirCheckNameTheFirstPart) {
   withSplitter(R"(if [[ $1 == split ]]; then echo one > "$3"; echo two > "${3%.swm}2.swm"; echo three > "${3%.swm}3.swm"; exit 0; fi
 printf 'ERROR: "install.swm" failed verification!\n'; exit 28)");
   const WriterRun run = write(stick(limit + 1 + WindowsWriter::sizeMargin));
-  EXPECT_EQ(run.final(), JobEvent::failed(StickJob::checkFailedMessage("sources/install.swm")));
+  EXPECT_EQ(endText(run.final()), fill(L("The check failed for %@. The stick may be faulty."), {"sources/install.swm"}));
   const QString parts = volume() + "/sources/install";
   EXPECT_EQ(splitter->calls().last(),
             (QStringList{"verify", parts + ".swm", "--ref=" + parts + "2.swm", "--ref=" + parts + "3.swm"}));
@@ -374,7 +378,7 @@ TEST_F(WindowsWriterTest, TheRealSplitterFindsAPartDamagedOnTheStick) {
                 R"(' "$3" 1 || exit 1; printf 'XXXX' | dd of="${3%.swm}2.swm" bs=1 seek=100000 conv=notrunc status=none; exit 0; fi
 exec /usr/bin/wimlib-imagex "$@")"));
   const WriterRun run = write(stick(limit + 1 + WindowsWriter::sizeMargin));
-  EXPECT_EQ(run.final(), JobEvent::failed(StickJob::checkFailedMessage("sources/install.swm")));
+  EXPECT_EQ(endText(run.final()), fill(L("The check failed for %@. The stick may be faulty."), {"sources/install.swm"}));
   EXPECT_TRUE(QFileInfo::exists(volume() + "/sources/install3.swm"));
   EXPECT_TRUE(logLines().join('\n').contains("] wimlib verify 28: "));
 }
@@ -385,7 +389,7 @@ TEST_F(WindowsWriterTest, AStopDuringTheCheckLeavesTheStickInPlace) {
   const WriterRun run = write(stick(100 * MiB), [this](const JobEvent& event) {
     if (event.phase == JobPhase::verify) writer->cancel();
   });
-  EXPECT_EQ(run.final(), JobEvent::failed(StickJob::stoppedInCheckMessage()));
+  EXPECT_EQ(endText(run.final()), "Stopped during the check. The USB stick is probably fine, but wasn't checked.");
   EXPECT_FALSE(tool.calls().contains(QStringList{"eject", "disk7"}));
 }
 
@@ -402,7 +406,7 @@ TEST_F(WindowsWriterTest, TheCheckReadsBackEveryByte) {
   EXPECT_EQ(WindowsWriterSteps::checkFile(steps, onStick, 9 * MiB + 3, digest, tick), std::nullopt);
   EXPECT_EQ(ticks, (QList<qint64>{4 * MiB, 8 * MiB, 9 * MiB + 3}));
 
-  const QString failed = StickJob::checkFailedMessage("boot.wim");
+  const QString failed = fill(L("The check failed for %@. The stick may be faulty."), {"boot.wim"});
   QFile file(onStick);
   ASSERT_TRUE(file.open(QIODevice::ReadWrite));
   file.seek(6 * MiB);
@@ -412,18 +416,17 @@ TEST_F(WindowsWriterTest, TheCheckReadsBackEveryByte) {
   ASSERT_TRUE(QFile::resize(onStick, 8 * MiB));
   EXPECT_EQ(WindowsWriterSteps::checkFile(steps, onStick, 9 * MiB + 3, digest, tick), failed);
   EXPECT_EQ(WindowsWriterSteps::checkFile(steps, volume() + "/gone.wim", 9 * MiB + 3, digest, tick),
-            StickJob::checkFailedMessage("gone.wim"));
+            fill(L("The check failed for %@. The stick may be faulty."), {"gone.wim"}));
   steps.cancel();
   EXPECT_EQ(WindowsWriterSteps::checkFile(steps, onStick, 9 * MiB + 3, digest, tick),
-            StickJob::stoppedInCheckMessage());
+            "Stopped during the check. The USB stick is probably fine, but wasn't checked.");
 }
 
 TEST_F(WindowsWriterTest, AVolumeThatNeverAppearsIsAskedForTwentyTimes) {
   makeFile(image(), "setup.exe", 100);
   withoutSplitter();
   const WriterRun run = write(stick(100 * MiB, false));
-  EXPECT_EQ(run.final(),
-            JobEvent::failed("The USB stick didn't come back after erasing. Unplug it, plug it in again and retry."));
+  EXPECT_EQ(endText(run.final()), "The USB stick didn't come back after erasing. Unplug it, plug it in again and retry.");
   EXPECT_EQ(tool.calls().count(QStringList{"info", "-plist", "disk7s1"}), 20);
   EXPECT_FALSE(tool.calls().contains(QStringList{"eject", "disk7"}));
   EXPECT_TRUE(images.temporaryEntries().isEmpty());
@@ -441,7 +444,7 @@ TEST_F(WindowsWriterTest, AWriteThatEndsEarlyLeavesTheStickUnmounted) {
     writer->cancel();
     tool.answer({"info", "-plist", "disk7s1"}, xmlPlist(QVariantMap{{"MountPoint", volume()}}));
   });
-  EXPECT_EQ(run.final(), JobEvent::failed(stopped));
+  EXPECT_EQ(endText(run.final()), stopped);
   const QList<QStringList> calls = tool.calls();
   const qsizetype erasedAt = calls.indexOf(eraseCall);
   ASSERT_GE(erasedAt, 0);
@@ -461,7 +464,7 @@ TEST_F(WindowsWriterTest, CopyFailuresNameWhatFailed) {
   EXPECT_EQ(WindowsWriterSteps::copy(steps, image() + "/folder", volume() + "/folder", noTick),
             "Reading the ISO file failed.");
   EXPECT_EQ(WindowsWriterSteps::copy(steps, image() + "/setup.exe", "/dev/full", noTick),
-            StickJob::writingFailedMessage(ENOSPC));
+            fill(L("Writing failed (%@). Try another USB port or stick."), {QString::fromLocal8Bit(std::strerror(ENOSPC))}));
   // Only what the stick did blames the stick (and offers a stick test).
   EXPECT_FALSE(WindowsWriterSteps::copyFailure(steps, image() + "/missing.dll", volume() + "/missing.dll")->onStick);
   EXPECT_FALSE(WindowsWriterSteps::copyFailure(steps, image() + "/folder", volume() + "/folder")->onStick);
@@ -558,7 +561,7 @@ TEST_F(WindowsWriterTest, SplitterFailuresAndTheLastFiveHundredCharacters) {
   platform::Locations locations = platform::locations();
   locations.splitter = directory.filePath("not-a-program");
   platform::installLocations(locations);
-  EXPECT_EQ(WindowsWriterSteps::split(steps, "/a.wim", "/a.swm", 1, noTick), "wimlib-imagex didn't start");
+  EXPECT_EQ(WindowsWriterSteps::split(steps, "/a.wim", "/a.swm", 1, noTick), "Splitting the big Windows file failed.");
 
   withSplitter(R"(printf 'x%.0s' {1..100}; printf 'y%.0s' {1..499}; printf 'z'; exit 1)");
   EXPECT_EQ(WindowsWriterSteps::split(steps, "/a.wim", "/a.swm", 1, noTick), "Splitting the big Windows file failed.");

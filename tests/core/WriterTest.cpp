@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/jobs/RawWriter.h"
+#include "core/jobs/StickAccess.h"
+#include "core/words/JobWords.h"
 #include "core/jobs/WindowsWriter.h"
 #include "core/words/Localization.h"
 
@@ -40,8 +42,8 @@ using namespace quorvel::fakes;
 namespace {
 
 constexpr qint64 MiB = 1024 * 1024;
-const QString stopped = StickJob::stoppedIncompleteMessage();
-const QString stoppedInCheck = StickJob::stoppedInCheckMessage();
+const QString stopped = "Stopped. The USB stick is incomplete now — write it again or erase it.";
+const QString stoppedInCheck = "Stopped during the check. The USB stick is probably fine, but wasn't checked.";
 const QString checkFailed = QString::fromUtf8(
     "The check failed: what's on the USB stick is not the same as the ISO. The stick may be faulty.");
 
@@ -100,7 +102,10 @@ TEST_F(WriterTest, WritesALoopDeviceThroughTheRealAuthopenAndEjectsIt) {
   const qint64 size = 10 * RawWriter::blockSize + 1000;
   const QString image = randomImage(directory, "debian.iso", size);
 
-  const WriterRun run = runWriter(std::make_shared<RawWriter>(), image, disk);
+  // The prompt the window sets, handed to the consent dialog as it is.
+  const auto writer = std::make_shared<RawWriter>();
+  writer->setConsentPrompt(consentPrompt(disk));
+  const WriterRun run = runWriter(writer, image, disk);
   ASSERT_EQ(run.final(), JobEvent::finished());
   EXPECT_TRUE(run.allOnMainThread);
   QFile file(image);
@@ -224,16 +229,14 @@ TEST_F(WriterTest, SizesAreCheckedBeforeConsentIsAsked) {
       {directory.filePath("missing.iso"), "Can't open the ISO file."},
   };
   for (const auto& testCase : cases) {
-    EXPECT_EQ(runWriter(std::make_shared<RawWriter>(), testCase.image, disk).events,
-              QList<JobEvent>{JobEvent::failed(testCase.message)});
+    EXPECT_EQ(eventTexts(runWriter(std::make_shared<RawWriter>(), testCase.image, disk).events), QStringList{testCase.message});
   }
   EXPECT_EQ(consent.asked, 0);
   EXPECT_FALSE(ran({"unmountDisk", "disk7"}));
 
   // A refused target is reported with the check's own message.
   tool.answer(info("disk7"), "", 1);
-  EXPECT_EQ(runWriter(std::make_shared<RawWriter>(), cases[0].image, disk).final(),
-            JobEvent::failed("The USB stick is gone."));
+  EXPECT_EQ(endText(runWriter(std::make_shared<RawWriter>(), cases[0].image, disk).final()), "The USB stick is gone.");
 }
 
 TEST_F(WriterTest, DismissedOrRefusedConsentLeavesTheDiskAlone) {
@@ -247,8 +250,8 @@ TEST_F(WriterTest, DismissedOrRefusedConsentLeavesTheDiskAlone) {
   }
   {
     Consent consent(platform::AuthorizationResult::Kind::failed, "Authorization failed (-60005)");
-    EXPECT_EQ(runWriter(std::make_shared<RawWriter>(), image, disk).events,
-              QList<JobEvent>{JobEvent::failed("Authorization failed (-60005)")});
+    EXPECT_EQ(eventTexts(runWriter(std::make_shared<RawWriter>(), image, disk).events),
+              QStringList{"Authorization failed (-60005)"});
   }
   EXPECT_FALSE(ran({"unmountDisk", "disk7"}));
   EXPECT_FALSE(ran({"eject", "disk7"}));
@@ -274,10 +277,11 @@ TEST_F(WriterTest, PolkitRefusalsSayWhy) {
       refusal.diagnostic = "Action org.quorvel.Quorvel.write-disk is not registered";
       return refusal;
     });
-    const auto result = RawWriter::authorize("/dev/rdisk7", "prompt");
+    const StickAccess::Consent result = StickAccess::authorize("/dev/rdisk7", "prompt");
     platform::installConsentProvider({});
-    EXPECT_EQ(result.kind, platform::AuthorizationResult::Kind::failed);
-    EXPECT_EQ(result.message, testCase.message);
+    const auto* refusal = std::get_if<std::optional<JobFailure>>(&result);
+    ASSERT_TRUE(refusal && *refusal);
+    EXPECT_EQ(failureText(**refusal), testCase.message);
     EXPECT_TRUE(logLines().last().endsWith(
         QString("] pkcheck %1: Action org.quorvel.Quorvel.write-disk is not registered").arg(testCase.status)));
   }
@@ -293,7 +297,7 @@ TEST_F(WriterTest, AnUnopenedDeviceIsMountedAgainWithTheToolsReason) {
   const QString base = QString::fromUtf8("macOS didn't allow writing to the USB stick.");
 
   authopen.failWith("busy\n", 1);
-  EXPECT_EQ(runWriter(std::make_shared<RawWriter>(), image, disk).final(), JobEvent::failed(base + " (busy)"));
+  EXPECT_EQ(endText(runWriter(std::make_shared<RawWriter>(), image, disk).final()), base + " (busy)");
   EXPECT_EQ(authopen.calls(), (QList<QStringList>{{"-stdoutpipe", "-extauth", "-o", "2", "/dev/rdisk7"}}));
   EXPECT_EQ(authopen.receivedInput(), QByteArray(32, char(0xA5)));
   EXPECT_TRUE(ran({"mountDisk", "disk7"}));
@@ -303,14 +307,14 @@ TEST_F(WriterTest, AnUnopenedDeviceIsMountedAgainWithTheToolsReason) {
   EXPECT_TRUE(lines.join('\n').contains("] authopen 1: busy\\n\n["));  // the tool's text, untrimmed, on one line
 
   authopen.failWith({}, 1);
-  EXPECT_EQ(runWriter(std::make_shared<RawWriter>(), image, disk).final(), JobEvent::failed(base));
+  EXPECT_EQ(endText(runWriter(std::make_shared<RawWriter>(), image, disk).final()), base);
   authopen.sendWrongControlMessage();
-  EXPECT_EQ(runWriter(std::make_shared<RawWriter>(), image, disk).final(), JobEvent::failed(base));
+  EXPECT_EQ(endText(runWriter(std::make_shared<RawWriter>(), image, disk).final()), base);
 
   auto locations = platform::locations();
   locations.authopen = "/nonexistent/authopen";
   platform::installLocations(locations);
-  EXPECT_EQ(runWriter(std::make_shared<RawWriter>(), image, disk).final(), JobEvent::failed("authopen didn't start"));
+  EXPECT_EQ(endText(runWriter(std::make_shared<RawWriter>(), image, disk).final()), base + " (authopen didn't start)");
 }
 
 TEST_F(WriterTest, SmallAndOddSizedImages) {
@@ -380,8 +384,8 @@ TEST_F(WriterTest, DeviceFaultsEndWithTheirMessagesAndNoEject) {
     EXPECT_EQ(run.final().kind, JobEvent::Kind::failed);
     if (testCase.region)
       EXPECT_EQ(writer->failedRegion(), (StickRegion{*testCase.region, RawWriter::blockSize})) << testCase.faults.join(' ').toStdString();
-    EXPECT_TRUE(testCase.messages.contains(run.final().message))
-        << testCase.faults.join(' ').toStdString() << ": " << run.final().message.toStdString();
+    EXPECT_TRUE(testCase.messages.contains(endText(run.final())))
+        << testCase.faults.join(' ').toStdString() << ": " << endText(run.final()).toStdString();
     EXPECT_EQ(std::count_if(run.events.begin(), run.events.end(), [](const JobEvent& e) { return e.isFinal(); }), 1);
     EXPECT_FALSE(ran({"eject", "disk7"}));
     EXPECT_FALSE(ran({"mountDisk", "disk7"}));
@@ -401,8 +405,8 @@ TEST_F(WriterTest, AFailedWriteBehindBlocksInFlightStopsThere) {
   authopen.openFile(device.path());
   const QString image = randomImage(directory, "ahead.iso", 64 * MiB);
   const WriterRun run = runWriter(std::make_shared<RawWriter>(), image, stick("disk7", 72 * MiB));
-  EXPECT_EQ(run.final(), JobEvent::failed(fill(L("Writing failed at %lld MB (%@). Try another USB port or stick."),
-                                                  {"12", QString::fromLocal8Bit(std::strerror(EIO))})));
+  EXPECT_EQ(endText(run.final()), fill(L("Writing failed at %lld MB (%@). Try another USB port or stick."),
+                                                  {"12", QString::fromLocal8Bit(std::strerror(EIO))}));
   QFile file(image);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_TRUE(device.contents(0, failing) == file.read(failing));
@@ -428,7 +432,7 @@ TEST_F(WriterTest, APulledStickSaysSo) {
     if (event == JobEvent::progress(JobPhase::write, 0, 24 * MiB))
       tool.answer(info("disk7"), "Could not find disk: disk7\n", 1);
   });
-  EXPECT_EQ(run.final(), JobEvent::failed(L("The USB stick was removed.")));
+  EXPECT_EQ(endText(run.final()), L("The USB stick was removed."));
 }
 
 TEST_F(WriterTest, OneJobAStickMachineWide) {
@@ -453,7 +457,7 @@ TEST_F(WriterTest, OneJobAStickMachineWide) {
   for (const std::shared_ptr<StickJob>& second :
        {std::shared_ptr<StickJob>(std::make_shared<RawWriter>()), std::shared_ptr<StickJob>(std::make_shared<WindowsWriter>())}) {
     EXPECT_EQ(runWriter(second, randomImage(directory, "second.iso", 4 * MiB), disk).events,
-              QList{JobEvent::failed(L("Another write to this USB stick is in progress."))});
+              QList{JobEvent::failed(JobFailure::Kind::stickBusy)});
   }
   EXPECT_EQ(tool.calls().size(), callsBefore);  // the second jobs asked nothing
 
@@ -463,8 +467,7 @@ TEST_F(WriterTest, OneJobAStickMachineWide) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_TRUE(device.contents(0, 12 * MiB) == file.readAll());
   // Free again: a later job gets past the claim.
-  EXPECT_NE(runWriter(std::make_shared<RawWriter>(), image, disk).final(),
-            JobEvent::failed(L("Another write to this USB stick is in progress.")));
+  EXPECT_NE(runWriter(std::make_shared<RawWriter>(), image, disk).final().failureKind(), JobFailure::Kind::stickBusy);
 }
 
 TEST_F(WriterTest, StopsAtTheNextCheckPointOfEachPass) {
@@ -484,7 +487,8 @@ TEST_F(WriterTest, StopsAtTheNextCheckPointOfEachPass) {
     });
     const WriterRun run = runWriter(writer, image, stick("disk7", 16 * MiB));
     platform::installConsentProvider({});
-    EXPECT_EQ(run.events, QList{JobEvent::failed("Stopped. Nothing was written.")});
+    EXPECT_EQ(run.events.size(), 1);
+  EXPECT_EQ(endText(run.events.last()), "Stopped. Nothing was written.");
     EXPECT_EQ(device.contents(0, 4096), QByteArray(4096, char(255)));  // nothing written
     EXPECT_FALSE(ran({"unmountDisk", "disk7"}));
   }
@@ -502,7 +506,7 @@ TEST_F(WriterTest, StopsAtTheNextCheckPointOfEachPass) {
         writer->cancel();  // twice changes nothing
       }
     });
-    EXPECT_EQ(run.final(), JobEvent::failed(stopped));
+    EXPECT_EQ(endText(run.final()), stopped);
     QFile file(longer);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray expected = file.readAll();
@@ -523,7 +527,7 @@ TEST_F(WriterTest, StopsAtTheNextCheckPointOfEachPass) {
     const WriterRun run = runWriter(writer, image, stick("disk7", 16 * MiB), [&](const JobEvent& event) {
       if (event == JobEvent::progress(JobPhase::verify, 0, 12 * MiB)) writer->cancel();
     });
-    EXPECT_EQ(run.final(), JobEvent::failed(stoppedInCheck));
+    EXPECT_EQ(endText(run.final()), stoppedInCheck);
     EXPECT_FALSE(ran({"eject", "disk7"}));
   }
 }
@@ -531,8 +535,14 @@ TEST_F(WriterTest, StopsAtTheNextCheckPointOfEachPass) {
 TEST(WriterEvents, FinalEventsRenderForTheLog) {
   EXPECT_EQ(logRendering(JobEvent::finished()), "finished");
   EXPECT_EQ(logRendering(JobEvent::cancelledPassword()), "cancelledPassword");
-  EXPECT_EQ(logRendering(JobEvent::failed(QString::fromUtf8("a\\b\"c'd\te\nf\rg") + QChar(0) + "h — ü")),
-            QString::fromUtf8("failed(\"a\\\\b\\\"c\\'d\\te\\nf\\rg\\0h — ü\")"));
+  // The failure's data, every field that is set; texts quoted whole on one line.
+  EXPECT_EQ(logRendering(JobEvent::failed(JobFailure::of(JobFailure::Kind::checkFailed, QString::fromUtf8("a\\b\"c'd\te\nf\rg") + QChar(0) + "h — ü"))),
+            QString::fromUtf8("failed(checkFailed detail=\"a\\\\b\\\"c\\'d\\te\\nf\\rg\\0h — ü\")"));
+  JobFailure onStick{.kind = JobFailure::Kind::writeFailed, .onStick = true, .offset = 12582912, .error = 5};
+  EXPECT_EQ(logRendering(JobEvent::failed(onStick)), "failed(writeFailed onStick offset=12582912 error=5)");
+  StickVerdict fake{.kind = StickVerdict::Kind::fake, .realCapacity = 2048, .claimedSize = 8192};
+  EXPECT_TRUE(logRendering(JobEvent::failed(JobFailure{.kind = JobFailure::Kind::stickTest, .verdict = fake}))
+                  .startsWith("failed(stickTest verdict=fake capacity=2048 "));
 }
 
 // Disk images in each container, decompressed as they are written: the stick
@@ -590,8 +600,8 @@ TEST_F(WriterTest, DamagedOrOversizedCompressedImagesNeverEndWell) {
   EXPECT_LT(QFileInfo(directory.filePath("bomb.img.xz")).size(), 64 * 1024);
 
   // Known from the container: refused before anything is asked or touched.
-  EXPECT_EQ(runWriter(std::make_shared<RawWriter>(true), directory.filePath("bomb.img.xz"), disk).events,
-            QList{JobEvent::failed("The image is bigger than the USB stick.")});
+  EXPECT_EQ(eventTexts(runWriter(std::make_shared<RawWriter>(true), directory.filePath("bomb.img.xz"), disk).events),
+            QStringList{"The image is bigger than the USB stick."});
   EXPECT_EQ(consent.asked, 0);
 
   // Found at the stick's end, or where the damage begins.
@@ -606,14 +616,14 @@ TEST_F(WriterTest, DamagedOrOversizedCompressedImagesNeverEndWell) {
   };
   for (const auto& testCase : cases) {
     const WriterRun run = runWriter(std::make_shared<RawWriter>(true), directory.filePath(testCase.image), disk);
-    EXPECT_EQ(run.final(), JobEvent::failed(testCase.message)) << testCase.image;
+    EXPECT_EQ(endText(run.final()), testCase.message) << testCase.image;
     EXPECT_TRUE(run.progress(JobPhase::verify).isEmpty()) << testCase.image;
   }
   EXPECT_FALSE(loop.contents(1024).contains("ustar"));
   EXPECT_FALSE(ran({"eject", identifier}));
   // An ISO keeps its own words.
-  EXPECT_EQ(runWriter(std::make_shared<RawWriter>(), directory.filePath("cut.img.gz"), disk).final(),
-            JobEvent::failed("The image is damaged (gzip data ends too early)."));
+  EXPECT_EQ(endText(runWriter(std::make_shared<RawWriter>(), directory.filePath("cut.img.gz"), disk).final()),
+            "The image is damaged (gzip data ends too early).");
 }
 
 // The file is read once: a raw write of an uncompressed image gives its
@@ -668,7 +678,7 @@ TEST_F(WriterTest, TheBytesWrittenAreTheBytesChecked) {
         writer = std::make_shared<RawWriter>(true);
         writer->expectDigest(testCase.expected);
         const JobEvent final = runWriter(writer, path, disk).final();
-        EXPECT_EQ(final, testCase.outcome.isEmpty() ? JobEvent::finished() : JobEvent::failed(testCase.outcome));
+        EXPECT_EQ(endText(final), testCase.outcome.isEmpty() ? QString("finished") : testCase.outcome);
       }
     }
   }

@@ -12,6 +12,7 @@
 #include "FakeImageTool.h"
 #include "ScriptedWriter.h"
 
+#include <cerrno>
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -175,8 +176,7 @@ int main(int argc, char* argv[]) {
   writeState({{JobEvent::progress(JobPhase::verify, 4'030'000'000, total), 20}}, "checking");
   writeState({{JobEvent::progress(JobPhase::verify, total, total), 60}, {JobEvent::finished(), 60}}, "done");
   writeState({{JobEvent::progress(JobPhase::write, 1'200'000'000, total), 30},
-              {JobEvent::failed(fill(L("Writing failed at %lld MB (%@). Try another USB port or stick."),
-                                        {"1144", "Input/output error"})),
+              {JobEvent::failed(JobFailure{.kind = JobFailure::Kind::writeFailed, .offset = 1144LL * 1024 * 1024, .error = EIO}),
                30}},
              "failed");
 

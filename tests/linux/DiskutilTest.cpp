@@ -4,7 +4,7 @@
 #include "DiskAnswers.h"
 #include "PrivilegedOpen.h"
 
-#include "core/disks/TargetCheck.h"
+#include "core/jobs/TargetCheck.h"
 #include "core/disks/Disks.h"
 #include "core/disks/PropertyList.h"
 #include "core/system/ToolRunner.h"

@@ -63,7 +63,7 @@ TEST(StickRestore, AWrittenStickBecomesOneVolumeOverTheWholeDisk) {
     }
 
     const WriterRun run = runWriter(std::make_shared<StickRestorer>(), {}, stick.disk());
-    ASSERT_EQ(run.final(), JobEvent::finished()) << run.final().message.toStdString();
+    ASSERT_EQ(run.final(), JobEvent::finished()) << run.final().failure.value_or(JobFailure{}).detail.toStdString();
 
     const ToolOutput table = runTool("/usr/sbin/sfdisk", {"--json", stick.device()});
     const QJsonObject partitionTable = QJsonDocument::fromJson(table.data).object()["partitiontable"].toObject();

@@ -39,15 +39,6 @@ F3Verdict f3probe(const QString& device) {
   return verdict;
 }
 
-// The figure the stick test logged for its verdict ("capacity N" or "first loss at N").
-qint64 loggedFigure(const QString& name) {
-  for (const QString& line : logLines()) {
-    const auto match = QRegularExpression(name + R"( (-?\d+))").match(line);
-    if (line.contains("probes of") && match.hasMatch()) return match.captured(1).toLongLong();
-  }
-  return -2;
-}
-
 bool within(qint64 value, qint64 truth, double share) {
   return std::abs(static_cast<double>(value - truth)) <= share * static_cast<double>(truth);
 }
@@ -63,25 +54,23 @@ TEST(StickTesterBesideF3probe, SameVerdictAndCapacity) {
     qint64 size;
     QStringList options;
     StickVerdict::Kind ours;
-    const char* logged;  // the figure our log gives for it
     const char* theirs;  // the end of f3probe's verdict line
     qint64 capacity;     // what the stick really holds (or where it fails)
     qint64 theirUsable;  // what f3probe finds usable
   } sticks[] = {
-      {"honest", 1024 * MiB, {}, StickVerdict::Kind::passed, nullptr, "is the real thing", 1024 * MiB, 1024 * MiB},
-      {"counterfeit", 8192 * MiB, {"--capacity", QString::number(2048 * MiB)}, StickVerdict::Kind::fake, "capacity",
+      {"honest", 1024 * MiB, {}, StickVerdict::Kind::passed, "is the real thing", 1024 * MiB, 1024 * MiB},
+      {"counterfeit", 8192 * MiB, {"--capacity", QString::number(2048 * MiB)}, StickVerdict::Kind::fake,
        "is a counterfeit of type wraparound", 2048 * MiB, 2048 * MiB},
       // A counterfeit that serves its latest 256 MiB of writes from a cache.
       {"counterfeit with a cache", 8192 * MiB, {"--capacity", QString::number(2048 * MiB), "--cache", QString::number(256 * MiB)},
-       StickVerdict::Kind::fake, "capacity", "is a counterfeit of type wraparound", 2048 * MiB, 2048 * MiB},
-      {"dropping writes", 1024 * MiB, {"--drop-writes-from", QString::number(512 * MiB)}, StickVerdict::Kind::failing,
-       "first loss at", "is a counterfeit of type limbo", 512 * MiB, 512 * MiB},
+       StickVerdict::Kind::fake, "is a counterfeit of type wraparound", 2048 * MiB, 2048 * MiB},
+      {"dropping writes", 1024 * MiB, {"--drop-writes-from", QString::number(512 * MiB)}, StickVerdict::Kind::failing, "is a counterfeit of type limbo", 512 * MiB, 512 * MiB},
       // Where the two part: one bad block. f3probe doesn't read it back
       // (its probes lie elsewhere), and a write it refuses ends its probe.
       {"a read error at 512 MiB", 1024 * MiB, {"--fail-read-at", QString::number(512 * MiB)},
-       StickVerdict::Kind::failing, "first loss at", "is the real thing", 512 * MiB, 1024 * MiB},
+       StickVerdict::Kind::failing, "is the real thing", 512 * MiB, 1024 * MiB},
       {"a write error at 512 MiB", 1024 * MiB, {"--fail-write-at", QString::number(512 * MiB)},
-       StickVerdict::Kind::failing, "first loss at", "is damaged", 512 * MiB, 0},
+       StickVerdict::Kind::failing, "is damaged", 512 * MiB, 0},
   };
   for (const auto& stick : sticks) {
     SCOPED_TRACE(stick.what);
@@ -93,12 +82,15 @@ TEST(StickTesterBesideF3probe, SameVerdictAndCapacity) {
 
     const WriterRun run = runWriter(std::make_shared<StickTester>(), {}, loop.disk());
     if (stick.ours == StickVerdict::Kind::passed) {
-      EXPECT_EQ(run.final(), JobEvent::finished());
+      EXPECT_EQ(endText(run.final()), "finished");
     } else {
-      StickVerdict expected{stick.ours, 0, 0};
-      (stick.ours == StickVerdict::Kind::fake ? expected.realCapacity : expected.failingAt) = stick.capacity;
-      EXPECT_EQ(run.final(), JobEvent::failed(verdictText(expected, stick.size)));
-      EXPECT_TRUE(within(loggedFigure(stick.logged), stick.capacity, 0.01)) << loggedFigure(stick.logged);
+      // The verdict comes as data: its figure is read, not parsed out of words.
+      ASSERT_TRUE(run.final().verdict);
+      const StickVerdict& verdict = *run.final().verdict;
+      EXPECT_EQ(verdict.kind, stick.ours);
+      EXPECT_EQ(verdict.claimedSize, stick.size);
+      const qint64 figure = stick.ours == StickVerdict::Kind::fake ? verdict.realCapacity : verdict.failingAt;
+      EXPECT_TRUE(within(figure, stick.capacity, 0.01)) << figure;
     }
 
     const F3Verdict theirs = f3probe(loop.device());

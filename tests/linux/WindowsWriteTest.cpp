@@ -2,6 +2,8 @@
 // The Windows installer writer on this machine's real parts: a UDF image
 // attached by the hdiutil stand-in, a loop device erased, mounted and ejected
 // by the real disk tool code, the stick checked afterwards with mtools.
+#include "core/words/JobWords.h"
+#include "core/words/Localization.h"
 #include "core/jobs/WindowsWriter.h"
 
 #include "FaultStick.h"
@@ -111,7 +113,7 @@ TEST(WindowsWrite, BuildsABootableFat32StickFromAUdfImage) {
   ASSERT_EQ(disk.size, 256 * MiB) << "the test-only disk tool lists the loop device as a stick";
 
   const WriterRun run = runWriter(std::make_shared<WindowsWriter>(), image, disk);
-  ASSERT_EQ(run.final(), JobEvent::finished()) << run.final().message.toStdString();
+  ASSERT_EQ(run.final(), JobEvent::finished()) << run.final().failure.value_or(JobFailure{}).detail.toStdString();
   const qint64 total = totalOf(tree);
   EXPECT_EQ(run.events.first(), JobEvent::progress(JobPhase::erase, 0, total));
   // The check read every file back: its progress follows verify 0.
@@ -169,7 +171,8 @@ TEST(WindowsWrite, AStickOneByteTooSmallIsLeftAsItWas) {
   }
 
   const WriterRun run = runWriter(std::make_shared<WindowsWriter>(), image, stick.disk());
-  EXPECT_EQ(run.events, QList{JobEvent::failed("The ISO file is bigger than the USB stick.")});
+  EXPECT_EQ(run.events.size(), 1);
+  EXPECT_EQ(endText(run.events.last()), "The ISO file is bigger than the USB stick.");
   EXPECT_TRUE(stick.contents(MiB) == before);
   EXPECT_TRUE(nothingMountedFrom(stick));
   EXPECT_TRUE(QDir(stick.temporaryDirectory()).isEmpty());
@@ -194,7 +197,8 @@ TEST(WindowsWrite, ADamagedImageIsRefusedBeforeTheStickIsTouched) {
     const QString image = udfImage(directory, tree);
     ASSERT_TRUE(fakes::HandMadeIso::setUdfFileLength(image, length, claimed));
     const WriterRun run = runWriter(std::make_shared<WindowsWriter>(), image, stick.disk());
-    EXPECT_EQ(run.events, QList{JobEvent::failed("Reading the ISO file failed.")});
+    EXPECT_EQ(run.events.size(), 1);
+  EXPECT_EQ(endText(run.events.last()), "Reading the ISO file failed.");
     EXPECT_TRUE(stick.contents(MiB) == before);
     EXPECT_TRUE(nothingMountedFrom(stick));
     EXPECT_TRUE(QDir(stick.temporaryDirectory()).isEmpty());
@@ -217,7 +221,7 @@ TEST(WindowsWrite, AStickThatGivesBackOtherBytesFailsItsCheck) {
     LoopStick stick(faulty.path());
     ASSERT_TRUE(stick.isValid());
     const WriterRun run = runWriter(std::make_shared<WindowsWriter>(), image, stick.disk());
-    EXPECT_EQ(run.final(), JobEvent::failed(StickJob::checkFailedMessage("sources/boot.wim")));
+    EXPECT_EQ(endText(run.final()), fill(L("The check failed for %@. The stick may be faulty."), {"sources/boot.wim"}));
     EXPECT_TRUE(QDir(stick.temporaryDirectory()).isEmpty());
     // Failed, the stick is left unmounted, so that it can be pulled.
     QFile mounts("/proc/self/mountinfo");

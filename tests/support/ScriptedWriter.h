@@ -26,11 +26,15 @@ public:
   // Ends a waiting job with `final`.
   void end(const JobEvent& final);
 
+  // The job it plays (a raw write unless told), as the table knows it.
+  JobKind kind() const override { return kind_; }
+  void play(JobKind kind) { kind_ = kind; }
+
 protected:
   JobEvent run(const QUrl& image, const UsbDisk& disk, const Send& send) override;
-  QString logPrefix() const override { return QStringLiteral("scripted "); }
 
 private:
+  JobKind kind_ = JobKind::writeImage;
   QList<JobEvent> progress_;
   Script script_;
   std::mutex endLock_;

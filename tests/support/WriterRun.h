@@ -3,6 +3,7 @@
 
 #include "core/jobs/StickJob.h"
 #include "core/disks/UsbDisk.h"
+#include "core/words/JobWords.h"
 
 #include <QList>
 
@@ -22,6 +23,22 @@ inline void PrintTo(const JobEvent& event, std::ostream* out) {
 }  // namespace quorvel
 
 namespace quorvel::fakes {
+
+// How a final event reads to the user: "finished", "cancelledPassword", or
+// its failure's words from the table the window shows them from.
+inline QString endText(const JobEvent& event) {
+  if (event.kind == JobEvent::Kind::failed) return failureText(event.failure.value_or(JobFailure{}));
+  return logRendering(event);
+}
+
+// Each event as `endText` gives it, progress as "progress(phase, done, total)".
+inline QStringList eventTexts(const QList<JobEvent>& events) {
+  QStringList texts;
+  for (const JobEvent& event : events)
+    texts << (event.isFinal() ? endText(event)
+                              : QStringLiteral("progress(%1, %2, %3)").arg(toText(event.phase)).arg(event.done).arg(event.total));
+  return texts;
+}
 
 // Runs a writer to its final event on the main loop. Records every event and
 // whether each arrived on the main thread. A writer still running after

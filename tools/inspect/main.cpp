@@ -2,6 +2,7 @@
 // quorvel-inspect FILE: a developer's diagnostic that runs the real image
 // inspection and prints its verdict as one JSON line.
 #include "core/images/ImageInfo.h"
+#include "core/words/JobWords.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>

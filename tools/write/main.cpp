@@ -8,6 +8,7 @@
 // tool and the privileged-open tool (tests point them at their own).
 #include "core/disks/Disks.h"
 #include "core/images/ImageInfo.h"
+#include "core/words/JobWords.h"
 #include "core/words/Localization.h"
 #include "core/disks/PropertyList.h"
 #include "core/jobs/WriterChoice.h"
@@ -41,7 +42,10 @@ QJsonObject describe(const JobEvent& event) {
     case JobEvent::Kind::progress:
       return {{"event", "progress"}, {"phase", toText(event.phase)}, {"done", static_cast<double>(event.done)},
               {"total", static_cast<double>(event.total)}};
-    case JobEvent::Kind::failed: return {{"event", "failed"}, {"message", event.message}};
+    case JobEvent::Kind::failed: {
+      const JobFailure failure = event.failure.value_or(JobFailure{});
+      return {{"event", "failed"}, {"kind", toText(failure.kind)}, {"message", failureText(failure)}};
+    }
     case JobEvent::Kind::finished: return {{"event", "finished"}};
     case JobEvent::Kind::cancelledPassword: return {{"event", "cancelledPassword"}};
   }

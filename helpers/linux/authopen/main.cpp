@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Linux stand-in for macOS's authopen; see diskutil/PrivilegedOpen.h.
+// Linux stand-in for macOS's authopen; see PrivilegedOpen.h.
 #include "PrivilegedOpen.h"
 
 int main(int argc, char* argv[]) {

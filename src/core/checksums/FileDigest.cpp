@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/checksums/FileDigest.h"
 
-#include "core/jobs/AlignedBuffer.h"
+#include "core/system/AlignedBuffer.h"
 #include "core/system/FileDescriptor.h"
 #include "core/checksums/RunningDigest.h"
 

@@ -17,9 +17,6 @@ struct UsbDisk {
   // 300 GB (decimal) and more: hidden unless the user asks for big drives.
   bool isBig() const { return size > 299'999'999'999; }
 
-  // The line shown in the disk menu: "name — size  (vol1, vol2)".
-  QString title() const;
-
   friend bool operator==(const UsbDisk&, const UsbDisk&) = default;
 };
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The decompressing streams behind `openImage`, one file per container.
+// The streams behind `openImage`, one file per container.
 #include "core/images/ImageStream.h"
 
 #include <QByteArray>
@@ -86,6 +86,8 @@ protected:
   FileInput input;
 };
 
+// A plain image: the file itself.
+OpenedImage openPlain(const QString& path, qint64 fileSize);
 OpenedImage openXz(const QString& path, qint64 fileSize);
 OpenedImage openGzip(const QString& path, qint64 fileSize);
 OpenedImage openBzip2(const QString& path, qint64 fileSize);

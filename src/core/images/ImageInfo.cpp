@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/images/ImageFormats.h"
 #include "core/images/ImageInfo.h"
 
 #include "core/images/AttachedImage.h"

@@ -18,9 +18,6 @@ enum class Compression { none, xz, gzip, bzip2, zstd, zip };
 // "none", "xz", "gzip", "bzip2", "zstd", "zip": the log's and the diagnostics' names.
 QString toText(Compression compression);
 
-// The container whose magic bytes begin `head`; `none` for anything else.
-// A zstd file may begin with skippable frames (pzstd writes one first).
-Compression compressionOf(QByteArrayView head);
 
 
 // Why an image can't be read, or can't be read to its end.
@@ -40,6 +37,9 @@ struct ImageFailure {
 
   friend bool operator==(const ImageFailure&, const ImageFailure&) = default;
 };
+
+// "cantOpen", "damaged" and so on: how the log names a failure.
+QString toText(ImageFailure::Kind kind);
 
 // What can't be written as it is, by the first bytes of a file or of its
 // decompressed content: archives and compressed files Quorvel doesn't
@@ -89,17 +89,9 @@ protected:
   FileTap fileTap_;
 };
 
-// The failure in the user's words: "Can't read this file." where the file
-// itself failed, else what is wrong with its content.
-QString describe(const ImageFailure& failure);
 
 using OpenedImage = std::variant<std::unique_ptr<ImageStream>, ImageFailure>;
 
-// Opens the image file at `path` for reading its content, decompressing on
-// the fly. What the container can tell without decompressing (an xz index, a
-// zstd frame's sizes, a zip's directory) is checked here, so damage found
-// there ends it before anything else is done.
-OpenedImage openImage(const QString& path);
 
 // Up to `count` bytes into `buffer`, fewer only at the content's end; -1 on
 // a failure, which the stream's `failure` describes.

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/images/CompressedStreams.h"
+#include "core/images/ImageFormats.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -12,7 +13,6 @@ namespace quorvel {
 
 namespace {
 
-constexpr std::array imageSuffixes{"iso", "img", "raw", "bin", "wic"};
 
 struct ArchiveDeleter {
   void operator()(archive* handle) const { archive_read_free(handle); }
@@ -90,9 +90,7 @@ OpenedImage openZip(const QString& path, qint64 fileSize) {
   QList<Entry> images;
   for (const Entry& file : files) {
     const QString suffix = QFileInfo(file.name).suffix().toLower();
-    for (const char* known : imageSuffixes) {
-      if (suffix == QLatin1String(known)) images.append(file);
-    }
+    if (imageSuffixes().contains(suffix)) images.append(file);
   }
   if (images.isEmpty() && files.size() == 1) images = files;
   if (images.isEmpty()) return ImageFailure{ImageFailure::Kind::noImage, {}};

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "core/jobs/AlignedBuffer.h"
+#include "core/system/AlignedBuffer.h"
 
 #include <QtGlobal>
 

@@ -3,7 +3,6 @@
 // reads it back past the system's cache and compares.
 #include "core/system/FileDescriptor.h"
 #include "core/jobs/HashStage.h"
-#include "core/words/Localization.h"
 #include "core/jobs/WindowsWriter.h"
 #include "platform/RawDevice.h"
 
@@ -54,12 +53,11 @@ int writeFully(int descriptor, const char* bytes, size_t length) {
 
 std::optional<JobFailure> WindowsWriter::copy(const QString& source, const QString& destination, const Tick& tick,
                                            QByteArray& digest) {
-  const auto named = [](const QString& text, const QString& path) { return fill(text, {QFileInfo(path).fileName()}); };
   FileDescriptor input = openFile(source, O_RDONLY);
-  if (!input.isOpen()) return JobFailure{named(L("Can't read %@ from the ISO."), source)};
+  if (!input.isOpen()) return JobFailure::of(JobFailure::Kind::cantReadFile, QFileInfo(source).fileName());
   FileDescriptor output = openFile(destination, O_WRONLY | O_CREAT | O_TRUNC);
-  if (!output.isOpen()) return JobFailure{named(L("Can't write %@ to the USB stick."), destination), true};
-  if (isCancelled()) return JobFailure{stoppedIncompleteMessage()};
+  if (!output.isOpen()) return blamed(JobFailure::of(JobFailure::Kind::cantWriteFile, QFileInfo(destination).fileName()));
+  if (isCancelled()) return stopped(JobFailure::Kind::stoppedIncomplete);
 
   // Each block is hashed while the next one is read and written.
   HashStage hasher(*blocks);
@@ -68,33 +66,33 @@ std::optional<JobFailure> WindowsWriter::copy(const QString& source, const QStri
     Block* block = blocks->take(1);
     const ssize_t count = readFully(input.get(), block->buffer.data(), static_cast<size_t>(blockSize));
     if (count <= 0) blocks->release(block);
-    if (count < 0) return JobFailure{L("Reading the ISO file failed.")};
+    if (count < 0) return JobFailure::ofImage({ImageFailure::Kind::readFailed, {}});
     if (count == 0) break;
     const int error = writeFully(output.get(), block->buffer.data(), static_cast<size_t>(count));
     block->count = count;
     hasher.push(block);
-    if (error) return JobFailure{writingFailedMessage(error), true};
+    if (error) return blamed(writeFailed(-1, error));
     done += count;
     tick(done);
-    if (isCancelled()) return JobFailure{stoppedIncompleteMessage()};
+    if (isCancelled()) return stopped(JobFailure::Kind::stoppedIncomplete);
   }
   digest = hasher.finish();
-  if (const int error = output.close()) return JobFailure{writingFailedMessage(error), true};
+  if (const int error = output.close()) return blamed(writeFailed(-1, error));
   return std::nullopt;
 }
 
 std::optional<JobFailure> WindowsWriter::checkFile(const QString& path, const QString& rel, qint64 size,
                                                 const QByteArray& digest, const Tick& tick) {
-  const JobFailure failed{checkFailedMessage(rel), true};
-  const JobFailure stopped{stoppedInCheckMessage()};
-  if (isCancelled()) return stopped;
+  const JobFailure failed = blamed(checkFailed(rel));
+  const JobFailure stoppedThere = stopped(JobFailure::Kind::stoppedInCheck);
+  if (isCancelled()) return stoppedThere;
   FileDescriptor input(platform::openUncached(QFile::encodeName(path).constData()));
   if (!input.isOpen()) return failed;
 
   HashStage hasher(*blocks);
   qint64 done = 0;
   for (;;) {
-    if (isCancelled()) return stopped;
+    if (isCancelled()) return stoppedThere;
     Block* block = blocks->take(1);
     // One whole aligned block a read, as uncached reads want; only the end
     // of the file comes back short.

@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/images/ImageFormats.h"
 #include "core/jobs/BlockQueue.h"
 #include "core/disks/Disks.h"
 #include "core/system/FileDescriptor.h"
 #include "core/checksums/FileDigest.h"
 #include "core/jobs/HashStage.h"
 #include "core/images/ImageStream.h"
-#include "core/words/Localization.h"
 #include "core/system/Log.h"
 #include "core/system/ToolRunner.h"
 #include "core/jobs/RawWriter.h"
-#include "core/disks/TargetCheck.h"
+#include "core/jobs/StickAccess.h"
+#include "core/jobs/TargetCheck.h"
 #include "platform/Locations.h"
 #include "platform/RawDevice.h"
 
@@ -41,7 +42,6 @@ quint32 blockSum(const char* bytes, qint64 count) {
   return static_cast<quint32>(::crc32(0, reinterpret_cast<const Bytef*>(bytes), static_cast<uInt>(count)));
 }
 
-constexpr qint64 megabyte = 1024 * 1024;
 // 8 × 4 MiB, for both passes: enough to keep several writes or reads in
 // flight while the image is read and hashed beside them, and within the
 // 64 MiB the writer may take.
@@ -300,27 +300,17 @@ private:
 
 }  // namespace
 
-QString RawWriter::imageText(const QString& iso, const QString& image) const { return diskImage ? image : iso; }
-
-QString RawWriter::mismatchText() const {
+JobFailure RawWriter::mismatch() const {
   if (expected_ && expected_->of == ExpectedDigest::Of::file && expected_->matchedBefore)
-    return imageText(L("The ISO file changed while it was written."), L("The image file changed while it was written."));
-  return L("The image doesn't match its checksum: the download is damaged or was changed. Download it again.");
-}
-
-QString RawWriter::imageFailureText(const ImageFailure& failure) const {
-  switch (failure.kind) {
-    case ImageFailure::Kind::cantOpen: return imageText(L("Can't open the ISO file."), L("Can't open the image file."));
-    case ImageFailure::Kind::readFailed: return imageText(L("Reading the ISO file failed."), L("Reading the image file failed."));
-    default: return describe(failure);
-  }
+    return aboutImage(JobFailure::Kind::imageChanged);
+  return JobFailure::of(JobFailure::Kind::imageMismatch);
 }
 
 JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send) {
   if (const auto refusal = checkTarget(disk)) return Event::failed(*refusal);
 
   OpenedImage opened = openImage(image.toLocalFile());
-  if (const auto* failure = std::get_if<ImageFailure>(&opened)) return Event::failed(imageFailureText(*failure));
+  if (const auto* failure = std::get_if<ImageFailure>(&opened)) return Event::failed(imageFailure(*failure));
   ImageStream& stream = *std::get<std::unique_ptr<ImageStream>>(opened);
   ImageStream* source = &stream;
 
@@ -337,9 +327,11 @@ JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send
         // Read out of order by its library: hashed whole first, from the same file.
         fileDigestRunning.reset();
         const auto digest = fileDigest(image.toLocalFile(), expected_->algorithm, [this](qint64, qint64) { return !isCancelled(); });
-        if (!digest) return Event::failed(isCancelled() ? L("Stopped. Nothing was written.") : imageFailureText({ImageFailure::Kind::readFailed, {}}));
+        if (!digest)
+          return Event::failed(isCancelled() ? stopped(JobFailure::Kind::stoppedUntouched)
+                                             : imageFailure({ImageFailure::Kind::readFailed, {}}));
         fileMatched = *digest == expected_->digest;
-        if (!*fileMatched && expected_->of == Of::file) return Event::failed(mismatchText());
+        if (!*fileMatched && expected_->of == Of::file) return Event::failed(mismatch());
       }
     }
     if (expected_->of != Of::file && expected_->algorithm != DigestAlgorithm::sha256) {
@@ -351,13 +343,13 @@ JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send
   // Where the container doesn't record the content's size, progress counts
   // the file's bytes read, and the stick's end is found when it is reached.
   const std::optional<qint64> known = content.size();
-  if (known && *known <= 0) return Event::failed(imageText(L("The ISO file is empty."), L("The image file is empty.")));
+  if (known && *known <= 0) return Event::failed(aboutImage(JobFailure::Kind::imageEmpty));
   if (known && disk.size < *known)
-    return Event::failed(imageText(L("The ISO file is bigger than the USB stick."), L("The image is bigger than the USB stick.")));
+    return Event::failed(aboutImage(JobFailure::Kind::imageTooBig));
   const qint64 total = known.value_or(content.fileSize());
   const auto progressAt = [&](qint64 written) { return known ? written : std::min(content.fileBytesRead(), total); };
 
-  OpenedStick openedStick = openStick(disk, [this] { return isCancelled(); });
+  StickAccess::OpenedStick openedStick = StickAccess::openStick(disk, consentPrompt_, [this] { return isCancelled(); });
   if (const auto* end = std::get_if<JobEvent>(&openedStick)) return *end;
   FileDescriptor& device = *std::get<std::unique_ptr<FileDescriptor>>(openedStick);
   const QString diskTool = platform::locations().diskTool;
@@ -385,24 +377,22 @@ JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send
       if (outcome.kind != WriteStages::Outcome::Kind::written) {
         const auto failed = stages.stop(length, outcome);
         // Blocks are issued in order: a stop before the first one left the stick as it was.
-        if (!failed) return Event::failed(length == 0 ? L("Stopped. Nothing was written.") : stoppedIncompleteMessage());
+        if (!failed)
+          return Event::failed(stopped(length == 0 ? JobFailure::Kind::stoppedUntouched : JobFailure::Kind::stoppedIncomplete));
         if (failed->second.kind == WriteStages::Outcome::Kind::readFailed)
-          return Event::failed(imageFailureText(content.failure()));
-        if (failed->second.kind == WriteStages::Outcome::Kind::refused) return Event::failed(describe(*stages.refusal));
+          return Event::failed(imageFailure(content.failure()));
+        if (failed->second.kind == WriteStages::Outcome::Kind::refused) return Event::failed(imageFailure(*stages.refusal));
         if (failed->second.kind == WriteStages::Outcome::Kind::tooBig)
-          return Event::failed(imageText(L("The ISO file is bigger than the USB stick."), L("The image is bigger than the USB stick.")));
+          return Event::failed(aboutImage(JobFailure::Kind::imageTooBig));
         // Made read-only after the check (a switch slid, the kernel's flag set).
-        if (failed->second.error == EROFS || failed->second.error == EPERM) return Event::failed(writeProtectedText());
+        if (failed->second.error == EROFS || failed->second.error == EPERM) return Event::failed(JobFailure::Kind::writeProtected);
         failedRegion_ = StickRegion{failed->first, blockSize};
-        return Event::failed(failureOnStick(
-            disk, fill(L("Writing failed at %lld MB (%@). Try another USB port or stick."),
-                       {QString::number(failed->first / megabyte),
-                        QString::fromLocal8Bit(std::strerror(failed->second.error))})));
+        return Event::failed(failureOnStick(disk, writeFailed(failed->first, failed->second.error)));
       }
       length += outcome.count;
       if (timer.due()) send(Event::progress(JobPhase::write, progressAt(length), total));
     }
-    if (length == 0) return Event::failed(imageText(L("The ISO file is empty."), L("The image file is empty.")));
+    if (length == 0) return Event::failed(aboutImage(JobFailure::Kind::imageEmpty));
     ::fsync(device.get());
     written = stages.digest();
     blockSums = std::move(stages.blockSums);
@@ -411,13 +401,13 @@ JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send
   if (content.compression() == Compression::none) fileSha256_ = written.toHex();
   if (expected_) {
     if (fileDigestRunning) {
-      if (!stream.drainFile()) return Event::failed(imageFailureText({ImageFailure::Kind::readFailed, {}}));
+      if (!stream.drainFile()) return Event::failed(imageFailure({ImageFailure::Kind::readFailed, {}}));
       fileMatched = fileDigestRunning->finishHex() == expected_->digest;
     }
     bool contentMatched = false;
     if (expected_->of != Of::file)
       contentMatched = (contentDigest ? contentDigest->finishHex() : written.toHex()) == expected_->digest;
-    if (!fileMatched.value_or(false) && !contentMatched) return Event::failed(mismatchText());
+    if (!fileMatched.value_or(false) && !contentMatched) return Event::failed(mismatch());
   }
 
   // Check pass: the next blocks are read while the ones before them are hashed.
@@ -428,11 +418,11 @@ JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send
     send(Event::progress(JobPhase::verify, 0, length));
     ReadBackStages readers(device.get(), length, sector, pool);
     for (qint64 offset = 0; offset < length;) {
-      if (isCancelled()) return Event::failed(stoppedInCheckMessage());
+      if (isCancelled()) return Event::failed(stopped(JobFailure::Kind::stoppedInCheck));
       Block* block = readers.at(offset);
       if (block->count < 0) {
         failedRegion_ = StickRegion{offset, blockSize};
-        return Event::failed(failureOnStick(disk, fill(L("Reading back failed at %lld MB."), {QString::number(offset / megabyte)})));
+        return Event::failed(failureOnStick(disk, JobFailure{.kind = JobFailure::Kind::readBackFailed, .offset = offset}));
       }
       const auto index = static_cast<size_t>(offset / blockSize);
       if (!firstDifference && (index >= blockSums.size() || blockSum(block->buffer.data(), block->count) != blockSums[index]))
@@ -447,8 +437,7 @@ JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send
 
   if (readBack != written) {
     if (firstDifference) failedRegion_ = StickRegion{*firstDifference, blockSize};
-    return Event::failed(failureOnStick(
-        disk, imageText(L("The check failed: what's on the USB stick is not the same as the ISO. The stick may be faulty."), L("The check failed: what's on the USB stick is not the same as the image. The stick may be faulty."))));
+    return Event::failed(failureOnStick(disk, aboutImage(checkFailed({}))));
   }
   device.close();
   runTool(diskTool, {QStringLiteral("eject"), disk.id});

@@ -3,37 +3,18 @@
 
 #include "core/disks/DiskClaim.h"
 #include "core/disks/Disks.h"
-#include "core/words/Localization.h"
 #include "core/system/Log.h"
-#include "core/disks/TargetCheck.h"
+#include "core/jobs/TargetCheck.h"
 #include "platform/Queues.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>
 
 #include <cerrno>
-#include <cstring>
 
 namespace quorvel {
 
 namespace {
-
-QString quotedDebugText(const QString& text) {
-  QString quoted = QStringLiteral("\"");
-  for (const QChar character : text) {
-    switch (character.unicode()) {
-      case u'\\': quoted += QStringLiteral("\\\\"); break;
-      case u'"': quoted += QStringLiteral("\\\""); break;
-      case u'\'': quoted += QStringLiteral("\\'"); break;
-      case u'\0': quoted += QStringLiteral("\\0"); break;
-      case u'\t': quoted += QStringLiteral("\\t"); break;
-      case u'\n': quoted += QStringLiteral("\\n"); break;
-      case u'\r': quoted += QStringLiteral("\\r"); break;
-      default: quoted += character;
-    }
-  }
-  return quoted + u'"';
-}
 
 // One monotonic clock for every job in the process.
 qint64 monotonicNanoseconds() {
@@ -45,15 +26,14 @@ qint64 monotonicNanoseconds() {
   return clock.nsecsElapsed();
 }
 
-QString claimFailure(const DiskClaim& claim) {
+JobFailure claimFailure(const DiskClaim& claim) {
   switch (claim.state()) {
-    case DiskClaim::State::busy: return L("Another write to this USB stick is in progress.");
-    case DiskClaim::State::gone: return L("The USB stick is gone.");
+    case DiskClaim::State::busy: return JobFailure::of(JobFailure::Kind::stickBusy);
+    case DiskClaim::State::gone: return JobFailure::of(JobFailure::Kind::stickGone);
     case DiskClaim::State::failed:
     case DiskClaim::State::held: break;
   }
-  return fill(L("Quorvel couldn't reserve the USB stick for this job (%@). Try again."),
-              {QString::fromLocal8Bit(std::strerror(claim.error()))});
+  return JobFailure{.kind = JobFailure::Kind::claimFailed, .error = claim.error()};
 }
 
 }  // namespace
@@ -62,8 +42,18 @@ QString logRendering(const JobEvent& event) {
   switch (event.kind) {
     case JobEvent::Kind::finished: return QStringLiteral("finished");
     case JobEvent::Kind::cancelledPassword: return QStringLiteral("cancelledPassword");
-    case JobEvent::Kind::failed: return QStringLiteral("failed(") + quotedDebugText(event.message) + u')';
+    case JobEvent::Kind::failed:
+      return QStringLiteral("failed(") + (event.failure ? logRendering(*event.failure) : QString()) + u')';
     case JobEvent::Kind::progress: return QStringLiteral("progress");
+  }
+  return {};
+}
+
+QString toText(JobPhase phase) {
+  switch (phase) {
+    case JobPhase::erase: return QStringLiteral("erase");
+    case JobPhase::write: return QStringLiteral("write");
+    case JobPhase::verify: return QStringLiteral("verify");
   }
   return {};
 }
@@ -88,7 +78,7 @@ void StickJob::start(const QUrl& image, const UsbDisk& disk, EventHandler onEven
                                 // what is being overwritten, and lost.
                                 else if (image.isLocalFile() &&
                                          Disks::disksHolding(image.toLocalFile()).contains(disk.id))
-                                  result = JobEvent::failed(L("The image is on this USB stick. Copy it somewhere else first."));
+                                  result = JobEvent::failed(JobFailure::Kind::imageOnStick);
                                 else
                                   result = self->run(image, disk, send);
                               }
@@ -107,38 +97,21 @@ bool StickJob::isCancelled() const {
   return cancelFlag;
 }
 
-QString StickJob::stoppedIncompleteMessage() {
-  return L("Stopped. The USB stick is incomplete now — write it again or erase it.");
+JobFailure StickJob::writeFailed(qint64 offset, int error) {
+  if (error == EROFS || error == EPERM) return JobFailure::of(JobFailure::Kind::writeProtected);
+  return JobFailure{.kind = JobFailure::Kind::writeFailed, .offset = offset, .error = error};
 }
 
-QString StickJob::stoppedInCheckMessage() {
-  return L("Stopped during the check. The USB stick is probably fine, but wasn't checked.");
-}
+JobFailure StickJob::checkFailed(const QString& file) { return JobFailure::of(JobFailure::Kind::checkFailed, file); }
 
-QString toText(JobPhase phase) {
-  switch (phase) {
-    case JobPhase::erase: return QStringLiteral("erase");
-    case JobPhase::write: return QStringLiteral("write");
-    case JobPhase::verify: return QStringLiteral("verify");
-  }
-  return {};
-}
-
-QString StickJob::writingFailedMessage(int error) {
-  if (error == EROFS || error == EPERM) return writeProtectedText();
-  return fill(L("Writing failed (%@). Try another USB port or stick."), {QString::fromLocal8Bit(std::strerror(error))});
-}
-
-QString StickJob::failureOnStick(const UsbDisk& disk, const QString& message) const {
-  if (isCancelled()) return message;
-  if (!Disks::plist({QStringLiteral("info"), QStringLiteral("-plist"), disk.id})) return L("The USB stick was removed.");
+JobFailure StickJob::failureOnStick(const UsbDisk& disk, JobFailure failure) const {
+  if (isCancelled()) return failure;
+  if (!Disks::plist({QStringLiteral("info"), QStringLiteral("-plist"), disk.id}))
+    return JobFailure::of(JobFailure::Kind::stickRemoved);
   // Called only for what the stick did: a transfer it refused or a check it failed.
   stickSuspected_ = true;
-  return message;
-}
-
-QString StickJob::checkFailedMessage(const QString& file) {
-  return fill(L("The check failed for %@. The stick may be faulty."), {file});
+  failure.onStick = true;
+  return failure;
 }
 
 bool ProgressTimer::due() {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include "core/checksums/RunningDigest.h"
+#include "core/jobs/JobEvent.h"
+#include "core/jobs/JobKind.h"
 #include "core/disks/UsbDisk.h"
 
 #include <QString>
@@ -15,60 +17,10 @@
 
 namespace quorvel {
 
-// What ended a step of a job: the user's words, and whether the stick itself
-// is to blame (a transfer it refused, a check it failed) rather than the
-// image, a tool or a stop.
-struct JobFailure {
-  QString message;
-  bool onStick = false;
-
-  friend bool operator==(const JobFailure&, const JobFailure&) = default;
-};
-
-// A stretch of the stick where a write's check found other bytes, or a
-// transfer failed: what a stick test probes densely, twice.
-struct StickRegion {
-  qint64 offset = 0;
-  qint64 length = 0;
-
-  friend bool operator==(const StickRegion&, const StickRegion&) = default;
-};
-
-// The parts of a write job, in the order they run (a raw write has no erase).
-enum class JobPhase { erase, write, verify };
-
-// "erase", "write" or "verify": how the log and the command line name a phase.
-QString toText(JobPhase phase);
-
-// One event of a write job: progress, or the one final outcome.
-struct JobEvent {
-  enum class Kind { progress, failed, finished, cancelledPassword };
-
-  Kind kind = Kind::finished;
-  JobPhase phase = JobPhase::write;  // progress
-  qint64 done = 0;                       // progress
-  qint64 total = 0;
-  QString message;  // failed: the complete message for the user
-
-  static JobEvent progress(JobPhase phase, qint64 done, qint64 total) {
-    return {Kind::progress, phase, done, total, {}};
-  }
-  static JobEvent failed(const QString& message) { return {Kind::failed, {}, 0, 0, message}; }
-  static JobEvent finished() { return {Kind::finished, {}, 0, 0, {}}; }
-  static JobEvent cancelledPassword() { return {Kind::cancelledPassword, {}, 0, 0, {}}; }
-
-  bool isFinal() const { return kind != Kind::progress; }
-
-  friend bool operator==(const JobEvent&, const JobEvent&) = default;
-};
-
-// How a final event reads in the log: finished, cancelledPassword, or
-// failed("message") with the message as a quoted debug text.
-QString logRendering(const JobEvent& event);
-
-// What the two writers share: a job started once on a background thread,
-// events delivered in order on the main thread, a stop flag under a lock.
-// Writers live in shared pointers; the job holds one until its final event.
+// What every job on a stick shares: started once on a background thread,
+// the stick claimed for it, events delivered in order on the main thread, a
+// stop flag under a lock. Jobs live in shared pointers; the running job holds
+// one until its final event.
 class StickJob : public std::enable_shared_from_this<StickJob> {
 public:
   // Both writers move data in blocks of this size.
@@ -87,21 +39,30 @@ public:
 
   bool isCancelled() const;
 
-  // The message of a stop once the stick has been touched.
-  static QString stoppedIncompleteMessage();
-  // The message of a stop while the stick is being checked.
-  static QString stoppedInCheckMessage();
-  // A write the device refused, with the system's words for `error`.
-  static QString writingFailedMessage(int error);
+  // Which job this is: its entry in the job table.
+  virtual JobKind kind() const = 0;
+
+  // A stop as the job has got so far: before the stick was touched, in part
+  // written, or written and not checked.
+  static JobFailure stopped(JobFailure::Kind how) { return JobFailure::of(how); }
+  // A write the device refused at `offset` (-1: unknown) with system error `error`.
+  static JobFailure writeFailed(qint64 offset, int error);
   // A file of the stick that didn't match the image.
-  static QString checkFailedMessage(const QString& file);
-  // After a transfer failed: "The USB stick was removed." when the disk tool
-  // no longer knows `disk`, else `message`, which then says what failed. A
-  // stop's message stays as it is, without asking.
-  QString failureOnStick(const UsbDisk& disk, const QString& message) const;
+  static JobFailure checkFailed(const QString& file);
+  // After a transfer failed: the stick's removal when the disk tool no longer
+  // knows `disk`, else `failure`, then blamed on the stick. A stop stays as
+  // it is, without asking.
+  JobFailure failureOnStick(const UsbDisk& disk, JobFailure failure) const;
+  // `failure`, marked as one the stick may be to blame for.
+  static JobFailure blamed(JobFailure failure) {
+    failure.onStick = true;
+    return failure;
+  }
   // Whether the job ended on a failure of the stick itself (a write it
   // refused, a check it failed) while still plugged in: a stick test may say why.
   bool stickSuspected() const { return stickSuspected_; }
+  // The text macOS's consent dialog shows; empty: its own.
+  void setConsentPrompt(const QString& prompt) { consentPrompt_ = prompt; }
   // Where on the stick it failed, where the job can tell. Read after the final event.
   std::optional<StickRegion> failedRegion() const { return failedRegion_; }
 
@@ -117,13 +78,13 @@ public:
 protected:
   // The job: sends progress through `send`, returns the final event.
   virtual JobEvent run(const QUrl& image, const UsbDisk& disk, const Send& send) = 0;
-  // "" for the raw writer, "windows " for the Windows installer writer.
-  virtual QString logPrefix() const = 0;
+  QString logPrefix() const { return QString::fromUtf8(traitsOf(kind()).logName); }
 
   mutable std::mutex lock;
   bool cancelFlag = false;
   mutable std::atomic<bool> stickSuspected_{false};
   std::optional<StickRegion> failedRegion_;  // set by the job before its final event
+  QString consentPrompt_;                     // set before the start
 };
 
 // Timed progress: at most one event per quarter second, the first always.

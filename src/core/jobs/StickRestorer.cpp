@@ -2,10 +2,9 @@
 #include "core/jobs/StickRestorer.h"
 
 #include "core/disks/Disks.h"
-#include "core/words/Localization.h"
 #include "core/system/Log.h"
 #include "core/disks/PropertyList.h"
-#include "core/disks/TargetCheck.h"
+#include "core/jobs/TargetCheck.h"
 #include "core/system/ToolRunner.h"
 #include "platform/Locations.h"
 
@@ -14,15 +13,16 @@ namespace quorvel {
 namespace {
 
 // The disk tool's words for why an erase failed, as the user can act on them.
-QString eraseFailure(const QString& said) {
+JobFailure eraseFailure(const QString& said) {
+  using Kind = JobFailure::Kind;
   if (said.contains(QStringLiteral("Could not find disk")) || said.contains(QStringLiteral("No such file")))
-    return L("The USB stick is gone.");
+    return JobFailure::of(Kind::stickGone);
   if (said.contains(QStringLiteral("busy"), Qt::CaseInsensitive) || said.contains(QStringLiteral("in use"), Qt::CaseInsensitive))
-    return L("The USB stick is in use. Close the files open on it, then try again.");
+    return JobFailure::of(Kind::stickInUse);
   if (said.contains(QStringLiteral("read-only"), Qt::CaseInsensitive) ||
       said.contains(QStringLiteral("write-protect"), Qt::CaseInsensitive))
-    return writeProtectedText();
-  return L("Erasing the USB stick failed. Unplug it, plug it in again and retry.");
+    return JobFailure::of(Kind::writeProtected);
+  return JobFailure::of(Kind::eraseFailed);
 }
 
 }  // namespace
@@ -32,7 +32,7 @@ std::optional<JobFailure> StickRestorer::restore(const UsbDisk& disk) {
   const ToolOutput erase = runTool(diskTool, {QStringLiteral("eraseDisk"), fileSystemFor(disk), volumeName(),
                                               QStringLiteral("MBRFormat"), disk.id});
   log(QStringLiteral("eraseDisk ") + QString::number(erase.code) + QStringLiteral(": ") + erase.text().right(300));
-  if (erase.code != 0) return JobFailure{eraseFailure(erase.text()), true};
+  if (erase.code != 0) return blamed(eraseFailure(erase.text()));
 
   // Good only when the new volume is there, mounted, over (almost) all of the disk.
   const auto volume = Disks::plist({QStringLiteral("info"), QStringLiteral("-plist"), disk.id + QStringLiteral("s1")});
@@ -40,17 +40,17 @@ std::optional<JobFailure> StickRestorer::restore(const UsbDisk& disk) {
   const QString mountPoint = volume ? PropertyList::text(*volume, QStringLiteral("MountPoint")).value_or(QString()) : QString();
   log(QStringLiteral("restored volume: ") + QString::number(size) + QStringLiteral(" bytes at ") + mountPoint);
   if (size < disk.size - 2 * 1024 * 1024 || mountPoint.isEmpty())
-    return JobFailure{L("Erasing the USB stick failed. Unplug it, plug it in again and retry."), true};
+    return blamed(JobFailure::of(JobFailure::Kind::eraseFailed));
   return std::nullopt;
 }
 
 JobEvent StickRestorer::run(const QUrl&, const UsbDisk& disk, const Send& send) {
   using Event = JobEvent;
   if (const auto refusal = checkTarget(disk)) return Event::failed(*refusal);
-  if (isCancelled()) return Event::failed(L("Stopped. Nothing was written."));
+  if (isCancelled()) return Event::failed(JobFailure::Kind::stoppedUntouched);
 
   send(Event::progress(JobPhase::erase, 0, disk.size));
-  if (const auto failure = restore(disk)) return Event::failed(failureOnStick(disk, failure->message));
+  if (const auto failure = restore(disk)) return Event::failed(failureOnStick(disk, *failure));
   send(Event::progress(JobPhase::erase, disk.size, disk.size));
   return Event::finished();
 }

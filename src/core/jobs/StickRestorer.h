@@ -12,6 +12,8 @@ namespace quorvel {
 // image it is started with is ignored. Its one phase is `erase`.
 class StickRestorer : public StickJob {
 public:
+  JobKind kind() const override { return JobKind::restore; }
+
   static constexpr qint64 fat32Limit = 32'000'000'000;
   static QString volumeName() { return QStringLiteral("USB STICK"); }
   // "FAT32" or "ExFAT", as the disk tool names them.
@@ -25,7 +27,6 @@ public:
 
 protected:
   JobEvent run(const QUrl& image, const UsbDisk& disk, const Send& send) override;
-  QString logPrefix() const override { return QStringLiteral("restore "); }
 };
 
 }  // namespace quorvel

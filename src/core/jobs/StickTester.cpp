@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/jobs/StickTester.h"
 
-#include "core/jobs/AlignedBuffer.h"
-#include "core/words/ByteCount.h"
+#include "core/system/AlignedBuffer.h"
 #include "core/system/FileDescriptor.h"
-#include "core/words/Localization.h"
 #include "core/system/Log.h"
-#include "core/jobs/RawWriter.h"
+#include "core/jobs/StickAccess.h"
 #include "core/jobs/StickRestorer.h"
-#include "core/disks/TargetCheck.h"
+#include "core/jobs/TargetCheck.h"
 #include "platform/RawDevice.h"
 
 #include <QCryptographicHash>
@@ -80,29 +78,10 @@ std::optional<qint64> probeOffsetOf(const QByteArray& read, const QString& disk,
   return offset;
 }
 
-QString verdictText(const StickVerdict& verdict, qint64 claimedSize, bool afterFailedWrite) {
-  switch (verdict.kind) {
-    case StickVerdict::Kind::fake:
-      return fill(L("This stick is fake: it holds only about %@ of the %@ it claims. Don't use it for anything."),
-                  {formatBytes(verdict.realCapacity), formatBytes(claimedSize)});
-    case StickVerdict::Kind::failing:
-      if (verdict.badRegions > 1)
-        return fill(L("This stick loses data in several places, the first at around %@: only %@ of its %@ held what was written. It's failing."),
-                    {formatBytes(verdict.failingAt), formatBytes(verdict.usable), formatBytes(claimedSize)});
-      return fill(L("This stick loses data at around %@. It's failing."), {formatBytes(verdict.failingAt)});
-    case StickVerdict::Kind::slow:
-      return fill(L("This stick is very slow: it writes only %@ a second. Writing an image on it will take a long time."),
-                  {formatBytes(verdict.writeSpeed)});
-    case StickVerdict::Kind::passed: break;
-  }
-  if (!afterFailedWrite) return L("The stick passed this test.");
-  return L("The stick passed this test. Try writing again; if it fails again, try another USB port or cable.");
-}
-
 JobEvent StickTester::run(const QUrl&, const UsbDisk& disk, const Send& send) {
   using Event = JobEvent;
   if (const auto refusal = checkTarget(disk)) return Event::failed(*refusal);
-  RawWriter::OpenedStick opened = RawWriter::openStick(disk, [this] { return isCancelled(); });
+  StickAccess::OpenedStick opened = StickAccess::openStick(disk, consentPrompt_, [this] { return isCancelled(); });
   if (const auto* end = std::get_if<JobEvent>(&opened)) return *end;
   FileDescriptor& device = *std::get<std::unique_ptr<FileDescriptor>>(opened);
   const qint64 block = std::max(blockSize, platform::logicalBlockSize(device.get()));
@@ -110,10 +89,10 @@ JobEvent StickTester::run(const QUrl&, const UsbDisk& disk, const Send& send) {
 
   QByteArray nonce(16, Qt::Uninitialized);
   QRandomGenerator::system()->fillRange(reinterpret_cast<quint32*>(nonce.data()), nonce.size() / 4);
-  if (kind == Kind::full) {
+  if (testKind == Kind::full) {
     const StickVerdict verdict = testEveryBlock(device.get(), disk, block, nonce, send);
     device.close();
-    if (isCancelled()) return Event::failed(stoppedIncompleteMessage());
+    if (isCancelled()) return Event::failed(JobFailure::Kind::stoppedIncomplete);
     return ended(verdict, disk);
   }
   std::vector<qint64> offsets = probeOffsets(disk.size, block);
@@ -164,7 +143,7 @@ JobEvent StickTester::run(const QUrl&, const UsbDisk& disk, const Send& send) {
   ProgressTimer timer;
   send(Event::progress(JobPhase::write, 0, writeTotal));
   for (const qint64 offset : offsets) {
-    if (isCancelled()) return Event::failed(stoppedIncompleteMessage());
+    if (isCancelled()) return Event::failed(JobFailure::Kind::stoppedIncomplete);
     if (!writeProbes(offset, block)) lost(offset);
     done += block;
     if (timer.due()) send(Event::progress(JobPhase::write, done, writeTotal));
@@ -174,7 +153,7 @@ JobEvent StickTester::run(const QUrl&, const UsbDisk& disk, const Send& send) {
   QElapsedTimer clock;
   clock.start();
   for (qint64 offset = 0; offset < band; offset += chunk) {
-    if (isCancelled()) return Event::failed(stoppedIncompleteMessage());
+    if (isCancelled()) return Event::failed(JobFailure::Kind::stoppedIncomplete);
     if (!writeProbes(offset, chunk)) lost(offset);
     done += chunk;
     if (timer.due()) send(Event::progress(JobPhase::write, done, writeTotal));
@@ -187,14 +166,14 @@ JobEvent StickTester::run(const QUrl&, const UsbDisk& disk, const Send& send) {
   send(Event::progress(JobPhase::verify, 0, readTotal));
   clock.restart();
   for (qint64 offset = 0; offset < sample; offset += chunk) {
-    if (isCancelled()) return Event::failed(stoppedInCheckMessage());
+    if (isCancelled()) return Event::failed(JobFailure::Kind::stoppedInCheck);
     readProbes(offset, chunk);
     done += chunk;
     if (timer.due()) send(Event::progress(JobPhase::verify, done, readTotal));
   }
   const qint64 readSpeed = sample > 0 ? sample * 1000 / std::max<qint64>(clock.elapsed(), 1) : 0;
   for (const qint64 offset : offsets) {
-    if (isCancelled()) return Event::failed(stoppedInCheckMessage());
+    if (isCancelled()) return Event::failed(JobFailure::Kind::stoppedInCheck);
     readProbes(offset, block);
     done += block;
     if (timer.due()) send(Event::progress(JobPhase::verify, done, readTotal));
@@ -206,7 +185,7 @@ JobEvent StickTester::run(const QUrl&, const UsbDisk& disk, const Send& send) {
     }
     ::fdatasync(device.get());
     for (const qint64 offset : dense) {
-      if (isCancelled()) return Event::failed(stoppedInCheckMessage());
+      if (isCancelled()) return Event::failed(JobFailure::Kind::stoppedInCheck);
       readProbes(offset, block);
       done += block;
       if (timer.due()) send(Event::progress(JobPhase::verify, done, readTotal));
@@ -262,15 +241,18 @@ JobEvent StickTester::run(const QUrl&, const UsbDisk& disk, const Send& send) {
   return ended(verdict, disk);
 }
 
-JobEvent StickTester::ended(const StickVerdict& verdict, const UsbDisk& disk) {
+JobEvent StickTester::ended(StickVerdict verdict, const UsbDisk& disk) {
+  verdict.claimedSize = disk.size;
   // A sound stick is left as Restore leaves one: probes everywhere and no
   // partition table is no state to hand back. A fake or failing one is
   // left alone: one volume over what it claims would lose what is put on it.
   if (verdict.kind == StickVerdict::Kind::passed || verdict.kind == StickVerdict::Kind::slow) {
-    if (const auto failure = StickRestorer::restore(disk)) return JobEvent::failed(failureOnStick(disk, failure->message));
+    if (const auto failure = StickRestorer::restore(disk)) return JobEvent::failed(failureOnStick(disk, *failure));
   }
-  if (verdict.kind == StickVerdict::Kind::passed) return JobEvent::finished();
-  return JobEvent::failed(failureOnStick(disk, verdictText(verdict, disk.size)));
+  if (verdict.kind == StickVerdict::Kind::passed) return JobEvent::finished(verdict);
+  JobFailure failure = JobFailure::of(JobFailure::Kind::stickTest);
+  failure.verdict = verdict;
+  return JobEvent::failed(failureOnStick(disk, failure));
 }
 
 StickVerdict StickTester::testEveryBlock(int device, const UsbDisk& disk, qint64 block, const QByteArray& nonce,

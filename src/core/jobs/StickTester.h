@@ -10,22 +10,6 @@
 
 namespace quorvel {
 
-// What a stick holds, found by writing blocks that can't be mistaken (each
-// names its own offset, the disk and this run) at places spread over the
-// whole claimed size, then reading each back uncached.
-struct StickVerdict {
-  enum class Kind { passed, fake, failing, slow };
-  Kind kind = Kind::passed;
-  qint64 realCapacity = 0;  // fake: about what it really holds
-  qint64 failingAt = 0;     // failing: the first place that lost data
-  qint64 writeSpeed = 0;    // bytes a second, measured while flushing its cache (0: not measured)
-  qint64 readSpeed = 0;
-  qint64 usable = 0;        // failing, full test: the bytes that held what was written
-  int badRegions = 0;       // failing, full test: stretches that lost it
-
-  friend bool operator==(const StickVerdict&, const StickVerdict&) = default;
-};
-
 // The places a test of `size` bytes writes to, in blocks of `block` bytes:
 // both ends, every power of two and the block before it, and an even
 // spread in between. Sorted, distinct, all within the size.
@@ -38,16 +22,16 @@ QByteArray probeBlock(qint64 offset, const QString& disk, const QByteArray& nonc
 // Which probe a block read back is: its offset, when it is one of this run's.
 std::optional<qint64> probeOffsetOf(const QByteArray& read, const QString& disk, const QByteArray& nonce);
 
-// The verdict in the user's words; a stick that passed after a failed write
-// is worth another try.
-QString verdictText(const StickVerdict& verdict, qint64 claimedSize, bool afterFailedWrite = false);
-
-// Tests a stick through the same consent and privileged open as the raw
-// writer. Its final event: `finished` when the stick passed, else `failed`
-// with the verdict's words (or what kept the test from running). The stick
+// Tests a stick: writes blocks that can't be mistaken (each names its own
+// offset, the disk and this run) at places spread over the whole claimed
+// size, then reads each back uncached. Its final event: `finished` with the
+// verdict when the stick passed, else `failed` with it (or with what kept
+// the test from running). The stick
 // is overwritten where the probes go.
 class StickTester : public StickJob {
 public:
+  JobKind kind() const override { return JobKind::test; }
+
   static constexpr qint64 blockSize = 4096;
   // Written between the probes and their reading back: more than the cache
   // of any stick holds (counterfeits keep megabytes to a few hundred), so
@@ -64,20 +48,19 @@ public:
   enum class Kind { quick, full };
 
   explicit StickTester(std::optional<StickRegion> suspect = std::nullopt, Kind kind = Kind::quick)
-      : suspect(suspect), kind(kind) {}
+      : suspect(suspect), testKind(kind) {}
 
 protected:
   JobEvent run(const QUrl& image, const UsbDisk& disk, const Send& send) override;
-  QString logPrefix() const override { return QStringLiteral("stick test "); }
 
 private:
   // Every block, in order: a verdict on all of them.
   StickVerdict testEveryBlock(int device, const UsbDisk& disk, qint64 block, const QByteArray& nonce, const Send& send);
   // The job's end for `verdict`: a sound (or only slow) stick restored first.
-  JobEvent ended(const StickVerdict& verdict, const UsbDisk& disk);
+  JobEvent ended(StickVerdict verdict, const UsbDisk& disk);
 
   std::optional<StickRegion> suspect;
-  Kind kind = Kind::quick;
+  Kind testKind = Kind::quick;
 };
 
 }  // namespace quorvel

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/jobs/TimeLeft.h"
 
-#include "core/words/Localization.h"
 
 #include <cmath>
 
@@ -23,14 +22,6 @@ std::optional<double> TimeLeft::update(const JobEvent& progress, double phaseSec
   if (progress.phase == JobPhase::write) left += static_cast<double>(progress.total) / rate;
   smoothed_ = smoothed_ ? 0.8 * *smoothed_ + 0.2 * left : left;
   return smoothed_;
-}
-
-QString timeLeftText(double seconds) {
-  if (seconds < 60) return L("less than a minute left");
-  const int minutes = static_cast<int>(std::lround(seconds / 60));
-  if (minutes < 90) return fill(L("about %d minute(s) left", minutes), {QString::number(minutes)});
-  const int hours = static_cast<int>(std::lround(seconds / 3600));
-  return fill(L("about %d hour(s) left", hours), {QString::number(hours)});
 }
 
 }  // namespace quorvel

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "core/jobs/StickJob.h"
+#include "core/jobs/JobEvent.h"
 
 #include <QString>
 
@@ -23,8 +23,5 @@ private:
   std::optional<JobPhase> phase_;
   std::optional<double> smoothed_;
 };
-
-// "about 4 minutes left", "less than a minute left", "about 2 hours left".
-QString timeLeftText(double seconds);
 
 }  // namespace quorvel

@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/words/Localization.h"
 #include "core/system/Log.h"
 #include "core/jobs/WindowsWriter.h"
 #include "platform/ChildProcess.h"
@@ -45,10 +44,6 @@ qint64 shareOf(qint64 size, qint64 percent) {
   return share;
 }
 
-QString WindowsWriter::wimlibMissingMessage() {
-  return L("This Windows ISO needs the splitter tool, which is missing from this copy of Quorvel.");
-}
-
 std::optional<QString> WindowsWriter::wimlib() {
   const QString path = platform::locations().splitter;
   const QFileInfo tool(path);
@@ -88,24 +83,24 @@ std::optional<int> WindowsWriter::runWimlib(const QString& tool, const QStringLi
 std::optional<JobFailure> WindowsWriter::split(const QString& source, const QString& destination, qint64 size,
                                                const Tick& tick) {
   const auto tool = wimlib();
-  if (!tool) return JobFailure{wimlibMissingMessage()};
+  if (!tool) return JobFailure::of(JobFailure::Kind::splitterMissing);
   QString output;
   const auto status =
       runWimlib(*tool, {QStringLiteral("split"), source, destination, QStringLiteral("3800")}, size, tick, output);
-  if (!status) return JobFailure{QStringLiteral("wimlib-imagex didn't start")};
-  if (isCancelled()) return JobFailure{stoppedIncompleteMessage()};
+  if (!status) return JobFailure::of(JobFailure::Kind::splitFailed, QStringLiteral("wimlib-imagex didn't start"));
+  if (isCancelled()) return stopped(JobFailure::Kind::stoppedIncomplete);
   if (*status != 0) {
     log(QStringLiteral("wimlib split ") + QString::number(*status) + QStringLiteral(": ") + output.right(500));
-    return JobFailure{L("Splitting the big Windows file failed.")};
+    return JobFailure::of(JobFailure::Kind::splitFailed);
   }
   return std::nullopt;
 }
 
 std::optional<JobFailure> WindowsWriter::checkParts(const QString& firstPart, const QString& rel, qint64 size,
                                                     const Tick& tick) {
-  if (isCancelled()) return JobFailure{stoppedInCheckMessage()};
+  if (isCancelled()) return stopped(JobFailure::Kind::stoppedInCheck);
   const auto tool = wimlib();
-  if (!tool) return JobFailure{wimlibMissingMessage()};
+  if (!tool) return JobFailure::of(JobFailure::Kind::splitterMissing);
   // The parts as the splitter names them: install.swm, install2.swm, …
   const QFileInfo first(firstPart);
   const QRegularExpression partName(QStringLiteral("^") + QRegularExpression::escape(first.completeBaseName()) +
@@ -122,11 +117,11 @@ std::optional<JobFailure> WindowsWriter::checkParts(const QString& firstPart, co
 
   QString output;
   const auto status = runWimlib(*tool, arguments, size, tick, output);
-  if (!status) return JobFailure{QStringLiteral("wimlib-imagex didn't start")};
-  if (isCancelled()) return JobFailure{stoppedInCheckMessage()};
+  if (!status) return JobFailure::of(JobFailure::Kind::splitFailed, QStringLiteral("wimlib-imagex didn't start"));
+  if (isCancelled()) return stopped(JobFailure::Kind::stoppedInCheck);
   if (*status != 0) {
     log(QStringLiteral("wimlib verify ") + QString::number(*status) + QStringLiteral(": ") + output.right(500));
-    return JobFailure{checkFailedMessage(rel), true};
+    return blamed(checkFailed(rel));
   }
   return std::nullopt;
 }

@@ -1,12 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/disks/TargetCheck.h"
+#include "core/jobs/TargetCheck.h"
 #include "core/jobs/WindowsWriter.h"
 
 #include "core/jobs/BlockQueue.h"
 #include "core/images/AttachedImage.h"
 #include "core/disks/Disks.h"
 #include "core/jobs/FatNames.h"
-#include "core/words/Localization.h"
 #include "core/system/Log.h"
 #include "core/disks/PropertyList.h"
 #include "core/system/ToolRunner.h"
@@ -112,47 +111,47 @@ JobEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Sen
   if (const auto refusal = checkTarget(disk)) return Event::failed(*refusal);
 
   const AttachedImage image(QStringLiteral("quorvel-win-"), imageUrl.toLocalFile());
-  if (!image.isAttached()) return Event::failed(L("Can't open the ISO file."));
+  if (!image.isAttached()) return Event::failed(JobFailure::ofImage({ImageFailure::Kind::cantOpen, {}}));
   const QString root = image.mountPoint();
 
   const QList<ImageFile> files = listFiles(root);
   qint64 total = 0;
   for (const ImageFile& file : files) total += file.size;
-  if (files.isEmpty()) return Event::failed(L("The ISO file looks empty."));
+  if (files.isEmpty()) return Event::failed(JobFailure::Kind::installerEmpty);
   // A file whose records the image tool finds damaged can't be opened: told
   // now, before the erase, rather than copied short or blamed on the stick.
   for (const ImageFile& file : files) {
     QFile source(root + u'/' + file.rel);
     if (!source.open(QIODevice::ReadOnly)) {
       log(QStringLiteral("can't open ") + file.rel + QStringLiteral(": ") + source.errorString());
-      return Event::failed(L("Reading the ISO file failed."));
+      return Event::failed(JobFailure::ofImage({ImageFailure::Kind::readFailed, {}}));
     }
   }
-  if (disk.size < total + sizeMargin) return Event::failed(L("The ISO file is bigger than the USB stick."));
+  if (disk.size < total + sizeMargin) return Event::failed(JobFailure::Kind::imageTooBig);
 
   bool anyOversized = false;
   for (const ImageFile& file : files) {
     if (file.size <= fat32Limit) continue;
     anyOversized = true;
     if (!file.rel.toLower().endsWith(QStringLiteral("sources/install.wim")))
-      return Event::failed(fill(L("This ISO has a file over 4 GB that can't be split (%@)."), {file.rel}));
+      return Event::failed(JobFailure::of(JobFailure::Kind::unsplittable, file.rel));
   }
   if (anyOversized && !wimlib())
-    return Event::failed(wimlibMissingMessage());
+    return Event::failed(JobFailure::Kind::splitterMissing);
   // A name the stick can't hold would fail (or land on another file) only
   // after the erase; the check would then blame the stick.
   QStringList paths;
   for (const ImageFile& file : files) paths.append(file.rel);
   if (const auto unfit = unfitForFat(paths))
-    return Event::failed(fill(L("The ISO holds “%@”, a name a FAT32 stick can't hold."), {*unfit}));
-  if (isCancelled()) return Event::failed(L("Stopped. Nothing was written."));
+    return Event::failed(JobFailure::of(JobFailure::Kind::unfitName, *unfit));
+  if (isCancelled()) return Event::failed(JobFailure::Kind::stoppedUntouched);
 
   send(Event::progress(JobPhase::erase, 0, total));
   const QString diskTool = platform::locations().diskTool;
   const ToolOutput erase = runTool(diskTool, {QStringLiteral("eraseDisk"), QStringLiteral("FAT32"),
                                               QStringLiteral("WININSTALL"), QStringLiteral("MBRFormat"), disk.id});
   log(QStringLiteral("eraseDisk ") + QString::number(erase.code) + QStringLiteral(": ") + erase.text().right(300));
-  if (erase.code != 0) return Event::failed(L("Erasing the USB stick failed. Unplug it, plug it in again and retry."));
+  if (erase.code != 0) return Event::failed(JobFailure::Kind::eraseFailed);
 
   // The erase mounted the stick's new volume: on every way out but the
   // eject it is unmounted again, so that the stick can be pulled.
@@ -162,14 +161,14 @@ JobEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Sen
   });
   auto volume = mountPoint(disk.id);
   if (!volume)
-    return Event::failed(L("The USB stick didn't come back after erasing. Unplug it, plug it in again and retry."));
+    return Event::failed(JobFailure::Kind::notBackAfterErase);
 
   PhaseProgress written(JobPhase::write, total, send);
   const Tick writeTick = [&written](qint64 inFile) { written.tick(inFile); };
   QList<QByteArray> digests;  // of each copied file, as written
   QSet<QString> folders;      // made on the stick; each lookup there costs a FAT directory scan
   for (const ImageFile& file : files) {
-    if (isCancelled()) return Event::failed(stoppedIncompleteMessage());
+    if (isCancelled()) return Event::failed(JobFailure::Kind::stoppedIncomplete);
     const QString source = root + u'/' + file.rel;
     const QString destination = *volume + u'/' + file.rel;
     const QString folder = QFileInfo(destination).absolutePath();
@@ -181,7 +180,7 @@ JobEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Sen
     const auto failure = file.size <= fat32Limit
                              ? copy(source, destination, writeTick, digest)
                              : split(source, splitDestination(destination), file.size, writeTick);
-    if (failure) return Event::failed(failure->onStick ? failureOnStick(disk, failure->message) : failure->message);
+    if (failure) return Event::failed(failure->onStick ? failureOnStick(disk, *failure) : *failure);
     digests.append(digest);
     written.completeFile(file.size);
   }
@@ -189,13 +188,13 @@ JobEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Sen
   send(Event::progress(JobPhase::verify, 0, total));
   // A write-back that failed after the files were closed shows here.
   if (const int error = platform::syncVolume(QFile::encodeName(*volume).constData()))
-    return Event::failed(failureOnStick(disk, writingFailedMessage(error)));
+    return Event::failed(failureOnStick(disk, writeFailed(-1, error)));
   for (const ImageFile& file : files) {
     if (file.size > fat32Limit) continue;
     const QFileInfo written(*volume + u'/' + file.rel);
     const qint64 size = written.exists() && written.isFile() ? written.size() : -1;
     if (size != file.size)
-      return Event::failed(failureOnStick(disk, checkFailedMessage(file.rel)));
+      return Event::failed(failureOnStick(disk, checkFailed(file.rel)));
   }
 
   // Sizes alone pass a stick that loses or mixes up data (a counterfeit, a
@@ -206,7 +205,7 @@ JobEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Sen
   runTool(diskTool, {QStringLiteral("mountDisk"), disk.id});
   const auto remounted = mountPoint(disk.id);
   if (!remounted)
-    return Event::failed(L("The USB stick didn't come back for the check. Unplug it, plug it in again and retry."));
+    return Event::failed(JobFailure::Kind::notBackForCheck);
   volume = remounted;
   PhaseProgress checked(JobPhase::verify, total, send);
   const Tick checkTick = [&checked](qint64 inFile) { checked.tick(inFile); };
@@ -217,7 +216,7 @@ JobEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Sen
         file.size <= fat32Limit
             ? checkFile(onStick, file.rel, file.size, digests[index], checkTick)
             : checkParts(splitDestination(onStick), splitDestination(file.rel), file.size, checkTick);
-    if (failure) return Event::failed(failure->onStick ? failureOnStick(disk, failure->message) : failure->message);
+    if (failure) return Event::failed(failure->onStick ? failureOnStick(disk, *failure) : *failure);
     checked.completeFile(file.size);
   }
 

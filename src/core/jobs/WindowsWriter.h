@@ -24,6 +24,8 @@ class BlockPool;
 // ejects the stick.
 class WindowsWriter : public StickJob {
 public:
+  JobKind kind() const override { return JobKind::writeWindows; }
+
   WindowsWriter();
   ~WindowsWriter() override;
 
@@ -44,17 +46,15 @@ public:
 
   // The splitter inside the installed application, when it is an executable.
   static std::optional<QString> wimlib();
-  // The message when it is missing.
-  static QString wimlibMissingMessage();
 
 protected:
   JobEvent run(const QUrl& image, const UsbDisk& disk, const Send& send) override;
-  QString logPrefix() const override { return QStringLiteral("windows "); }
 
 private:
   friend struct WindowsWriterSteps;  // the tests' way to single steps
 
-  // Each step answers absent on success, else the message for the user.
+  // Each step answers absent on success, else why it failed; a failure the
+  // stick may be to blame for comes marked `onStick`, for the job to confirm.
   // `copy` leaves the SHA-256 of what it wrote in `digest`.
   std::optional<JobFailure> copy(const QString& source, const QString& destination, const Tick& tick, QByteArray& digest);
   std::optional<JobFailure> split(const QString& source, const QString& destination, qint64 size, const Tick& tick);

@@ -79,4 +79,21 @@ void log(const QString& text) {
   ::close(descriptor);
 }
 
+QString quotedDebugText(const QString& text) {
+  QString quoted = QStringLiteral("\"");
+  for (const QChar character : text) {
+    switch (character.unicode()) {
+      case u'\\': quoted += QStringLiteral("\\\\"); break;
+      case u'"': quoted += QStringLiteral("\\\""); break;
+      case u'\'': quoted += QStringLiteral("\\'"); break;
+      case u'\0': quoted += QStringLiteral("\\0"); break;
+      case u'\t': quoted += QStringLiteral("\\t"); break;
+      case u'\n': quoted += QStringLiteral("\\n"); break;
+      case u'\r': quoted += QStringLiteral("\\r"); break;
+      default: quoted += character;
+    }
+  }
+  return quoted + u'"';
+}
+
 }  // namespace quorvel

@@ -9,4 +9,8 @@ namespace quorvel {
 // the caller; each line reaches the file whole, whoever else is logging.
 void log(const QString& text);
 
+// `text` in double quotes, with backslash escapes for quotes, backslashes
+// and control characters: a value kept whole on one log line.
+QString quotedDebugText(const QString& text);
+
 }  // namespace quorvel

@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/disks/TargetCheck.h"
+#include "core/jobs/TargetCheck.h"
 
 #include "core/disks/Disks.h"
-#include "core/words/Localization.h"
 #include "core/disks/PropertyList.h"
 #include "platform/Locations.h"
 
@@ -10,12 +9,16 @@
 
 namespace quorvel {
 
-QString writeProtectedText() { return L("The USB stick is write-protected. Slide its lock switch, or use another stick."); }
+namespace {
 
-std::optional<QString> checkTarget(const UsbDisk& disk) {
+JobFailure refused(const QString& why) { return JobFailure::of(JobFailure::Kind::refused, why); }
+
+}  // namespace
+
+std::optional<JobFailure> checkTarget(const UsbDisk& disk) {
   const QString& identifier = disk.id;
   if (!Disks::isWholeDiskIdentifier(identifier) || identifier == QStringLiteral("disk0"))
-    return QStringLiteral("Not a whole disk: ") + identifier;
+    return refused(QStringLiteral("Not a whole disk: ") + identifier);
 
   // Asked together with the system's disks: this check is on the user's clock.
   std::optional<QVariantMap> info;
@@ -26,23 +29,23 @@ std::optional<QString> checkTarget(const UsbDisk& disk) {
     });
     systemDisks = Disks::systemDisks(Disks::Runs::atOnce);
   }
-  if (!info) return L("The USB stick is gone.");
+  if (!info) return JobFailure::of(JobFailure::Kind::stickGone);
 
   if (PropertyList::boolean(*info, QStringLiteral("Internal")) != false)
-    return identifier + QStringLiteral(" is an internal disk \u2014 refused.");
+    return refused(identifier + QStringLiteral(" is an internal disk \u2014 refused."));
   if (PropertyList::boolean(*info, QStringLiteral("WholeDisk")) != true)
-    return identifier + QStringLiteral(" is not a whole disk \u2014 refused.");
+    return refused(identifier + QStringLiteral(" is not a whole disk \u2014 refused."));
   const auto kind = PropertyList::text(*info, QStringLiteral("VirtualOrPhysical"));
   if (kind && *kind != QStringLiteral("Physical"))
-    return identifier + QStringLiteral(" is not a physical disk \u2014 refused.");
+    return refused(identifier + QStringLiteral(" is not a physical disk \u2014 refused."));
   // A size that is missing or not a number never equals a listed (positive) one.
   if (Disks::reportedSize(*info).value_or(-1) != disk.size)
-    return L("The USB stick changed. Nothing was written — pick it again.");
+    return JobFailure::of(JobFailure::Kind::stickChanged);
   // Known before anything is erased or unmounted: a lock switch slid.
-  if (PropertyList::boolean(*info, QStringLiteral("WritableMedia")) == false) return writeProtectedText();
+  if (PropertyList::boolean(*info, QStringLiteral("WritableMedia")) == false) return JobFailure::of(JobFailure::Kind::writeProtected);
   if (systemDisks.contains(identifier))
-    return identifier + (platform::platformWording ? QStringLiteral(" holds this computer's system \u2014 refused.")
-                                                   : QStringLiteral(" holds this Mac's system \u2014 refused."));
+    return refused(identifier + (platform::platformWording ? QStringLiteral(" holds this computer's system \u2014 refused.")
+                                                           : QStringLiteral(" holds this Mac's system \u2014 refused.")));
   return std::nullopt;
 }
 

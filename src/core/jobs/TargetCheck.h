@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/disks/UsbDisk.h"
+#include "core/jobs/JobOutcome.h"
 
 #include <QString>
 
@@ -10,10 +11,7 @@
 namespace quorvel {
 
 // Asks the disk tool about `disk` once more, just before a writer touches it:
-// absent when it may be written; otherwise the message for the user. Blocks.
-std::optional<QString> checkTarget(const UsbDisk& disk);
-
-// A stick that refuses writes: its lock switch, or the system's read-only flag.
-QString writeProtectedText();
+// absent when it may be written; otherwise why not. Blocks.
+std::optional<JobFailure> checkTarget(const UsbDisk& disk);
 
 }  // namespace quorvel

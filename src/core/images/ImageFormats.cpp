@@ -1,0 +1,106 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/images/ImageFormats.h"
+
+#include "core/images/CompressedStreams.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace quorvel {
+
+namespace {
+
+bool startsWith(QByteArrayView head, QByteArrayView magic) { return head.size() >= magic.size() && head.first(magic.size()) == magic; }
+
+}  // namespace
+
+const std::vector<ImageFormat>& imageFormats() {
+  static const std::vector<ImageFormat> formats{
+      {.compression = Compression::none,
+       .recognises = [](QByteArrayView) { return true; },
+       .open = openPlain,
+       .suffixes = {"iso", "img", "raw", "bin", "wic"},
+       .mimeTypes = {"application/x-iso9660-image", "application/x-cd-image", "application/vnd.efi.iso",
+                     "application/x-raw-disk-image", "application/vnd.efi.img"}},
+      {.compression = Compression::xz,
+       .recognises = [](QByteArrayView head) { return startsWith(head, QByteArrayView("\xFD" "7zXZ\0", 6)); },
+       .open = openXz,
+       .suffixes = {"xz"},
+       .mimeTypes = {"application/x-raw-disk-image-xz-compressed", "application/x-xz"}},
+      {.compression = Compression::gzip,
+       .recognises = [](QByteArrayView head) { return startsWith(head, "\x1F\x8B"); },
+       .open = openGzip,
+       .suffixes = {"gz"},
+       .mimeTypes = {"application/gzip"}},
+      {.compression = Compression::bzip2,
+       .recognises = [](QByteArrayView head) { return startsWith(head, "BZh") && head.size() >= 4 && head[3] >= '1' && head[3] <= '9'; },
+       .open = openBzip2,
+       .suffixes = {"bz2"},
+       .mimeTypes = {"application/x-bzip", "application/x-bzip2"}},
+      {.compression = Compression::zstd,
+       .recognises =
+           [](QByteArrayView head) {
+             // Or a skippable frame first: 0x184D2A50 to 0x184D2A5F, little-endian.
+             return startsWith(head, "\x28\xB5\x2F\xFD") ||
+                    (head.size() >= 4 && (static_cast<quint8>(head[0]) & 0xF0) == 0x50 && head.sliced(1, 3) == "\x2A\x4D\x18");
+           },
+       .open = openZstd,
+       .suffixes = {"zst", "zstd"},
+       .mimeTypes = {"application/zstd"}},
+      // A zip begins with its first entry, or (holding nothing) with its end record.
+      {.compression = Compression::zip,
+       .recognises = [](QByteArrayView head) { return startsWith(head, "PK\x03\x04") || startsWith(head, "PK\x05\x06"); },
+       .open = openZip,
+       .suffixes = {"zip"},
+       .standalone = true,
+       .mimeTypes = {"application/zip"}},
+  };
+  return formats;
+}
+
+Compression compressionOf(QByteArrayView head) {
+  const auto& formats = imageFormats();
+  // The plain image recognises anything: asked last.
+  for (auto format = formats.begin() + 1; format != formats.end(); ++format)
+    if (format->recognises(head)) return format->compression;
+  return Compression::none;
+}
+
+QStringList imageSuffixes() { return imageFormats().front().suffixes; }
+
+QStringList imageFilePatterns() {
+  QStringList patterns;
+  for (const QString& image : imageSuffixes()) {
+    patterns << QStringLiteral("*.") + image;
+    for (const ImageFormat& format : imageFormats())
+      if (format.compression != Compression::none && !format.standalone)
+        for (const QString& packed : format.suffixes) patterns << QStringLiteral("*.%1.%2").arg(image, packed);
+  }
+  for (const ImageFormat& format : imageFormats())
+    if (format.standalone)
+      for (const QString& suffix : format.suffixes) patterns << QStringLiteral("*.") + suffix;
+  return patterns;
+}
+
+QStringList imageMimeTypes() {
+  QStringList types;
+  for (const ImageFormat& format : imageFormats()) types << format.mimeTypes;
+  return types;
+}
+
+OpenedImage openImage(const QString& path) {
+  const QFileInfo attributes(path);
+  QFile probe(path);
+  if (path.isEmpty() || !attributes.isFile() || !probe.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    return ImageFailure{ImageFailure::Kind::cantOpen, {}};
+  const qint64 fileSize = attributes.size();
+  const QByteArray head = probe.read(512);
+  probe.close();
+  if (const auto refused = unwritableContent(head)) return *refused;
+  const Compression compression = compressionOf(head);
+  for (const ImageFormat& format : imageFormats())
+    if (format.compression == compression) return format.open(path, fileSize);
+  return openPlain(path, fileSize);
+}
+
+}  // namespace quorvel

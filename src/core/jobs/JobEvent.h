@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/jobs/JobOutcome.h"
+
+#include <optional>
+
+namespace quorvel {
+
+// The parts of a job on a stick, in the order they run.
+enum class JobPhase { erase, write, verify };
+
+// "erase", "write" or "verify": how the log and the command line name a phase.
+QString toText(JobPhase phase);
+
+// One event of a job: progress, or the one final outcome.
+struct JobEvent {
+  enum class Kind { progress, failed, finished, cancelledPassword };
+
+  Kind kind = Kind::finished;
+  JobPhase phase = JobPhase::write;  // progress
+  qint64 done = 0;                   // progress
+  qint64 total = 0;
+  std::optional<JobFailure> failure;   // failed
+  std::optional<StickVerdict> verdict; // a stick test's end: what it found
+
+  static JobEvent progress(JobPhase phase, qint64 done, qint64 total) {
+    return {Kind::progress, phase, done, total, {}, {}};
+  }
+  static JobEvent failed(const JobFailure& failure) {
+    return {Kind::failed, {}, 0, 0, failure, failure.verdict};
+  }
+  static JobEvent failed(JobFailure::Kind kind) { return failed(JobFailure::of(kind)); }
+  static JobEvent finished(std::optional<StickVerdict> verdict = std::nullopt) {
+    return {Kind::finished, {}, 0, 0, {}, verdict};
+  }
+  static JobEvent cancelledPassword() { return {Kind::cancelledPassword, {}, 0, 0, {}, {}}; }
+
+  bool isFinal() const { return kind != Kind::progress; }
+  // The failure's kind; `unknown` for any other event.
+  JobFailure::Kind failureKind() const { return failure ? failure->kind : JobFailure::Kind::unknown; }
+
+  friend bool operator==(const JobEvent&, const JobEvent&) = default;
+};
+
+// How a final event reads in the log: finished, cancelledPassword, or
+// failed(…) with the failure's data.
+QString logRendering(const JobEvent& event);
+
+}  // namespace quorvel

@@ -1,0 +1,78 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/jobs/JobOutcome.h"
+
+#include "core/system/Log.h"
+
+namespace quorvel {
+
+QString toText(JobFailure::Kind kind) {
+  using K = JobFailure::Kind;
+  switch (kind) {
+    case K::unknown: return QStringLiteral("unknown");
+    case K::refused: return QStringLiteral("refused");
+    case K::stickBusy: return QStringLiteral("stickBusy");
+    case K::stickGone: return QStringLiteral("stickGone");
+    case K::claimFailed: return QStringLiteral("claimFailed");
+    case K::imageOnStick: return QStringLiteral("imageOnStick");
+    case K::stickChanged: return QStringLiteral("stickChanged");
+    case K::writeProtected: return QStringLiteral("writeProtected");
+    case K::notAllowed: return QStringLiteral("notAllowed");
+    case K::noAgent: return QStringLiteral("noAgent");
+    case K::noPolkit: return QStringLiteral("noPolkit");
+    case K::noPolicy: return QStringLiteral("noPolicy");
+    case K::consentFailed: return QStringLiteral("consentFailed");
+    case K::openRefused: return QStringLiteral("openRefused");
+    case K::stoppedUntouched: return QStringLiteral("stoppedUntouched");
+    case K::stoppedIncomplete: return QStringLiteral("stoppedIncomplete");
+    case K::stoppedInCheck: return QStringLiteral("stoppedInCheck");
+    case K::image: return QStringLiteral("image");
+    case K::imageEmpty: return QStringLiteral("imageEmpty");
+    case K::imageTooBig: return QStringLiteral("imageTooBig");
+    case K::imageChanged: return QStringLiteral("imageChanged");
+    case K::imageMismatch: return QStringLiteral("imageMismatch");
+    case K::writeFailed: return QStringLiteral("writeFailed");
+    case K::readBackFailed: return QStringLiteral("readBackFailed");
+    case K::checkFailed: return QStringLiteral("checkFailed");
+    case K::stickRemoved: return QStringLiteral("stickRemoved");
+    case K::stickInUse: return QStringLiteral("stickInUse");
+    case K::eraseFailed: return QStringLiteral("eraseFailed");
+    case K::notBackAfterErase: return QStringLiteral("notBackAfterErase");
+    case K::notBackForCheck: return QStringLiteral("notBackForCheck");
+    case K::installerEmpty: return QStringLiteral("installerEmpty");
+    case K::unsplittable: return QStringLiteral("unsplittable");
+    case K::unfitName: return QStringLiteral("unfitName");
+    case K::splitterMissing: return QStringLiteral("splitterMissing");
+    case K::splitFailed: return QStringLiteral("splitFailed");
+    case K::cantReadFile: return QStringLiteral("cantReadFile");
+    case K::cantWriteFile: return QStringLiteral("cantWriteFile");
+    case K::stickTest: return QStringLiteral("stickTest");
+  }
+  return {};
+}
+
+QString logRendering(const JobFailure& failure) {
+  QStringList fields{toText(failure.kind)};
+  if (failure.onStick) fields << QStringLiteral("onStick");
+  if (failure.diskImage) fields << QStringLiteral("diskImage");
+  if (failure.offset >= 0) fields << QStringLiteral("offset=") + QString::number(failure.offset);
+  if (failure.error != 0) fields << QStringLiteral("error=") + QString::number(failure.error);
+  if (!failure.detail.isEmpty()) fields << QStringLiteral("detail=") + quotedDebugText(failure.detail);
+  if (failure.image)
+    fields << QStringLiteral("image=") + toText(failure.image->kind) +
+                  (failure.image->detail.isEmpty() ? QString() : u' ' + quotedDebugText(failure.image->detail));
+  if (const auto& verdict = failure.verdict)
+    fields << QStringLiteral("verdict=%1 capacity=%2 failingAt=%3 usable=%4 badRegions=%5 write=%6/s read=%7/s")
+                  .arg(verdict->kind == StickVerdict::Kind::fake      ? QStringLiteral("fake")
+                       : verdict->kind == StickVerdict::Kind::failing ? QStringLiteral("failing")
+                       : verdict->kind == StickVerdict::Kind::slow    ? QStringLiteral("slow")
+                                                                      : QStringLiteral("passed"))
+                  .arg(verdict->realCapacity)
+                  .arg(verdict->failingAt)
+                  .arg(verdict->usable)
+                  .arg(verdict->badRegions)
+                  .arg(verdict->writeSpeed)
+                  .arg(verdict->readSpeed);
+  return fields.join(u' ');
+}
+
+}  // namespace quorvel

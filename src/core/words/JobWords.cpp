@@ -1,0 +1,189 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/words/JobWords.h"
+
+#include "core/words/ByteCount.h"
+#include "core/words/Localization.h"
+#include "core/system/TextKey.h"
+#include "platform/Authorization.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace quorvel {
+
+namespace {
+
+constexpr qint64 megabyte = 1024 * 1024;
+
+// An image text in an ISO's words or a disk image's.
+QString aboutImage(const JobFailure& failure, const char* iso, const char* image) {
+  return failure.diskImage ? L(image) : L(iso);
+}
+
+QString systemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+}  // namespace
+
+QString describe(const ImageFailure& failure) {
+  switch (failure.kind) {
+    case ImageFailure::Kind::cantOpen:
+    case ImageFailure::Kind::readFailed: return L("Can't read this file.");
+    case ImageFailure::Kind::damaged: return fill(L("The image is damaged (%@)."), {failure.detail});
+    case ImageFailure::Kind::severalImages:
+      return fill(L("This zip file holds more than one image (%@). Unpack it and choose one."), {failure.detail});
+    case ImageFailure::Kind::noImage: return L("This zip file holds no disk image.");
+    case ImageFailure::Kind::archive:
+      return fill(L("Quorvel can't write %@ archives. Unpack the image first."), {failure.detail});
+    case ImageFailure::Kind::compressedAs:
+      return fill(L("Quorvel can't write images compressed with %@. Unpack the image first."), {failure.detail});
+    case ImageFailure::Kind::encrypted: return L("The zip is password-protected. Unpack the image first.");
+  }
+  return {};
+}
+
+QString failureText(const JobFailure& failure) {
+  using Kind = JobFailure::Kind;
+  switch (failure.kind) {
+    case Kind::unknown: break;
+    case Kind::refused: return failure.detail;
+    case Kind::stickBusy: return L("Another write to this USB stick is in progress.");
+    case Kind::stickGone: return L("The USB stick is gone.");
+    case Kind::claimFailed:
+      return fill(L("Quorvel couldn't reserve the USB stick for this job (%@). Try again."), {systemError(failure.error)});
+    case Kind::imageOnStick: return L("The image is on this USB stick. Copy it somewhere else first.");
+    case Kind::stickChanged: return L("The USB stick changed. Nothing was written — pick it again.");
+    case Kind::writeProtected: return L("The USB stick is write-protected. Slide its lock switch, or use another stick.");
+    case Kind::notAllowed: return L("You aren't allowed to write USB sticks on this computer. Ask its administrator.");
+    case Kind::noAgent:
+      return L("Quorvel couldn't ask for your password: no authentication agent is running. Start Quorvel from your desktop session.");
+    case Kind::noPolkit:
+      return L("Quorvel couldn't ask for your password: polkit isn't running on this computer. Install or start polkit, then try again.");
+    case Kind::noPolicy:
+      return L("Quorvel couldn't ask for your password: its polkit policy isn't installed. Install Quorvel under /usr.");
+    case Kind::consentFailed: return failure.detail;
+    case Kind::openRefused:
+      return failure.detail.isEmpty() ? L("macOS didn't allow writing to the USB stick.")
+                                      : L("macOS didn't allow writing to the USB stick.") + QStringLiteral(" (") +
+                                            failure.detail + u')';
+    case Kind::stoppedUntouched: return L("Stopped. Nothing was written.");
+    case Kind::stoppedIncomplete: return L("Stopped. The USB stick is incomplete now — write it again or erase it.");
+    case Kind::stoppedInCheck: return L("Stopped during the check. The USB stick is probably fine, but wasn't checked.");
+    case Kind::image:
+      if (!failure.image) break;
+      switch (failure.image->kind) {
+        case ImageFailure::Kind::cantOpen: return aboutImage(failure, N_("Can't open the ISO file."), N_("Can't open the image file."));
+        case ImageFailure::Kind::readFailed:
+          return aboutImage(failure, N_("Reading the ISO file failed."), N_("Reading the image file failed."));
+        default: return describe(*failure.image);
+      }
+    case Kind::imageEmpty: return aboutImage(failure, N_("The ISO file is empty."), N_("The image file is empty."));
+    case Kind::imageTooBig:
+      return aboutImage(failure, N_("The ISO file is bigger than the USB stick."), N_("The image is bigger than the USB stick."));
+    case Kind::imageChanged:
+      return aboutImage(failure, N_("The ISO file changed while it was written."), N_("The image file changed while it was written."));
+    case Kind::imageMismatch:
+      return L("The image doesn't match its checksum: the download is damaged or was changed. Download it again.");
+    case Kind::writeFailed:
+      if (failure.offset < 0)
+        return fill(L("Writing failed (%@). Try another USB port or stick."), {systemError(failure.error)});
+      return fill(L("Writing failed at %lld MB (%@). Try another USB port or stick."),
+                  {QString::number(failure.offset / megabyte), systemError(failure.error)});
+    case Kind::readBackFailed:
+      return fill(L("Reading back failed at %lld MB."), {QString::number(std::max<qint64>(failure.offset, 0) / megabyte)});
+    case Kind::checkFailed:
+      if (!failure.detail.isEmpty()) return fill(L("The check failed for %@. The stick may be faulty."), {failure.detail});
+      return aboutImage(failure,
+                        N_("The check failed: what's on the USB stick is not the same as the ISO. The stick may be faulty."),
+                        N_("The check failed: what's on the USB stick is not the same as the image. The stick may be faulty."));
+    case Kind::stickRemoved: return L("The USB stick was removed.");
+    case Kind::stickInUse: return L("The USB stick is in use. Close the files open on it, then try again.");
+    case Kind::eraseFailed: return L("Erasing the USB stick failed. Unplug it, plug it in again and retry.");
+    case Kind::notBackAfterErase:
+      return L("The USB stick didn't come back after erasing. Unplug it, plug it in again and retry.");
+    case Kind::notBackForCheck:
+      return L("The USB stick didn't come back for the check. Unplug it, plug it in again and retry.");
+    case Kind::installerEmpty: return L("The ISO file looks empty.");
+    case Kind::unsplittable: return fill(L("This ISO has a file over 4 GB that can't be split (%@)."), {failure.detail});
+    case Kind::unfitName: return fill(L("The ISO holds “%@”, a name a FAT32 stick can't hold."), {failure.detail});
+    case Kind::splitterMissing:
+      return L("This Windows ISO needs the splitter tool, which is missing from this copy of Quorvel.");
+    case Kind::splitFailed: return L("Splitting the big Windows file failed.");
+    case Kind::cantReadFile: return fill(L("Can't read %@ from the ISO."), {failure.detail});
+    case Kind::cantWriteFile: return fill(L("Can't write %@ to the USB stick."), {failure.detail});
+    case Kind::stickTest:
+      if (failure.verdict) return verdictText(*failure.verdict);
+      break;
+  }
+  return L("Something went wrong. Nothing more was written.");
+}
+
+QString verdictText(const StickVerdict& verdict, bool afterFailedWrite) {
+  switch (verdict.kind) {
+    case StickVerdict::Kind::fake:
+      return fill(L("This stick is fake: it holds only about %@ of the %@ it claims. Don't use it for anything."),
+                  {formatBytes(verdict.realCapacity), formatBytes(verdict.claimedSize)});
+    case StickVerdict::Kind::failing:
+      if (verdict.badRegions > 1)
+        return fill(L("This stick loses data in several places, the first at around %@: only %@ of its %@ held what was written. It's failing."),
+                    {formatBytes(verdict.failingAt), formatBytes(verdict.usable), formatBytes(verdict.claimedSize)});
+      return fill(L("This stick loses data at around %@. It's failing."), {formatBytes(verdict.failingAt)});
+    case StickVerdict::Kind::slow:
+      return fill(L("This stick is very slow: it writes only %@ a second. Writing an image on it will take a long time."),
+                  {formatBytes(verdict.writeSpeed)});
+    case StickVerdict::Kind::passed: break;
+  }
+  if (!afterFailedWrite) return L("The stick passed this test.");
+  return L("The stick passed this test. Try writing again; if it fails again, try another USB port or cable.");
+}
+
+QString progressText(JobKind kind, const JobEvent& event, double phaseSeconds) {
+  const PhaseShow& show = phaseShow(kind, event.phase);
+  const double ofPhase =
+      event.total > 0 ? std::clamp(static_cast<double>(event.done) / static_cast<double>(event.total), 0.0, 1.0) : 0.0;
+  const QString percentOfPhase = QString::number(static_cast<qint64>(ofPhase * 100));
+  QString text;
+  switch (show.figures) {
+    case PhaseShow::Figures::none: text = L(show.text); break;
+    case PhaseShow::Figures::percent:
+      text = fill(L(show.text), {QString::number(static_cast<int>(barFraction(kind, event) * 100))});
+      break;
+    case PhaseShow::Figures::percentOfPhase: text = fill(L(show.text), {percentOfPhase}); break;
+    case PhaseShow::Figures::bytesAndSpeed: {
+      const auto speed = static_cast<qint64>(static_cast<double>(event.done) / std::max(phaseSeconds, 1.0));
+      text = fill(L(show.text), {percentOfPhase, formatBytes(event.done), formatBytes(event.total),
+                                 fill(L("%@/s"), {formatBytes(speed)})});
+      break;
+    }
+  }
+  // Its own speed as it goes, once there is one to tell.
+  if (show.speed && phaseSeconds >= 1 && event.done > 0)
+    text += QStringLiteral(" (") +
+            fill(L("%@/s"), {formatBytes(static_cast<qint64>(static_cast<double>(event.done) / phaseSeconds))}) + u')';
+  return text;
+}
+
+QString openingText(JobKind kind) {
+  const JobTraits& traits = traitsOf(kind);
+  if (traits.asksConsent && platform::consentAsksPassword()) return L("Waiting for your Mac password…");
+  return L(traits.opening);
+}
+
+QString consentPrompt(const UsbDisk& disk) {
+  return fill(L("Quorvel needs your Mac password to write to “%@”."), {disk.name});
+}
+
+QString timeLeftText(double seconds) {
+  if (seconds < 60) return L("less than a minute left");
+  const int minutes = static_cast<int>(std::lround(seconds / 60));
+  if (minutes < 90) return fill(L("about %d minute(s) left", minutes), {QString::number(minutes)});
+  const int hours = static_cast<int>(std::lround(seconds / 3600));
+  return fill(L("about %d hour(s) left", hours), {QString::number(hours)});
+}
+
+QString diskTitle(const UsbDisk& disk) {
+  QString text = disk.name + QStringLiteral(" \u2014 ") + formatBytes(disk.size);
+  if (!disk.volumes.isEmpty()) text += QStringLiteral("  (") + disk.volumes.join(QStringLiteral(", ")) + u')';
+  return text;
+}
+
+}  // namespace quorvel
