@@ -27,32 +27,12 @@
         <translation>جارٍ الفحص…</translation>
     </message>
     <message>
-        <source>Choose ISO…</source>
-        <translation>اختر ملف ISO…</translation>
-    </message>
-    <message>
-        <source>Choose an ISO file</source>
-        <translation>اختر ملف ISO</translation>
-    </message>
-    <message>
         <source>Close Window</source>
         <translation>إغلاق النافذة</translation>
     </message>
     <message>
-        <source>Drop an ISO file here</source>
-        <translation>أفلت ملف ISO هنا</translation>
-    </message>
-    <message>
         <source>For ARM computers</source>
         <translation>لأجهزة ARM</translation>
-    </message>
-    <message>
-        <source>ISO file</source>
-        <translation>ملف ISO</translation>
-    </message>
-    <message>
-        <source>Make a bootable USB stick from an ISO file.</source>
-        <translation>أنشئ ذاكرة USB قابلة للإقلاع من ملف ISO.</translation>
     </message>
     <message>
         <source>May not start from a USB stick (no USB boot record)</source>
@@ -742,6 +722,26 @@
     <message>
         <source>Testing a USB stick</source>
         <translation>اختبار ذاكرة USB</translation>
+    </message>
+    <message>
+        <source>Make a bootable USB stick from an ISO or disk image.</source>
+        <translation>أنشئ ذاكرة USB قابلة للإقلاع من ملف ISO أو صورة قرص.</translation>
+    </message>
+    <message>
+        <source>Drop an image here</source>
+        <translation>أفلت صورة القرص هنا</translation>
+    </message>
+    <message>
+        <source>Choose Image…</source>
+        <translation>اختر صورة…</translation>
+    </message>
+    <message>
+        <source>Image</source>
+        <translation>الصورة</translation>
+    </message>
+    <message>
+        <source>Choose an image</source>
+        <translation>اختر صورة</translation>
     </message>
 </context>
 </TS>

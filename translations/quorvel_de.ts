@@ -23,32 +23,12 @@
         <translation>Wird geprüft…</translation>
     </message>
     <message>
-        <source>Choose ISO…</source>
-        <translation>ISO wählen…</translation>
-    </message>
-    <message>
-        <source>Choose an ISO file</source>
-        <translation>ISO-Datei auswählen</translation>
-    </message>
-    <message>
         <source>Close Window</source>
         <translation>Fenster schließen</translation>
     </message>
     <message>
-        <source>Drop an ISO file here</source>
-        <translation>ISO-Datei hierher ziehen</translation>
-    </message>
-    <message>
         <source>For ARM computers</source>
         <translation>Für ARM-Computer</translation>
-    </message>
-    <message>
-        <source>ISO file</source>
-        <translation>ISO-Datei</translation>
-    </message>
-    <message>
-        <source>Make a bootable USB stick from an ISO file.</source>
-        <translation>Erstellt einen bootfähigen USB-Stick aus einer ISO-Datei.</translation>
     </message>
     <message>
         <source>May not start from a USB stick (no USB boot record)</source>
@@ -726,6 +706,26 @@
     <message>
         <source>Testing a USB stick</source>
         <translation>Ein USB-Stick wird getestet</translation>
+    </message>
+    <message>
+        <source>Make a bootable USB stick from an ISO or disk image.</source>
+        <translation>Bootfähige USB-Sticks aus ISO- und Datenträgerabbildern.</translation>
+    </message>
+    <message>
+        <source>Drop an image here</source>
+        <translation>Abbild hierher ziehen</translation>
+    </message>
+    <message>
+        <source>Choose Image…</source>
+        <translation>Abbild wählen…</translation>
+    </message>
+    <message>
+        <source>Image</source>
+        <translation>Abbild</translation>
+    </message>
+    <message>
+        <source>Choose an image</source>
+        <translation>Abbild auswählen</translation>
     </message>
 </context>
 </TS>

@@ -4,6 +4,7 @@
 // place a job's outcome becomes words), the stop button.
 #include "app/JobSession.h"
 #include "app/MainWindow.h"
+#include "app/SourceCheck.h"
 #include "app/Style.h"
 #include "app/WriteFlow.h"
 #include "core/words/JobWords.h"
@@ -75,12 +76,8 @@ void MainWindow::showJobEvent(const JobEvent& event, double phaseSeconds) {
       break;
     case JobEvent::Kind::finished: {
       ui.progress->setValue(ui.progress->maximum());
-      if (traits.checksImage && digestFromWriter) {
-        // The writer found the file's bytes to be those expected.
-        if (const auto expected = expectedDigest(); expected && expected->of == ExpectedDigest::Of::file)
-          provenance.digests[expected->algorithm] = expected->digest;
-        showProvenance();
-      }
+      // The writer found the image's bytes to be those expected.
+      if (traits.checksImage) sourceCheck->writerEnded(true);
       const QString text = event.verdict          ? verdictText(*event.verdict, testFollowsWrite)
                            : traits.namesChecksum ? writtenText(publisherVerdict())
                                                   : L(traits.done);
@@ -89,11 +86,7 @@ void MainWindow::showJobEvent(const JobEvent& event, double phaseSeconds) {
       break;
     }
   }
-  // A write that was to supply the digest and didn't: the image is read for it after all.
-  if (const auto expected = expectedDigest();
-      traits.checksImage && digestFromWriter && expected && !provenance.digests.contains(expected->algorithm))
-    hashImage(expected->algorithm);
-  digestFromWriter = false;
+  if (traits.checksImage && event.kind != JobEvent::Kind::finished) sourceCheck->writerEnded(false);
   endJob();
 }
 

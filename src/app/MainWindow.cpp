@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/MainWindow.h"
+#include "app/SourceCheck.h"
 #include "core/images/ImageFormats.h"
 #include "core/words/JobWords.h"
 
@@ -113,6 +114,7 @@ MainWindow::MainWindow() : writers([](const ImageInfo& image) { return writerFor
   auto* content = new QWidget;
   content->setFixedSize(scaled(540), scaled(470));
   build(content);
+  sourceCheck = std::make_unique<SourceCheck>([this] { showSourceCheck(); });
   updateControls();
   const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
   if (!screen) screen = QGuiApplication::primaryScreen();
@@ -162,7 +164,7 @@ MainWindow::MainWindow() : writers([](const ImageInfo& image) { return writerFor
 }
 
 // After JobSession is complete; a hash still running stops at its next block.
-MainWindow::~MainWindow() { stopHashing(); }
+MainWindow::~MainWindow() = default;
 
 QHBoxLayout* MainWindow::header(const QString& number, const QString& title, QWidget* labelled) {
   // A layout, not a widget: its label ends up beside the control it names,
@@ -204,7 +206,7 @@ QHBoxLayout* MainWindow::header(const QString& number, const QString& title, QWi
 void MainWindow::build(QWidget* content) {
   ui.titleLabel = new QLabel(QStringLiteral("Quorvel"));
   ui.titleLabel->setFont(systemFont(22, QFont::Bold));
-  auto* subtitle = new QLabel(L("Make a bootable USB stick from an ISO file."));
+  auto* subtitle = new QLabel(L("Make a bootable USB stick from an ISO or disk image."));
   useSecondaryColor(subtitle);
 
   ui.dropBox = new DropBox;
@@ -218,7 +220,7 @@ void MainWindow::build(QWidget* content) {
   connect(open, &QShortcut::activated, this, [this] {
     if (ui.chooseButton->isEnabled()) chooseImage();
   });
-  ui.imageTitle = new ElidedLabel(L("Drop an ISO file here"), Qt::ElideMiddle);
+  ui.imageTitle = new ElidedLabel(L("Drop an image here"), Qt::ElideMiddle);
   ui.imageTitle->setFont(systemFont(14, QFont::DemiBold));
   ui.imageDetail = new ElidedLabel(L("Windows 10/11 and Linux installers (Ubuntu, Mint, Fedora, Debian…)"), Qt::ElideRight);
   useSecondaryColor(ui.imageDetail);
@@ -226,7 +228,7 @@ void MainWindow::build(QWidget* content) {
   ui.imageChecksum->setFont(systemFont(11));
   useSecondaryColor(ui.imageChecksum);
   ui.imageChecksum->hide();
-  ui.chooseButton = new QPushButton(L("Choose ISO…"));
+  ui.chooseButton = new QPushButton(L("Choose Image…"));
   ui.chooseButton->setAutoDefault(false);
   connect(ui.chooseButton, &QPushButton::clicked, this, &MainWindow::chooseImage);
   auto* texts = new QWidget;
@@ -312,7 +314,7 @@ void MainWindow::build(QWidget* content) {
   };
   add(ui.titleLabel, 2, false);
   add(subtitle, 6, false);
-  add(header(QStringLiteral("1"), L("ISO file"), ui.dropBox), 8, true);
+  add(header(QStringLiteral("1"), L("Image"), ui.dropBox), 8, true);
   add(ui.dropBox, 18, true);
   add(header(QStringLiteral("2"), L("USB stick"), ui.diskPopup), 8, true);
   add(ui.diskPopup, 4, true);
@@ -347,8 +349,8 @@ void MainWindow::chooseImage() {
   // Images first; any file stays one choice away, judged by its content.
   const QStringList patterns = imageFilePatterns();
   dialog->setNameFilters({fill(L("Disk images (%@)"), {patterns.join(u' ')}), fill(L("All files (%@)"), {QStringLiteral("*")})});
-  dialog->setLabelText(QFileDialog::LookIn, L("Choose an ISO file"));
-  dialog->setWindowTitle(L("Choose an ISO file"));
+  dialog->setLabelText(QFileDialog::LookIn, L("Choose an image"));
+  dialog->setWindowTitle(L("Choose an image"));
   dialog->setWindowModality(Qt::WindowModal);  // a sheet on macOS
   // Qt's own dialog reports a chosen file as a path, platform dialogs as a
   // URL, some both: the first report of a choice is the one taken.
@@ -369,7 +371,7 @@ void MainWindow::pickImage(const QUrl& url) {
   ui.imageTitle->setFullText(isRTL() ? QChar(0x2068) + fileName(url) + QChar(0x2069) : fileName(url));
   ui.imageDetail->setFullText(L("Checking…"));
   iso.reset();
-  forgetProvenance();
+  sourceCheck->forget();
   ui.status->setText({});
   ui.progress->hide();
   updateControls();
@@ -397,7 +399,7 @@ void MainWindow::showInspection(const std::optional<ImageInfo>& result, quint64 
   }
   iso = result;
   ui.imageDetail->setFullText(detailText(*result));
-  lookForPublisher();
+  sourceCheck->begin(*result);
   log(QStringLiteral("iso: ") + fileName(result->url) + u' ' + QString::number(result->size) + u' ' +
       toText(result->kind) +
       (result->compression == Compression::none ? QString() : u' ' + toText(result->compression)));
@@ -520,6 +522,25 @@ void MainWindow::endJob() {
   disksLoaded = false;  // the next listing rebuilds the menu
   updateControls();
   refreshDisks();
+}
+
+}  // namespace quorvel::app
+
+namespace quorvel::app {
+
+std::optional<PublisherVerdict> MainWindow::publisherVerdict() const { return sourceCheck->verdict(); }
+
+std::optional<ExpectedDigest> MainWindow::expectedDigest() const { return sourceCheck->expectedDigest(); }
+
+void MainWindow::pasteChecksum(const QString& text) {
+  if (isBusy()) return;
+  sourceCheck->paste(text);
+}
+
+void MainWindow::showSourceCheck() {
+  const QString text = sourceCheck->text();
+  ui.imageChecksum->setFullText(text);
+  ui.imageChecksum->setVisible(!text.isEmpty());
 }
 
 }  // namespace quorvel::app

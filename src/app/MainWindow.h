@@ -36,6 +36,7 @@ struct Confirmation;
 class DropBox;
 class ElidedLabel;
 class JobSession;
+class SourceCheck;
 
 // The one window: the image to write, the stick to write it to, and the
 // write itself, in three numbered sections.
@@ -138,29 +139,11 @@ private:
   void startWriting(const ImageInfo& image, const UsbDisk& disk);
   void endJob();
 
-  // The checksum flow (ChecksumFlow.cpp): the list beside the image, its
-  // signature, the image's digests as they become known.
-  struct Provenance {
-    std::optional<PublishedChecksum> published;  // with its signature's verdict
-    std::optional<PastedDigest> pasted;
-    std::map<DigestAlgorithm, QByteArray> digests;  // of the image file, hex
-    bool hashing = false;
-    DigestAlgorithm algorithm = DigestAlgorithm::sha256;  // being hashed
-    double fraction = 0;
-    std::shared_ptr<std::atomic<bool>> stop;  // the running hash's
-    QString note;                             // a paste that held no digest
-  };
-  void lookForPublisher();
-  void hashImage(DigestAlgorithm algorithm);
-  void stopHashing();
-  void forgetProvenance();
-  void showProvenance();
+  // The checksum line, as the source check has it now.
+  void showSourceCheck();
 
   Views ui;
-  Provenance provenance;
-  // A write that checks the image's bytes against the expected digest took
-  // over from the background hash: its end says whether they matched.
-  bool digestFromWriter = false;
+  std::unique_ptr<SourceCheck> sourceCheck;
   std::optional<ImageInfo> iso;
   QList<UsbDisk> disks;
   // The disks the menu shows, item for item: the selection always names the
@@ -193,7 +176,5 @@ private:
 // The detail line for an inspected image: size, then kind and warnings.
 QString detailText(const ImageInfo& info);
 
-// The checksum line for a verdict: matches (signed by whom) or doesn't.
-QString publisherText(const PublisherVerdict& verdict);
 
 }  // namespace quorvel::app

@@ -4,6 +4,7 @@
 #include "app/WriteFlow.h"
 
 #include "app/MainWindow.h"
+#include "app/SourceCheck.h"
 #include "app/Style.h"
 #include "app/JobSession.h"
 #include "core/words/ByteCount.h"
@@ -175,13 +176,9 @@ void MainWindow::startWriting(const ImageInfo& image, const UsbDisk& disk) {
   // The writer checks the bytes it reads against the publisher's digest, so
   // what is written is what was checked; a hash still running in the
   // background then has nothing left to say.
-  digestFromWriter = false;
   if (const std::optional<ExpectedDigest> expected = expectedDigest(); expected && traitsOf(writer->kind()).checksImage) {
     writer->expectDigest(*expected);
-    if (provenance.hashing) {
-      stopHashing();
-      digestFromWriter = true;
-    }
+    sourceCheck->handOverToWriter();
   }
   startJob(std::move(writer), image.url, disk);
 }

@@ -3,6 +3,7 @@
 #include "app/DropBox.h"
 #include "app/ElidedLabel.h"
 #include "app/MainWindow.h"
+#include "app/SourceCheck.h"
 #include "app/WriteFlow.h"
 #include "app/SingleInstance.h"
 #include "app/Style.h"
@@ -132,9 +133,9 @@ private slots:
     QCOMPARE(window.minimumSize(), window.maximumSize());  // the window, not only its content
     const auto views = window.views();
     QCOMPARE(views.titleLabel->text(), QString("Quorvel"));
-    QCOMPARE(views.imageTitle->fullText(), QString("Drop an ISO file here"));
+    QCOMPARE(views.imageTitle->fullText(), QString("Drop an image here"));
     QCOMPARE(views.imageDetail->fullText(), QString::fromUtf8("Windows 10/11 and Linux installers (Ubuntu, Mint, Fedora, Debian…)"));
-    QCOMPARE(views.chooseButton->text(), QString::fromUtf8("Choose ISO…"));
+    QCOMPARE(views.chooseButton->text(), QString::fromUtf8("Choose Image…"));
     QCOMPARE(views.showBig->text(), QString("Show big drives too (300 GB and more)"));
     QVERIFY(!views.showBig->isChecked());
     QCOMPARE(views.writeButton->text(), QString("Write to USB stick"));
@@ -145,12 +146,12 @@ private slots:
     QCOMPARE(views.dropBox->height(), 76);
     QStringList texts;
     for (QLabel* label : window.centralWidget()->findChildren<QLabel*>()) texts.append(label->text());
-    for (const char* expected : {"ISO file", "USB stick", "Write", "Make a bootable USB stick from an ISO file."})
+    for (const char* expected : {"Image", "USB stick", "Write", "Make a bootable USB stick from an ISO or disk image."})
       QVERIFY2(texts.contains(expected), expected);
     // The step numbers are drawn: a screen reader reads each heading once.
     for (const char* number : {"1", "2", "3"}) QVERIFY2(!texts.contains(number), number);
     // Each step's control is named by its heading; the drop area takes focus.
-    QCOMPARE(views.dropBox->accessibleName(), QString("ISO file"));
+    QCOMPARE(views.dropBox->accessibleName(), QString("Image"));
     QCOMPARE(views.diskPopup->accessibleName(), QString("USB stick"));
     QCOMPARE(views.progress->accessibleName(), QString("Write"));
     QCOMPARE(views.dropBox->focusPolicy(), Qt::StrongFocus);

@@ -63,7 +63,7 @@ if not menus or "USB stick" not in labelled_by(menus[0]) + [menus[0].name]:
                     [(relation.getRelationType(), relation.getNTargets()) for relation in menus[0].getRelationSet()] if menus else "")
 if not named("progress bar", "Write"):
     failures.append("the progress bar has no name")
-drop = [node for node in nodes if node.name == "ISO file" and node.getRoleName() not in ("label", "static")]
+drop = [node for node in nodes if node.name == "Image" and node.getRoleName() not in ("label", "static")]
 if not drop:
     failures.append("the drop area has no name")
 elif not drop[0].getState().contains(pyatspi.STATE_FOCUSABLE):
@@ -72,7 +72,7 @@ texts = [node.name for node in nodes if node.getRoleName() in ("label", "static"
 for number in ("1", "2", "3"):
     if number in texts:
         failures.append("the step number %s is read as a label of its own" % number)
-for heading in ("ISO file", "USB stick", "Write"):
+for heading in ("Image", "USB stick", "Write"):
     if texts.count(heading) != 1:
         failures.append("the heading %r is read %d times as a label" % (heading, texts.count(heading)))
 
@@ -91,7 +91,7 @@ for _ in range(4):
     heard.append(focused())
 # From the drop area on; with no stick plugged in the disk menu and the
 # write button are greyed and passed over.
-expected = ["Choose ISO…", "Show big drives too (300 GB and more)", "ISO file", "Choose ISO…"]
+expected = ["Choose Image…", "Show big drives too (300 GB and more)", "Image", "Choose Image…"]
 if heard != expected:
     failures.append("Tab runs %s, not %s" % (heard, expected))
 

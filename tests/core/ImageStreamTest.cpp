@@ -8,6 +8,7 @@
 #include "core/system/ToolRunner.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -255,4 +256,45 @@ TEST(ImageStream, FormatsItCantWriteAreNamed) {
   ASSERT_TRUE(std::holds_alternative<std::unique_ptr<ImageStream>>(opened));
   const auto head = readHead(*std::get<std::unique_ptr<ImageStream>>(opened), 4096);
   EXPECT_EQ(unwritableContent(std::get<QByteArray>(head)), (ImageFailure{Kind::archive, "tar"}));
+}
+
+// One table of formats: what the desktop says Quorvel opens is what it
+// recognises, and every format's file names reach the chooser.
+TEST(ImageFormats, TheDesktopListsAndTheChooserFollowTheTable) {
+  const auto read = [](const char* path) {
+    QFile file(QString(QUORVEL_SOURCE_DIR) + "/" + path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+  };
+  QStringList desktop;
+  for (const QString& line : read("packaging/org.quorvel.Quorvel.desktop").split('\n'))
+    if (line.startsWith("MimeType=")) desktop = line.mid(9).split(';', Qt::SkipEmptyParts);
+  QStringList metainfo;
+  const QRegularExpression mediatype("<mediatype>([^<]+)</mediatype>");
+  for (auto match = mediatype.globalMatch(read("packaging/org.quorvel.Quorvel.metainfo.xml")); match.hasNext();)
+    metainfo << match.next().captured(1);
+  QStringList table = imageMimeTypes();
+  table.sort();
+  desktop.sort();
+  metainfo.sort();
+  EXPECT_EQ(desktop, table);
+  EXPECT_EQ(metainfo, table);
+
+  const QStringList patterns = imageFilePatterns();
+  for (const ImageFormat& format : imageFormats())
+    for (const QString& suffix : format.suffixes)
+      EXPECT_TRUE(patterns.contains(format.standalone || format.compression == Compression::none ? "*." + suffix
+                                                                                                : "*.img." + suffix))
+          << suffix.toStdString();
+  // Each container is known by its own first bytes, and only by them.
+  const struct {
+    QByteArray head;
+    Compression compression;
+  } heads[] = {
+      {QByteArray("\xFD" "7zXZ\0\0", 7), Compression::xz},     {"\x1F\x8B\x08", Compression::gzip},
+      {"BZh91AY", Compression::bzip2},                        {"BZh0", Compression::none},
+      {"\x28\xB5\x2F\xFD", Compression::zstd},                {"\x50\x2A\x4D\x18", Compression::zstd},
+      {"PK\x03\x04", Compression::zip},                       {"PK\x05\x06", Compression::zip},
+      {QByteArray(512, '\0'), Compression::none},
+  };
+  for (const auto& head : heads) EXPECT_EQ(compressionOf(head.head), head.compression) << head.head.left(4).toHex().toStdString();
 }

@@ -1,0 +1,222 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The image checked against its publisher's checksum (or a pasted one) in
+// the background, and what the window says of it.
+#include "app/SourceCheck.h"
+
+#include "core/checksums/FileDigest.h"
+#include "core/words/Localization.h"
+#include "platform/Queues.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace quorvel::app {
+
+namespace {
+
+const QString good = QStringLiteral("\u2713 ");
+const QString bad = QStringLiteral("\u26A0\uFE0F ");
+
+}  // namespace
+
+QString publisherText(const PublisherVerdict& verdict) {
+  using Match = PublisherVerdict::Match;
+  const bool pasted = verdict.listName.isEmpty();
+  // Short: the line is one of a few; the alert before writing says what it means.
+  if (verdict.signature.kind == SignatureVerdict::Kind::bad)
+    return bad + fill(L("%@ has a bad signature"), {verdict.listName});
+  switch (verdict.match) {
+    case Match::differs:
+      return bad + (pasted ? L("Doesn't match the pasted checksum") : fill(L("Doesn't match %@"), {verdict.listName}));
+    case Match::contradictory: return bad + fill(L("%@ lists two different checksums for this image"), {verdict.listName});
+    case Match::atWrite:
+      return pasted ? L("The pasted checksum is checked while writing")
+                    : fill(L("%@ is checked while writing"), {verdict.listName});
+    case Match::matches: break;
+  }
+  if (pasted) return good + L("Matches the pasted checksum");
+  switch (verdict.signature.kind) {
+    case SignatureVerdict::Kind::good:
+      return good + fill(L("Matches %@, signed by %@"), {verdict.listName, verdict.signature.signer});
+    case SignatureVerdict::Kind::expiredKey:
+      return good + fill(L("Matches %@, signed by %@ (the key has expired)"), {verdict.listName, verdict.signature.signer});
+    case SignatureVerdict::Kind::unknownKey:
+      return good + fill(L("Matches %@ (signed by a key this computer doesn't have)"), {verdict.listName});
+    case SignatureVerdict::Kind::bad:
+    case SignatureVerdict::Kind::unchecked: break;
+  }
+  return good + fill(L("Matches %@ (not signed)"), {verdict.listName});
+}
+
+SourceCheck::SourceCheck(std::function<void()> changed) : changed_(std::move(changed)) {}
+
+SourceCheck::~SourceCheck() { stopHashing(); }
+
+void SourceCheck::begin(const ImageInfo& image) {
+  forget();
+  image_ = image;
+  lookForPublisher();
+}
+
+void SourceCheck::forget() {
+  stopHashing();
+  ++generation_;
+  image_.reset();
+  published_.reset();
+  pasted_.reset();
+  digests_.clear();
+  fraction_ = 0;
+  note_.clear();
+  writerTookOver_ = false;
+  changed_();
+}
+
+std::optional<PublisherVerdict> SourceCheck::verdict() const {
+  const auto digestOf = [this](DigestAlgorithm algorithm) -> std::optional<QByteArray> {
+    const auto found = digests_.find(algorithm);
+    return found == digests_.end() ? std::nullopt : std::optional(found->second);
+  };
+  if (pasted_) {
+    const auto digest = digestOf(pasted_->algorithm);
+    if (!digest) return std::nullopt;
+    return judgePasted(*digest, *pasted_, image_ && image_->compression != Compression::none);
+  }
+  if (!published_) return std::nullopt;
+  // Nothing the file's digest could change.
+  if (published_->contradictory || published_->ofContent) return judge({}, *published_);
+  const auto digest = digestOf(published_->entry.algorithm);
+  if (!digest) return std::nullopt;
+  return judge(*digest, *published_);
+}
+
+std::optional<ExpectedDigest> SourceCheck::expectedDigest() const {
+  using Of = ExpectedDigest::Of;
+  const auto known = [this](DigestAlgorithm algorithm) -> std::optional<QByteArray> {
+    const auto found = digests_.find(algorithm);
+    return found == digests_.end() ? std::nullopt : std::optional(found->second);
+  };
+  const bool compressed = image_ && image_->compression != Compression::none;
+  if (pasted_) {
+    const auto digest = known(pasted_->algorithm);
+    const bool matched = digest == pasted_->digest;
+    // A difference the user was warned of and wrote anyway: nothing to hold the write to.
+    if (digest && !matched && !compressed) return std::nullopt;
+    // Of the file where it matched it; else, compressed, perhaps of the content.
+    const Of of = matched || !compressed ? Of::file : digest ? Of::content : Of::either;
+    return ExpectedDigest{pasted_->algorithm, pasted_->digest, of, matched};
+  }
+  if (!published_ || published_->contradictory) return std::nullopt;
+  const ChecksumEntry& entry = published_->entry;
+  if (published_->ofContent) return ExpectedDigest{entry.algorithm, entry.digest, Of::content, false};
+  const auto digest = known(entry.algorithm);
+  if (digest && digest != entry.digest) return std::nullopt;
+  return ExpectedDigest{entry.algorithm, entry.digest, Of::file, digest.has_value()};
+}
+
+QString SourceCheck::text() const {
+  if (!note_.isEmpty()) return note_;  // until the next paste or pick
+  if (const auto known = verdict()) return publisherText(*known);
+  if (!hashing_) return {};
+  const QString percent = QString::number(static_cast<int>(fraction_ * 100));
+  return pasted_ ? fill(L("Checking against the pasted checksum… %d%%"), {percent})
+                 : fill(L("Checking against %@… %d%%"), {QFileInfo(published_->path).fileName(), percent});
+}
+
+bool SourceCheck::handOverToWriter() {
+  writerTookOver_ = hashing_;
+  if (hashing_) stopHashing();
+  return writerTookOver_;
+}
+
+void SourceCheck::writerEnded(bool matched) {
+  const bool tookOver = std::exchange(writerTookOver_, false);
+  if (!tookOver) return;
+  const auto expected = expectedDigest();
+  if (!expected) return;
+  if (matched && expected->of == ExpectedDigest::Of::file) digests_[expected->algorithm] = expected->digest;
+  // A write that was to supply the digest and didn't: the image is read for it after all.
+  if (!digests_.contains(expected->algorithm)) hash(expected->algorithm);
+  else changed_();
+}
+
+void SourceCheck::stopHashing() {
+  if (stop_) stop_->store(true);
+  stop_.reset();
+  hashing_ = false;
+}
+
+void SourceCheck::hash(DigestAlgorithm algorithm) {
+  stopHashing();
+  if (!image_) return;
+  auto stop = std::make_shared<std::atomic<bool>>(false);
+  stop_ = stop;
+  hashing_ = true;
+  algorithm_ = algorithm;
+  fraction_ = 0;
+  changed_();
+  const quint64 generation = generation_;
+  platform::runInBackground(platform::Priority::utility, [self = QPointer<SourceCheck>(this), path = image_->url.toLocalFile(),
+                                                          algorithm, stop, generation] {
+    QElapsedTimer shown;
+    shown.start();
+    const auto digest = fileDigest(path, algorithm, [&](qint64 done, qint64 total) {
+      if (stop->load()) return false;
+      if (shown.elapsed() >= 250 && total > 0) {
+        shown.restart();
+        const double fraction = static_cast<double>(done) / static_cast<double>(total);
+        platform::runOnMain([self, stop, fraction] {
+          if (!self || stop->load()) return;
+          self->fraction_ = fraction;
+          self->changed_();
+        });
+      }
+      return true;
+    });
+    platform::runOnMain([self, stop, digest, algorithm, generation] {
+      if (!self || stop->load() || generation != self->generation_) return;
+      self->hashing_ = false;
+      self->stop_.reset();
+      if (digest) self->digests_[algorithm] = *digest;
+      self->changed_();
+    });
+  });
+}
+
+void SourceCheck::lookForPublisher() {
+  if (!image_) return;
+  const quint64 generation = generation_;
+  // Finding the list and checking its signature read small files and run
+  // gpgv once: off the main thread too.
+  platform::runInBackground(platform::Priority::utility, [self = QPointer<SourceCheck>(this), path = image_->url.toLocalFile(),
+                                                          generation] {
+    const std::optional<PublishedChecksum> published = findPublishedChecksum(path);
+    platform::runOnMain([self, published, generation] {
+      if (!self || generation != self->generation_ || !published || self->pasted_) return;
+      self->published_ = published;
+      if (published->contradictory || published->ofContent) self->changed_();
+      else self->hash(published->entry.algorithm);
+    });
+  });
+}
+
+void SourceCheck::paste(const QString& text) {
+  if (!image_) return;
+  const std::optional<PastedDigest> pasted = PastedDigest::parse(text);
+  if (!pasted) {
+    note_ = L("The clipboard holds no SHA-256 or SHA-512 checksum.");
+    pasted_.reset();
+    changed_();
+    return;
+  }
+  pasted_ = pasted;
+  note_.clear();
+  // The digest known, or being computed already: nothing more to read.
+  if (digests_.contains(pasted->algorithm) || (hashing_ && algorithm_ == pasted->algorithm)) {
+    changed_();
+    return;
+  }
+  hash(pasted->algorithm);
+}
+
+}  // namespace quorvel::app

@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/checksums/PublisherCheck.h"
+#include "core/checksums/RunningDigest.h"
+#include "core/images/ImageInfo.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace quorvel::app {
+
+// The image checked against its publisher's checksum (or one the user
+// pasted), off the main thread: the list beside the image and its signature,
+// the image's digests, and the verdict through core's own functions. Tells
+// whoever shows it each time what it has to say changes.
+class SourceCheck : public QObject {
+public:
+  explicit SourceCheck(std::function<void()> changed);
+  ~SourceCheck() override;
+
+  // Starts on a newly chosen image: looks for its publisher's list.
+  void begin(const ImageInfo& image);
+  // Forgets the image and all that was found of it.
+  void forget();
+  // Compares the image with a digest the user pasted.
+  void paste(const QString& text);
+
+  // What the publisher's (or the pasted) checksum says of the image, once known.
+  std::optional<PublisherVerdict> verdict() const;
+  // What a job that reads the image is to find in its bytes, where a digest is known.
+  std::optional<ExpectedDigest> expectedDigest() const;
+  // The window's checksum line: checking, matches, doesn't; empty: nothing to say.
+  QString text() const;
+
+  // A write that checks the image's bytes against the expected digest takes
+  // over from a background hash, which stops: true when one was running.
+  bool handOverToWriter();
+  // The write's end: `matched`, its bytes were those expected (a file's
+  // digest is then known); else, where it had taken over, the image is
+  // hashed after all.
+  void writerEnded(bool matched);
+
+private:
+  void lookForPublisher();
+  void hash(DigestAlgorithm algorithm);
+  void stopHashing();
+
+  std::function<void()> changed_;
+  std::optional<ImageInfo> image_;
+  std::optional<PublishedChecksum> published_;  // with its signature's verdict
+  std::optional<PastedDigest> pasted_;
+  std::map<DigestAlgorithm, QByteArray> digests_;  // of the image file, hex
+  bool hashing_ = false;
+  DigestAlgorithm algorithm_ = DigestAlgorithm::sha256;  // being hashed
+  double fraction_ = 0;
+  std::shared_ptr<std::atomic<bool>> stop_;  // the running hash's
+  QString note_;                             // a paste that held no digest
+  bool writerTookOver_ = false;
+  // Each image gets a number; a late answer about an earlier one is dropped.
+  quint64 generation_ = 0;
+};
+
+// The checksum line for a verdict: matches (signed by whom) or doesn't.
+QString publisherText(const PublisherVerdict& verdict);
+
+}  // namespace quorvel::app
