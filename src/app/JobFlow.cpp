@@ -2,7 +2,7 @@
 // The running job in the main window, whichever it is: its start, each of
 // its events as the bar and the status line show them, its end (the one
 // place a job's outcome becomes words), the stop button.
-#include "app/JobSession.h"
+#include "app/JobRun.h"
 #include "app/MainWindow.h"
 #include "app/SourceCheck.h"
 #include "app/Style.h"
@@ -22,71 +22,29 @@
 namespace quorvel::app {
 
 void MainWindow::startJob(std::shared_ptr<StickJob> job, const QUrl& image, const UsbDisk& disk) {
-  shownKind = job->kind();
-  const JobTraits& traits = traitsOf(shownKind);
-  suspect.reset();
-  suspectRegion.reset();
   ui.testButton->hide();
-  session = std::make_unique<JobSession>(std::move(job), [this](const JobEvent& event, double phaseSeconds) {
-    showJobEvent(event, phaseSeconds);
-  });
-  updateControls();
-  ui.cancelButton->setVisible(traits.canStop);
+  ui.cancelButton->setVisible(traitsOf(job->kind()).canStop);
   ui.cancelButton->setEnabled(true);
-  ui.progress->setValue(0);
   ui.progress->show();
-  setStatus(openingText(shownKind), StatusTone::secondary);
-  timeLeft = TimeLeft();
-  lastDisk = disk;
-  session->start(image, disk);
+  run->start(std::move(job), image, disk);
+  updateControls();
 }
 
-void MainWindow::showJobEvent(const JobEvent& event, double phaseSeconds) {
-  const JobTraits& traits = traitsOf(shownKind);
-  switch (event.kind) {
-    case JobEvent::Kind::progress: {
-      // What this stick writes a second, for the next test's estimate.
-      if (event.phase == JobPhase::write && phaseSeconds >= 2 && event.done > 0)
-        stickSpeeds[lastDisk.id] = static_cast<qint64>(static_cast<double>(event.done) / phaseSeconds);
-      const ProgressView view = progressView(shownKind, event, phaseSeconds);
-      ui.progress->setValue(static_cast<int>(view.fraction * ui.progress->maximum()));
-      QString status = view.status;
-      if (const auto left = timeLeft.update(event, phaseSeconds)) status += QStringLiteral(" · ") + timeLeftText(*left);
-      ui.status->setText(status);
-      return;
-    }
-    case JobEvent::Kind::failed: {
-      const JobFailure failure = event.failure.value_or(JobFailure{});
-      const QString text = failureText(failure);
-      log(QStringLiteral("shown: ") + quotedDebugText(text));
-      setStatus(text, StatusTone::failure);
-      if (traits.offersTest && failure.onStick) {
-        // The stick failed: a test can say whether it is fake or failing,
-        // and looks hard where it failed.
-        suspect = lastDisk;
-        suspectRegion = session ? session->job().failedRegion() : std::nullopt;
-        ui.testButton->show();
-      }
-      announce(L(traits.failedTitle));
-      break;
-    }
-    case JobEvent::Kind::cancelledPassword:
-      ui.status->setText(L("Nothing was written."));
-      ui.progress->hide();
-      break;
-    case JobEvent::Kind::finished: {
-      ui.progress->setValue(ui.progress->maximum());
-      // The writer found the image's bytes to be those expected.
-      if (traits.checksImage) sourceCheck->writerEnded(true);
-      const QString text = event.verdict          ? verdictText(*event.verdict, testFollowsWrite)
-                           : traits.namesChecksum ? writtenText(publisherVerdict())
-                                                  : L(traits.done);
-      setStatus(QStringLiteral("\u2713 ") + text, StatusTone::success);
-      announce(L(traits.doneTitle));
-      break;
-    }
+void MainWindow::showJobEvent(const JobEvent& event, double phaseSeconds) { showJob(run->see(event, phaseSeconds)); }
+
+void MainWindow::showJob(const JobShown& shown) {
+  if (shown.bar) ui.progress->setValue(static_cast<int>(*shown.bar * ui.progress->maximum()));
+  if (shown.hideBar) ui.progress->hide();
+  if (!shown.ended) {
+    // Progress: the status line alone; the opening in its quieter colour.
+    if (shown.opening) setStatus(shown.status, StatusTone::secondary);
+    else ui.status->setText(shown.status);
+    return;
   }
-  if (traits.checksImage && event.kind != JobEvent::Kind::finished) sourceCheck->writerEnded(false);
+  if (shown.tone == JobShown::Tone::secondary) ui.status->setText(shown.status);
+  else setStatus(shown.status, shown.tone == JobShown::Tone::failure ? StatusTone::failure : StatusTone::success);
+  if (shown.offerTest) ui.testButton->show();
+  if (shown.announce) announce(*shown.announce);
   endJob();
 }
 
@@ -118,7 +76,7 @@ void MainWindow::setStatus(const QString& text, StatusTone tone) {
 }
 
 void MainWindow::stopPressed() {
-  if (session) session->stop();
+  run->stop();
   ui.cancelButton->setEnabled(false);
   // Greyed for two seconds so a double press can't land on something else.
   QTimer::singleShot(2000, this, [this] { ui.cancelButton->setEnabled(true); });

@@ -115,6 +115,7 @@ MainWindow::MainWindow() : writers([](const ImageInfo& image) { return writerFor
   content->setFixedSize(scaled(540), scaled(470));
   build(content);
   sourceCheck = std::make_unique<SourceCheck>([this] { showSourceCheck(); });
+  run = std::make_unique<JobRun>(*sourceCheck, [this](const JobShown& shown) { showJob(shown); });
   updateControls();
   const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
   if (!screen) screen = QGuiApplication::primaryScreen();
@@ -258,8 +259,7 @@ void MainWindow::build(QWidget* content) {
   connect(restoreAction_, &QAction::triggered, this, &MainWindow::restorePressed);
   testAction_ = new QAction(L("Test USB Stick…"), this);
   connect(testAction_, &QAction::triggered, this, [this] {
-    suspect.reset();  // from the menus: the selected stick
-    suspectRegion.reset();
+    run->forgetSuspect();  // from the menus: the selected stick
     testPressed();
   });
   ui.diskPopup->setContextMenuPolicy(Qt::ActionsContextMenu);
@@ -517,7 +517,6 @@ void MainWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void MainWindow::endJob() {
-  session.reset();
   ui.cancelButton->hide();
   disksLoaded = false;  // the next listing rebuilds the menu
   updateControls();

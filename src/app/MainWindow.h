@@ -5,7 +5,7 @@
 #include "core/checksums/PublisherCheck.h"
 #include "core/jobs/StickTester.h"
 #include "core/jobs/StickJob.h"
-#include "core/jobs/TimeLeft.h"
+#include "app/JobRun.h"
 #include "core/disks/UsbDisk.h"
 
 #include <QList>
@@ -48,7 +48,7 @@ public:
   // Starts choosing `url` as the image: shows its name, inspects it off the
   // main thread, then describes it. Ignored while writing.
   void pickImage(const QUrl& url);
-  bool isBusy() const { return session != nullptr; }
+  bool isBusy() const { return run && run->isRunning(); }
 
   // Starts one disk listing, or one more after the one under way; the menu
   // follows later, on the main thread, results in the order asked.
@@ -102,6 +102,8 @@ protected:
 private:
   enum class StatusTone { secondary, failure, success };
   void setStatus(const QString& text, StatusTone tone);
+  // What the running job has the window show.
+  void showJob(const JobShown& shown);
   // A desktop notification of a write's end, when the window isn't in front.
   void announce(const QString& title);
   void build(QWidget* content);
@@ -157,16 +159,9 @@ private:
   std::optional<QByteArray> listedStamp;
   std::optional<QByteArray> listingStamp;
   WriterSource writers;
-  std::unique_ptr<JobSession> session;
-  TimeLeft timeLeft;  // of the running write
+  std::unique_ptr<JobRun> run;
   QAction* restoreAction_ = nullptr;
   QAction* testAction_ = nullptr;
-  std::optional<UsbDisk> suspect;  // the stick a failed write blamed: offered a test
-  std::optional<StickRegion> suspectRegion;  // where on it the write failed, where it could tell
-  bool testFollowsWrite = false;             // the running test was offered by a failed write
-  std::map<QString, qint64> stickSpeeds;     // bytes a second a job saw each stick write, by disk id
-  JobKind shownKind = JobKind::writeImage;  // the running (or last) job's
-  UsbDisk lastDisk;                // the running (or last) job's
   QTimer* refreshTimer = nullptr;
 
   // Each pick gets a number; a late inspection of an earlier pick is dropped.

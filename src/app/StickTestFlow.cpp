@@ -34,14 +34,13 @@ Confirmation testConfirmationFor(const UsbDisk& disk, bool afterFailedWrite, std
 }
 
 void MainWindow::testPressed() {
-  const bool afterFailedWrite = suspect.has_value();
-  const std::optional<UsbDisk> disk = afterFailedWrite ? suspect : selectedDisk();
+  const bool afterFailedWrite = run->suspect().has_value();
+  const std::optional<UsbDisk> disk = afterFailedWrite ? run->suspect() : selectedDisk();
   if (!disk || isBusy()) return;
   const auto start = [window = QPointer<MainWindow>(this), disk = *disk](StickTester::Kind kind) {
     if (window) window->startTesting(disk, kind);
   };
-  const auto seen = stickSpeeds.find(disk->id);
-  askToErase(testConfirmationFor(*disk, afterFailedWrite, seen == stickSpeeds.end() ? std::nullopt : std::optional(seen->second)),
+  askToErase(testConfirmationFor(*disk, afterFailedWrite, run->speedOf(disk->id)),
              L("Erase and Test"),
              [start] { start(StickTester::Kind::quick); },
              EraseChoice{L("Test Every Block"), [start] { start(StickTester::Kind::full); }});
@@ -49,8 +48,8 @@ void MainWindow::testPressed() {
 
 void MainWindow::startTesting(const UsbDisk& disk, StickTester::Kind kind) {
   // Started on the stick a write blamed: where the write failed is probed hard.
-  testFollowsWrite = suspect && suspect->id == disk.id;
-  const std::optional<StickRegion> region = testFollowsWrite ? suspectRegion : std::nullopt;
+  const std::optional<StickRegion> region =
+      run->suspect() && run->suspect()->id == disk.id ? run->suspectRegion() : std::nullopt;
   startJob(std::make_shared<StickTester>(region, kind), QUrl(), disk);
 }
 

@@ -4,7 +4,6 @@
 #include "app/WriteFlow.h"
 
 #include "app/MainWindow.h"
-#include "app/SourceCheck.h"
 #include "app/Style.h"
 #include "app/JobSession.h"
 #include "core/words/ByteCount.h"
@@ -93,26 +92,6 @@ Confirmation confirmationFor(const ImageInfo& image, const UsbDisk& disk, const 
   return confirmation;
 }
 
-ProgressView progressView(JobKind kind, const JobEvent& event, double phaseSeconds) {
-  return {barFraction(kind, event), progressText(kind, event, phaseSeconds)};
-}
-
-QString writtenText(const std::optional<PublisherVerdict>& publisher) {
-  // A digest of the decompressed image was compared by the write itself: it
-  // finished, so it matched.
-  const bool matched = publisher && (publisher->match == PublisherVerdict::Match::matches ||
-                                     publisher->match == PublisherVerdict::Match::atWrite);
-  if (matched && !publisher->listName.isEmpty() &&
-      publisher->signature.kind != SignatureVerdict::Kind::bad) {
-    if (publisher->isSigned())
-      return fill(L("Done! The USB stick was written and checked; it matches %@ (signed by %@). It has been ejected — you can unplug it."),
-                  {publisher->listName, publisher->signature.signer});
-    return fill(L("Done! The USB stick was written and checked; it matches %@. It has been ejected — you can unplug it."),
-                {publisher->listName});
-  }
-  return L("Done! The USB stick was written and checked. It has been ejected — you can unplug it.");
-}
-
 void MainWindow::writePressed() {
   const std::optional<UsbDisk> disk = selectedDisk();
   if (!iso || !disk || isBusy()) return;
@@ -171,16 +150,6 @@ void MainWindow::askToErase(const Confirmation& confirmation, const QString& era
   alert->open();
 }
 
-void MainWindow::startWriting(const ImageInfo& image, const UsbDisk& disk) {
-  std::shared_ptr<StickJob> writer = writers(image);
-  // The writer checks the bytes it reads against the publisher's digest, so
-  // what is written is what was checked; a hash still running in the
-  // background then has nothing left to say.
-  if (const std::optional<ExpectedDigest> expected = expectedDigest(); expected && traitsOf(writer->kind()).checksImage) {
-    writer->expectDigest(*expected);
-    sourceCheck->handOverToWriter();
-  }
-  startJob(std::move(writer), image.url, disk);
-}
+void MainWindow::startWriting(const ImageInfo& image, const UsbDisk& disk) { startJob(writers(image), image.url, disk); }
 
 }  // namespace quorvel::app

@@ -25,9 +25,6 @@ struct Confirmation {
 
   friend bool operator==(const Confirmation&, const Confirmation&) = default;
 };
-// The outcome of a good write; it names the publisher's list the image matched.
-QString writtenText(const std::optional<PublisherVerdict>& publisher);
-
 // `publisher`: what the publisher's checksum said, if it has spoken yet.
 Confirmation confirmationFor(const ImageInfo& image, const UsbDisk& disk,
                              const std::optional<PublisherVerdict>& publisher = std::nullopt);
@@ -41,14 +38,5 @@ Confirmation restoreConfirmationFor(const UsbDisk& disk);
 // measured it; else a USB 2 stick's.
 Confirmation testConfirmationFor(const UsbDisk& disk, bool afterFailedWrite, std::optional<qint64> speed = std::nullopt);
 
-// What the window shows for one progress event: the bar's fraction and the
-// status line. `phaseSeconds` is the time since the event's phase began.
-struct ProgressView {
-  double fraction = 0;
-  QString status;
-
-  friend bool operator==(const ProgressView&, const ProgressView&) = default;
-};
-ProgressView progressView(JobKind kind, const JobEvent& event, double phaseSeconds);
 
 }  // namespace quorvel::app
