@@ -157,6 +157,7 @@ MainWindow::MainWindow() : writers([](const ImageInfo& image) { return writerFor
   // changed: a listing costs the disk tool a dozen runs.
   connect(refreshTimer, &QTimer::timeout, this, [this] {
     if (isBusy() || listing) return;
+    ++stateLooks_;
     const std::optional<QByteArray> stamp = Disks::stateStamp();
     if (stamp && stamp == listedStamp) return;
     refreshDisks();
@@ -385,6 +386,7 @@ void MainWindow::pickImage(const QUrl& url) {
 }
 
 void MainWindow::showInspection(const std::optional<ImageInfo>& result, quint64 pick) {
+  ++inspectionsAnswered_;
   // A later pick owns the drop area now; this result belongs to nobody.
   if (pick != pickCount || isBusy()) return;
   if (!result) {
@@ -426,6 +428,7 @@ void MainWindow::refreshDisks() {
 
 void MainWindow::listed(const QList<UsbDisk>& list) {
   listing = false;
+  ++listingsTaken_;
   listedStamp = listingStamp;
   applyDisks(list);
   if (listAgain) {

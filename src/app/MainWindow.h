@@ -54,6 +54,16 @@ public:
   // follows later, on the main thread, results in the order asked.
   void refreshDisks();
   std::optional<UsbDisk> selectedDisk() const;
+
+  // What happened so far, for whoever waits on it (tests, diagnostics):
+  // whether a disk listing runs now, the listings the window has taken in,
+  // the timer's looks at the disks' state, the inspections answered (late
+  // ones included), the source check's.
+  bool isListing() const { return listing; }
+  int listingsTaken() const { return listingsTaken_; }
+  int stateLooks() const { return stateLooks_; }
+  int inspectionsAnswered() const { return inspectionsAnswered_; }
+  const SourceCheck& sourceChecked() const { return *sourceCheck; }
   const std::optional<ImageInfo>& currentImage() const { return iso; }
 
   // The window's widgets, each listed here once.
@@ -154,6 +164,9 @@ private:
   bool disksLoaded = false;
   bool listing = false;    // a listing runs now
   bool listAgain = false;  // and another was asked for meanwhile
+  int listingsTaken_ = 0;
+  int stateLooks_ = 0;
+  int inspectionsAnswered_ = 0;
   // What the disks looked like when the shown listing began: a tick with
   // nothing changed since makes none.
   std::optional<QByteArray> listedStamp;

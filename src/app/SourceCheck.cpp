@@ -192,6 +192,7 @@ void SourceCheck::lookForPublisher() {
                                                           generation] {
     const std::optional<PublishedChecksum> published = findPublishedChecksum(path);
     platform::runOnMain([self, published, generation] {
+      if (self) ++self->lookupsAnswered_;
       if (!self || generation != self->generation_ || !published || self->pasted_) return;
       self->published_ = published;
       if (published->contradictory || published->ofContent) self->changed_();

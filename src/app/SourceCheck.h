@@ -38,6 +38,8 @@ public:
   std::optional<ExpectedDigest> expectedDigest() const;
   // The window's checksum line: checking, matches, doesn't; empty: nothing to say.
   QString text() const;
+  // Looks for a publisher's list answered so far (found or not): what a test waits on.
+  int lookupsAnswered() const { return lookupsAnswered_; }
 
   // A write that checks the image's bytes against the expected digest takes
   // over from a background hash, which stops: true when one was running.
@@ -65,6 +67,7 @@ private:
   bool writerTookOver_ = false;
   // Each image gets a number; a late answer about an earlier one is dropped.
   quint64 generation_ = 0;
+  int lookupsAnswered_ = 0;
 };
 
 // The checksum line for a verdict: matches (signed by whom) or doesn't.

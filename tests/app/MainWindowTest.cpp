@@ -4,6 +4,7 @@
 #include "app/ElidedLabel.h"
 #include "app/MainWindow.h"
 #include "app/SourceCheck.h"
+#include "platform/Queues.h"
 #include "app/WriteFlow.h"
 #include "app/SingleInstance.h"
 #include "app/Style.h"
@@ -87,28 +88,21 @@ class MainWindowTest : public QObject {
   Q_OBJECT
 
 private:
-  // Waits until no listing is under way (the disk tool quiet for a while)
-  // and the results already posted are applied.
-  void settle() {
-    qsizetype seen = -1;
-    while (seen != disks->calls().size()) {
-      seen = disks->calls().size();
-      QTest::qWait(400);
-    }
-  }
+  // Waits until no listing is under way: the disk tool is quiet, and what
+  // it answered is in the window.
+  static void settle(const MainWindow& window) { QTRY_VERIFY_WITH_TIMEOUT(!window.isListing(), 10'000); }
 
   // New answers from the disk tool, never mixed into a listing under way.
-  void changeSticks(const QList<Stick>& sticks) {
-    settle();
+  void changeSticks(const MainWindow& window, const QList<Stick>& sticks) {
+    settle(window);
     answerSticks(*disks, sticks);
   }
 
   // Lists once more and waits until the result is applied.
   void listAgain(MainWindow& window) {
-    const qsizetype before = disks->calls().size();
+    const int before = window.listingsTaken();
     window.refreshDisks();
-    QTRY_VERIFY_WITH_TIMEOUT(disks->calls().size() > before, 10'000);
-    settle();
+    QTRY_VERIFY_WITH_TIMEOUT(window.listingsTaken() > before && !window.isListing(), 10'000);
   }
 
   std::unique_ptr<fakes::FakeDiskTool> disks;
@@ -208,7 +202,7 @@ private slots:
     QCOMPARE(window.selectedDisk()->id, QString("disk5"));
 
     // A new stick, listed first: still Beta.
-    changeSticks({{"disk9", 8 * GB, "Delta", {}}, {"disk4", 16 * GB, "Alpha", {}},
+    changeSticks(window, {{"disk9", 8 * GB, "Delta", {}}, {"disk4", 16 * GB, "Alpha", {}},
                           {"disk5", 32 * GB, "Beta", {}}, {"disk6", 64 * GB, "Gamma", {}}});
     listAgain(window);
     QCOMPARE(menu->count(), 4);
@@ -220,13 +214,13 @@ private slots:
     QCOMPARE(menu->currentIndex(), 3);
 
     // A changed field rebuilds the titles; the selection stays on the disk.
-    changeSticks({{"disk9", 8 * GB, "Delta", {}}, {"disk4", 16 * GB, "Alpha", {}},
+    changeSticks(window, {{"disk9", 8 * GB, "Delta", {}}, {"disk4", 16 * GB, "Alpha", {}},
                           {"disk5", 32 * GB, "Beta", {}}, {"disk6", 64 * GB, "Gamma", {"PHOTOS"}}});
     listAgain(window);
     QCOMPARE(menu->currentText(), QString::fromUtf8("Gamma — 64 GB  (PHOTOS)"));
 
     // The selected stick unplugged: the first item is selected.
-    changeSticks({{"disk9", 8 * GB, "Delta", {}}, {"disk4", 16 * GB, "Alpha", {}}});
+    changeSticks(window, {{"disk9", 8 * GB, "Delta", {}}, {"disk4", 16 * GB, "Alpha", {}}});
     listAgain(window);
     QCOMPARE(menu->currentIndex(), 0);
     QCOMPARE(window.selectedDisk()->id, QString("disk9"));
@@ -263,7 +257,7 @@ private slots:
     writer->end(JobEvent::finished());
     QTRY_VERIFY(views.writeButton->isEnabled());
     // Unplugging the only stick disables writing.
-    changeSticks({});
+    changeSticks(window, {});
     listAgain(window);
     QVERIFY(!views.writeButton->isEnabled());
   }
@@ -368,9 +362,9 @@ private slots:
 
     // No list: no line.
     QFile::remove(sums);
+    const int looked = window.sourceChecked().lookupsAnswered();
     window.pickImage(QUrl::fromLocalFile(path));
-    QTRY_VERIFY(window.currentImage());
-    QTest::qWait(200);
+    QTRY_VERIFY(window.currentImage() && window.sourceChecked().lookupsAnswered() > looked);
     QVERIFY(views.imageChecksum->isHidden());
   }
 
@@ -493,8 +487,9 @@ private slots:
       QFileDialog* dialog = nullptr;
       const bool shown = QTest::qWaitFor([&] { return (dialog = window.findChild<QFileDialog*>()) != nullptr; }, 2000);
       if (dialog) dialog->reject();
-      QTest::qWait(50);
-      return shown;
+      // Gone before the next press: a second dialog is then the next one's.
+      const bool gone = QTest::qWaitFor([&] { return window.findChild<QFileDialog*>() == nullptr; }, 5000);
+      return shown && gone;
     };
     MainWindow window;
     window.show();
@@ -560,10 +555,13 @@ private slots:
     window.show();
     const auto views = window.views();
     QTRY_VERIFY_WITH_TIMEOUT(!disks->calls().isEmpty() && views.diskPopup->count() == 1, 10'000);
-    // Until the first listing's runs, and any left by an earlier test, end.
-    for (qsizetype seen = -1; seen != disks->calls().size(); QTest::qWait(1500)) seen = disks->calls().size();
+    // Until the first listing ends, and any an earlier test's window left running.
+    settle(window);
+    QVERIFY(platform::waitForBackgroundJobs(std::chrono::seconds(10)));
     disks->clearCalls();
-    QTest::qWait(5600);  // two ticks
+    // Two ticks that looked at the disks and found nothing changed.
+    const int looks = window.stateLooks();
+    QTRY_VERIFY_WITH_TIMEOUT(window.stateLooks() >= looks + 2, 10'000);
     QCOMPARE(disks->calls(), QList<QStringList>{});
 
     answerSticks(*disks, {{"disk4", 16 * GB, "SanDisk Ultra", {}}});
@@ -589,8 +587,7 @@ private slots:
     window.pickImage(QUrl::fromLocalFile(image("hybrid-shim.iso")));
     QTRY_COMPARE(views.imageDetail->fullText(), QString::fromUtf8("2.1 MB · Ready to write"));
     // The slow result arrives once its tool is done, and must be dropped.
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(slowTool.directory() + "/slow-done"), 10'000);
-    QTest::qWait(300);
+    QTRY_VERIFY_WITH_TIMEOUT(window.inspectionsAnswered() == 2, 10'000);
     QCOMPARE(views.imageTitle->fullText(), QString("hybrid-shim.iso"));
     QCOMPARE(views.imageDetail->fullText(), QString::fromUtf8("2.1 MB · Ready to write"));
     QCOMPARE(window.currentImage()->url, QUrl::fromLocalFile(image("hybrid-shim.iso")));

@@ -315,8 +315,9 @@ private slots:
       QTRY_VERIFY(!window.isBusy());
       QTRY_COMPARE(read(work + "/inhibitions").count("released"), inhibitions);
       // The launcher's bar taken away.
+      // Sent after the notification on the same connection, so the bus has
+      // passed any notification on before it: nothing more is to come.
       QTRY_VERIFY(read(work + "/monitor.log").trimmed().endsWith("boolean false\n      )\n   ]"));
-      QTest::qWait(300);
       const QString monitor = read(work + "/monitor.log");
       QCOMPARE(monitor.count("member=Notify"), notifiesBefore + (ending.announced ? 1 : 0));
       if (ending.announced) {

@@ -53,11 +53,18 @@ TEST_F(LogTest, FirstLineCreatesTheFileAndLaterLinesAppend) {
 }
 
 TEST_F(LogTest, AnUnwritableLocationLosesTheLineQuietly) {
+  const QString writable = platform::locations().logFile;
   auto locations = platform::locations();
   locations.logFile = "/proc/quorvel/Quorvel.log";
   platform::installLocations(locations);
-  log("lost");  // must neither crash nor throw
-  SUCCEED();
+  log("lost");  // returns, neither crashing nor throwing
+  EXPECT_FALSE(QFile::exists(locations.logFile));
+  // Nothing of it lingers: a writable location later gets its lines, and only those.
+  locations.logFile = writable;
+  platform::installLocations(locations);
+  log("kept");
+  EXPECT_TRUE(contents().endsWith("] kept\n"));
+  EXPECT_FALSE(contents().contains("lost"));
 }
 
 TEST_F(LogTest, LinesStayWholeWhenThreadsAndProcessesLogAtOnce) {

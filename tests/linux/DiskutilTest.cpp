@@ -17,6 +17,8 @@
 #include "FaultStick.h"
 #include "LoopDevice.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QScopeGuard>
 #include <QFile>
@@ -308,7 +310,11 @@ TEST(DiskutilUdisks, ActionsBecomeUdisksCalls) {
   for (int attempt = 0; attempt < 50 && !QFile::exists(bus.filePath("system_bus")); ++attempt) QThread::msleep(20);
   udisks.start(QUORVEL_TEST_HELPERS "/fake_udisks", {address, bus.filePath("calls")});
   ASSERT_TRUE(udisks.waitForStarted());
-  QThread::msleep(300);
+  // Ready once its name is on the bus.
+  QDBusConnection probe = QDBusConnection::connectToBus(address, "udisks-probe");
+  for (int attempt = 0; attempt < 100 && !probe.interface()->isServiceRegistered("org.freedesktop.UDisks2"); ++attempt)
+    QThread::msleep(50);
+  ASSERT_TRUE(probe.interface()->isServiceRegistered("org.freedesktop.UDisks2"));
 
   const auto diskutil = [&](const QStringList& arguments) {
     QProcess tool;

@@ -51,6 +51,12 @@ int liveServers() {
   return count;
 }
 
+// The live servers once they have had up to five seconds to end.
+int serversLeft() {
+  for (int wait = 0; wait < 50 && liveServers() > 0; ++wait) QThread::msleep(100);
+  return liveServers();
+}
+
 QByteArray digestOf(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};
@@ -142,8 +148,7 @@ TEST_F(HdiutilTest, ServesEveryKindOfImageAsItsSourceTree) {
   EXPECT_TRUE(QFile::exists(point + "/readme.md"));
   EXPECT_EQ(digestOf(point + "/efi/boot/bootx64.efi"), expected.value("efi/boot/bootx64.efi"));
   EXPECT_EQ(detach(point).code, 0);
-  QThread::msleep(200);
-  EXPECT_EQ(liveServers(), 0);
+  EXPECT_EQ(serversLeft(), 0);
 }
 
 TEST_F(HdiutilTest, TwoAttachesAtOnceAndCleanFailures) {
@@ -165,8 +170,7 @@ TEST_F(HdiutilTest, TwoAttachesAtOnceAndCleanFailures) {
 
   EXPECT_EQ(detach(pointA).code, 0);
   EXPECT_EQ(detach(pointB).code, 0);
-  QThread::msleep(200);
-  EXPECT_EQ(liveServers(), 0);
+  EXPECT_EQ(serversLeft(), 0);
   EXPECT_NE(detach(pointA).code, 0);  // nothing attached there any more
   EXPECT_NE(detach(work.filePath("nowhere")).code, 0);
 
