@@ -51,7 +51,8 @@ void JobRun::start(std::shared_ptr<StickJob> job, const QUrl& image, const UsbDi
     tookDigest_ = true;
   }
   session_ = std::make_unique<JobSession>(std::move(job), [this](const JobEvent& event, double phaseSeconds) {
-    show_(see(event, phaseSeconds));
+    // An end already shown (pictures show theirs) is the last word.
+    if (running_) show_(see(event, phaseSeconds));
     // Its end shown first, then the launcher's bar and the keep-awake let go.
     if (event.isFinal()) session_.reset();
   });

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <memory>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -40,7 +41,19 @@ void monitorCommand(const QString& socketPath, const QByteArray& command) {
   if (::connect(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
     const QByteArray line = command + '\n';
     (void)::write(socket, line.constData(), static_cast<size_t>(line.size()));
-    QThread::msleep(1000);  // the monitor answers with a prompt; the picture is written by then
+    // Done when the monitor prompts again (its greeting ends with the first
+    // prompt); up to ten seconds.
+    QByteArray said;
+    QElapsedTimer waited;
+    waited.start();
+    while (said.count("(qemu)") < 2 && waited.elapsed() < 10'000) {
+      pollfd ready{socket, POLLIN, 0};
+      if (::poll(&ready, 1, 100) <= 0) continue;
+      char buffer[4096];
+      const ssize_t got = ::read(socket, buffer, sizeof buffer);
+      if (got <= 0) break;
+      said.append(buffer, got);
+    }
   }
   ::close(socket);
 }
