@@ -371,7 +371,7 @@ void MainWindow::pickImage(const QUrl& url) {
   // A file name keeps its own order in a right-to-left window ("2024-…-lite.img.xz" would otherwise be reordered).
   ui.imageTitle->setFullText(isRTL() ? QChar(0x2068) + fileName(url) + QChar(0x2069) : fileName(url));
   ui.imageDetail->setFullText(L("Checking…"));
-  iso.reset();
+  chosen.reset();
   sourceCheck->forget();
   ui.status->setText({});
   ui.progress->hide();
@@ -396,13 +396,13 @@ void MainWindow::showInspection(const std::optional<ImageInfo>& result, quint64 
   if (result->problem) {
     // Damage the container shows, or a zip that holds no single image: nothing to write.
     ui.imageDetail->setFullText(describe(*result->problem));
-    log(QStringLiteral("iso: ") + fileName(result->url) + QStringLiteral(" unusable: ") + result->problem->detail);
+    log(QStringLiteral("image: ") + fileName(result->url) + QStringLiteral(" unusable: ") + result->problem->detail);
     return;
   }
-  iso = result;
+  chosen = result;
   ui.imageDetail->setFullText(detailText(*result));
   sourceCheck->begin(*result);
-  log(QStringLiteral("iso: ") + fileName(result->url) + u' ' + QString::number(result->size) + u' ' +
+  log(QStringLiteral("image: ") + fileName(result->url) + u' ' + QString::number(result->size) + u' ' +
       toText(result->kind) +
       (result->compression == Compression::none ? QString() : u' ' + toText(result->compression)));
   updateControls();
@@ -489,7 +489,7 @@ void MainWindow::toggleBig() {
 }
 
 void MainWindow::updateControls() {
-  ui.writeButton->setEnabled(!isBusy() && iso && selectedDisk());
+  ui.writeButton->setEnabled(!isBusy() && chosen && selectedDisk());
   ui.chooseButton->setEnabled(!isBusy());
   ui.diskPopup->setEnabled(!isBusy() && !visibleDisks().isEmpty());
   ui.showBig->setEnabled(!isBusy());

@@ -64,7 +64,7 @@ public:
   int stateLooks() const { return stateLooks_; }
   int inspectionsAnswered() const { return inspectionsAnswered_; }
   const SourceCheck& sourceChecked() const { return *sourceCheck; }
-  const std::optional<ImageInfo>& currentImage() const { return iso; }
+  const std::optional<ImageInfo>& currentImage() const { return chosen; }
 
   // The window's widgets, each listed here once.
   struct Views {
@@ -156,7 +156,7 @@ private:
 
   Views ui;
   std::unique_ptr<SourceCheck> sourceCheck;
-  std::optional<ImageInfo> iso;
+  std::optional<ImageInfo> chosen;  // the image picked and inspected
   QList<UsbDisk> disks;
   // The disks the menu shows, item for item: the selection always names the
   // disk the user sees, even while a new check-box state awaits its listing.

@@ -94,8 +94,8 @@ Confirmation confirmationFor(const ImageInfo& image, const UsbDisk& disk, const 
 
 void MainWindow::writePressed() {
   const std::optional<UsbDisk> disk = selectedDisk();
-  if (!iso || !disk || isBusy()) return;
-  const ImageInfo image = *iso;
+  if (!chosen || !disk || isBusy()) return;
+  const ImageInfo image = *chosen;
 
   // A size the container doesn't record is checked as the write reaches the stick's end.
   if (image.bytesToWrite() && disk->size < *image.bytesToWrite()) {

@@ -401,7 +401,7 @@ private slots:
     QCOMPARE(views.imageTitle->fullText(), QString("hybrid-shim.iso"));
     QTRY_COMPARE(views.imageDetail->fullText(), QString::fromUtf8("2.1 MB · Ready to write"));
     QVERIFY(window.currentImage());
-    QVERIFY(fakes::logLines().last().endsWith("] iso: hybrid-shim.iso 2097152 hybrid"));
+    QVERIFY(fakes::logLines().last().endsWith("] image: hybrid-shim.iso 2097152 hybrid"));
 
     QTemporaryDir directory;
     fakes::writeFile(directory.filePath("empty.iso"), {});

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Checksum files as distributions publish them, found beside the image and
 // read; digests a user pastes.
-#include "core/checksums/ChecksumSearch.h"
+#include "core/checksums/FileDigest.h"
+#include "core//checksums/ChecksumSearch.h"
 #include "core/checksums/PublisherCheck.h"
 
 #include <QCryptographicHash>
@@ -71,10 +72,14 @@ TEST(Checksums, DistributionsLayoutsMatchOrNot) {
     EXPECT_EQ(found->path, list);
     EXPECT_EQ(found->clearsigned, layout.clearsigned);
     EXPECT_EQ(found->entry.digest, digest);
-    const auto matched = checkAgainst(image, *found, [](qint64, qint64) { return true; });
-    ASSERT_TRUE(matched);
-    EXPECT_EQ(matched->match, PublisherVerdict::Match::matches);
-    EXPECT_EQ(matched->listName, QString(layout.listName));
+    // As the window's source check judges it: the file's digest, then the verdict.
+    const auto judged = [&] {
+      const auto fileDigestNow = fileDigest(image, found->entry.algorithm, [](qint64, qint64) { return true; });
+      return judge(fileDigestNow.value_or(QByteArray()), *found);
+    };
+    const PublisherVerdict matched = judged();
+    EXPECT_EQ(matched.match, PublisherVerdict::Match::matches);
+    EXPECT_EQ(matched.listName, QString(layout.listName));
 
     // One byte of the image changed: it no longer matches.
     QFile changed(image);
@@ -82,7 +87,7 @@ TEST(Checksums, DistributionsLayoutsMatchOrNot) {
     changed.seek(123'456);
     changed.write("X");
     changed.close();
-    EXPECT_EQ(checkAgainst(image, *found, [](qint64, qint64) { return true; })->match, PublisherVerdict::Match::differs);
+    EXPECT_EQ(judged().match, PublisherVerdict::Match::differs);
 
     // An image no list names.
     EXPECT_EQ(findPublishedChecksum(directory.filePath("other.iso")), std::nullopt);

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/checksums/PublisherCheck.h"
 
-#include "core/checksums/FileDigest.h"
 
 #include <QFileInfo>
 
@@ -22,13 +21,6 @@ PublisherVerdict judgePasted(const QByteArray& digest, const PastedDigest& paste
   // the decompressed image's.
   const Match match = digest == pasted.digest ? Match::matches : compressed ? Match::atWrite : Match::differs;
   return {{}, match, {}};
-}
-
-std::optional<PublisherVerdict> checkAgainst(const QString& imagePath, const PublishedChecksum& published,
-                                             const std::function<bool(qint64, qint64)>& going) {
-  const std::optional<QByteArray> digest = fileDigest(imagePath, published.entry.algorithm, going);
-  if (!digest) return std::nullopt;
-  return judge(*digest, published);
 }
 
 }  // namespace quorvel

@@ -40,9 +40,5 @@ PublisherVerdict judge(const QByteArray& digest, const PublishedChecksum& publis
 // the image is compressed, the decompressed image's, which the write compares.
 PublisherVerdict judgePasted(const QByteArray& digest, const PastedDigest& pasted, bool compressed);
 
-// Hashes the image file at `imagePath` with the listed algorithm, then
-// judges it. Absent when stopped (`going` returned false) or unreadable.
-std::optional<PublisherVerdict> checkAgainst(const QString& imagePath, const PublishedChecksum& published,
-                                             const std::function<bool(qint64 done, qint64 total)>& going);
 
 }  // namespace quorvel
