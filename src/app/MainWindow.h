@@ -114,7 +114,7 @@ private:
   void setStatus(const QString& text, StatusTone tone);
   // What the running job has the window show.
   void showJob(const JobShown& shown);
-  // A desktop notification of a write's end, when the window isn't in front.
+  // A desktop notification of a job's end, when the window isn't in front.
   void announce(const QString& title);
   void build(QWidget* content);
   // A step heading; `labelled` (the step's control) takes its title as its name.
@@ -145,9 +145,8 @@ private:
                   std::optional<EraseChoice> other = std::nullopt);
   void stopPressed();
 
-  // The write flow (WriteFlow.cpp): the confirmed write starts with copies
-  // of the image and the disk; each of its events then shows here, and its
-  // final one brings the window back to idle.
+  // The confirmed write starts with copies of the image and the disk; a
+  // job's end brings the window back to idle.
   void startWriting(const ImageInfo& image, const UsbDisk& disk);
   void endJob();
 
