@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/images/WimInfo.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace quorvel {
+
+// What Windows Setup is to answer by itself, as the user chose it. Off by default.
+struct WindowsAnswers {
+  // Install on PCs without TPM 2.0, Secure Boot or 4 GB of RAM (Windows 11).
+  bool noRequirements = false;
+  // A local account of this name, without a Microsoft account or a network.
+  std::optional<QString> localAccount;
+  // Its password; empty: none, and nothing is stored.
+  QString password;
+  // The privacy questions and the online-account screens answered "no".
+  bool noPrivacyQuestions = false;
+  // This computer's region, language and keyboard ("de-DE"); absent: Setup asks.
+  std::optional<QString> locale;
+
+  bool any() const { return noRequirements || localAccount || noPrivacyQuestions || locale; }
+
+  friend bool operator==(const WindowsAnswers&, const WindowsAnswers&) = default;
+};
+
+// Why `answers` don't fit the image Setup comes from: a Windows 11 option
+// for Windows 10, any option for an architecture the answer file can't
+// name. Absent when they fit.
+enum class AnswersMisfit { notWindows11, architecture };
+std::optional<AnswersMisfit> misfit(const WindowsAnswers& answers, const WindowsSetup& setup);
+
+// The answer file (autounattend.xml, UTF-8) for `setup`'s architecture:
+// only the settings the answers ask for.
+QByteArray answerFile(const WindowsAnswers& answers, const WindowsSetup& setup);
+
+// A password as an answer file keeps it when it isn't to be plain text:
+// base64 of its UTF-16LE bytes followed by "Password".
+QString encodedPassword(const QString& password);
+
+}  // namespace quorvel
