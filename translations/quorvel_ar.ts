@@ -743,5 +743,21 @@
         <source>Choose an image</source>
         <translation>اختر صورة</translation>
     </message>
+    <message>
+        <source>Quorvel can't read which Windows this ISO installs, so it can't answer Setup's questions. Write it without the options.</source>
+        <translation>لا يستطيع Quorvel معرفة إصدار Windows الذي يثبّته ملف ISO هذا، لذا لا يمكنه الإجابة عن أسئلة الإعداد. اكتبه دون الخيارات.</translation>
+    </message>
+    <message>
+        <source>These options are for Windows 11; this ISO installs an older Windows. Write it without them.</source>
+        <translation>هذه الخيارات لنظام Windows 11، وملف ISO هذا يثبّت إصدارًا أقدم من Windows. اكتبه دونها.</translation>
+    </message>
+    <message>
+        <source>Setup's questions can't be answered for this ISO's kind of PC. Write it without the options.</source>
+        <translation>لا يمكن الإجابة عن أسئلة الإعداد لنوع الحاسوب الذي صُنع له ملف ISO هذا. اكتبه دون الخيارات.</translation>
+    </message>
+    <message>
+        <source>Adding Setup's answers to the USB stick failed. Unplug it, plug it in again and retry.</source>
+        <translation>فشلت إضافة إجابات الإعداد إلى ذاكرة USB. انزعها ثم أعد توصيلها وحاول مجددًا.</translation>
+    </message>
 </context>
 </TS>

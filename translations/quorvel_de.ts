@@ -727,5 +727,21 @@
         <source>Choose an image</source>
         <translation>Abbild auswählen</translation>
     </message>
+    <message>
+        <source>Quorvel can't read which Windows this ISO installs, so it can't answer Setup's questions. Write it without the options.</source>
+        <translation>Quorvel kann nicht lesen, welches Windows diese ISO installiert, und deshalb die Fragen des Setups nicht beantworten. Schreiben Sie sie ohne die Optionen.</translation>
+    </message>
+    <message>
+        <source>These options are for Windows 11; this ISO installs an older Windows. Write it without them.</source>
+        <translation>Diese Optionen sind für Windows 11; diese ISO installiert ein älteres Windows. Schreiben Sie sie ohne die Optionen.</translation>
+    </message>
+    <message>
+        <source>Setup's questions can't be answered for this ISO's kind of PC. Write it without the options.</source>
+        <translation>Für die PC-Art dieser ISO lassen sich die Fragen des Setups nicht beantworten. Schreiben Sie sie ohne die Optionen.</translation>
+    </message>
+    <message>
+        <source>Adding Setup's answers to the USB stick failed. Unplug it, plug it in again and retry.</source>
+        <translation>Die Antworten für das Setup konnten nicht auf den USB-Stick geschrieben werden. Stick abziehen, wieder einstecken und erneut versuchen.</translation>
+    </message>
 </context>
 </TS>

@@ -52,12 +52,16 @@ TEST(JobWords, EveryFailureHasItsOwnWordsAndLogName) {
     for (const JobFailure& failure : everyFailure()) {
       const QString text = failureText(failure);
       EXPECT_FALSE(text.isEmpty()) << toText(failure.kind).toStdString();
-      if (failure.kind != JobFailure::Kind::unknown) EXPECT_NE(text, failureText(JobFailure{})) << toText(failure.kind).toStdString();
+      if (failure.kind != JobFailure::Kind::unknown) {
+        EXPECT_NE(text, failureText(JobFailure{})) << toText(failure.kind).toStdString();
+      }
       logNames.insert(toText(failure.kind));
     }
     EXPECT_EQ(logNames.size(), everyFailure().size());
     // The language's own words, not English passed through.
-    if (QString(language) != "en") EXPECT_NE(failureText(JobFailure::of(JobFailure::Kind::stickGone)), "The USB stick is gone.");
+    if (QString(language) != "en") {
+      EXPECT_NE(failureText(JobFailure::of(JobFailure::Kind::stickGone)), "The USB stick is gone.");
+    }
   }
   untranslated();
   platform::installLocations(platform::productionLocations());

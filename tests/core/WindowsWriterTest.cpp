@@ -126,8 +126,10 @@ protected:
   QString volume() const { return directory.filePath("volume"); }
   bool erased() const { return tool.calls().contains(eraseCall); }
 
-  WriterRun write(const UsbDisk& disk, const std::function<void(const JobEvent&)>& onEachEvent = {}) {
+  WriterRun write(const UsbDisk& disk, const std::function<void(const JobEvent&)>& onEachEvent = {},
+                  const WindowsAnswers& answers = {}) {
     writer = std::make_shared<WindowsWriter>();
+    writer->answerSetup(answers);
     return runWriter(writer, directory.filePath("windows.iso"), disk, onEachEvent);
   }
 
@@ -605,4 +607,99 @@ TEST(HashStageTest, DigestsMatchTheDirectOneWhileBlocksAreReused) {
     hasher.push(block);
   }
   EXPECT_EQ(hasher.finish(), direct.finish());
+}
+
+namespace {
+
+// A boot.wim as Windows ships it: Windows PE, then Setup (the boot image),
+// whose metadata names its processor and build.
+void makeBootWim(const QString& path, int arch, int build) {
+  QTemporaryDir trees;
+  makeFile(trees.path(), "pe/Windows/System32/winpeshl.ini", 100);
+  makeFile(trees.path(), "setup/setup.exe", 2000);
+  const QString wimlib = "/usr/bin/wimlib-imagex";
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  ASSERT_EQ(runTool(wimlib, {"capture", trees.filePath("pe"), path, "Microsoft Windows PE (amd64)"}).code, 0);
+  ASSERT_EQ(runTool(wimlib, {"append", trees.filePath("setup"), path, "Microsoft Windows Setup (amd64)", "--boot"}).code, 0);
+  ASSERT_EQ(runTool(wimlib, {"info", path, "2", "--image-property", "WINDOWS/ARCH=" + QString::number(arch),
+                             "--image-property", "WINDOWS/VERSION/MAJOR=10", "--image-property",
+                             "WINDOWS/VERSION/BUILD=" + QString::number(build)}).code, 0);
+}
+
+QByteArray fileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+// Setup's answers go into the stick's boot.wim, in the Setup image only;
+// the image's other files and its other boot image stay as published, and
+// the check reads the answers back from the stick.
+TEST_F(WindowsWriterTest, SetupsAnswersGoIntoTheSticksBootWim) {
+  const QString wimlib = "/usr/bin/wimlib-imagex";
+  makeBootWim(image() + "/sources/boot.wim", 9, 22631);
+  makeFile(image(), "sources/install.wim", 3 * MiB);
+  makeFile(image(), "setup.exe", 4096);
+  platform::Locations locations = platform::locations();
+  locations.splitter = wimlib;
+  platform::installLocations(locations);
+  const QByteArray publishedBoot = fileBytes(image() + "/sources/boot.wim");
+  const WindowsAnswers answers{.noRequirements = true, .localAccount = QString::fromUtf8("Zoë & Co"), .noPrivacyQuestions = true};
+
+  const WriterRun run = write(stick(64 * MiB + WindowsWriter::sizeMargin), {}, answers);
+  ASSERT_EQ(run.final(), JobEvent::finished()) << endText(run.final()).toStdString();
+  const QString bootOnStick = volume() + "/sources/boot.wim";
+  const ToolOutput inside = runTool(wimlib, {"extract", bootOnStick, "2", "/autounattend.xml", "--to-stdout", "--no-acls"});
+  EXPECT_EQ(inside.data, answerFile(answers, {.setupImage = 2, .arch = WindowsSetup::Arch::amd64, .build = 22631}));
+  EXPECT_TRUE(answerFile(answers, {.setupImage = 2, .arch = WindowsSetup::Arch::amd64, .build = 22631}).contains("BypassTPMCheck"));
+  // Windows PE's image, the image's boot.wim and install.wim as published; nothing at the stick's root.
+  EXPECT_EQ(runTool(wimlib, {"dir", bootOnStick, "1"}).data, runTool(wimlib, {"dir", image() + "/sources/boot.wim", "1"}).data);
+  EXPECT_NE(runTool(wimlib, {"extract", bootOnStick, "1", "/autounattend.xml", "--to-stdout", "--no-acls"}).code, 0);
+  EXPECT_EQ(fileBytes(image() + "/sources/boot.wim"), publishedBoot);
+  EXPECT_EQ(fileBytes(volume() + "/sources/install.wim"), fileBytes(image() + "/sources/install.wim"));
+  EXPECT_FALSE(QFileInfo::exists(volume() + "/autounattend.xml"));
+}
+
+// Answers that can't apply are refused before anything is erased; adding
+// them failing on the stick is a failure, never "finished".
+TEST_F(WindowsWriterTest, AnswersThatCantApplyOrCantBeAddedFail) {
+  const QString wimlib = "/usr/bin/wimlib-imagex";
+  const struct {
+    const char* what;
+    int arch;  // 0: no boot.wim at all
+    int build;
+    WindowsAnswers answers;
+    const char* outcome;
+  } cases[] = {
+      {"Windows 10", 9, 19045, {.noRequirements = true},
+       "These options are for Windows 11; this ISO installs an older Windows. Write it without them."},
+      {"32-bit", 0x0, 19045, {.noPrivacyQuestions = true},
+       "Setup's questions can't be answered for this ISO's kind of PC. Write it without the options."},
+      {"no boot.wim", -1, 0, {.noPrivacyQuestions = true},
+       "Quorvel can't read which Windows this ISO installs, so it can't answer Setup's questions. Write it without the options."},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.what);
+    QDir(image()).removeRecursively();
+    makeFile(image(), "setup.exe", 4096);
+    if (testCase.arch >= 0) makeBootWim(image() + "/sources/boot.wim", testCase.arch, testCase.build);
+    platform::Locations locations = platform::locations();
+    locations.splitter = wimlib;
+    platform::installLocations(locations);
+    tool.clearCalls();
+    const WriterRun run = write(stick(64 * MiB + WindowsWriter::sizeMargin), {}, testCase.answers);
+    EXPECT_EQ(eventTexts(run.events), QStringList{testCase.outcome});
+    EXPECT_FALSE(erased());
+  }
+
+  // The splitter refuses to update the stick's boot.wim.
+  QDir(image()).removeRecursively();
+  makeFile(image(), "setup.exe", 4096);
+  makeBootWim(image() + "/sources/boot.wim", 9, 22631);
+  withSplitter("if [[ $1 == update ]]; then echo 'no space left' >&2; exit 1; fi\nexec /usr/bin/wimlib-imagex \"$@\"\n");
+  const WriterRun run = write(stick(64 * MiB + WindowsWriter::sizeMargin), {}, {.noPrivacyQuestions = true});
+  EXPECT_EQ(endText(run.final()), "Adding Setup's answers to the USB stick failed. Unplug it, plug it in again and retry.");
+  EXPECT_TRUE(erased());
+  EXPECT_FALSE(tool.calls().contains(QStringList{"eject", "disk7"}));
 }

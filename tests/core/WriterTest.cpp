@@ -382,8 +382,9 @@ TEST_F(WriterTest, DeviceFaultsEndWithTheirMessagesAndNoEject) {
     const auto writer = std::make_shared<RawWriter>();
     const WriterRun run = runWriter(writer, image, stick("disk7", 32 * MiB));
     EXPECT_EQ(run.final().kind, JobEvent::Kind::failed);
-    if (testCase.region)
+    if (testCase.region) {
       EXPECT_EQ(writer->failedRegion(), (StickRegion{*testCase.region, RawWriter::blockSize})) << testCase.faults.join(' ').toStdString();
+    }
     EXPECT_TRUE(testCase.messages.contains(endText(run.final())))
         << testCase.faults.join(' ').toStdString() << ": " << endText(run.final()).toStdString();
     EXPECT_EQ(std::count_if(run.events.begin(), run.events.end(), [](const JobEvent& e) { return e.isFinal(); }), 1);

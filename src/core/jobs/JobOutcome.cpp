@@ -45,6 +45,10 @@ QString toText(JobFailure::Kind kind) {
     case K::splitFailed: return QStringLiteral("splitFailed");
     case K::cantReadFile: return QStringLiteral("cantReadFile");
     case K::cantWriteFile: return QStringLiteral("cantWriteFile");
+    case K::answersUnreadable: return QStringLiteral("answersUnreadable");
+    case K::answersNeedWindows11: return QStringLiteral("answersNeedWindows11");
+    case K::answersArchitecture: return QStringLiteral("answersArchitecture");
+    case K::answersFailed: return QStringLiteral("answersFailed");
     case K::stickTest: return QStringLiteral("stickTest");
   }
   return {};

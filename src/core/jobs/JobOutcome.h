@@ -79,6 +79,11 @@ struct JobFailure {
     splitFailed,
     cantReadFile,     // `detail`: from the image
     cantWriteFile,    // `detail`: to the stick
+    // Windows Setup's answers.
+    answersUnreadable,     // boot.wim's Setup image can't be read
+    answersNeedWindows11,  // an option only Windows 11's Setup knows
+    answersArchitecture,   // an image the answer file can't name
+    answersFailed,         // adding the answer file to the stick failed
     // The stick test's verdict (`verdict`): fake, failing or slow.
     stickTest,
   };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/checksums/RunningDigest.h"
+#include "core/jobs/AnswerFile.h"
 #include "core/jobs/JobEvent.h"
 #include "core/jobs/JobKind.h"
 #include "core/disks/UsbDisk.h"
@@ -74,6 +75,10 @@ public:
   // The image file's SHA-256 (hex) from the job's own reading, for a writer
   // that reads the file whole and as it is; others: absent.
   virtual std::optional<QByteArray> fileSha256() const { return std::nullopt; }
+  // What Windows Setup is to answer by itself, set before the start: a job
+  // that makes a Windows installer stick adds the answer file; others have
+  // no Setup to answer and ignore it.
+  virtual void answerSetup(const WindowsAnswers& answers) { (void)answers; }
 
 protected:
   // The job: sends progress through `send`, returns the final event.

@@ -144,6 +144,22 @@ JobEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Sen
   for (const ImageFile& file : files) paths.append(file.rel);
   if (const auto unfit = unfitForFat(paths))
     return Event::failed(JobFailure::of(JobFailure::Kind::unfitName, *unfit));
+  // Setup's answers fit the Windows it installs, or nothing is erased.
+  std::optional<WindowsSetup> setup;
+  QString bootRel;
+  if (answers_.any()) {
+    for (const ImageFile& file : files)
+      if (file.rel.toLower() == QStringLiteral("sources/boot.wim")) bootRel = file.rel;
+    const auto tool = wimlib();
+    if (!tool) return Event::failed(JobFailure::Kind::splitterMissing);
+    if (!bootRel.isEmpty()) setup = readWindowsSetup(*tool, root + u'/' + bootRel);
+    if (!setup) return Event::failed(JobFailure::Kind::answersUnreadable);
+    if (const auto wrong = misfit(answers_, *setup))
+      return Event::failed(*wrong == AnswersMisfit::notWindows11 ? JobFailure::Kind::answersNeedWindows11
+                                                                 : JobFailure::Kind::answersArchitecture);
+  }
+  const QByteArray answers = setup ? answerFile(answers_, *setup) : QByteArray();
+  const auto answered = [&](const ImageFile& file) { return setup && file.rel == bootRel; };
   if (isCancelled()) return Event::failed(JobFailure::Kind::stoppedUntouched);
 
   send(Event::progress(JobPhase::erase, 0, total));
@@ -185,12 +201,17 @@ JobEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Sen
     written.completeFile(file.size);
   }
 
+  if (setup) {
+    if (const auto failure = addAnswers(*volume + u'/' + bootRel, *setup, answers))
+      return Event::failed(failure->onStick ? failureOnStick(disk, *failure) : *failure);
+  }
+
   send(Event::progress(JobPhase::verify, 0, total));
   // A write-back that failed after the files were closed shows here.
   if (const int error = platform::syncVolume(QFile::encodeName(*volume).constData()))
     return Event::failed(failureOnStick(disk, writeFailed(-1, error)));
   for (const ImageFile& file : files) {
-    if (file.size > fat32Limit) continue;
+    if (file.size > fat32Limit || answered(file)) continue;
     const QFileInfo written(*volume + u'/' + file.rel);
     const qint64 size = written.exists() && written.isFile() ? written.size() : -1;
     if (size != file.size)
@@ -212,10 +233,11 @@ JobEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Sen
   for (qsizetype index = 0; index < files.size(); ++index) {
     const ImageFile& file = files[index];
     const QString onStick = *volume + u'/' + file.rel;
+    // The boot.wim that holds the answers differs from the image's by them.
     const auto failure =
-        file.size <= fat32Limit
-            ? checkFile(onStick, file.rel, file.size, digests[index], checkTick)
-            : checkParts(splitDestination(onStick), splitDestination(file.rel), file.size, checkTick);
+        answered(file)             ? checkAnswers(onStick, file.rel, *setup, answers)
+        : file.size <= fat32Limit ? checkFile(onStick, file.rel, file.size, digests[index], checkTick)
+                                   : checkParts(splitDestination(onStick), splitDestination(file.rel), file.size, checkTick);
     if (failure) return Event::failed(failure->onStick ? failureOnStick(disk, *failure) : *failure);
     checked.completeFile(file.size);
   }

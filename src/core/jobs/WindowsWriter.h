@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/images/WimInfo.h"
 #include "core/jobs/StickJob.h"
 
 #include <QString>
@@ -47,6 +48,8 @@ public:
   // The splitter inside the installed application, when it is an executable.
   static std::optional<QString> wimlib();
 
+  void answerSetup(const WindowsAnswers& answers) override { answers_ = answers; }
+
 protected:
   JobEvent run(const QUrl& image, const UsbDisk& disk, const Send& send) override;
 
@@ -62,6 +65,11 @@ private:
   // `rel` names it in the message.
   std::optional<JobFailure> checkFile(const QString& path, const QString& rel, qint64 size, const QByteArray& digest,
                                    const Tick& tick);
+  // Puts the answer file `file` into the Setup image of the stick's boot.wim.
+  std::optional<JobFailure> addAnswers(const QString& bootWim, const WindowsSetup& setup, const QByteArray& file);
+  // The stick's boot.wim whole (the splitter's verify) and holding `file`.
+  std::optional<JobFailure> checkAnswers(const QString& bootWim, const QString& rel, const WindowsSetup& setup,
+                                         const QByteArray& file);
   // Has the splitter verify the parts that start with `firstPart`.
   std::optional<JobFailure> checkParts(const QString& firstPart, const QString& rel, qint64 size, const Tick& tick);
 
@@ -72,6 +80,7 @@ private:
                                QString& output);
 
   std::shared_ptr<platform::ChildProcess> running;  // guarded by `lock`
+  WindowsAnswers answers_;                          // set before the start
   // The worker thread's: two blocks, one read or written while the other is hashed.
   std::unique_ptr<BlockPool> blocks;
 };

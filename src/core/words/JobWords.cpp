@@ -110,6 +110,13 @@ QString failureText(const JobFailure& failure) {
     case Kind::splitFailed: return L("Splitting the big Windows file failed.");
     case Kind::cantReadFile: return fill(L("Can't read %@ from the ISO."), {failure.detail});
     case Kind::cantWriteFile: return fill(L("Can't write %@ to the USB stick."), {failure.detail});
+    case Kind::answersUnreadable:
+      return L("Quorvel can't read which Windows this ISO installs, so it can't answer Setup's questions. Write it without the options.");
+    case Kind::answersNeedWindows11:
+      return L("These options are for Windows 11; this ISO installs an older Windows. Write it without them.");
+    case Kind::answersArchitecture:
+      return L("Setup's questions can't be answered for this ISO's kind of PC. Write it without the options.");
+    case Kind::answersFailed: return L("Adding Setup's answers to the USB stick failed. Unplug it, plug it in again and retry.");
     case Kind::stickTest:
       if (failure.verdict) return verdictText(*failure.verdict);
       break;
