@@ -759,5 +759,57 @@
         <source>Adding Setup's answers to the USB stick failed. Unplug it, plug it in again and retry.</source>
         <translation>فشلت إضافة إجابات الإعداد إلى ذاكرة USB. انزعها ثم أعد توصيلها وحاول مجددًا.</translation>
     </message>
+    <message>
+        <source>Windows Setup options</source>
+        <translation>خيارات إعداد Windows</translation>
+    </message>
+    <message>
+        <source>Quorvel can answer some of Windows Setup's questions for you. The rest of the stick stays as Microsoft made it.</source>
+        <translation>يستطيع Quorvel الإجابة عن بعض أسئلة إعداد Windows نيابةً عنك. يبقى باقي الذاكرة كما صنعته Microsoft.</translation>
+    </message>
+    <message>
+        <source>Install on PCs without TPM 2.0, Secure Boot or 4 GB of RAM</source>
+        <translation>التثبيت على حواسيب بلا TPM 2.0 أو Secure Boot أو ذاكرة 4 غيغابايت</translation>
+    </message>
+    <message>
+        <source>Windows 11 Setup refuses such PCs otherwise.</source>
+        <translation>وإلا فإن إعداد Windows 11 يرفض هذه الحواسيب.</translation>
+    </message>
+    <message>
+        <source>Allow a local account without a Microsoft account or network</source>
+        <translation>السماح بحساب محلي دون حساب Microsoft أو شبكة</translation>
+    </message>
+    <message>
+        <source>A password you type here is kept on the stick; leave it empty to set one later in Windows.</source>
+        <translation>كلمة المرور التي تكتبها هنا تُحفظ على الذاكرة؛ اتركها فارغة لتعيّنها لاحقًا في Windows.</translation>
+    </message>
+    <message>
+        <source>Account name:</source>
+        <translation>اسم الحساب:</translation>
+    </message>
+    <message>
+        <source>Password (optional):</source>
+        <translation>كلمة المرور (اختيارية):</translation>
+    </message>
+    <message>
+        <source>Skip the privacy questions</source>
+        <translation>تخطّي أسئلة الخصوصية</translation>
+    </message>
+    <message>
+        <source>Setup turns the optional data sharing off without asking.</source>
+        <translation>يوقف الإعداد مشاركة البيانات الاختيارية دون أن يسأل.</translation>
+    </message>
+    <message>
+        <source>Use this computer's region, language and keyboard</source>
+        <translation>استخدام منطقة هذا الحاسوب ولغته ولوحة مفاتيحه</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>متابعة</translation>
+    </message>
+    <message>
+        <source>Windows Setup will answer the questions you chose by itself.</source>
+        <translation>سيجيب إعداد Windows عن الأسئلة التي اخترتها بنفسه.</translation>
+    </message>
 </context>
 </TS>

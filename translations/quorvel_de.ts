@@ -743,5 +743,57 @@
         <source>Adding Setup's answers to the USB stick failed. Unplug it, plug it in again and retry.</source>
         <translation>Die Antworten für das Setup konnten nicht auf den USB-Stick geschrieben werden. Stick abziehen, wieder einstecken und erneut versuchen.</translation>
     </message>
+    <message>
+        <source>Windows Setup options</source>
+        <translation>Optionen für das Windows-Setup</translation>
+    </message>
+    <message>
+        <source>Quorvel can answer some of Windows Setup's questions for you. The rest of the stick stays as Microsoft made it.</source>
+        <translation>Quorvel kann einige Fragen des Windows-Setups für Sie beantworten. Der Rest des Sticks bleibt, wie Microsoft ihn gemacht hat.</translation>
+    </message>
+    <message>
+        <source>Install on PCs without TPM 2.0, Secure Boot or 4 GB of RAM</source>
+        <translation>Auf PCs ohne TPM 2.0, Secure Boot oder 4 GB RAM installieren</translation>
+    </message>
+    <message>
+        <source>Windows 11 Setup refuses such PCs otherwise.</source>
+        <translation>Sonst lehnt das Setup von Windows 11 solche PCs ab.</translation>
+    </message>
+    <message>
+        <source>Allow a local account without a Microsoft account or network</source>
+        <translation>Lokales Konto ohne Microsoft-Konto und ohne Netzwerk erlauben</translation>
+    </message>
+    <message>
+        <source>A password you type here is kept on the stick; leave it empty to set one later in Windows.</source>
+        <translation>Ein hier eingegebenes Passwort wird auf dem Stick gespeichert; lassen Sie es leer, um später in Windows eines festzulegen.</translation>
+    </message>
+    <message>
+        <source>Account name:</source>
+        <translation>Kontoname:</translation>
+    </message>
+    <message>
+        <source>Password (optional):</source>
+        <translation>Passwort (optional):</translation>
+    </message>
+    <message>
+        <source>Skip the privacy questions</source>
+        <translation>Datenschutzfragen überspringen</translation>
+    </message>
+    <message>
+        <source>Setup turns the optional data sharing off without asking.</source>
+        <translation>Das Setup schaltet die optionale Datenweitergabe ohne Nachfrage aus.</translation>
+    </message>
+    <message>
+        <source>Use this computer's region, language and keyboard</source>
+        <translation>Region, Sprache und Tastatur dieses Computers verwenden</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Weiter</translation>
+    </message>
+    <message>
+        <source>Windows Setup will answer the questions you chose by itself.</source>
+        <translation>Das Windows-Setup beantwortet die gewählten Fragen selbst.</translation>
+    </message>
 </context>
 </TS>

@@ -147,7 +147,7 @@ private:
 
   // The confirmed write starts with copies of the image and the disk; a
   // job's end brings the window back to idle.
-  void startWriting(const ImageInfo& image, const UsbDisk& disk);
+  void startWriting(const ImageInfo& image, const UsbDisk& disk, const WindowsAnswers& answers = {});
   void endJob();
 
   // The checksum line, as the source check has it now.

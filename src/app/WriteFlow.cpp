@@ -2,6 +2,7 @@
 // The write flow of the main window: the checks and the confirmation before
 // a write, its progress and outcome, and the stop button.
 #include "app/WriteFlow.h"
+#include "app/WindowsOptions.h"
 
 #include "app/MainWindow.h"
 #include "app/Style.h"
@@ -109,10 +110,18 @@ void MainWindow::writePressed() {
     return;
   }
 
-  askToErase(confirmationFor(image, *disk, publisherVerdict()), L("Erase and Write"),
-             [window = QPointer<MainWindow>(this), image, disk = *disk] {
-               if (window) window->startWriting(image, disk);
-             });
+  const auto confirm = [window = QPointer<MainWindow>(this), image, disk = *disk](const WindowsAnswers& answers) {
+    if (!window) return;
+    Confirmation confirmation = confirmationFor(image, disk, window->publisherVerdict());
+    if (answers.any())
+      confirmation.informative += QStringLiteral("\n\n") + L("Windows Setup will answer the questions you chose by itself.");
+    window->askToErase(confirmation, L("Erase and Write"), [window, image, disk, answers] {
+      if (window) window->startWriting(image, disk, answers);
+    });
+  };
+  // A Windows installer: first which of Setup's questions to answer, where any can be.
+  if (image.windows && offeredFor(*image.windows).any()) askWindowsOptions(this, *image.windows, confirm);
+  else confirm({});
 }
 
 void MainWindow::askToErase(const Confirmation& confirmation, const QString& eraseText, std::function<void()> confirmed,
@@ -150,6 +159,10 @@ void MainWindow::askToErase(const Confirmation& confirmation, const QString& era
   alert->open();
 }
 
-void MainWindow::startWriting(const ImageInfo& image, const UsbDisk& disk) { startJob(writers(image), image.url, disk); }
+void MainWindow::startWriting(const ImageInfo& image, const UsbDisk& disk, const WindowsAnswers& answers) {
+  std::shared_ptr<StickJob> writer = writers(image);
+  writer->answerSetup(answers);
+  startJob(std::move(writer), image.url, disk);
+}
 
 }  // namespace quorvel::app

@@ -6,6 +6,7 @@
 #include "core/system/Log.h"
 #include "platform/DesktopSession.h"
 #include "app/MainWindow.h"
+#include "app/WindowsOptions.h"
 #include "app/WriteFlow.h"
 #include "WindowDriver.h"
 
@@ -25,6 +26,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
@@ -456,6 +458,65 @@ private slots:
 
   // Whole writes through the real window, writers and tools, on a loop
   // device the test-only disk tool presents as a stick.
+  // A Windows 11 installer: the options step offers what its Setup knows,
+  // remembers the choice, and the stick's boot.wim holds the answers.
+  void windowsSetupsAnswersThroughTheWindow() {
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    const WindowsSetup windows10{.setupImage = 2, .arch = WindowsSetup::Arch::amd64, .build = 19045};
+    const WindowsSetup arm11{.setupImage = 2, .arch = WindowsSetup::Arch::arm64, .build = 26100};
+    QCOMPARE(offeredFor(windows10), (OfferedAnswers{.privacy = true, .region = true}));
+    QCOMPARE(offeredFor(arm11), (OfferedAnswers{.requirements = true, .localAccount = true, .privacy = true, .region = true}));
+    QCOMPARE(offeredFor({.setupImage = 2, .arch = WindowsSetup::Arch::x86, .build = 19045}), OfferedAnswers{});
+
+    fakes::LoopStick stick(128 * MiB);
+    QVERIFY(stick.isValid());
+    MainWindow window;
+    window.show();
+    const auto views = window.views();
+    QTRY_COMPARE_WITH_TIMEOUT(views.diskPopup->count(), 1, 10'000);
+    window.pickImage(QUrl::fromLocalFile(image("windows11.iso")));
+    QTRY_VERIFY_WITH_TIMEOUT(views.writeButton->isEnabled(), 10'000);
+    QCOMPARE(window.currentImage()->windows, (WindowsSetup{.setupImage = 2, .arch = WindowsSetup::Arch::amd64, .build = 22631}));
+
+    QTest::mouseClick(views.writeButton, Qt::LeftButton);
+    QDialog* options = nullptr;
+    QVERIFY(QTest::qWaitFor([&] { return (options = qobject_cast<QDialog*>(QApplication::activeModalWidget())) != nullptr; }, 5000));
+    QVERIFY(!qobject_cast<QMessageBox*>(options));
+    QStringList offered;
+    for (QCheckBox* box : options->findChildren<QCheckBox*>()) {
+      offered << box->text();
+      QVERIFY(!box->isChecked());  // off unless chosen before
+      if (box->text() == L("Skip the privacy questions") ||
+          box->text() == L("Install on PCs without TPM 2.0, Secure Boot or 4 GB of RAM"))
+        box->setChecked(true);
+    }
+    QCOMPARE(offered.size(), 4);
+    QPushButton* next = nullptr;
+    for (QPushButton* candidate : options->findChildren<QPushButton*>())
+      if (candidate->text() == L("Continue")) next = candidate;
+    QVERIFY(next);
+    QTest::mouseClick(next, Qt::LeftButton);
+    QMessageBox* confirmation = shownAlert();
+    QVERIFY(confirmation);
+    QVERIFY(confirmation->informativeText().contains(L("Windows Setup will answer the questions you chose by itself.")));
+    QTest::mouseClick(button(confirmation, L("Erase and Write")), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(views.status->text().startsWith(QString::fromUtf8("✓ Done!")), 120'000);
+
+    QTemporaryDir copied;
+    QCOMPARE(runTool("/usr/bin/mcopy", {"-n", "-i", stick.partition(), "::/sources/boot.wim", copied.path()}).code, 0);
+    const ToolOutput answers =
+        runTool("/usr/bin/wimlib-imagex", {"extract", copied.filePath("boot.wim"), "2", "/autounattend.xml", "--to-stdout", "--no-acls"});
+    QCOMPARE(answers.code, 0);
+    QVERIFY(answers.data.contains("BypassTPMCheck"));
+    QVERIFY(answers.data.contains("<ProtectYourPC>3</ProtectYourPC>"));
+    QVERIFY(!answers.data.contains("LocalAccount"));
+
+    // Chosen once, offered the same way the next time.
+    QCOMPARE(rememberedAnswers(offeredFor(arm11)), (WindowsAnswers{.noRequirements = true, .noPrivacyQuestions = true}));
+    qunsetenv("XDG_CONFIG_HOME");
+  }
+
   void writesThroughTheWindow_data() {
     QTest::addColumn<QString>("imagePath");
     QTest::addColumn<bool>("windows");

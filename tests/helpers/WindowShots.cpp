@@ -3,6 +3,7 @@
 // states, with fake disk and image tools, for docs/ and for looking at.
 #include "app/AppDelegate.h"
 #include "app/MainWindow.h"
+#include "app/WindowsOptions.h"
 #include "app/DropBox.h"
 #include "core/words/Localization.h"
 #include "core/system/ToolRunner.h"
@@ -19,6 +20,7 @@
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QDialog>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -101,7 +103,7 @@ int main(int argc, char* argv[]) {
   const auto alertPicture = [&](const std::function<void()>& open, const QString& name) {
     QTimer::singleShot(0, open);
     settle(800);
-    auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    auto* alert = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (!alert) return;
     const QRect area = window.frameGeometry().united(alert->frameGeometry());
     QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
@@ -148,6 +150,9 @@ int main(int argc, char* argv[]) {
   // Making the stick a normal one again, and testing it: their confirmations.
   alertPicture([&] { window.restoreAction()->trigger(); }, "restore-confirm");
   alertPicture([&] { window.testAction()->trigger(); }, "test-confirm");
+  // A Windows 11 installer's options step: what Setup can be told to answer.
+  alertPicture([&] { askWindowsOptions(&window, {.setupImage = 2, .arch = WindowsSetup::Arch::amd64, .build = 22631}, {}); },
+               "windows-options");
   // A write that lasts as long as the pictures take; each picture then shows
   // its events with the times a real write would have taken to reach them.
   std::shared_ptr<fakes::ScriptedWriter> writer;

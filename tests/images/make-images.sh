@@ -86,6 +86,19 @@ genisoimage -quiet -udf -allow-lowercase -relaxed-filenames -G "$work/boot-secto
 # The same tree without the UDF bridge, as an image the tool may fail to attach.
 genisoimage -quiet -allow-lowercase -relaxed-filenames -o "$out/windows-no-udf.iso" "$work/windows" 2>/dev/null
 
+# Windows 11's installer as far as Setup's answers go: a boot.wim of Windows
+# PE and Setup (the boot image), its metadata naming an x64 build 22631.
+cp -r "$work/windows" "$work/windows11"
+mkdir -p "$work/pe" "$work/setup"
+printf 'pe\n' > "$work/pe/winpeshl.ini"
+printf 'setup\n' > "$work/setup/setup.exe"
+wimlib-imagex capture "$work/pe" "$work/windows11/sources/boot.wim" "Microsoft Windows PE (amd64)" >/dev/null
+wimlib-imagex append "$work/setup" "$work/windows11/sources/boot.wim" "Microsoft Windows Setup (amd64)" --boot >/dev/null
+wimlib-imagex info "$work/windows11/sources/boot.wim" 2 --image-property WINDOWS/ARCH=9 \
+  --image-property WINDOWS/VERSION/MAJOR=10 --image-property WINDOWS/VERSION/BUILD=22631 >/dev/null
+genisoimage -quiet -udf -allow-lowercase -relaxed-filenames -G "$work/boot-sector" \
+  -o "$out/windows11.iso" "$work/windows11" 2>/dev/null
+
 # Disk images as board and appliance builders make them: partitioned with
 # sfdisk, FAT made with mkfs.fat at the partition's offset, files put in with mtools.
 fat() {  # IMAGE START_SECTOR SECTORS LABEL [mkfs options]

@@ -4,6 +4,7 @@
 
 #include "core/images/AttachedImage.h"
 #include "core/images/ISO9660.h"
+#include "platform/Locations.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -91,7 +92,7 @@ std::optional<ImageInfo> ImageInfo::inspect(const QUrl& url) {
   info.kind = hasBootRecord ? ImageKind::hybrid : ImageKind::plain;
   // A compressed ISO is written as it is: nothing to attach or look into.
   if (info.compression != Compression::none) return info;
-  if (isWindows(url)) {
+  if (isWindows(url, info.windows)) {
     info.kind = ImageKind::windows;
     info.secureBoot = SecureBoot::signed_;
     return info;
@@ -100,13 +101,18 @@ std::optional<ImageInfo> ImageInfo::inspect(const QUrl& url) {
   return info;
 }
 
-bool ImageInfo::isWindows(const QUrl& url) {
+bool ImageInfo::isWindows(const QUrl& url, std::optional<WindowsSetup>& setup) {
   const AttachedImage image(QStringLiteral("quorvel-iso-"), url.toLocalFile());
   if (!image.isAttached()) return false;
+  bool windows = false;
   for (const char* marker : windowsMarkers) {
-    if (QFileInfo::exists(image.mountPoint() + u'/' + QLatin1String(marker))) return true;
+    if (QFileInfo::exists(image.mountPoint() + u'/' + QLatin1String(marker))) windows = true;
   }
-  return false;
+  // Which Windows Setup installs decides which of its questions can be answered.
+  const QString wimlib = platform::locations().splitter;
+  const QString bootWim = image.mountPoint() + QStringLiteral("/sources/boot.wim");
+  if (windows && QFileInfo(wimlib).isExecutable() && QFileInfo::exists(bootWim)) setup = readWindowsSetup(wimlib, bootWim);
+  return windows;
 }
 
 SecureBoot ImageInfo::secureBootCheck(const QUrl& url) {

@@ -3,6 +3,7 @@
 
 #include "core/images/DiskLayout.h"
 #include "core/images/ImageStream.h"
+#include "core/images/WimInfo.h"
 
 #include <QString>
 #include <QUrl>
@@ -44,6 +45,8 @@ struct ImageInfo {
   DiskLayout layout;
   // Why it can't be written (a damaged archive, a zip of several images).
   std::optional<ImageFailure> problem;
+  // A Windows installer's Setup, as its boot.wim says (where the splitter can read it).
+  std::optional<WindowsSetup> windows;
 
   friend bool operator==(const ImageInfo&, const ImageInfo&) = default;
 
@@ -62,7 +65,8 @@ struct ImageInfo {
   static SecureBoot secureBootCheck(const QUrl& url);
 
 private:
-  static bool isWindows(const QUrl& url);
+  // Whether the image holds a Windows marker file; `setup` then gets what its boot.wim says.
+  static bool isWindows(const QUrl& url, std::optional<WindowsSetup>& setup);
 };
 
 }  // namespace quorvel
