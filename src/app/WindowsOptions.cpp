@@ -59,12 +59,12 @@ QCheckBox* option(QVBoxLayout* layout, const QString& text, const QString& expla
 
 }  // namespace
 
-OfferedAnswers offeredFor(const WindowsSetup& setup) {
+OfferedAnswers offeredFor(const WindowsSetup& setup, const QLocale& here) {
   const bool nameable = setup.arch == WindowsSetup::Arch::amd64 || setup.arch == WindowsSetup::Arch::arm64;
   return {.requirements = nameable && setup.isWindows11(),
           .localAccount = nameable && setup.isWindows11(),
           .privacy = nameable,
-          .region = nameable};
+          .region = nameable && here.language() != QLocale::C};
 }
 
 WindowsAnswers rememberedAnswers(const OfferedAnswers& offered) {
@@ -134,8 +134,10 @@ void askWindowsOptions(QWidget* parent, const WindowsSetup& setup, std::function
     privacy->setChecked(last.noPrivacyQuestions);
   }
   if (offered.region) {
-    region = option(layout, L("Use this computer's region, language and keyboard"),
-                    QLocale::system().nativeLanguageName() + QStringLiteral(" (") + QLocale::system().nativeTerritoryName() + u')');
+    const QLocale here = QLocale::system();
+    QString named = here.nativeLanguageName();
+    if (!here.nativeTerritoryName().isEmpty()) named += QStringLiteral(" (") + here.nativeTerritoryName() + u')';
+    region = option(layout, L("Use this computer's region, language and keyboard"), named + QStringLiteral(" · ") + thisLocale());
     region->setChecked(last.locale.has_value());
   }
 

@@ -3,6 +3,8 @@
 
 #include "core/jobs/AnswerFile.h"
 
+#include <QLocale>
+
 #include <functional>
 
 class QWidget;
@@ -11,7 +13,8 @@ namespace quorvel::app {
 
 // Which of Setup's questions may be answered for `setup`'s Windows: Windows
 // 11's checks and network wall only there, nothing for a processor the
-// answer file can't name.
+// answer file can't name, the region only where `here` names one (not the
+// C locale).
 struct OfferedAnswers {
   bool requirements = false;
   bool localAccount = false;
@@ -22,7 +25,7 @@ struct OfferedAnswers {
 
   friend bool operator==(const OfferedAnswers&, const OfferedAnswers&) = default;
 };
-OfferedAnswers offeredFor(const WindowsSetup& setup);
+OfferedAnswers offeredFor(const WindowsSetup& setup, const QLocale& here = QLocale::system());
 
 // The answers chosen for the last Windows write (the password never kept),
 // within what `offered` allows; off where nothing was chosen yet.

@@ -465,8 +465,10 @@ private slots:
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     const WindowsSetup windows10{.setupImage = 2, .arch = WindowsSetup::Arch::amd64, .build = 19045};
     const WindowsSetup arm11{.setupImage = 2, .arch = WindowsSetup::Arch::arm64, .build = 26100};
-    QCOMPARE(offeredFor(windows10), (OfferedAnswers{.privacy = true, .region = true}));
-    QCOMPARE(offeredFor(arm11), (OfferedAnswers{.requirements = true, .localAccount = true, .privacy = true, .region = true}));
+    const QLocale german(QLocale::German, QLocale::Germany);
+    QCOMPARE(offeredFor(windows10, german), (OfferedAnswers{.privacy = true, .region = true}));
+    QCOMPARE(offeredFor(arm11, german), (OfferedAnswers{.requirements = true, .localAccount = true, .privacy = true, .region = true}));
+    QCOMPARE(offeredFor(arm11, QLocale::c()).region, false);  // no region to name
     QCOMPARE(offeredFor({.setupImage = 2, .arch = WindowsSetup::Arch::x86, .build = 19045}), OfferedAnswers{});
 
     fakes::LoopStick stick(128 * MiB);
@@ -491,7 +493,7 @@ private slots:
           box->text() == L("Install on PCs without TPM 2.0, Secure Boot or 4 GB of RAM"))
         box->setChecked(true);
     }
-    QCOMPARE(offered.size(), 4);
+    QCOMPARE(offered.size(), QLocale::system().language() == QLocale::C ? 3 : 4);
     QPushButton* next = nullptr;
     for (QPushButton* candidate : options->findChildren<QPushButton*>())
       if (candidate->text() == L("Continue")) next = candidate;
@@ -513,7 +515,7 @@ private slots:
     QVERIFY(!answers.data.contains("LocalAccount"));
 
     // Chosen once, offered the same way the next time.
-    QCOMPARE(rememberedAnswers(offeredFor(arm11)), (WindowsAnswers{.noRequirements = true, .noPrivacyQuestions = true}));
+    QCOMPARE(rememberedAnswers(offeredFor(arm11, german)), (WindowsAnswers{.noRequirements = true, .noPrivacyQuestions = true}));
     qunsetenv("XDG_CONFIG_HOME");
   }
 
