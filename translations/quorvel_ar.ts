@@ -464,10 +464,6 @@
         <translation>اختبار ذاكرة USB…</translation>
     </message>
     <message>
-        <source>Test the USB Stick…</source>
-        <translation>اختبر ذاكرة USB…</translation>
-    </message>
-    <message>
         <source>Test “%@” (%@)?</source>
         <translation>هل تريد اختبار «%@» (%@)؟</translation>
     </message>
@@ -810,6 +806,10 @@
     <message>
         <source>Windows Setup will answer the questions you chose by itself.</source>
         <translation>سيجيب إعداد Windows عن الأسئلة التي اخترتها بنفسه.</translation>
+    </message>
+    <message>
+        <source>Windows installer</source>
+        <translation>مثبّت Windows</translation>
     </message>
 </context>
 </TS>

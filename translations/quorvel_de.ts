@@ -387,7 +387,7 @@
     </message>
     <message>
         <source>less than a minute left</source>
-        <translation>noch weniger als eine Minute</translation>
+        <translation>noch knapp eine Minute</translation>
     </message>
     <message numerus="yes">
         <source>about %d minute(s) left</source>
@@ -445,10 +445,6 @@
     </message>
     <message>
         <source>Test USB Stick…</source>
-        <translation>USB-Stick testen…</translation>
-    </message>
-    <message>
-        <source>Test the USB Stick…</source>
         <translation>USB-Stick testen…</translation>
     </message>
     <message>
@@ -794,6 +790,10 @@
     <message>
         <source>Windows Setup will answer the questions you chose by itself.</source>
         <translation>Das Windows-Setup beantwortet die gewählten Fragen selbst.</translation>
+    </message>
+    <message>
+        <source>Windows installer</source>
+        <translation>Windows-Installer</translation>
     </message>
 </context>
 </TS>

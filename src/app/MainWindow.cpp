@@ -67,7 +67,7 @@ QString fileName(const QUrl& url) {
 }
 
 // What a disk image is and what it starts, in the detail line's words.
-QString diskImageDetail(const ImageInfo& info) {
+QString diskImageDetail(const ImageInfo& info, bool ready) {
   QStringList parts{info.compression == Compression::none ? L("Disk image")
                                                          : fill(L("Compressed disk image (%@)"), {toText(info.compression)})};
   const DiskLayout& layout = info.layout;
@@ -75,14 +75,14 @@ QString diskImageDetail(const ImageInfo& info) {
   else if (layout.efiPartition && layout.legacyBoot) parts << L("Starts on UEFI and older PCs");
   else if (layout.efiPartition) parts << L("Starts on UEFI PCs");
   else if (layout.legacyBoot) parts << L("Starts on older PCs");
-  parts << L("Ready to write");
+  if (ready) parts << L("Ready to write");
   if (layout.table == DiskLayout::Table::none) parts << QStringLiteral("⚠️ ") + L("No partition table");
   return parts.join(QStringLiteral(" · "));
 }
 
 }  // namespace
 
-QString detailText(const ImageInfo& info) {
+QString detailText(const ImageInfo& info, bool ready) {
   // A compressed image whose container doesn't record its size shows the file's.
   const std::optional<qint64> content = info.bytesToWrite();
   QString text = (content ? formatBytes(*content)
@@ -90,15 +90,17 @@ QString detailText(const ImageInfo& info) {
                  QStringLiteral(" · ");
   switch (info.kind) {
     case ImageKind::windows:
-      return text + L("Windows installer · Ready to write");
+      return text + (ready ? L("Windows installer · Ready to write") : L("Windows installer"));
     case ImageKind::plain:
       return text + L("May not start from a USB stick (no USB boot record)");
     case ImageKind::disk:
-      return text + diskImageDetail(info);
+      return text + diskImageDetail(info, ready);
     case ImageKind::hybrid:
       break;
   }
-  text += L("Ready to write");
+  // Not ready while its publisher's checksum warns: the line would contradict it.
+  if (ready) text += L("Ready to write");
+  else text.chop(3);
   switch (info.secureBoot) {
     case SecureBoot::unsigned_: return text + QStringLiteral(" · ⚠️ ") + L("Not for Secure Boot PCs");
     case SecureBoot::armOnly: return text + QStringLiteral(" · ") + L("For ARM computers");
@@ -279,7 +281,7 @@ void MainWindow::build(QWidget* content) {
       "QPushButton:disabled { background-color: %2; border-color: %2; color: rgba(255, 255, 255, 0.75); }")
                                  .arg(brandColor().name(), brandColor().lighter(140).name(), brandColor().darker(170).name()));
   connect(ui.writeButton, &QPushButton::clicked, this, &MainWindow::writePressed);
-  ui.testButton = new QPushButton(L("Test the USB Stick…"));
+  ui.testButton = new QPushButton(L("Test USB Stick…"));
   ui.testButton->setAutoDefault(false);
   ui.testButton->hide();
   connect(ui.testButton, &QPushButton::clicked, this, &MainWindow::testPressed);
@@ -540,6 +542,7 @@ void MainWindow::pasteChecksum(const QString& text) {
 }
 
 void MainWindow::showSourceCheck() {
+  if (chosen) ui.imageDetail->setFullText(detailText(*chosen, !sourceCheck->warns()));
   const QString text = sourceCheck->text();
   ui.imageChecksum->setFullText(text);
   ui.imageChecksum->setVisible(!text.isEmpty());

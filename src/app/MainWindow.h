@@ -181,7 +181,8 @@ private:
 };
 
 // The detail line for an inspected image: size, then kind and warnings.
-QString detailText(const ImageInfo& info);
+// `ready`: nothing warns against writing it (its publisher's checksum doesn't).
+QString detailText(const ImageInfo& info, bool ready = true);
 
 
 }  // namespace quorvel::app

@@ -123,6 +123,12 @@ QString SourceCheck::text() const {
                  : fill(L("Checking against %@… %d%%"), {QFileInfo(published_->path).fileName(), percent});
 }
 
+bool SourceCheck::warns() const {
+  const auto known = verdict();
+  return known && (known->signature.kind == SignatureVerdict::Kind::bad || known->match == PublisherVerdict::Match::differs ||
+                   known->match == PublisherVerdict::Match::contradictory);
+}
+
 bool SourceCheck::handOverToWriter() {
   writerTookOver_ = hashing_;
   if (hashing_) stopHashing();

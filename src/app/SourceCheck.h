@@ -38,6 +38,9 @@ public:
   std::optional<ExpectedDigest> expectedDigest() const;
   // The window's checksum line: checking, matches, doesn't; empty: nothing to say.
   QString text() const;
+  // Whether what it found warns against writing the image: a bad
+  // signature, a list that contradicts itself, a digest that differs.
+  bool warns() const;
   // Looks for a publisher's list answered so far (found or not): what a test waits on.
   int lookupsAnswered() const { return lookupsAnswered_; }
 

@@ -304,6 +304,15 @@ private slots:
                          .contentSize = disk.contentSize, .layout = disk.layout};
       QCOMPARE(detailText(info), QString::fromUtf8(disk.text));
     }
+    // While its publisher's checksum warns, no kind says it is ready.
+    const QUrl iso = url;
+    QCOMPARE(detailText(ImageInfo{.url = iso, .size = 5'400'000'000, .kind = ImageKind::windows}, false),
+             QString::fromUtf8("5.4 GB · Windows installer"));
+    QCOMPARE(detailText(ImageInfo{.url = iso, .size = 5'400'000'000, .kind = ImageKind::hybrid, .secureBoot = SecureBoot::noUEFI}, false),
+             QString::fromUtf8("5.4 GB · \u26A0\uFE0F Older PCs only"));
+    QCOMPARE(detailText(ImageInfo{.url = iso, .size = 5'400'000'000, .kind = ImageKind::disk,
+                                  .layout = {.table = Table::gpt, .efiPartition = true}}, false),
+             QString::fromUtf8("5.4 GB · Disk image · Starts on UEFI PCs"));
   }
 
   // The list beside the image is found and the image hashed off the main
@@ -324,6 +333,7 @@ private slots:
     fakes::writeFile(sums, digest + "  debian-12.5.0-amd64-netinst.iso\n" + QByteArray(64, 'a') + "  debian-edu.iso\n");
     window.pickImage(QUrl::fromLocalFile(path));
     QTRY_COMPARE(views.imageChecksum->fullText(), QString::fromUtf8("✓ Matches SHA256SUMS (not signed)"));
+    QVERIFY(views.imageDetail->fullText().endsWith("Ready to write"));
     QVERIFY(!confirmationFor(*window.currentImage(), disk, window.publisherVerdict()).informative.startsWith(QString::fromUtf8("⚠️")));
     QCOMPARE(writtenText(window.publisherVerdict()),
              QString::fromUtf8("Done! The USB stick was written and checked; it matches SHA256SUMS. It has been ejected — you can unplug it."));
@@ -333,6 +343,9 @@ private slots:
     window.pickImage(QUrl::fromLocalFile(path));
     QTRY_COMPARE(views.imageChecksum->fullText(),
                  QString::fromUtf8("⚠️ Doesn't match SHA256SUMS"));
+    // The line above it no longer says it is ready to write.
+    QCOMPARE(views.imageDetail->fullText(), detailText(*window.currentImage(), false));
+    QVERIFY(!views.imageDetail->fullText().contains("Ready to write"));
     QVERIFY(confirmationFor(*window.currentImage(), disk, window.publisherVerdict())
                 .informative.startsWith(QString::fromUtf8("⚠️ This ISO doesn't match its publisher's checksum: the download is "
                                                           "damaged or was changed. Download it again.\n\nEverything on this disk")));

@@ -354,7 +354,7 @@ private slots:
     QVERIFY(confirmation);
     QCOMPARE(confirmation->text(), QString::fromUtf8("Erase “Cruzer” (16 GB) and make it a normal USB stick?"));
     QCOMPARE(confirmation->informativeText(),
-             QString::fromUtf8("Everything on it will be deleted. It will hold one empty FAT32 volume named “USB STICK”, "
+             QString::fromUtf8("Everything on it will be deleted. It will hold one empty FAT32 volume named “USB\u00A0STICK”, "
                                "over its whole size. This can't be undone."));
     QCOMPARE(confirmation->defaultButton(), button(confirmation, "Cancel"));
     QTest::mouseClick(button(confirmation, "Erase and Restore"), Qt::LeftButton);

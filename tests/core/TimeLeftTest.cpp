@@ -61,7 +61,7 @@ TEST(TimeLeft, InEachLanguage) {
     std::vector<std::pair<double, const char*>> cases;
   } languages[] = {
       {QLocale::English, {{30, "less than a minute left"}, {60, "about 1 minute left"}, {7200, "about 2 hours left"}}},
-      {QLocale::German, {{30, "noch weniger als eine Minute"}, {240, "noch etwa 4 Minuten"}, {3600 * 5, "noch etwa 5 Stunden"}}},
+      {QLocale::German, {{30, "noch knapp eine Minute"}, {240, "noch etwa 4 Minuten"}, {3600 * 5, "noch etwa 5 Stunden"}}},
       {QLocale::Arabic, {{60, "يتبقى نحو دقيقة واحدة"}, {120, "يتبقى نحو دقيقتين"}, {240, "يتبقى نحو 4 دقائق"}}},
   };
   for (const auto& language : languages) {
