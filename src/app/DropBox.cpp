@@ -14,7 +14,8 @@ namespace quorvel::app {
 DropBox::DropBox(QWidget* parent) : QFrame(parent) {
   setAcceptDrops(true);
   setFocusPolicy(Qt::StrongFocus);
-  setFixedHeight(scaled(76));
+  // At least this tall; taller where the lines under the image's name wrap.
+  setMinimumHeight(scaled(76));
   setHighlight(false);
 }
 

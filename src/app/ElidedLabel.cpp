@@ -10,21 +10,49 @@ ElidedLabel::ElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* p
     : QLabel(parent), mode_(mode) {
   setFullText(text);
   setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  if (wraps()) {
+    setWordWrap(true);
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+  }
 }
 
 void ElidedLabel::setFullText(const QString& text) {
   fullText_ = text;
   setText(text);
-  setToolTip(text);
+  if (!wraps()) setToolTip(text);
   updateGeometry();
   update();
 }
 
-QSize ElidedLabel::minimumSizeHint() const { return {0, fontMetrics().height()}; }
+QSize ElidedLabel::minimumSizeHint() const {
+  if (wraps()) return {0, wrappedHeight()};
+  return {0, fontMetrics().height()};
+}
 
-QSize ElidedLabel::sizeHint() const { return {fontMetrics().horizontalAdvance(fullText_), fontMetrics().height()}; }
+QSize ElidedLabel::sizeHint() const {
+  if (wraps()) return {0, wrappedHeight()};
+  return {fontMetrics().horizontalAdvance(fullText_), fontMetrics().height()};
+}
 
-void ElidedLabel::paintEvent(QPaintEvent*) {
+int ElidedLabel::wrappedHeight() const {
+  // Before the first layout there is no width yet: one line, as the text's own width gives it.
+  const int available = contentsRect().width() > 0 ? contentsRect().width() : fontMetrics().horizontalAdvance(fullText_) + 1;
+  return fullText_.isEmpty() ? fontMetrics().height() : heightForWidth(available + contentsMargins().left() + contentsMargins().right());
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent* event) {
+  QLabel::resizeEvent(event);
+  // A new width may take another number of lines: the layout is asked again.
+  if (wraps() && height() != wrappedHeight()) updateGeometry();
+}
+
+void ElidedLabel::paintEvent(QPaintEvent* event) {
+  if (wraps()) {
+    QLabel::paintEvent(event);
+    return;
+  }
   QPainter painter(this);
   const QRect area = contentsRect();
   const QString shown = fontMetrics().elidedText(fullText_, mode_, area.width());

@@ -226,9 +226,10 @@ void MainWindow::build(QWidget* content) {
   });
   ui.imageTitle = new ElidedLabel(L("Drop an image here"), Qt::ElideMiddle);
   ui.imageTitle->setFont(systemFont(14, QFont::DemiBold));
-  ui.imageDetail = new ElidedLabel(L("Windows 10/11 and Linux installers (Ubuntu, Mint, Fedora, Debian…)"), Qt::ElideRight);
+  // What the image is and what its checksum says are read whole: they wrap.
+  ui.imageDetail = new ElidedLabel(L("Windows 10/11 and Linux installers (Ubuntu, Mint, Fedora, Debian…)"), Qt::ElideNone);
   useSecondaryColor(ui.imageDetail);
-  ui.imageChecksum = new ElidedLabel(QString(), Qt::ElideRight);
+  ui.imageChecksum = new ElidedLabel(QString(), Qt::ElideNone);
   ui.imageChecksum->setFont(systemFont(11));
   useSecondaryColor(ui.imageChecksum);
   ui.imageChecksum->hide();
@@ -245,7 +246,9 @@ void MainWindow::build(QWidget* content) {
   textStack->addWidget(ui.imageChecksum);
   textStack->addStretch();
   // The texts give way (shortened) while the button keeps its size.
-  texts->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  QSizePolicy textPolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  textPolicy.setHeightForWidth(true);  // the wrapping lines grow the box
+  texts->setSizePolicy(textPolicy);
   auto* dropRow = new QHBoxLayout(ui.dropBox);
   dropRow->setContentsMargins(16, 0, 12, 0);
   dropRow->addWidget(texts, 1);

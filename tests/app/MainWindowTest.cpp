@@ -137,7 +137,7 @@ private slots:
     QCOMPARE(views.cancelButton->text(), QString("Stop"));
     QVERIFY(views.cancelButton->isHidden());
     QVERIFY(views.progress->isHidden());
-    QCOMPARE(views.dropBox->height(), 76);
+    QCOMPARE(views.dropBox->minimumHeight(), 76);  // taller only where its lines wrap
     QStringList texts;
     for (QLabel* label : window.centralWidget()->findChildren<QLabel*>()) texts.append(label->text());
     for (const char* expected : {"Image", "USB stick", "Write", "Make a bootable USB stick from an ISO or disk image."})
@@ -459,7 +459,7 @@ private slots:
     }
     MainWindow window;
     QCOMPARE(window.centralWidget()->size(), QSize(qRound(540 * designScale()), qRound(470 * designScale())));
-    QCOMPARE(window.views().dropBox->height(), qRound(76 * designScale()));
+    QCOMPARE(window.views().dropBox->minimumHeight(), qRound(76 * designScale()));
     if (bigFont) QCOMPARE(designScale(), 2.0);
   }
 

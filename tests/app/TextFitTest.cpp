@@ -5,6 +5,7 @@
 // environment sets; and the window fits the screen.
 #include "app/ElidedLabel.h"
 #include "app/MainWindow.h"
+#include "app/SourceCheck.h"
 #include "core/words/Localization.h"
 #include "platform/Locations.h"
 
@@ -51,7 +52,9 @@ QStringList clipped(const app::MainWindow& window) {
   QStringList cut;
   QWidget* content = window.views().titleLabel->parentWidget();  // inside a scroll area when scrolled
   for (QWidget* widget : content->findChildren<QWidget*>()) {
-    if (!widget->isVisibleTo(content) || dynamic_cast<app::ElidedLabel*>(widget)) continue;
+    // A label that elides shows what fits by design; one that wraps must show all.
+    if (auto* elided = dynamic_cast<app::ElidedLabel*>(widget); !widget->isVisibleTo(content) || (elided && !elided->wraps()))
+      continue;
     const QRect place(widget->mapTo(content, QPoint()), widget->size());
     if (auto* label = qobject_cast<QLabel*>(widget); label && !label->text().isEmpty()) {
       const int needed = label->wordWrap() ? label->heightForWidth(label->contentsRect().width())
@@ -110,6 +113,32 @@ private slots:
     QVERIFY(!longest.isEmpty());
     // A refusal shows its words as they are.
     window.showJobEvent(JobEvent::failed(JobFailure::of(JobFailure::Kind::refused, longest)), 0);
+    settle(window);
+    QCOMPARE(clipped(window).join(" | "), QString());
+
+    // The longest detail and checksum lines are read whole: they wrap.
+    const auto widest = [&](const QStringList& candidates) {
+      QString found;
+      for (const QString& text : candidates)
+        if (views.imageChecksum->fontMetrics().horizontalAdvance(text) > views.imageChecksum->fontMetrics().horizontalAdvance(found))
+          found = text;
+      return found;
+    };
+    using Kind = SignatureVerdict::Kind;
+    using Match = PublisherVerdict::Match;
+    QStringList verdicts;
+    for (const Match match : {Match::matches, Match::differs, Match::contradictory, Match::atWrite})
+      for (const Kind signature : {Kind::good, Kind::expiredKey, Kind::unknownKey, Kind::bad, Kind::unchecked})
+        verdicts << app::publisherText({"SHA256SUMS.gpg", match, {signature, "Debian CD signing key <debian-cd@lists.debian.org>"}});
+    QStringList details;
+    const QUrl url = QUrl::fromLocalFile("/tmp/2024-11-19-raspios-bookworm-arm64-lite.img.bz2");
+    for (const Compression compression : {Compression::bzip2, Compression::zstd})
+      details << app::detailText(ImageInfo{.url = url, .size = 89'100'000, .kind = ImageKind::disk, .compression = compression,
+                                           .layout = {.efiPartition = true, .legacyBoot = true}});
+    details << app::detailText(ImageInfo{.url = url, .size = 5'400'000'000, .kind = ImageKind::plain});
+    views.imageDetail->setFullText(widest(details));
+    views.imageChecksum->setFullText(widest(verdicts));
+    views.imageChecksum->show();
     settle(window);
     QCOMPARE(clipped(window).join(" | "), QString());
   }
