@@ -26,17 +26,17 @@ const std::vector<ImageFormat>& imageFormats() {
        .recognises = [](QByteArrayView head) { return startsWith(head, QByteArrayView("\xFD" "7zXZ\0", 6)); },
        .open = openXz,
        .suffixes = {"xz"},
-       .mimeTypes = {"application/x-raw-disk-image-xz-compressed", "application/x-xz"}},
+       .mimeTypes = {"application/x-raw-disk-image-xz-compressed"}},
       {.compression = Compression::gzip,
        .recognises = [](QByteArrayView head) { return startsWith(head, "\x1F\x8B"); },
        .open = openGzip,
        .suffixes = {"gz"},
-       .mimeTypes = {"application/gzip"}},
+       .mimeTypes = {"application/x-raw-disk-image-gzip-compressed"}},
       {.compression = Compression::bzip2,
        .recognises = [](QByteArrayView head) { return startsWith(head, "BZh") && head.size() >= 4 && head[3] >= '1' && head[3] <= '9'; },
        .open = openBzip2,
        .suffixes = {"bz2"},
-       .mimeTypes = {"application/x-bzip", "application/x-bzip2"}},
+       .mimeTypes = {"application/x-raw-disk-image-bzip2-compressed"}},
       {.compression = Compression::zstd,
        .recognises =
            [](QByteArrayView head) {
@@ -46,14 +46,14 @@ const std::vector<ImageFormat>& imageFormats() {
            },
        .open = openZstd,
        .suffixes = {"zst", "zstd"},
-       .mimeTypes = {"application/zstd"}},
+       .mimeTypes = {"application/x-raw-disk-image-zstd-compressed"}},
       // A zip begins with its first entry, or (holding nothing) with its end record.
       {.compression = Compression::zip,
        .recognises = [](QByteArrayView head) { return startsWith(head, "PK\x03\x04") || startsWith(head, "PK\x05\x06"); },
        .open = openZip,
        .suffixes = {"zip"},
        .standalone = true,
-       .mimeTypes = {"application/zip"}},
+       .mimeTypes = {"application/x-raw-disk-image-zip-compressed"}},
   };
   return formats;
 }

@@ -23,7 +23,10 @@ struct ImageFormat {
   // image's ("img.xz"), unless `standalone` (a zip names only itself).
   QStringList suffixes;
   bool standalone = false;
-  QStringList mimeTypes;  // as shared-mime-info names them
+  // Disk and ISO images only, never a container's own type (a file manager
+  // would offer Quorvel for every archive): shared-mime-info's names, and
+  // Quorvel's own for compressed images (packaging/org.quorvel.Quorvel.mime.xml).
+  QStringList mimeTypes;
 };
 
 // Every format Quorvel reads, the plain image first.
