@@ -33,6 +33,7 @@
 #include <QElapsedTimer>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QRegularExpression>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -325,6 +326,12 @@ private slots:
       if (ending.announced) {
         QVERIFY(monitor.contains(QString("string \"%1\"").arg(ending.announced)));
         QVERIFY(monitor.contains("string \"org.quorvel.Quorvel\""));
+        // Its icon: the theme's, or (from a build tree) a file that is there.
+        const auto icon = QRegularExpression("string \"Quorvel\"\\s+uint32 0\\s+string \"([^\"]*)\"").match(monitor);
+        QVERIFY(icon.hasMatch());
+        const QString named = icon.captured(1);
+        QVERIFY2(named == "org.quorvel.Quorvel" || (named.startsWith("file://") && QFileInfo::exists(QUrl(named).toLocalFile())),
+                 qPrintable(named));
       }
       elsewhere.hide();
     }

@@ -3,6 +3,7 @@
 // in a sandbox) to stay awake, the Unity launcher entry that KDE's task
 // manager and the docks read, and the notification server.
 #include "platform/DesktopSession.h"
+#include "platform/Locations.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -11,9 +12,12 @@
 #include <QDBusPendingReply>
 #include <QDBusUnixFileDescriptor>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QObject>
 #include <QSet>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QVariantMap>
 
 #include <fcntl.h>
@@ -143,11 +147,26 @@ void showLauncherProgress(std::optional<double> fraction) {
   if (!QDBusConnection::sessionBus().send(update)) reportOnce(QStringLiteral("launcher entry"), QStringLiteral("no session bus"));
 }
 
+namespace {
+
+// The icon theme's, where the desktop has Quorvel's icon installed; run from
+// a build tree, the staged file beside the program (as a file URI), so the
+// notification isn't blank.
+QString notificationIcon() {
+  const QString name = QStringLiteral("org.quorvel.Quorvel");
+  const QString icon = QStringLiteral("icons/hicolor/256x256/apps/org.quorvel.Quorvel.png");
+  if (!QStandardPaths::locate(QStandardPaths::GenericDataLocation, icon).isEmpty()) return name;
+  const QString beside = locations().bundle + QStringLiteral("/share/") + icon;
+  return QFileInfo::exists(beside) ? QUrl::fromLocalFile(beside).toString() : name;
+}
+
+}  // namespace
+
 void notify(const QString& title, const QString& body, std::function<void()> clicked) {
   NotificationClicks& clicks = NotificationClicks::instance();
   QDBusMessage call = QDBusMessage::createMethodCall(notifications, notificationsPath, notifications, QStringLiteral("Notify"));
   // A click on the notification is its "default" action.
-  call << QStringLiteral("Quorvel") << uint{0} << QStringLiteral("org.quorvel.Quorvel") << title << body
+  call << QStringLiteral("Quorvel") << uint{0} << notificationIcon() << title << body
        << QStringList{QStringLiteral("default"), title}
        << QVariantMap{{QStringLiteral("desktop-entry"), QStringLiteral("org.quorvel.Quorvel")}} << int{-1};
   whenAnswered(QDBusConnection::sessionBus(), call, [&clicks, clicked = std::move(clicked)](const QDBusMessage& reply) {
