@@ -811,5 +811,9 @@
         <source>Windows installer</source>
         <translation>مثبّت Windows</translation>
     </message>
+    <message>
+        <source>Writing… %d%% of the file read (%@ written, %@)</source>
+        <translation>جارٍ الكتابة… قُرئ %d%% من الملف (كُتب %@، %@)</translation>
+    </message>
 </context>
 </TS>

@@ -795,5 +795,9 @@
         <source>Windows installer</source>
         <translation>Windows-Installer</translation>
     </message>
+    <message>
+        <source>Writing… %d%% of the file read (%@ written, %@)</source>
+        <translation>Wird geschrieben… %d%% der Datei gelesen (%@ geschrieben, %@)</translation>
+    </message>
 </context>
 </TS>

@@ -131,6 +131,9 @@ private slots:
         {JobKind::writeWindows, JobEvent::progress(JobPhase::erase, 7, 10), 100, 0.7, "Erasing the USB stick…"},
         {JobKind::restore, JobEvent::progress(JobPhase::erase, 0, 10), 1, 0, "Erasing the USB stick…"},
         {JobKind::test, JobEvent::progress(JobPhase::write, 50, 100), 0.5, 0.25, "Testing the USB stick… 25%"},
+        // A size the container doesn't record: the stick's bytes, and the share of the file read.
+        {JobKind::writeImage, JobEvent::progressReading(JobPhase::write, 300'000'000, 22'000'000, 89'100'000), 10, 22'000'000.0 / 89'100'000,
+         "Writing… 24% of the file read (300 MB written, 30 MB/s)"},
         {JobKind::test, JobEvent::progress(JobPhase::verify, 50'000'000, 100'000'000), 2, 0.75, "Testing the USB stick… 75% (25 MB/s)"},
     };
     for (const auto& item : cases) {

@@ -22,6 +22,8 @@ struct Step {
   qint64 total;
   double seconds;
   const char* shown;  // nullptr: no estimate
+  qint64 fileDone = 0;   // a total no one knows: the share of the file read instead
+  qint64 fileTotal = 0;
 };
 
 }  // namespace
@@ -42,12 +44,16 @@ TEST(TimeLeft, EstimatesFromTheRunningPhaseAndTheCheckAfterIt) {
       {"the last of a check", {{JobPhase::verify, 5950 * MB, 6000 * MB, 119, "less than a minute left"}}},
       {"a slow stick", {{JobPhase::write, 100 * MB, 64000 * MB, 100, "about 36 hours left"}}},
       {"erasing, or no total", {{JobPhase::erase, 0, 100, 30, nullptr}, {JobPhase::write, 5 * MB, 0, 30, nullptr}}},
+      {"a bzip2 write, a quarter of its file read in a minute: three more, then the check of it all",
+       {{JobPhase::write, 300 * MB, 0, 60, "about 7 minutes left", 25 * MB, 100 * MB}}},
   };
   for (const auto& sequence : sequences) {
     SCOPED_TRACE(sequence.what);
     TimeLeft estimate;
     for (const Step& step : sequence.steps) {
-      const auto left = estimate.update(JobEvent::progress(step.phase, step.done, step.total), step.seconds);
+      const JobEvent event = step.fileTotal > 0 ? JobEvent::progressReading(step.phase, step.done, step.fileDone, step.fileTotal)
+                                                : JobEvent::progress(step.phase, step.done, step.total);
+      const auto left = estimate.update(event, step.seconds);
       EXPECT_EQ(left ? std::optional(timeLeftText(*left)) : std::nullopt,
                 step.shown ? std::optional(QString(step.shown)) : std::nullopt)
           << step.done << " after " << step.seconds << " s";

@@ -573,11 +573,19 @@ TEST_F(WriterTest, CompressedImagesAreWrittenAndChecked) {
     EXPECT_TRUE(written.left(size) == image);
     EXPECT_EQ(written.mid(size, 512), QByteArray(512, char(0xEE)));  // not one byte more
     EXPECT_TRUE(run.events.contains(JobEvent::progress(JobPhase::verify, 0, size)));
-    // bzip2 records no size: its progress counts the file's bytes.
-    const qint64 total = QByteArray(name).endsWith(".bz2") ? QFileInfo(path).size() : size;
-    for (const JobEvent& event : run.progress(JobPhase::write)) {
-      EXPECT_EQ(event.total, total);
-      EXPECT_LE(event.done, total);
+    // Progress counts what reached the stick; bzip2 records no size, so its
+    // share comes from the file read, which is said as such.
+    const bool sizeless = QByteArray(name).endsWith(".bz2");
+    const QList<JobEvent> writes = run.progress(JobPhase::write);
+    ASSERT_FALSE(writes.isEmpty());
+    for (const JobEvent& event : writes) {
+      EXPECT_EQ(event.total, sizeless ? 0 : size);
+      EXPECT_LE(event.done, size);
+      EXPECT_EQ(event.fileTotal, sizeless ? QFileInfo(path).size() : 0);
+      EXPECT_LE(event.fileDone, event.fileTotal);
+    }
+    if (sizeless && writes.size() > 1) {
+      EXPECT_GT(writes.last().done, writes.last().fileDone);  // the image outgrows its file
     }
   }
 }

@@ -19,14 +19,23 @@ struct JobEvent {
 
   Kind kind = Kind::finished;
   JobPhase phase = JobPhase::write;  // progress
-  qint64 done = 0;                   // progress
-  qint64 total = 0;
+  qint64 done = 0;                   // progress: bytes of this phase done (on the stick)
+  qint64 total = 0;                  // and of the whole phase; 0 where no one knows yet
   std::optional<JobFailure> failure;   // failed
   std::optional<StickVerdict> verdict; // a stick test's end: what it found
+  // A write whose total isn't known (a compressed image whose container
+  // doesn't record its size): the image file read so far, and its size.
+  qint64 fileDone = 0;
+  qint64 fileTotal = 0;
 
   static JobEvent progress(JobPhase phase, qint64 done, qint64 total) {
     return {Kind::progress, phase, done, total, {}, {}};
   }
+  static JobEvent progressReading(JobPhase phase, qint64 done, qint64 fileDone, qint64 fileTotal) {
+    return {Kind::progress, phase, done, 0, {}, {}, fileDone, fileTotal};
+  }
+  // How far through its phase it is, 0 to 1: of the total, else of the file read.
+  double share() const;
   static JobEvent failed(const JobFailure& failure) {
     return {Kind::failed, {}, 0, 0, failure, failure.verdict};
   }

@@ -80,11 +80,18 @@ const PhaseShow& phaseShow(JobKind kind, JobPhase phase) {
   return found == traits.phases.end() ? traits.phases.front() : *found;
 }
 
+double JobEvent::share() const {
+  const auto ratio = [](qint64 part, qint64 whole) {
+    return std::clamp(static_cast<double>(part) / static_cast<double>(whole), 0.0, 1.0);
+  };
+  if (total > 0) return ratio(done, total);
+  if (fileTotal > 0) return ratio(fileDone, fileTotal);
+  return 0.0;
+}
+
 double barFraction(JobKind kind, const JobEvent& event) {
   const PhaseShow& show = phaseShow(kind, event.phase);
-  const double within =
-      event.total > 0 ? std::clamp(static_cast<double>(event.done) / static_cast<double>(event.total), 0.0, 1.0) : 0.0;
-  return show.from + (show.to - show.from) * within;
+  return show.from + (show.to - show.from) * event.share();
 }
 
 }  // namespace quorvel

@@ -347,7 +347,12 @@ JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send
   if (known && disk.size < *known)
     return Event::failed(aboutImage(JobFailure::Kind::imageTooBig));
   const qint64 total = known.value_or(content.fileSize());
-  const auto progressAt = [&](qint64 written) { return known ? written : std::min(content.fileBytesRead(), total); };
+  // Progress is what reached the stick; where the content's size isn't
+  // known, the share of the file read says how far along it is.
+  const auto progressAt = [&](qint64 written) {
+    return known ? Event::progress(JobPhase::write, written, total)
+                 : Event::progressReading(JobPhase::write, written, std::min(content.fileBytesRead(), total), total);
+  };
 
   StickAccess::OpenedStick openedStick = StickAccess::openStick(disk, consentPrompt_, [this] { return isCancelled(); });
   if (const auto* end = std::get_if<JobEvent>(&openedStick)) return *end;
@@ -370,7 +375,7 @@ JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send
   qint64 length = 0;
   {
     WriteStages stages(pool, content, device.get(), capacity, sector, [this] { return isCancelled(); });
-    send(Event::progress(JobPhase::write, 0, total));
+    send(progressAt(0));
     for (;;) {
       const WriteStages::Outcome outcome = stages.at(length);
       if (outcome.kind == WriteStages::Outcome::Kind::end) break;
@@ -390,7 +395,7 @@ JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send
         return Event::failed(failureOnStick(disk, writeFailed(failed->first, failed->second.error)));
       }
       length += outcome.count;
-      if (timer.due()) send(Event::progress(JobPhase::write, progressAt(length), total));
+      if (timer.due()) send(progressAt(length));
     }
     if (length == 0) return Event::failed(aboutImage(JobFailure::Kind::imageEmpty));
     ::fsync(device.get());

@@ -13,13 +13,14 @@ std::optional<double> TimeLeft::update(const JobEvent& progress, double phaseSec
     phase_ = progress.phase;
     smoothed_.reset();
   }
-  if (progress.phase == JobPhase::erase || progress.total <= 0 || progress.done <= 0 ||
-      phaseSeconds < settlingSeconds)
+  const double share = progress.share();
+  if (progress.phase == JobPhase::erase || share <= 0 || progress.done <= 0 || phaseSeconds < settlingSeconds)
     return std::nullopt;
-  const double rate = static_cast<double>(progress.done) / phaseSeconds;
-  double left = static_cast<double>(progress.total - progress.done) / rate;
-  // The check reads it all back, at about the rate it was written.
-  if (progress.phase == JobPhase::write) left += static_cast<double>(progress.total) / rate;
+  // The rest of the phase at the pace so far (by the file read, where the
+  // total isn't known), then the check, which reads it all back at about
+  // the rate it was written.
+  double left = phaseSeconds * (1 - share) / share;
+  if (progress.phase == JobPhase::write) left += phaseSeconds / share;
   smoothed_ = smoothed_ ? 0.8 * *smoothed_ + 0.2 * left : left;
   return smoothed_;
 }

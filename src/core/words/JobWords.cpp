@@ -145,9 +145,7 @@ QString verdictText(const StickVerdict& verdict, bool afterFailedWrite) {
 
 QString progressText(JobKind kind, const JobEvent& event, double phaseSeconds) {
   const PhaseShow& show = phaseShow(kind, event.phase);
-  const double ofPhase =
-      event.total > 0 ? std::clamp(static_cast<double>(event.done) / static_cast<double>(event.total), 0.0, 1.0) : 0.0;
-  const QString percentOfPhase = QString::number(static_cast<qint64>(ofPhase * 100));
+  const QString percentOfPhase = QString::number(static_cast<qint64>(event.share() * 100));
   QString text;
   switch (show.figures) {
     case PhaseShow::Figures::none: text = L(show.text); break;
@@ -156,9 +154,14 @@ QString progressText(JobKind kind, const JobEvent& event, double phaseSeconds) {
       break;
     case PhaseShow::Figures::percentOfPhase: text = fill(L(show.text), {percentOfPhase}); break;
     case PhaseShow::Figures::bytesAndSpeed: {
+      // The stick's bytes and speed; where the image's size isn't known
+      // yet, how much of its file was read, said as such.
       const auto speed = static_cast<qint64>(static_cast<double>(event.done) / std::max(phaseSeconds, 1.0));
-      text = fill(L(show.text), {percentOfPhase, formatBytes(event.done), formatBytes(event.total),
-                                 fill(L("%@/s"), {formatBytes(speed)})});
+      const QString perSecond = fill(L("%@/s"), {formatBytes(speed)});
+      if (event.total <= 0 && event.fileTotal > 0)
+        text = fill(L("Writing… %d%% of the file read (%@ written, %@)"), {percentOfPhase, formatBytes(event.done), perSecond});
+      else
+        text = fill(L(show.text), {percentOfPhase, formatBytes(event.done), formatBytes(event.total), perSecond});
       break;
     }
   }
