@@ -3,7 +3,7 @@
 // backing file, so it runs at the disk's speed), side by side with the device
 // alone and with the peers that are installed, in the same run and on the same
 // device, at several device speeds. Needs root (loop devices, blkio throttle).
-//   raw_write_bench [--format xz|gzip|zstd] [ROUNDS] [MEBIBYTES] [MB/S…]
+//   raw_write_bench [--format xz|gzip|zstd|bzip2] [ROUNDS] [MEBIBYTES] [MB/S…]
 // MB/S 0 is unthrottled; the default speeds are 0 200 40, each way. With
 // --format the image is a disk image (random, text-like and empty stretches,
 // compressing as an OS image does) in that container; the device alone writes
@@ -115,11 +115,32 @@ double minimum(const std::vector<double>& values) { return *std::min_element(val
 // The disk image for --format: per 4 MiB, 1 MiB random, 1 MiB of text-like
 // data (base64 of random bytes) and 2 MiB of zeros; then `format` applied.
 // Returns the compressed file's path, or "" when making it failed.
+// How each container is made and undone by its own tools: the compressor,
+// the file's suffix, and the pipelines that decompress it (the second, where
+// installed, a parallel decoder).
+struct Container {
+  const char* name;
+  const char* compress;
+  const char* suffix;
+  QStringList decompressors;
+};
+const Container* containerNamed(const QString& name) {
+  static const Container containers[] = {
+      {"xz", "xz -T2 -3 -c", ".xz", {"xz -T2 -dc"}},
+      {"gzip", "gzip -6 -c", ".gz", {"gzip -dc"}},
+      {"zstd", "zstd -T2 -10 -q -c", ".zst", {"zstd -dc"}},
+      {"bzip2", "bzip2 -9 -c", ".bz2", {"bzip2 -dc", "lbzip2 -dc"}},
+  };
+  for (const Container& container : containers)
+    if (name == QLatin1String(container.name)) return &container;
+  return nullptr;
+}
+
 QString makeCompressedImage(const QString& raw, qint64 mebibytes, const QString& format) {
-  const QString compressor = format == QStringLiteral("xz")     ? QStringLiteral("xz -T2 -3 -c")
-                             : format == QStringLiteral("gzip") ? QStringLiteral("gzip -6 -c")
-                                                                : QStringLiteral("zstd -T2 -10 -q -c");
-  const QString suffix = format == QStringLiteral("xz") ? QStringLiteral(".xz") : format == QStringLiteral("gzip") ? QStringLiteral(".gz") : QStringLiteral(".zst");
+  const Container* container = containerNamed(format);
+  if (!container) return {};
+  const QString compressor = QString::fromLatin1(container->compress);
+  const QString suffix = QString::fromLatin1(container->suffix);
   const QString script = QStringLiteral(
       "for i in $(seq %1); do head -c 1M /dev/urandom; head -c 786432 /dev/urandom | base64 -w0 | head -c 1M;"
       " head -c 2M /dev/zero; done > '%2' && %3 '%2' > '%2%4'").arg(mebibytes / 4).arg(raw, compressor, suffix);
@@ -179,12 +200,14 @@ int main(int argc, char* argv[]) {
        {QStringLiteral(QUORVEL_STAGE_LIBEXEC "/quorvel-write"), QStringLiteral("--disk-tool"), diskTool.path(),
         QStringLiteral("--authopen"), authopen.path(), QStringLiteral("--raw"), written, QStringLiteral("disk") + loop.sequence()}},
   };
-  if (!format.isEmpty()) {
-    const QString decompressor = format == QStringLiteral("xz") ? QStringLiteral("xz -T2 -dc") : format == QStringLiteral("gzip") ? QStringLiteral("gzip -dc") : QStringLiteral("zstd -dc");
-    tools.push_back({decompressor.section(u' ', 0, 0) + QStringLiteral(" | dd"), QStringLiteral("nothing (pipeline, then dd read)"),
-                     {QStringLiteral("/bin/sh"), QStringLiteral("-c"),
-                      QStringLiteral("%1 '%2' | dd of=%3 bs=4M iflag=fullblock oflag=direct conv=fsync status=none && %4")
-                          .arg(decompressor, written, device, readBack)}});
+  if (const Container* container = containerNamed(format)) {
+    for (const QString& decompressor : container->decompressors) {
+      if (QStandardPaths::findExecutable(decompressor.section(u' ', 0, 0)).isEmpty()) continue;
+      tools.push_back({decompressor.section(u' ', 0, 0) + QStringLiteral(" | dd"), QStringLiteral("nothing (pipeline, then dd read)"),
+                       {QStringLiteral("/bin/sh"), QStringLiteral("-c"),
+                        QStringLiteral("%1 '%2' | dd of=%3 bs=4M iflag=fullblock oflag=direct conv=fsync status=none && %4")
+                            .arg(decompressor, written, device, readBack)}});
+    }
   }
   // Another build of quorvel-write, to hold a change against what came before it.
   const QString baseline = qEnvironmentVariable("QUORVEL_BENCH_BASELINE");

@@ -32,7 +32,10 @@ failed=0
 offered() {  # FILE: whether the type found for it lists Quorvel
   local type
   type=$(gio info -a standard::content-type "$1" | sed -n 's/.*standard::content-type: //p')
-  if gio mime "$type" 2>/dev/null | grep -q org.quorvel.Quorvel.desktop; then echo "yes $type"; else echo "no $type"; fi
+  # Read whole first: grep -q would leave gio writing into a closed pipe.
+  local handlers
+  handlers=$(gio mime "$type" 2>/dev/null || true)
+  if [[ $handlers == *org.quorvel.Quorvel.desktop* ]]; then echo "yes $type"; else echo "no $type"; fi
 }
 expect() {  # yes|no FILE
   local said
