@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Compressed images read through the formats' own libraries: the content,
 // the recorded size, and damage, on files made by Debian's compressors.
+#include "core/images/Bzip2Blocks.h"
 #include "core/images/ImageFormats.h"
 #include "core/words/JobWords.h"
 #include "core/words/Localization.h"
@@ -297,4 +298,42 @@ TEST(ImageFormats, TheDesktopListsAndTheChooserFollowTheTable) {
       {QByteArray(512, '\0'), Compression::none},
   };
   for (const auto& head : heads) EXPECT_EQ(compressionOf(head.head), head.compression) << head.head.left(4).toHex().toStdString();
+}
+
+// bzip2's blocks found by their magic and decoded each on its own give the
+// image back, in one stream or several one after another (as the parallel
+// compressors write them); a block cut short doesn't decode.
+TEST(Bzip2Blocks, EachBlockDecodesOnItsOwn) {
+  QTemporaryDir directory;
+  const QString raw = directory.filePath("disk.img");
+  // Random, text-like and empty stretches, as in a disk image; 100 kB blocks.
+  const ToolOutput made = runTool("/bin/bash", {"-c", "cd '" + directory.path() +
+      "' && for i in 1 2 3; do head -c 150000 /dev/urandom; head -c 90000 /dev/urandom | base64 -w0; head -c 300000 /dev/zero; done"
+      " > disk.img && bzip2 -1 -c disk.img > one.bz2 && split -b 700000 disk.img part. &&"
+      " for part in part.*; do bzip2 -1 -c \"$part\" >> several.bz2; done"});
+  ASSERT_EQ(made.code, 0) << made.text().toStdString();
+  QFile original(raw);
+  ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+  const QByteArray image = original.readAll();
+  for (const char* name : {"one.bz2", "several.bz2"}) {
+    SCOPED_TRACE(name);
+    QFile file(directory.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray compressed = file.readAll();
+    const std::vector<Bzip2Block> blocks = findBzip2Blocks(compressed);
+    EXPECT_GE(blocks.size(), 9u);
+    QByteArray decoded;
+    for (const Bzip2Block& block : blocks) {
+      const std::optional<QByteArray> content = decodeBzip2Block(compressed, block);
+      ASSERT_TRUE(content);
+      decoded += *content;
+    }
+    EXPECT_TRUE(decoded == image);
+  }
+  QFile file(directory.filePath("one.bz2"));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray compressed = file.readAll();
+  Bzip2Block cut = findBzip2Blocks(compressed).front();
+  cut.endBit -= 64;
+  EXPECT_EQ(decodeBzip2Block(compressed, cut), std::nullopt);
 }
