@@ -19,6 +19,8 @@ ElidedLabel::ElidedLabel(const QString& text, Qt::TextElideMode mode, QWidget* p
 }
 
 void ElidedLabel::setFullText(const QString& text) {
+  // The same text again (a progress tick re-shows its line): nothing to lay out anew.
+  if (text == fullText_ && this->text() == text) return;
   fullText_ = text;
   setText(text);
   if (!wraps()) setToolTip(text);

@@ -120,9 +120,9 @@ JobShown JobRun::see(const JobEvent& event, double phaseSeconds) {
     shown.status = QStringLiteral("\u2713 ") + (event.verdict          ? verdictText(*event.verdict, followsFailedWrite_)
                                                 : traits.namesChecksum ? writtenText(source_.verdict())
                                                                        : L(traits.done));
+  if (event.kind == JobEvent::Kind::failed && shown.status.isEmpty()) shown.status = L("Something went wrong. Nothing more was written.");
   if (event.kind == JobEvent::Kind::failed || event.kind == JobEvent::Kind::finished)
     log(QStringLiteral("shown: ") + quotedDebugText(shown.status));
-  if (event.kind == JobEvent::Kind::failed && shown.status.isEmpty()) shown.status = L("Something went wrong. Nothing more was written.");
   shown.ended = true;
   running_ = false;
   return shown;

@@ -80,15 +80,6 @@ const PhaseShow& phaseShow(JobKind kind, JobPhase phase) {
   return found == traits.phases.end() ? traits.phases.front() : *found;
 }
 
-double JobEvent::share() const {
-  const auto ratio = [](qint64 part, qint64 whole) {
-    return std::clamp(static_cast<double>(part) / static_cast<double>(whole), 0.0, 1.0);
-  };
-  if (total > 0) return ratio(done, total);
-  if (fileTotal > 0) return ratio(fileDone, fileTotal);
-  return 0.0;
-}
-
 double barFraction(JobKind kind, const JobEvent& event) {
   const PhaseShow& show = phaseShow(kind, event.phase);
   return show.from + (show.to - show.from) * event.share();

@@ -38,26 +38,6 @@ JobFailure claimFailure(const DiskClaim& claim) {
 
 }  // namespace
 
-QString logRendering(const JobEvent& event) {
-  switch (event.kind) {
-    case JobEvent::Kind::finished: return QStringLiteral("finished");
-    case JobEvent::Kind::cancelledPassword: return QStringLiteral("cancelledPassword");
-    case JobEvent::Kind::failed:
-      return QStringLiteral("failed(") + (event.failure ? logRendering(*event.failure) : QString()) + u')';
-    case JobEvent::Kind::progress: return QStringLiteral("progress");
-  }
-  return {};
-}
-
-QString toText(JobPhase phase) {
-  switch (phase) {
-    case JobPhase::erase: return QStringLiteral("erase");
-    case JobPhase::write: return QStringLiteral("write");
-    case JobPhase::verify: return QStringLiteral("verify");
-  }
-  return {};
-}
-
 void StickJob::start(const QUrl& image, const UsbDisk& disk, EventHandler onEvent) {
   log(logPrefix() + QStringLiteral("start: ") + disk.id + u' ' + disk.name + u' ' + QString::number(disk.size) +
       QStringLiteral(" \u2190 ") + QFileInfo(image.toLocalFile()).fileName());

@@ -23,25 +23,32 @@ std::optional<JobFailure> WindowsWriter::addAnswers(const QString& bootWim, cons
   QFile answers(folder.filePath(QStringLiteral("autounattend.xml")));
   if (!folder.isValid() || !answers.open(QIODevice::WriteOnly) || answers.write(file) != file.size()) return JobFailure::of(JobFailure::Kind::answersFailed);
   answers.close();
-  const ToolOutput added = runTool(*tool, {QStringLiteral("update"), bootWim, QString::number(setup.setupImage),
-                                           QStringLiteral("--command=add ") + answers.fileName() + QStringLiteral(" /autounattend.xml")});
-  if (added.code != 0) {
-    log(QStringLiteral("wimlib update ") + QString::number(added.code) + QStringLiteral(": ") + added.text().right(500));
+  // Through the splitter's own runner: a stop ends it.
+  QString output;
+  const auto status = runWimlib(*tool, {QStringLiteral("update"), bootWim, QString::number(setup.setupImage),
+                                        QStringLiteral("--command=add ") + answers.fileName() + QStringLiteral(" /autounattend.xml")},
+                                0, [](qint64) {}, output);
+  if (isCancelled()) return stopped(JobFailure::Kind::stoppedIncomplete);
+  if (status != 0) {
+    log(QStringLiteral("wimlib update ") + QString::number(status.value_or(-1)) + QStringLiteral(": ") + output.right(500));
     return blamed(JobFailure::of(JobFailure::Kind::answersFailed));
   }
   return std::nullopt;
 }
 
 std::optional<JobFailure> WindowsWriter::checkAnswers(const QString& bootWim, const QString& rel, const WindowsSetup& setup,
-                                                     const QByteArray& file) {
+                                                     const QByteArray& file, qint64 size, const Tick& tick) {
   if (isCancelled()) return stopped(JobFailure::Kind::stoppedInCheck);
   const auto tool = wimlib();
   if (!tool) return JobFailure::of(JobFailure::Kind::splitterMissing);
   // What the tool reads must come from the stick, not the cache.
   platform::dropCachedPages(QFile::encodeName(bootWim).constData());
-  const ToolOutput verified = runTool(*tool, {QStringLiteral("verify"), bootWim});
-  if (verified.code != 0) {
-    log(QStringLiteral("wimlib verify ") + QString::number(verified.code) + QStringLiteral(": ") + verified.text().right(500));
+  // Through the splitter's own runner: its progress ticks, and a stop ends it.
+  QString output;
+  const auto verified = runWimlib(*tool, {QStringLiteral("verify"), bootWim}, size, tick, output);
+  if (isCancelled()) return stopped(JobFailure::Kind::stoppedInCheck);
+  if (verified != 0) {
+    log(QStringLiteral("wimlib verify ") + QString::number(verified.value_or(-1)) + QStringLiteral(": ") + output.right(500));
     return blamed(checkFailed(rel));
   }
   const ToolOutput kept = runTool(*tool, {QStringLiteral("extract"), bootWim, QString::number(setup.setupImage),

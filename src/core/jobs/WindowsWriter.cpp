@@ -235,7 +235,7 @@ JobEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Sen
     const QString onStick = *volume + u'/' + file.rel;
     // The boot.wim that holds the answers differs from the image's by them.
     const auto failure =
-        answered(file)             ? checkAnswers(onStick, file.rel, *setup, answers)
+        answered(file)             ? checkAnswers(onStick, file.rel, *setup, answers, file.size, checkTick)
         : file.size <= fat32Limit ? checkFile(onStick, file.rel, file.size, digests[index], checkTick)
                                    : checkParts(splitDestination(onStick), splitDestination(file.rel), file.size, checkTick);
     if (failure) return Event::failed(failure->onStick ? failureOnStick(disk, *failure) : *failure);

@@ -69,7 +69,7 @@ private:
   std::optional<JobFailure> addAnswers(const QString& bootWim, const WindowsSetup& setup, const QByteArray& file);
   // The stick's boot.wim whole (the splitter's verify) and holding `file`.
   std::optional<JobFailure> checkAnswers(const QString& bootWim, const QString& rel, const WindowsSetup& setup,
-                                         const QByteArray& file);
+                                         const QByteArray& file, qint64 size, const Tick& tick);
   // Has the splitter verify the parts that start with `firstPart`.
   std::optional<JobFailure> checkParts(const QString& firstPart, const QString& rel, qint64 size, const Tick& tick);
 
