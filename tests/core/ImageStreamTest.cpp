@@ -2,6 +2,7 @@
 // Compressed images read through the formats' own libraries: the content,
 // the recorded size, and damage, on files made by Debian's compressors.
 #include "core/images/Bzip2Blocks.h"
+#include "core/images/Bzip2Decoders.h"
 #include "core/images/ImageFormats.h"
 #include "core/words/JobWords.h"
 #include "core/words/Localization.h"
@@ -336,4 +337,92 @@ TEST(Bzip2Blocks, EachBlockDecodesOnItsOwn) {
   Bzip2Block cut = findBzip2Blocks(compressed).front();
   cut.endBit -= 64;
   EXPECT_EQ(decodeBzip2Block(compressed, cut), std::nullopt);
+}
+
+// Blocks decoded on several threads come back in the order they were added,
+// a piece at a time however small the taker's buffer; a block that doesn't
+// decode is said to, before any of its content is handed on.
+TEST(Bzip2Blocks, DecodersHandOnInOrder) {
+  QTemporaryDir directory;
+  const ToolOutput made = runTool("/bin/bash", {"-c", "cd '" + directory.path() +
+      "' && for i in 1 2 3 4; do head -c 120000 /dev/urandom; head -c 2000000 /dev/zero; done > disk.img && bzip2 -1 -c disk.img > disk.bz2"});
+  ASSERT_EQ(made.code, 0) << made.text().toStdString();
+  const QByteArray image = fileBytes(directory.filePath("disk.img"));
+  const QByteArray compressed = fileBytes(directory.filePath("disk.bz2"));
+  const std::vector<Bzip2Block> blocks = findBzip2Blocks(compressed);
+  ASSERT_GE(blocks.size(), 6u);
+  for (const bool cutThird : {false, true}) {
+    SCOPED_TRACE(cutThird ? "third block cut" : "whole");
+    // Each decoder may hold no more than 64 kB its taker hasn't taken.
+    Bzip2Decoders decoders(3, 64 * 1024);
+    for (std::size_t index = 0; index < blocks.size(); ++index) {
+      Bzip2Block block = blocks[index];
+      if (cutThird && index == 2) block.endBit -= 64;
+      decoders.add(compressed, block);
+    }
+    QByteArray content;
+    QByteArray buffer(100'000, Qt::Uninitialized);
+    std::size_t done = 0;
+    for (;;) {
+      const Bzip2Decoders::Taken taken = decoders.take(buffer.data(), buffer.size());
+      if (taken.failed) {
+        EXPECT_TRUE(cutThird);
+        EXPECT_EQ(done, 2u);
+        EXPECT_FALSE(taken.partly);
+        break;
+      }
+      if (taken.count == 0 && ++done == blocks.size()) break;
+      content.append(buffer.constData(), taken.count);
+    }
+    if (!cutThird) {
+      EXPECT_TRUE(content == image);
+    }
+  }
+}
+
+// The decoders run ahead of the reader, yet the file is heard once and in
+// order, progress never runs past what was handed on, and a stream's
+// combined CRC is checked even though every block's own held.
+TEST(ImageStream, Bzip2DecodedInParallelIsTheWholeFileOnce) {
+  QTemporaryDir directory;
+  const ToolOutput made = runTool("/bin/bash", {"-c", "cd '" + directory.path() +
+      "' && for i in 1 2 3; do head -c 300000 /dev/urandom | base64 -w0; head -c 400000 /dev/zero; done > disk.img"
+      " && split -b 900000 disk.img part. && for part in part.*; do bzip2 -1 -c \"$part\" >> disk.bz2; done"
+      " && head -c 3000 /dev/zero >> disk.bz2"});
+  ASSERT_EQ(made.code, 0) << made.text().toStdString();
+  const QByteArray image = fileBytes(directory.filePath("disk.img"));
+  const QByteArray compressed = fileBytes(directory.filePath("disk.bz2"));
+  QByteArray badCrc = compressed.left(compressed.size() - 3000);
+  badCrc[badCrc.size() - 3] = char(badCrc[badCrc.size() - 3] ^ 0x01);  // the last stream's combined CRC
+  writeFile(directory.filePath("bad-crc.bz2"), badCrc);
+
+  for (const char* name : {"disk.bz2", "bad-crc.bz2"}) {
+    SCOPED_TRACE(name);
+    const QString path = directory.filePath(name);
+    OpenedImage opened = openImage(path);
+    ImageStream& stream = *std::get<std::unique_ptr<ImageStream>>(opened);
+    QByteArray heard;
+    ASSERT_TRUE(stream.tapFile([&heard](const char* bytes, qint64 count) { heard.append(bytes, count); }));
+    QByteArray content;
+    QByteArray buffer(256 * 1024, Qt::Uninitialized);
+    qint64 got = 0;
+    qint64 progress = 0;
+    while ((got = stream.read(buffer.data(), buffer.size())) > 0) {
+      content.append(buffer.constData(), got);
+      EXPECT_GE(stream.fileBytesRead(), progress);
+      EXPECT_LE(stream.fileBytesRead(), heard.size());
+      progress = stream.fileBytesRead();
+    }
+    if (QByteArray(name) == "disk.bz2") {
+      ASSERT_EQ(got, 0);
+      EXPECT_TRUE(content == image);
+      ASSERT_TRUE(stream.drainFile());
+      EXPECT_TRUE(heard == compressed);
+      EXPECT_EQ(stream.fileBytesRead(), compressed.size());
+    } else {
+      ASSERT_EQ(got, -1);
+      EXPECT_EQ(stream.failure().kind, ImageFailure::Kind::damaged);
+      EXPECT_TRUE(heard == badCrc.left(heard.size()));  // each byte once, in order
+    }
+  }
 }
