@@ -118,6 +118,17 @@ std::optional<ToolRun> runSignatureTool(const QByteArray& data, const QByteArray
 
 }  // namespace
 
+QString toText(SignatureVerdict::Kind kind) {
+  switch (kind) {
+    case SignatureVerdict::Kind::good: return QStringLiteral("good");
+    case SignatureVerdict::Kind::bad: return QStringLiteral("bad");
+    case SignatureVerdict::Kind::unknownKey: return QStringLiteral("unknownKey");
+    case SignatureVerdict::Kind::expiredKey: return QStringLiteral("expiredKey");
+    case SignatureVerdict::Kind::unchecked: return QStringLiteral("unchecked");
+  }
+  return {};
+}
+
 SignedText checkClearsigned(const QByteArray& message) {
   const std::optional<ToolRun> run = runSignatureTool(message, nullptr);
   if (!run) return {{}, clearsignedBody(message)};

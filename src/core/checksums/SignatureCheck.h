@@ -23,6 +23,9 @@ struct SignatureVerdict {
   friend bool operator==(const SignatureVerdict&, const SignatureVerdict&) = default;
 };
 
+// "good", "bad", "unknownKey", "expiredKey", "unchecked": the log's words.
+QString toText(SignatureVerdict::Kind kind);
+
 // The verdict from gpgv's machine-readable status lines (--status-fd).
 SignatureVerdict parseSignatureStatus(QByteArrayView status);
 

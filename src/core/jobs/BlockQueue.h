@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/images/ByteRanges.h"
 #include "core/system/AlignedBuffer.h"
 
 #include <QtGlobal>
@@ -21,6 +22,7 @@ struct Block {
   AlignedBuffer buffer;
   qint64 offset = 0;
   qint64 count = 0;             // bytes of data; -1 when reading them failed
+  ByteRanges parts;             // the stretches of it to write, where not all of it
   std::atomic<int> holders{0};  // stages still using the buffer
 };
 

@@ -29,6 +29,7 @@ QString toText(JobFailure::Kind kind) {
     case K::imageEmpty: return QStringLiteral("imageEmpty");
     case K::imageTooBig: return QStringLiteral("imageTooBig");
     case K::imageChanged: return QStringLiteral("imageChanged");
+    case K::blockMapMismatch: return QStringLiteral("blockMapMismatch");
     case K::imageMismatch: return QStringLiteral("imageMismatch");
     case K::writeFailed: return QStringLiteral("writeFailed");
     case K::readBackFailed: return QStringLiteral("readBackFailed");

@@ -9,7 +9,10 @@
 #include "core/system/Log.h"
 #include "core/system/ToolRunner.h"
 #include "core/jobs/RawWriter.h"
+#include "core/jobs/SparseWrite.h"
 #include "core/jobs/StickAccess.h"
+#include "core/checksums/BlockMap.h"
+#include "core/images/FileSystemUse.h"
 #include "core/jobs/TargetCheck.h"
 #include "platform/Locations.h"
 #include "platform/RawDevice.h"
@@ -52,6 +55,14 @@ constexpr int blocksInFlightBesideXz = 4;
 
 qint64 roundUpTo(qint64 count, qint64 unit) { return (count + unit - 1) / unit * unit; }
 
+// What the check pass reads back of one written block: the stretches
+// written (all of it unless the write was sparse) and their sum.
+struct ReadBack {
+  ByteRanges parts;
+  qint64 count = 0;
+  quint32 sum = 0;
+};
+
 // The write pass: the image read ahead into the pool's blocks, each block
 // hashed in order beside it, and written by a few writers at once (a device
 // serves several requests in flight faster than one after another). The job
@@ -63,15 +74,16 @@ public:
   struct Outcome {
     // end: the content ended before this offset; tooBig: it goes on past the stick's end.
     // refused: the content is an archive, not an image (`refusal`).
-    enum class Kind { written, writeFailed, readFailed, tooBig, refused, notWritten, end };
+    // misfit: the content leaves its block map (`misfit`).
+    enum class Kind { written, writeFailed, readFailed, tooBig, refused, misfit, notWritten, end };
     Kind kind = Kind::notWritten;
     qint64 count = 0;
     int error = 0;
   };
 
-  WriteStages(BlockPool& pool, ImageStream& image, int device, qint64 capacity, qint64 sector,
+  WriteStages(BlockPool& pool, ImageStream& image, SparseWrite& sparse, int device, qint64 capacity, qint64 sector,
               std::function<bool()> stopped)
-      : pool(pool), hasher(pool), stopped(std::move(stopped)),
+      : pool(pool), hasher(pool), sparse(sparse), stopped(std::move(stopped)),
         reader([this, &image, capacity, sector] { readAhead(image, capacity, sector); }) {
     for (int index = 0; index < RawWriter::writesInFlight; ++index)
       writers.emplace_back([this, device, sector] { writeBlocks(device, sector); });
@@ -94,14 +106,19 @@ public:
     outcomes.emplace(offset, taken);
     for (const auto& [at, outcome] : outcomes) {
       if (outcome.kind == Outcome::Kind::writeFailed || outcome.kind == Outcome::Kind::readFailed ||
-          outcome.kind == Outcome::Kind::tooBig || outcome.kind == Outcome::Kind::refused)
+          outcome.kind == Outcome::Kind::tooBig || outcome.kind == Outcome::Kind::refused ||
+          outcome.kind == Outcome::Kind::misfit)
         return std::pair{at, outcome};
     }
     return std::nullopt;
   }
-  // Each block's CRC, in order: where a check that failed differs, to a block.
-  std::vector<quint32> blockSums;
+  // What the check pass reads back, block by block, with each one's CRC:
+  // where a check that failed differs, to a block.
+  std::vector<ReadBack> written;
   std::optional<ImageFailure> refusal;  // set by the reader before its first block is judged
+  std::optional<SparseWrite::Misfit> misfit;
+  // A sparse write's: the digest of the stretches written, for the check.
+  std::optional<RunningDigest> writtenDigest;
 
   // Once every block is written: the digest of what was read. The pool's
   // blocks are all free again then, for the check pass.
@@ -129,6 +146,7 @@ private:
   // Reads to the content's end, which a block of no data marks; one that
   // would go past the stick's `capacity` is marked instead of written.
   void readAhead(ImageStream& image, qint64 capacity, qint64 sector) {
+    if (sparse.isSparse()) writtenDigest.emplace(DigestAlgorithm::sha256);
     for (qint64 offset = 0;;) {
       Block* block = pool.take(2);
       if (!block) break;
@@ -141,6 +159,15 @@ private:
         refusal = unwritableContent(QByteArrayView(block->buffer.data(), count));
         if (refusal) block->count = refusedMark;
       }
+      if (block->count > 0) {
+        auto seen = sparse.see(offset, QByteArrayView(block->buffer.data(), count), sector);
+        if (auto* parts = std::get_if<ByteRanges>(&seen)) block->parts = std::move(*parts);
+        else misfit = std::get<SparseWrite::Misfit>(seen);
+        if (misfit) block->count = misfitMark;
+      } else if (block->count == 0) {
+        misfit = sparse.end(offset);
+        if (misfit) block->count = misfitMark;
+      }
       if (block->count <= 0) {
         pool.release(block);  // nothing for the hasher
         toWrite.push(block);
@@ -148,11 +175,29 @@ private:
       }
       // Uncached writes come in whole sectors; the tail is padded with zeros.
       std::memset(block->buffer.data() + count, 0, static_cast<size_t>(roundUpTo(count, sector) - count));
-      blockSums.push_back(blockSum(block->buffer.data(), count));
+      note(*block);
       hasher.push(block);
       toWrite.push(block);
       offset += count;
     }
+  }
+
+  // What the check pass will read back of `block`, and its sum.
+  void note(const Block& block) {
+    ReadBack readBack;
+    quint32 sum = ::crc32(0, nullptr, 0);
+    for (const ByteRange& part : block.parts) {
+      // The padding past the content's end is written, not compared.
+      const qint64 length = std::min(part.end(), block.offset + block.count) - part.offset;
+      if (length <= 0) continue;
+      const char* bytes = block.buffer.data() + (part.offset - block.offset);
+      readBack.parts.push_back({part.offset, length});
+      readBack.count += length;
+      sum = static_cast<quint32>(::crc32(sum, reinterpret_cast<const Bytef*>(bytes), static_cast<uInt>(length)));
+      if (writtenDigest) writtenDigest->add(bytes, length);
+    }
+    readBack.sum = sum;
+    if (readBack.count > 0) written.push_back(std::move(readBack));
   }
 
   void writeBlocks(int device, qint64 sector) {
@@ -177,13 +222,21 @@ private:
         outcome.kind = Outcome::Kind::tooBig;
       } else if (block->count == refusedMark) {
         outcome.kind = Outcome::Kind::refused;
+      } else if (block->count == misfitMark) {
+        outcome.kind = Outcome::Kind::misfit;
       } else if (block->count < 0) {
         outcome.kind = Outcome::Kind::readFailed;
       } else if (issue) {
-        const qint64 length = roundUpTo(block->count, sector);
-        const ssize_t wrote = ::pwrite(device, block->buffer.data(), static_cast<size_t>(length), block->offset);
-        outcome.kind = wrote == length ? Outcome::Kind::written : Outcome::Kind::writeFailed;
-        if (wrote != length) outcome.error = wrote < 0 ? errno : EIO;
+        outcome.kind = Outcome::Kind::written;
+        for (const ByteRange& part : block->parts) {
+          const qint64 length = roundUpTo(part.length, sector);
+          const ssize_t wrote = ::pwrite(device, block->buffer.data() + (part.offset - block->offset),
+                                         static_cast<size_t>(length), part.offset);
+          if (wrote == length) continue;
+          outcome.kind = Outcome::Kind::writeFailed;
+          outcome.error = wrote < 0 ? errno : EIO;
+          break;
+        }
       }
       if (outcome.kind != Outcome::Kind::written) halted.store(true);
       const qint64 offset = block->offset;
@@ -198,10 +251,12 @@ private:
 
   static constexpr qint64 tooBigMark = -2;
   static constexpr qint64 refusedMark = -3;
+  static constexpr qint64 misfitMark = -4;
 
   BlockPool& pool;
   BlockQueue toWrite;
   HashStage hasher;
+  SparseWrite& sparse;
   std::function<bool()> stopped;
   std::atomic<bool> halted{false};
   std::mutex issueLock;
@@ -216,9 +271,9 @@ private:
 // a few requests in flight faster than one after another), taken in order.
 class ReadBackStages {
 public:
-  ReadBackStages(int device, qint64 total, qint64 sector, BlockPool& pool) : pool(pool) {
+  ReadBackStages(int device, const std::vector<ReadBack>& plan, qint64 sector, BlockPool& pool) : pool(pool), plan(plan) {
     for (int index = 0; index < readersAtOnce; ++index)
-      readers.emplace_back([this, device, total, sector] { readBack(device, total, sector); });
+      readers.emplace_back([this, device, sector] { readBack(device, sector); });
   }
   ~ReadBackStages() {
     pool.close();
@@ -229,50 +284,61 @@ public:
     for (std::jthread& reader : readers) reader.join();
   }
 
-  // The block read back at `offset`, once it is there; its count is -1 where
-  // reading failed.
-  Block* at(qint64 offset) {
+  // The plan's block `index` read back, once it is there; its count is -1
+  // where reading failed.
+  Block* at(std::size_t index) {
     std::unique_lock held(lock);
-    arrived.wait(held, [&] { return ready.contains(offset); });
-    return ready.extract(offset).mapped();
+    arrived.wait(held, [&] { return ready.contains(index); });
+    return ready.extract(index).mapped();
   }
 
 private:
   static constexpr int readersAtOnce = 4;
 
-  void readBack(int device, qint64 total, qint64 sector) {
+  void readBack(int device, qint64 sector) {
     for (;;) {
-      // A block before an offset: so the offset the job waits for always
+      // A block before an index: so the index the job waits for always
       // belongs to a reader that can finish it.
       Block* block = pool.take(1);
       if (!block) return;
-      qint64 offset = 0;
+      std::size_t index = 0;
       {
         std::lock_guard guard(lock);
-        if (stopping || next >= total) {
+        if (stopping || next >= plan.size()) {
           pool.release(block);
           return;
         }
-        offset = next;
-        next += RawWriter::blockSize;
+        index = next++;
       }
-      const qint64 count = std::min(total - offset, RawWriter::blockSize);
-      const ssize_t got = ::pread(device, block->buffer.data(), static_cast<size_t>(roundUpTo(count, sector)), offset);
-      block->offset = offset;
-      block->count = got < count ? -1 : count;
+      // The stretches written, one after another in the buffer: each but the
+      // content's last is whole sectors, so every read stays aligned.
+      const ReadBack& wanted = plan[index];
+      qint64 filled = 0;
+      bool whole = true;
+      for (const ByteRange& part : wanted.parts) {
+        const ssize_t got = ::pread(device, block->buffer.data() + filled, static_cast<size_t>(roundUpTo(part.length, sector)), part.offset);
+        if (got < part.length) {
+          whole = false;
+          break;
+        }
+        filled += part.length;
+      }
+      block->offset = wanted.parts.front().offset;
+      block->count = whole ? wanted.count : -1;
       {
         std::lock_guard guard(lock);
-        ready.emplace(offset, block);
+        ready.emplace(index, block);
       }
       arrived.notify_all();
     }
   }
 
   BlockPool& pool;
+  const std::vector<ReadBack>& plan;
   std::mutex lock;
   std::condition_variable arrived;
-  std::map<qint64, Block*> ready;
-  qint64 next = 0;
+  std::map<std::size_t, Block*> ready;
+  std::size_t next = 0;
   bool stopping = false;
   std::vector<std::jthread> readers;
 };
@@ -304,6 +370,38 @@ JobFailure RawWriter::mismatch() const {
   if (expected_ && expected_->of == ExpectedDigest::Of::file && expected_->matchedBefore)
     return aboutImage(JobFailure::Kind::imageChanged);
   return JobFailure::of(JobFailure::Kind::imageMismatch);
+}
+
+SparseWrite RawWriter::chooseSparse(const QString& path, const ImageStream& content) const {
+  if (!sparse_ || qEnvironmentVariableIsSet("QUORVEL_NO_SPARSE")) return {};
+  const QString name = QFileInfo(path).fileName();
+  if (const std::optional<FoundBlockMap> found = findBlockMap(path)) {
+    const QString mapName = QFileInfo(found->path).fileName();
+    const auto* map = std::get_if<BlockMap>(&found->map);
+    // A size the container records must be the map's; bzip2's is checked at the end.
+    if (map && content.size() && *content.size() != map->imageSize) {
+      log(QStringLiteral("block map %1 not used: %2").arg(mapName, toText(BlockMapProblem::otherImage)));
+    } else if (map) {
+      qint64 mapped = 0;
+      for (const BlockMap::Range& range : map->ranges) mapped += (range.last - range.first + 1) * map->blockSize;
+      log(QStringLiteral("sparse write by block map %1 (%2 of %3 bytes; signature: %4)")
+              .arg(mapName)
+              .arg(std::min(mapped, map->imageSize))
+              .arg(map->imageSize)
+              .arg(toText(found->signature.kind)));
+      return SparseWrite::byMap(*map);
+    } else {
+      log(QStringLiteral("block map %1 not used: %2").arg(mapName, toText(std::get<BlockMapProblem>(found->map))));
+    }
+  }
+  // Without a map, only a plain disk image's file systems can be read in time.
+  if (!diskImage || content.compression() != Compression::none) return {};
+  std::optional<ByteRanges> used = fileSystemUse(path);
+  if (!used) return {};
+  qint64 bytes = 0;
+  for (const ByteRange& range : *used) bytes += range.length;
+  log(QStringLiteral("sparse write by the file systems' use in %1 (%2 of %3 bytes)").arg(name).arg(bytes).arg(content.fileSize()));
+  return SparseWrite::byUse(std::move(*used));
 }
 
 JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send) {
@@ -354,6 +452,8 @@ JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send
                  : Event::progressReading(JobPhase::write, written, std::min(content.fileBytesRead(), total), total);
   };
 
+  SparseWrite sparse = chooseSparse(image.toLocalFile(), content);
+
   StickAccess::OpenedStick openedStick = StickAccess::openStick(disk, consentPrompt_, [this] { return isCancelled(); });
   if (const auto* end = std::get_if<JobEvent>(&openedStick)) return *end;
   FileDescriptor& device = *std::get<std::unique_ptr<FileDescriptor>>(openedStick);
@@ -371,10 +471,11 @@ JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send
 
   // Write pass.
   QByteArray written;
-  std::vector<quint32> blockSums;
+  std::vector<ReadBack> plan;
+  QByteArray writtenDigest;  // a sparse write's: of the stretches written
   qint64 length = 0;
   {
-    WriteStages stages(pool, content, device.get(), capacity, sector, [this] { return isCancelled(); });
+    WriteStages stages(pool, content, sparse, device.get(), capacity, sector, [this] { return isCancelled(); });
     send(progressAt(0));
     for (;;) {
       const WriteStages::Outcome outcome = stages.at(length);
@@ -389,6 +490,16 @@ JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send
         if (failed->second.kind == WriteStages::Outcome::Kind::refused) return Event::failed(imageFailure(*stages.refusal));
         if (failed->second.kind == WriteStages::Outcome::Kind::tooBig)
           return Event::failed(aboutImage(JobFailure::Kind::imageTooBig));
+        if (failed->second.kind == WriteStages::Outcome::Kind::misfit) {
+          log(QStringLiteral("the image leaves its block map at %1 (%2)")
+                  .arg(stages.misfit->offset)
+                  .arg(stages.misfit->kind == SparseWrite::Misfit::Kind::digest     ? QStringLiteral("digest")
+                       : stages.misfit->kind == SparseWrite::Misfit::Kind::notZeros ? QStringLiteral("notZeros")
+                                                                                    : QStringLiteral("size")));
+          JobFailure misfit = aboutImage(JobFailure::Kind::blockMapMismatch);
+          misfit.offset = stages.misfit->offset;
+          return Event::failed(misfit);
+        }
         // Made read-only after the check (a switch slid, the kernel's flag set).
         if (failed->second.error == EROFS || failed->second.error == EPERM) return Event::failed(JobFailure::Kind::writeProtected);
         failedRegion_ = StickRegion{failed->first, blockSize};
@@ -400,7 +511,8 @@ JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send
     if (length == 0) return Event::failed(aboutImage(JobFailure::Kind::imageEmpty));
     ::fsync(device.get());
     written = stages.digest();
-    blockSums = std::move(stages.blockSums);
+    plan = std::move(stages.written);
+    if (stages.writtenDigest) writtenDigest = stages.writtenDigest->finish();
   }
   // Uncompressed, what was written is the file: its digest is the file's.
   if (content.compression() == Compression::none) fileSha256_ = written.toHex();
@@ -415,32 +527,33 @@ JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send
     if (!fileMatched.value_or(false) && !contentMatched) return Event::failed(mismatch());
   }
 
-  // Check pass: the next blocks are read while the ones before them are hashed.
+  // Check pass: the next blocks are read while the ones before them are
+  // hashed; after a sparse write, only what was written.
   QByteArray readBack;
   std::optional<qint64> firstDifference;
+  qint64 toCheck = 0;
+  for (const ReadBack& each : plan) toCheck += each.count;
   {
     HashStage hasher(pool);
-    send(Event::progress(JobPhase::verify, 0, length));
-    ReadBackStages readers(device.get(), length, sector, pool);
-    for (qint64 offset = 0; offset < length;) {
+    send(Event::progress(JobPhase::verify, 0, toCheck));
+    ReadBackStages readers(device.get(), plan, sector, pool);
+    for (std::size_t index = 0; index < plan.size(); ++index) {
       if (isCancelled()) return Event::failed(stopped(JobFailure::Kind::stoppedInCheck));
-      Block* block = readers.at(offset);
+      Block* block = readers.at(index);
+      const qint64 offset = plan[index].parts.front().offset;
       if (block->count < 0) {
         failedRegion_ = StickRegion{offset, blockSize};
         return Event::failed(failureOnStick(disk, JobFailure{.kind = JobFailure::Kind::readBackFailed, .offset = offset}));
       }
-      const auto index = static_cast<size_t>(offset / blockSize);
-      if (!firstDifference && (index >= blockSums.size() || blockSum(block->buffer.data(), block->count) != blockSums[index]))
-        firstDifference = offset;
-      offset += block->count;
+      if (!firstDifference && blockSum(block->buffer.data(), block->count) != plan[index].sum) firstDifference = offset;
       hasher.push(block);
-      if (timer.due()) send(Event::progress(JobPhase::verify, hasher.hashedBytes(), length));
+      if (timer.due()) send(Event::progress(JobPhase::verify, hasher.hashedBytes(), toCheck));
     }
     readBack = hasher.finish();
-    if (timer.due()) send(Event::progress(JobPhase::verify, length, length));
+    if (timer.due()) send(Event::progress(JobPhase::verify, toCheck, toCheck));
   }
 
-  if (readBack != written) {
+  if (readBack != (sparse.isSparse() ? writtenDigest : written)) {
     if (firstDifference) failedRegion_ = StickRegion{*firstDifference, blockSize};
     return Event::failed(failureOnStick(disk, aboutImage(checkFailed({}))));
   }

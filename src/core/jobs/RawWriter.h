@@ -3,6 +3,7 @@
 
 #include "core/system/FileDescriptor.h"
 #include "core/images/ImageStream.h"
+#include "core/jobs/SparseWrite.h"
 #include "core/jobs/StickJob.h"
 #include "core/disks/UsbDisk.h"
 
@@ -32,6 +33,8 @@ public:
   JobKind kind() const override { return JobKind::writeImage; }
   void expectDigest(const ExpectedDigest& expected) override { expected_ = expected; }
   std::optional<QByteArray> fileSha256() const override { return fileSha256_; }
+  // Off: every byte of the image is written, as before there were block maps.
+  void setSparse(bool sparse) { sparse_ = sparse; }
 
 protected:
   JobEvent run(const QUrl& image, const UsbDisk& disk, const Send& send) override;
@@ -44,10 +47,13 @@ private:
   }
   JobFailure aboutImage(JobFailure::Kind kind) const { return aboutImage(JobFailure::of(kind)); }
   JobFailure imageFailure(const ImageFailure& failure) const { return aboutImage(JobFailure::ofImage(failure)); }
+  // What of the image to write: a block map's ranges, its file systems' use, or all.
+  SparseWrite chooseSparse(const QString& path, const ImageStream& content) const;
   // The image's bytes differ from the digest expected.
   JobFailure mismatch() const;
 
   bool diskImage = false;
+  bool sparse_ = true;
   // Set before the job starts, read after its final event.
   std::optional<ExpectedDigest> expected_;
   std::optional<QByteArray> fileSha256_;

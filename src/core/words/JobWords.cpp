@@ -83,6 +83,9 @@ QString failureText(const JobFailure& failure) {
       return aboutImage(failure, N_("The ISO file changed while it was written."), N_("The image file changed while it was written."));
     case Kind::imageMismatch:
       return L("The image doesn't match its checksum: the download is damaged or was changed. Download it again.");
+    case Kind::blockMapMismatch:
+      return fill(L("The image doesn't match its block map at %lld MB. Download the image and its .bmap file again."),
+                  {QString::number(std::max<qint64>(failure.offset, 0) / megabyte)});
     case Kind::writeFailed:
       if (failure.offset < 0)
         return fill(L("Writing failed (%@). Try another USB port or stick."), {systemError(failure.error)});
