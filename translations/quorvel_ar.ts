@@ -815,5 +815,9 @@
         <source>Writing… %d%% of the file read (%@ written, %@)</source>
         <translation>جارٍ الكتابة… قُرئ %d%% من الملف (كُتب %@، %@)</translation>
     </message>
+    <message>
+        <source>The image doesn't match its block map at %lld MB. Download the image and its .bmap file again.</source>
+        <translation>لا تطابق الصورة خريطة كتلها عند %lld ميغابايت. نزّل الصورة وملف ‎.bmap‎ الخاص بها من جديد.</translation>
+    </message>
 </context>
 </TS>

@@ -799,5 +799,9 @@
         <source>Writing… %d%% of the file read (%@ written, %@)</source>
         <translation>Wird geschrieben… %d%% der Datei gelesen (%@ geschrieben, %@)</translation>
     </message>
+    <message>
+        <source>The image doesn't match its block map at %lld MB. Download the image and its .bmap file again.</source>
+        <translation>Das Abbild passt bei %lld MB nicht zu seiner Blockkarte. Laden Sie das Abbild und seine .bmap-Datei erneut herunter.</translation>
+    </message>
 </context>
 </TS>

@@ -11,6 +11,7 @@
 #include "LoopDevice.h"
 #include "LoopStick.h"
 #include "TestFiles.h"
+#include "WriterFixture.h"
 #include "WriterRun.h"
 
 #include "core/system/ToolRunner.h"
@@ -47,45 +48,8 @@ const QString stoppedInCheck = "Stopped during the check. The USB stick is proba
 const QString checkFailed = QString::fromUtf8(
     "The check failed: what's on the USB stick is not the same as the ISO. The stick may be faulty.");
 
-QStringList info(const QString& identifier) { return {"info", "-plist", identifier}; }
-
-// Consent as the user gives it, counted.
-struct Consent {
-  std::atomic<int> asked = 0;
-  QString lastRight;
-  QString lastPrompt;
-  // `formByte` fills the external form (Linux's own form is all zeros).
-  explicit Consent(platform::AuthorizationResult::Kind answer, const QString& message = {}, unsigned char formByte = 0xA5) {
-    platform::installConsentProvider([this, answer, message, formByte](const QString& right, const QString& prompt) {
-      ++asked;
-      lastRight = right;
-      lastPrompt = prompt;
-      if (answer == platform::AuthorizationResult::Kind::cancelled) return platform::AuthorizationResult::cancelled();
-      if (answer == platform::AuthorizationResult::Kind::failed) return platform::AuthorizationResult::failed(message);
-      platform::Authorization::ExternalForm form;
-      form.fill(formByte);
-      return platform::AuthorizationResult::authorized(std::make_shared<platform::Authorization>(nullptr, form));
-    });
-  }
-  ~Consent() { platform::installConsentProvider({}); }
-};
-
 // A writer test: the disk tool answers for one external stick `diskN`.
-class WriterTest : public ::testing::Test {
-protected:
-  UsbDisk stick(const QString& identifier, qint64 size) {
-    tool.answer(info(identifier), xmlPlist(externalDiskInfo(size)));
-    tool.answer({"unmountDisk", identifier}, "Unmount of all volumes on " + identifier.toUtf8() + " was successful\n");
-    tool.answer({"eject", identifier}, "Disk " + identifier.toUtf8() + " ejected\n");
-    tool.answer({"mountDisk", identifier}, "Volume(s) mounted successfully\n");
-    return UsbDisk{.id = identifier, .name = "Stick", .size = size, .bus = "USB"};
-  }
-
-  bool ran(const QStringList& arguments) const { return tool.calls().contains(arguments); }
-
-  FakeDiskTool tool;
-  QTemporaryDir directory;
-};
+class WriterTest : public WriterFixture {};
 
 }  // namespace
 

@@ -379,9 +379,12 @@ SparseWrite RawWriter::chooseSparse(const QString& path, const ImageStream& cont
     const QString mapName = QFileInfo(found->path).fileName();
     const auto* map = std::get_if<BlockMap>(&found->map);
     // A size the container records must be the map's; bzip2's is checked at the end.
+    // A map that isn't used says something is off with it or the image: all of it is written.
     if (map && content.size() && *content.size() != map->imageSize) {
       log(QStringLiteral("block map %1 not used: %2").arg(mapName, toText(BlockMapProblem::otherImage)));
-    } else if (map) {
+      return {};
+    }
+    if (map) {
       qint64 mapped = 0;
       for (const BlockMap::Range& range : map->ranges) mapped += (range.last - range.first + 1) * map->blockSize;
       log(QStringLiteral("sparse write by block map %1 (%2 of %3 bytes; signature: %4)")
@@ -390,9 +393,9 @@ SparseWrite RawWriter::chooseSparse(const QString& path, const ImageStream& cont
               .arg(map->imageSize)
               .arg(toText(found->signature.kind)));
       return SparseWrite::byMap(*map);
-    } else {
-      log(QStringLiteral("block map %1 not used: %2").arg(mapName, toText(std::get<BlockMapProblem>(found->map))));
     }
+    log(QStringLiteral("block map %1 not used: %2").arg(mapName, toText(std::get<BlockMapProblem>(found->map))));
+    return {};
   }
   // Without a map, only a plain disk image's file systems can be read in time.
   if (!diskImage || content.compression() != Compression::none) return {};
