@@ -3,12 +3,16 @@
 // backing file, so it runs at the disk's speed), side by side with the device
 // alone and with the peers that are installed, in the same run and on the same
 // device, at several device speeds. Needs root (loop devices, blkio throttle).
-//   raw_write_bench [--format xz|gzip|zstd|bzip2] [ROUNDS] [MEBIBYTES] [MB/S…]
+//   raw_write_bench [--format xz|gzip|zstd|bzip2|sparse] [ROUNDS] [MEBIBYTES] [MB/S…]
 // MB/S 0 is unthrottled; the default speeds are 0 200 40, each way. With
 // --format the image is a disk image (random, text-like and empty stretches,
 // compressing as an OS image does) in that container; the device alone writes
 // it uncompressed, a shell pipeline decompresses into dd, and the tools that
 // only take raw images sit out. With
+// --format sparse the image is a board image with its block map (GPT, FAT
+// boot, ext4 root 30 % full, tests/images/make-sparse-image.sh): Quorvel
+// writes by the map and, as "Quorvel full", every byte; bmaptool copies by
+// the same map and checks the ranges' digests as it reads them. With
 // QUORVEL_BENCH_BASELINE=PATH another quorvel-write runs beside this one.
 // Every tool runs as a child under /usr/bin/time, in a rotating order:
 //   device alone — dd bs=4M oflag=direct, then dd bs=4M iflag=direct (no check)
@@ -167,7 +171,16 @@ int main(int argc, char* argv[]) {
   QTemporaryDir directory;
   QString image = directory.filePath(QStringLiteral("random.iso"));
   QString written = image;  // what the tools are given; for --format, the compressed file
-  if (format.isEmpty()) {
+  const bool sparse = format == QStringLiteral("sparse");
+  if (sparse) {
+    image = written = directory.filePath(QStringLiteral("disk.img"));
+    const ToolOutput made = runTool(QStringLiteral(QUORVEL_SOURCE_DIR "/tests/images/make-sparse-image.sh"),
+                                    {directory.path(), QString::number(mebibytes)});
+    if (made.code != 0) {
+      std::fprintf(stderr, "can't make the sparse image: %s\n", made.data.constData());
+      return 1;
+    }
+  } else if (format.isEmpty()) {
     runTool(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("head -c %1 /dev/urandom > '%2'").arg(size).arg(image)});
   } else {
     image = directory.filePath(QStringLiteral("disk.img"));
@@ -200,6 +213,11 @@ int main(int argc, char* argv[]) {
        {QStringLiteral(QUORVEL_STAGE_LIBEXEC "/quorvel-write"), QStringLiteral("--disk-tool"), diskTool.path(),
         QStringLiteral("--authopen"), authopen.path(), QStringLiteral("--raw"), written, QStringLiteral("disk") + loop.sequence()}},
   };
+  if (sparse) {
+    tools[1].verifies = QStringLiteral("SHA-256 of the mapped ranges read back");
+    tools.push_back({QStringLiteral("Quorvel full"), QStringLiteral("SHA-256 of every byte read back"),
+                     QStringList{QStringLiteral("/usr/bin/env"), QStringLiteral("QUORVEL_NO_SPARSE=1")} + tools[1].command});
+  }
   if (const Container* container = containerNamed(format)) {
     for (const QString& decompressor : container->decompressors) {
       if (QStandardPaths::findExecutable(decompressor.section(u' ', 0, 0)).isEmpty()) continue;
@@ -216,6 +234,9 @@ int main(int argc, char* argv[]) {
                      {baseline, QStringLiteral("--disk-tool"), diskTool.path(), QStringLiteral("--authopen"), authopen.path(),
                       QStringLiteral("--raw"), written, QStringLiteral("disk") + loop.sequence()}});
   const QString bmaptool = QStandardPaths::findExecutable(QStringLiteral("bmaptool"));
+  if (!bmaptool.isEmpty() && sparse)
+    tools.push_back({QStringLiteral("bmaptool copy"), QStringLiteral("the map's range digests as it reads (no read-back)"),
+                     {bmaptool, QStringLiteral("-q"), QStringLiteral("copy"), QStringLiteral("--no-sig-verify"), image, device}});
   if (!bmaptool.isEmpty() && format.isEmpty())
     tools.push_back({QStringLiteral("bmaptool copy"), QStringLiteral("nothing (no bmap: no checksums, no read-back)"),
                      {bmaptool, QStringLiteral("copy"), QStringLiteral("--nobmap"), QStringLiteral("--no-sig-verify"), image, device}});
@@ -232,7 +253,9 @@ int main(int argc, char* argv[]) {
   const QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
   // The peer takes zstd for a plain image and writes the compressed bytes
   // as they are: its row would time another job.
-  if (format == QStringLiteral("zstd"))
+  if (sparse)
+    std::printf("Node peer sits out: it writes every byte\n");
+  else if (format == QStringLiteral("zstd"))
     std::printf("Node peer sits out: it writes a zstd file as it is, not the image inside\n");
   else if (!node.isEmpty() && QFileInfo::exists(peers + QStringLiteral("/node_modules/etcher-sdk")))
     tools.push_back({QStringLiteral("Node peer"), QStringLiteral("XXHash3 of every byte read back"),
@@ -277,7 +300,7 @@ int main(int argc, char* argv[]) {
 
   const double gibibytes = static_cast<double>(size) / (1024.0 * 1024 * 1024);
   std::printf("\n%lld MiB %s image, write + read-back, %d rounds each; loop device with direct I/O\n", mebibytes,
-              format.isEmpty() ? "random" : qPrintable(format + QStringLiteral("-compressed disk")), rounds);
+              format.isEmpty() ? "random" : sparse ? "board (30 % full, block map)" : qPrintable(format + QStringLiteral("-compressed disk")), rounds);
   std::printf("%-14s %-12s %8s %8s %8s %8s %10s %9s  %s\n", "tool", "device", "min s", "median s", "min ×", "median ×",
               "CPU s/GiB", "peak MiB", "verifies");
   for (const qint64 speed : speeds) {

@@ -93,14 +93,20 @@ std::optional<SparseWrite::Misfit> SparseWrite::check(qint64 offset, QByteArrayV
     const ByteRange& current = mapped[range];
     const qint64 stop = std::min(current.end(), end);
     const QByteArray& expected = map.ranges[range].digest;
-    if (!expected.isEmpty()) {
-      if (!digest) digest = std::make_shared<QCryptographicHash>(map.algorithm);
-      digest->addData(bytes.sliced(at - offset, stop - at));
+    const QByteArrayView part = bytes.sliced(at - offset, stop - at);
+    if (!expected.isEmpty() && map.algorithm == QCryptographicHash::Sha256) {
+      if (!sha256) sha256 = std::make_shared<RunningDigest>(DigestAlgorithm::sha256);
+      sha256->add(part.data(), part.size());
+    } else if (!expected.isEmpty()) {
+      if (!sha1) sha1 = std::make_shared<QCryptographicHash>(map.algorithm);
+      sha1->addData(part);
     }
     at = stop;
     if (stop == current.end()) {
-      if (digest && digest->result() != expected) return Misfit{Misfit::Kind::digest, current.offset};
-      digest.reset();
+      const QByteArray found = sha256 ? sha256->finish() : sha1 ? sha1->result() : expected;
+      if (found != expected) return Misfit{Misfit::Kind::digest, current.offset};
+      sha256.reset();
+      sha1.reset();
       ++range;
     }
   }

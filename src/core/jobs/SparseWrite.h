@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/checksums/BlockMap.h"
+#include "core/checksums/RunningDigest.h"
 #include "core/images/ByteRanges.h"
 
 #include <QByteArrayView>
@@ -64,7 +65,9 @@ private:
   ByteRanges used;
   std::vector<Capture> captures;
   std::size_t range = 0;  // the map's range being hashed
-  std::shared_ptr<QCryptographicHash> digest;
+  // SHA-256 through OpenSSL (the CPU's SHA extensions); SHA-1 for old maps.
+  std::shared_ptr<RunningDigest> sha256;
+  std::shared_ptr<QCryptographicHash> sha1;
 };
 
 }  // namespace quorvel
