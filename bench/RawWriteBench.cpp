@@ -13,12 +13,11 @@
 // boot, ext4 root 30 % full, tests/images/make-sparse-image.sh): Quorvel
 // writes by the map and, as "Quorvel full", every byte; bmaptool copies by
 // the same map and checks the ranges' digests as it reads them. With
-// QUORVEL_BENCH_BASELINE=PATH another quorvel-write runs beside this one.
+// QUORVEL_BENCH_BASELINE=PATH another quorvel-cli runs beside this one.
 // Every tool runs as a child under /usr/bin/time, in a rotating order:
 //   device alone — dd bs=4M oflag=direct, then dd bs=4M iflag=direct (no check)
-//   Quorvel      — quorvel-write --raw (the real writer, without the image's
-//                  inspection, which the window does before; test-only disk
-//                  tool and authopen)
+//   Quorvel      — quorvel-cli write --yes (the inspection, the disk rules,
+//                  the writer and its check; test-only disk tool and authopen)
 //   bmaptool     — bmaptool copy --nobmap (Debian's bmap-tools; writes only)
 //   fio qd16     — fio, 1 MiB requests, 16 in flight, write then read (the device's limit)
 //   Node peer    — bench/peers/node-write.js, when bench/peers/install has run
@@ -210,8 +209,9 @@ int main(int argc, char* argv[]) {
        {QStringLiteral("/bin/sh"), QStringLiteral("-c"),
         QStringLiteral("dd if='%1' of=%2 bs=4M oflag=direct conv=fsync status=none && %3").arg(image, device, readBack)}},
       {QStringLiteral("Quorvel"), QStringLiteral("SHA-256 of every byte read back"),
-       {QStringLiteral(QUORVEL_STAGE_LIBEXEC "/quorvel-write"), QStringLiteral("--disk-tool"), diskTool.path(),
-        QStringLiteral("--authopen"), authopen.path(), QStringLiteral("--raw"), written, QStringLiteral("disk") + loop.sequence()}},
+       {QStringLiteral(QUORVEL_STAGE_BIN "/quorvel-cli"), QStringLiteral("--disk-tool"), diskTool.path(),
+        QStringLiteral("--authopen"), authopen.path(), QStringLiteral("write"), QStringLiteral("--yes"), QStringLiteral("--json"),
+        written, QStringLiteral("disk") + loop.sequence()}},
   };
   if (sparse) {
     tools[1].verifies = QStringLiteral("SHA-256 of the mapped ranges read back");
@@ -227,12 +227,13 @@ int main(int argc, char* argv[]) {
                             .arg(decompressor, written, device, readBack)}});
     }
   }
-  // Another build of quorvel-write, to hold a change against what came before it.
+  // Another build of quorvel-cli, to hold a change against what came before it.
   const QString baseline = qEnvironmentVariable("QUORVEL_BENCH_BASELINE");
   if (!baseline.isEmpty())
     tools.push_back({QStringLiteral("Quorvel before"), tools[1].verifies,
                      {baseline, QStringLiteral("--disk-tool"), diskTool.path(), QStringLiteral("--authopen"), authopen.path(),
-                      QStringLiteral("--raw"), written, QStringLiteral("disk") + loop.sequence()}});
+                      QStringLiteral("write"), QStringLiteral("--yes"), QStringLiteral("--json"), written,
+                      QStringLiteral("disk") + loop.sequence()}});
   const QString bmaptool = QStandardPaths::findExecutable(QStringLiteral("bmaptool"));
   if (!bmaptool.isEmpty() && sparse)
     tools.push_back({QStringLiteral("bmaptool copy"), QStringLiteral("the map's range digests as it reads (no read-back)"),

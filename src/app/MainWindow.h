@@ -29,9 +29,11 @@ class QTimer;
 
 class QAction;
 
-namespace quorvel::app {
-
+namespace quorvel {
 struct Confirmation;
+}
+
+namespace quorvel::app {
 
 class DropBox;
 class ElidedLabel;

@@ -15,22 +15,6 @@
 
 namespace quorvel::app {
 
-Confirmation restoreConfirmationFor(const UsbDisk& disk) {
-  Confirmation confirmation;
-  confirmation.message = fill(L("Erase “%@” (%@) and make it a normal USB stick?"), {disk.name, formatBytes(disk.size)});
-  const QString fileSystem = StickRestorer::fileSystemFor(disk) == QStringLiteral("FAT32") ? QStringLiteral("FAT32")
-                                                                                           : QStringLiteral("exFAT");
-  QString text = fill(L("Everything on it will be deleted. It will hold one empty %@ volume named “%@”, over its whole size. "
-                        "This can't be undone."),
-                      // The name is one label: kept on one line.
-                      {fileSystem, StickRestorer::volumeName().replace(u' ', QChar(0x00A0))});
-  if (!disk.volumes.isEmpty()) text += QStringLiteral("\n\n") + L("On it now:") + u' ' + disk.volumes.join(QStringLiteral(", "));
-  if (disk.isBig())
-    text += QStringLiteral("\n\n\u26A0\uFE0F ") + L("This is a big drive, not a normal USB stick. Make sure it's the right one.");
-  confirmation.informative = text;
-  return confirmation;
-}
-
 void MainWindow::restorePressed() {
   const std::optional<UsbDisk> disk = selectedDisk();
   if (!disk || isBusy()) return;

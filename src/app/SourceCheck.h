@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/checksums/PublisherCheck.h"
+#include "core/words/PublisherWords.h"
 #include "core/checksums/RunningDigest.h"
 #include "core/images/ImageInfo.h"
 
@@ -73,7 +74,6 @@ private:
   int lookupsAnswered_ = 0;
 };
 
-// The checksum line for a verdict: matches (signed by whom) or doesn't.
-QString publisherText(const PublisherVerdict& verdict);
+
 
 }  // namespace quorvel::app

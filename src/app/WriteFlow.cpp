@@ -29,69 +29,7 @@ namespace quorvel::app {
 
 namespace {
 
-const QString warningPrefix = QStringLiteral("\n\n\u26A0\uFE0F ");
-
-QString secureBootParagraph(SecureBoot secureBoot) {
-  switch (secureBoot) {
-    case SecureBoot::noUEFI:
-      return warningPrefix + L("This ISO only starts older PCs (or PCs set to \"Legacy\" start). New PCs may not start from it.");
-    case SecureBoot::armOnly:
-      return QStringLiteral("\n\n") + L("This ISO is for ARM computers. It won't start a normal Intel/AMD PC.");
-    case SecureBoot::unsigned_:
-      return warningPrefix +
-             L("This ISO isn't signed for Secure Boot. Most Windows PCs have Secure Boot on and will refuse to start "
-               "from this stick (\"Selected boot image did not authenticate\") unless Secure Boot is turned off in the "
-               "PC's settings.");
-    case SecureBoot::signed_:
-    case SecureBoot::unknown: return {};
-  }
-  return {};
-}
-
-
 }  // namespace
-
-QString tooSmallText(const ImageInfo& image, const UsbDisk& disk) {
-  const QString needed = formatBytes(image.bytesToWrite().value_or(image.size));
-  if (image.kind == ImageKind::disk)
-    return fill(L("The image needs %@, but the USB stick has %@."), {needed, formatBytes(disk.size)});
-  return fill(L("The ISO needs %@, but the USB stick has %@."), {needed, formatBytes(disk.size)});
-}
-
-Confirmation confirmationFor(const ImageInfo& image, const UsbDisk& disk, const std::optional<PublisherVerdict>& publisher) {
-  Confirmation confirmation;
-  confirmation.message = fill(L("Erase “%@” (%@)?"), {disk.name, formatBytes(disk.size)});
-  // A damaged or changed download comes first: the user may still know better.
-  QString text;
-  if (publisher && publisher->signature.kind == SignatureVerdict::Kind::bad)
-    text = warningPrefix.mid(2) +
-           fill(L("%@ has a bad signature: it was changed after it was signed. Download the image and its checksum file again."),
-                {publisher->listName}) +
-           QStringLiteral("\n\n");
-  else if (publisher && publisher->match == PublisherVerdict::Match::contradictory)
-    text = warningPrefix.mid(2) +
-           fill(L("%@ lists two different checksums for this image, so it can't say whether the download is intact. Download the image and its checksum file again."),
-                {publisher->listName}) +
-           QStringLiteral("\n\n");
-  else if (publisher && publisher->match == PublisherVerdict::Match::differs)
-    text = warningPrefix.mid(2) +
-           (image.kind == ImageKind::disk
-                ? L("This image doesn't match its publisher's checksum: the download is damaged or was changed. Download it again.")
-                : L("This ISO doesn't match its publisher's checksum: the download is damaged or was changed. Download it again.")) +
-           QStringLiteral("\n\n");
-  text += fill(L("Everything on this disk will be deleted and replaced with %@. This can't be undone."),
-                      {QFileInfo(image.url.toLocalFile()).fileName()});
-  if (!disk.volumes.isEmpty()) text += QStringLiteral("\n\n") + L("On it now:") + u' ' + disk.volumes.join(QStringLiteral(", "));
-  if (disk.isBig())
-    text += warningPrefix + L("This is a big drive, not a normal USB stick. Make sure it's the right one.");
-  text += secureBootParagraph(image.secureBoot);
-  if (image.kind == ImageKind::plain)
-    text += QStringLiteral("\n\n") + L("Note: this ISO has no USB boot record, so the stick may not start a computer.");
-  if (image.kind == ImageKind::disk && image.layout.table == DiskLayout::Table::none)
-    text += QStringLiteral("\n\n") + L("Note: this image has no partition table, so the stick may not start a computer.");
-  confirmation.informative = text;
-  return confirmation;
-}
 
 void MainWindow::writePressed() {
   const std::optional<UsbDisk> disk = selectedDisk();

@@ -7,36 +7,12 @@
 #include "core/checksums/PublisherCheck.h"
 #include "core/jobs/StickJob.h"
 #include "core/disks/UsbDisk.h"
+#include "core/words/EraseWords.h"
 
 #include <QString>
 
 namespace quorvel::app {
 
-// The texts of the write flow, worked out apart from any window so that the
-// flow's tests can read them.
-
-// The too-small alert's informative text: the image's size, then the disk's.
-QString tooSmallText(const ImageInfo& image, const UsbDisk& disk);
-
-// The confirmation alert: its question and its paragraphs of warning.
-struct Confirmation {
-  QString message;
-  QString informative;
-
-  friend bool operator==(const Confirmation&, const Confirmation&) = default;
-};
-// `publisher`: what the publisher's checksum said, if it has spoken yet.
-Confirmation confirmationFor(const ImageInfo& image, const UsbDisk& disk,
-                             const std::optional<PublisherVerdict>& publisher = std::nullopt);
-
-// The confirmation of making `disk` a normal USB stick again.
-Confirmation restoreConfirmationFor(const UsbDisk& disk);
-
-// The confirmation of testing `disk`; after a write it failed, it says the
-// stick holds nothing worth keeping anyway.
-// `speed`: what the stick was seen writing (bytes a second), where a job on it
-// measured it; else a USB 2 stick's.
-Confirmation testConfirmationFor(const UsbDisk& disk, bool afterFailedWrite, std::optional<qint64> speed = std::nullopt);
-
+// The confirmations' texts live with the other words (core/words/EraseWords.h).
 
 }  // namespace quorvel::app

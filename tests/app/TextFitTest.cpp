@@ -129,7 +129,7 @@ private slots:
     QStringList verdicts;
     for (const Match match : {Match::matches, Match::differs, Match::contradictory, Match::atWrite})
       for (const Kind signature : {Kind::good, Kind::expiredKey, Kind::unknownKey, Kind::bad, Kind::unchecked})
-        verdicts << app::publisherText({"SHA256SUMS.gpg", match, {signature, "Debian CD signing key <debian-cd@lists.debian.org>"}});
+        verdicts << publisherText({"SHA256SUMS.gpg", match, {signature, "Debian CD signing key <debian-cd@lists.debian.org>"}});
     QStringList details;
     const QUrl url = QUrl::fromLocalFile("/tmp/2024-11-19-raspios-bookworm-arm64-lite.img.bz2");
     for (const Compression compression : {Compression::bzip2, Compression::zstd})

@@ -161,25 +161,26 @@ TEST(ImageInfo, KindsAndVerdictsReadAsTheirCaseNames) {
   EXPECT_EQ(ImageInfo{}.secureBoot, SecureBoot::unknown);
 }
 
-TEST(QuorvelInspect, PrintsOneJsonLine) {
-  const QString tool = QStringLiteral(QUORVEL_STAGE_LIBEXEC "/quorvel-inspect");
+TEST(CommandLineInspect, PrintsOneJsonLine) {
+  const QString tool = QStringLiteral(QUORVEL_STAGE_BIN "/quorvel-cli");
   const QString image = testImage("hybrid-shim.iso");
-  const ToolOutput found = runTool(tool, {image});
+  const ToolOutput found = runTool(tool, {"inspect", "--json", image});
   EXPECT_EQ(found.code, 0);
   const qint64 size = QFileInfo(image).size();
   EXPECT_EQ(found.text(), QString(R"({"compression":"none","contentSize":%1,"efiPartition":false,"kind":"hybrid",)"
                                   R"("legacyBoot":true,"raspberryPi":false,"secureBoot":"signed","size":%1,"table":"mbr"})")
                                   .arg(size) + "\n");
   // A compressed disk image: what it holds.
-  const ToolOutput packed = runTool(tool, {testImage("disk-gpt.img.xz")});
+  const ToolOutput packed = runTool(tool, {"inspect", "--json", testImage("disk-gpt.img.xz")});
   EXPECT_TRUE(packed.text().contains(R"("compression":"xz","contentSize":50331648,"efiPartition":true,"kind":"disk")"))
       << packed.text().toStdString();
 
-  // Staged in libexec/quorvel/, it finds the image tool beside itself.
-  const ToolOutput windows = runTool(tool, {testImage("windows.iso")});
+  // Staged in bin/, it finds the image tool in libexec/quorvel/ beside it.
+  const ToolOutput windows = runTool(tool, {"inspect", "--json", testImage("windows.iso")});
   EXPECT_TRUE(windows.text().contains(R"("kind":"windows")")) << windows.text().toStdString();
 
-  const ToolOutput missing = runTool(tool, {"/nonexistent/image.iso"});
+  const ToolOutput missing = runTool(tool, {"inspect", "--json", "/nonexistent/image.iso"});
   EXPECT_EQ(missing.code, 1);
-  EXPECT_EQ(missing.text(), QString("{\"error\":\"unreadable\"}\n"));
+  EXPECT_TRUE(missing.text().startsWith("{\"error\":\"unreadable\",\"event\":\"error\",\"message\":\"Can't read /nonexistent/image.iso.\"}\n"))
+      << missing.text().toStdString();
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// stick_authopen LOOP ARGUMENTS…: the real authopen stand-in, except that
-// loop device LOOP counts as an external USB stick. Built for the tests
+// stick_authopen LOOP[,LOOP…] ARGUMENTS…: the real authopen stand-in, except
+// that loop device LOOP (or each of several) counts as an external USB stick. Built for the tests
 // only; never staged or installed.
 #include "LoopAsStick.h"
 #include "PrivilegedOpen.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// stick_diskutil LOOP ARGUMENTS…: the real disk tool on this machine, except
-// that loop device LOOP (loop7) and its partitions count as an external USB
-// stick. Lets a test write a loop device through the real erase, mount and
+// stick_diskutil LOOP[,LOOP…] ARGUMENTS…: the real disk tool on this machine,
+// except that loop device LOOP (loop7) and its partitions count as an
+// external USB stick (several, comma-separated: as many sticks). Lets a test write a loop device through the real erase, mount and
 // eject code. Built for the tests only; never staged or installed.
 #include "Dispatch.h"
 #include "LabelProbe.h"

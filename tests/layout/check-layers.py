@@ -2,13 +2,15 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The source tree's layering, as the folder names promise it.
 
-  - arrows point down only: app -> core -> platform, never back;
+  - arrows point down only: app -> core -> platform and cli -> core ->
+    platform, never back, and the window and the command line apart;
   - core's rooms depend on the rooms below them only, in this order:
     system, disks, images, checksums, jobs, words;
   - no two units (a header and its source file) depend on each other,
     however indirectly;
-  - user-facing words (L() and N_() texts) are made in core/words and the
-    application only, apart from the job table that names its texts.
+  - user-facing words (L() and N_() texts) are made in core/words, the
+    window and the command line only, apart from the job table that names
+    its texts.
 
 Exit 1 with a list of what breaks it.
 """
@@ -19,7 +21,9 @@ import sys
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 SRC = ROOT / "src"
 ROOMS = ["system", "disks", "images", "checksums", "jobs", "words"]
-LAYERS = ["platform", "core", "app"]
+# The window and the command line stand side by side on the core.
+LEVEL = {"platform": 0, "core": 1, "app": 2, "cli": 2}
+EDGES = {"app", "cli"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 WORDS = re.compile(r'\b(?:L|N_)\(\s*"')
 # Where a text may be named for the edge to show (the job table's keys).
@@ -51,13 +55,13 @@ def main():
         graph.setdefault(unit, set()).update(i.rsplit(".", 1)[0] for i in includes if i.rsplit(".", 1)[0] != unit)
         for target in includes:
             to_layer, to_room = place(target)
-            if LAYERS.index(to_layer) > LAYERS.index(layer):
+            if LEVEL[to_layer] > LEVEL[layer] or (to_layer in EDGES and layer in EDGES and to_layer != layer):
                 problems.append(f"{name} includes {target}: {layer} may not depend on {to_layer}")
             if layer == "core" and to_layer == "core" and room and to_room:
                 if ROOMS.index(to_room) > ROOMS.index(room):
                     problems.append(f"{name} includes {target}: the {room} room may not depend on {to_room}")
-        if layer != "app" and room != "words" and name not in NAMES_TEXTS and WORDS.search(text):
-            problems.append(f"{name} makes user-facing words outside core/words and the application")
+        if layer not in EDGES and room != "words" and name not in NAMES_TEXTS and WORDS.search(text):
+            problems.append(f"{name} makes user-facing words outside core/words, the window and the command line")
     # Include cycles: a depth-first walk that finds a file on its own path.
     state = {}
 

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # A desktop user's raw write through the real polkit: in a private mount
 # namespace, a system bus of its own, the real polkitd with Quorvel's policy,
-# and quorvel-write run as the unprivileged user `nobody`, which asks the real
+# and quorvel-cli run as the unprivileged user `nobody`, which asks the real
 # pkcheck for consent and starts the authopen stand-in through the real pkexec.
 # First without any rule (no agent either): the write is refused with the
 # sentence for that case and the stick is untouched. Then with a rule that
@@ -12,6 +12,7 @@
 set -euo pipefail
 
 stage=$(realpath "$1") helpers=$(realpath "$2") policy=$(realpath "$3")
+bin=$(realpath "$stage/../../bin")
 source "$(dirname "$0")/private-system.sh"
 enter_private_system "$0" quorvel-polkit \
   /usr/lib/polkit-1/polkitd /usr/bin/pkexec /usr/bin/pkcheck /usr/bin/dbus-daemon -- "$@"
@@ -37,7 +38,7 @@ chown nobody:nogroup "$work/home"
 write_as_nobody() {
   setpriv --reuid=nobody --regid=nogroup --clear-groups --reset-env \
     env HOME="$work/home" SHELL=/bin/sh DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS" \
-    "$stage/quorvel-write" --disk-tool "$work/diskutil" --authopen "$work/authopen" --raw "$work/image.iso" "$identifier"
+    "$bin/quorvel-cli" --disk-tool "$work/diskutil" --authopen "$work/authopen" write --yes --json "$work/image.iso" "$identifier"
 }
 
 # No polkit to reach at all (pkcheck ends with 126): said in words.

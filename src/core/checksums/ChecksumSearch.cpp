@@ -71,6 +71,57 @@ QString contentName(const QString& imageName) {
   return {};
 }
 
+std::optional<PublishedChecksum> readPublishedChecksum(const QString& path, const QString& imagePath) {
+  const QString candidate = QFileInfo(path).fileName();
+  const QString name = QFileInfo(imagePath).fileName();
+  const QString inner = contentName(name);
+  const std::optional<QByteArray> text = readSmallFile(path, maximumSize);
+  if (!text) return std::nullopt;
+  // A list named after the image is about it: a bare digest, or the one
+  // line of openSUSE's "…-Current.iso.sha256", which names the snapshot
+  // the "Current" file stands for.
+  const auto namedAfter = [&](const QString& file) {
+    return !file.isEmpty() && (candidate.startsWith(file + u'.') || candidate.startsWith(file + u'-'));
+  };
+  const QString sole = namedAfter(name) ? name : namedAfter(inner) ? inner : QString();
+  // What the list says of the image, its own name first.
+  const auto lookUp = [&](const ChecksumList& list) -> std::optional<std::pair<ChecksumEntry, bool>> {
+    if (const auto entry = list.entryFor(name)) return std::pair{*entry, false};
+    if (!inner.isEmpty()) {
+      if (const auto entry = list.entryFor(inner)) return std::pair{*entry, true};
+    }
+    if (!sole.isEmpty() && list.entries.size() == 1) return std::pair{list.entries.first(), sole == inner};
+    return std::nullopt;
+  };
+  ChecksumList list = ChecksumList::parse(*text, sole);
+  if (!lookUp(list)) return std::nullopt;
+
+  PublishedChecksum found{path, {}, list.clearsigned, {}, {}, false, false};
+  if (list.clearsigned) {
+    // The publisher's word is only what gpgv says the signature covers:
+    // never worked out again by hand from armor lines an attacker can bend.
+    const SignedText checked = checkClearsigned(*text);
+    found.signature = checked.signature;
+    if (!checked.text.isEmpty()) list = ChecksumList::parse(checked.text, sole);
+  } else {
+    for (const char* suffix : {".gpg", ".sign", ".asc", ".sig"}) {
+      const QString signature = path + QLatin1String(suffix);
+      if (!QFileInfo(signature).exists()) continue;
+      found.signaturePath = signature;
+      // One that can't be read whole, or is no small regular file, is no signature.
+      const std::optional<QByteArray> bytes = readSmallFile(signature, maximumSignatureSize);
+      found.signature = bytes ? checkDetached(*text, *bytes) : SignatureVerdict{SignatureVerdict::Kind::bad, {}};
+      break;
+    }
+  }
+  const auto listed = lookUp(list);
+  if (!listed) return std::nullopt;  // only outside what was signed: no one's word
+  found.entry = listed->first;
+  found.ofContent = listed->second;
+  found.contradictory = list.contradicts(found.entry.fileName.section(u'/', -1));
+  return found;
+}
+
 std::optional<PublishedChecksum> findPublishedChecksum(const QString& imagePath) {
   const QFileInfo image(imagePath);
   const QDir folder = image.absoluteDir();
@@ -84,51 +135,7 @@ std::optional<PublishedChecksum> findPublishedChecksum(const QString& imagePath)
   for (const QString& candidate : std::as_const(names)) {
     const QString path = folder.filePath(candidate);
     if (path == image.absoluteFilePath()) continue;
-    const std::optional<QByteArray> text = readSmallFile(path, maximumSize);
-    if (!text) continue;
-    // A list named after the image is about it: a bare digest, or the one
-    // line of openSUSE's "…-Current.iso.sha256", which names the snapshot
-    // the "Current" file stands for.
-    const auto namedAfter = [&](const QString& file) {
-      return !file.isEmpty() && (candidate.startsWith(file + u'.') || candidate.startsWith(file + u'-'));
-    };
-    const QString sole = namedAfter(name) ? name : namedAfter(inner) ? inner : QString();
-    // What the list says of the image, its own name first.
-    const auto lookUp = [&](const ChecksumList& list) -> std::optional<std::pair<ChecksumEntry, bool>> {
-      if (const auto entry = list.entryFor(name)) return std::pair{*entry, false};
-      if (!inner.isEmpty()) {
-        if (const auto entry = list.entryFor(inner)) return std::pair{*entry, true};
-      }
-      if (!sole.isEmpty() && list.entries.size() == 1) return std::pair{list.entries.first(), sole == inner};
-      return std::nullopt;
-    };
-    ChecksumList list = ChecksumList::parse(*text, sole);
-    if (!lookUp(list)) continue;
-
-    PublishedChecksum found{path, {}, list.clearsigned, {}, {}, false, false};
-    if (list.clearsigned) {
-      // The publisher's word is only what gpgv says the signature covers:
-      // never worked out again by hand from armor lines an attacker can bend.
-      const SignedText checked = checkClearsigned(*text);
-      found.signature = checked.signature;
-      if (!checked.text.isEmpty()) list = ChecksumList::parse(checked.text, sole);
-    } else {
-      for (const char* suffix : {".gpg", ".sign", ".asc", ".sig"}) {
-        const QString signature = path + QLatin1String(suffix);
-        if (!QFileInfo(signature).exists()) continue;
-        found.signaturePath = signature;
-        // One that can't be read whole, or is no small regular file, is no signature.
-        const std::optional<QByteArray> bytes = readSmallFile(signature, maximumSignatureSize);
-        found.signature = bytes ? checkDetached(*text, *bytes) : SignatureVerdict{SignatureVerdict::Kind::bad, {}};
-        break;
-      }
-    }
-    const auto listed = lookUp(list);
-    if (!listed) continue;  // only outside what was signed: no one's word
-    found.entry = listed->first;
-    found.ofContent = listed->second;
-    found.contradictory = list.contradicts(found.entry.fileName.section(u'/', -1));
-    return found;
+    if (auto found = readPublishedChecksum(path, imagePath)) return found;
   }
   return std::nullopt;
 }

@@ -35,6 +35,11 @@ struct PublishedChecksum {
 // from the text the signature tool says is signed. Blocks while gpgv runs.
 std::optional<PublishedChecksum> findPublishedChecksum(const QString& imagePath);
 
+// What the checksum file at `path` says of the image at `imagePath`, read
+// and its signature checked as `findPublishedChecksum` does; absent where it
+// doesn't list the image. Blocks while gpgv runs.
+std::optional<PublishedChecksum> readPublishedChecksum(const QString& path, const QString& imagePath);
+
 // The name a compressed image's content goes by: "disk.img" for
 // "disk.img.xz"; empty where the name has no compression suffix.
 QString contentName(const QString& imageName);

@@ -1,0 +1,132 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/Arguments.h"
+
+#include "core/words/Localization.h"
+
+#include <map>
+
+namespace quorvel::cli {
+
+namespace {
+
+const std::map<QString, Subcommand>& subcommands() {
+  static const std::map<QString, Subcommand> names{
+      {QStringLiteral("help"), Subcommand::help},       {QStringLiteral("list"), Subcommand::list},
+      {QStringLiteral("inspect"), Subcommand::inspect}, {QStringLiteral("check"), Subcommand::check},
+      {QStringLiteral("write"), Subcommand::write},     {QStringLiteral("restore"), Subcommand::restore},
+      {QStringLiteral("test"), Subcommand::test},
+  };
+  return names;
+}
+
+UsageError unknownOption(const QString& option) { return {fill(L("Unknown option %@. See “quorvel-cli --help”."), {option})}; }
+
+}  // namespace
+
+std::variant<Arguments, UsageError> parseArguments(const QStringList& given) {
+  Arguments arguments;
+  QStringList operands;
+  std::optional<Subcommand> command;
+  bool optionsEnded = false;
+  for (qsizetype index = 0; index < given.size(); ++index) {
+    const QString& word = given[index];
+    if (optionsEnded || !word.startsWith(u'-') || word == QStringLiteral("-")) {
+      if (!command) {
+        const auto found = subcommands().find(word);
+        if (found == subcommands().end()) return UsageError{fill(L("Unknown command %@. See “quorvel-cli --help”."), {word})};
+        command = found->second;
+      } else {
+        operands << word;
+      }
+      continue;
+    }
+    // An option that takes a value: "--sha256 HEX" or "--sha256=HEX".
+    const auto value = [&](const QString& name) -> std::optional<QString> {
+      if (word.startsWith(name + u'=')) return word.mid(name.size() + 1);
+      if (word != name || index + 1 >= given.size()) return std::nullopt;
+      return given[++index];
+    };
+    const QString name = word.section(u'=', 0, 0);
+    if (word == QStringLiteral("--")) optionsEnded = true;
+    else if (word == QStringLiteral("--help") || word == QStringLiteral("-h")) command = Subcommand::help;
+    else if (word == QStringLiteral("--version")) command = Subcommand::version;
+    else if (word == QStringLiteral("--json")) arguments.json = true;
+    else if (word == QStringLiteral("--quiet") || word == QStringLiteral("-q")) arguments.quiet = true;
+    else if (word == QStringLiteral("--yes") || word == QStringLiteral("-y")) arguments.yes = true;
+    else if (word == QStringLiteral("--big")) arguments.big = true;
+    else if (word == QStringLiteral("--no-sparse")) arguments.sparse = false;
+    else if (word == QStringLiteral("--full")) arguments.full = true;
+    else if (name == QStringLiteral("--sha256") || name == QStringLiteral("--sums") || name == QStringLiteral("--disk-tool") ||
+             name == QStringLiteral("--authopen")) {
+      const std::optional<QString> given = value(name);
+      if (!given || given->isEmpty()) return UsageError{fill(L("%@ needs a value."), {name})};
+      if (name == QStringLiteral("--sha256")) arguments.sha256 = *given;
+      else if (name == QStringLiteral("--sums")) arguments.sums = *given;
+      else if (name == QStringLiteral("--disk-tool")) arguments.diskTool = *given;
+      else arguments.authopen = *given;
+    } else {
+      return unknownOption(word);
+    }
+  }
+  arguments.command = command.value_or(Subcommand::help);
+
+  const auto wants = [&](qsizetype least, qsizetype most) { return operands.size() >= least && operands.size() <= most; };
+  switch (arguments.command) {
+    case Subcommand::help:
+    case Subcommand::version:
+    case Subcommand::list:
+      if (!operands.isEmpty()) return UsageError{fill(L("Unexpected %@. See “quorvel-cli --help”."), {operands.first()})};
+      break;
+    case Subcommand::inspect:
+    case Subcommand::check:
+      if (!wants(1, 1)) return UsageError{L("Name one image. See “quorvel-cli --help”.")};
+      arguments.image = operands.first();
+      break;
+    case Subcommand::write:
+      if (!wants(2, 64)) return UsageError{L("Name an image and at least one disk. See “quorvel-cli --help”.")};
+      arguments.image = operands.takeFirst();
+      arguments.disks = operands;
+      if (arguments.disks.removeDuplicates() > 0) return UsageError{L("A disk is named twice.")};
+      break;
+    case Subcommand::restore:
+    case Subcommand::test:
+      if (!wants(1, 1)) return UsageError{L("Name one disk. See “quorvel-cli --help”.")};
+      arguments.disks = operands;
+      break;
+  }
+  if (arguments.sha256 && arguments.sums) return UsageError{L("Give --sha256 or --sums, not both.")};
+  if ((arguments.sha256 || arguments.sums) && arguments.command != Subcommand::check)
+    return UsageError{L("--sha256 and --sums go with “check”.")};
+  if (arguments.full && arguments.command != Subcommand::test) return unknownOption(QStringLiteral("--full"));
+  return arguments;
+}
+
+QString helpText() {
+  return L("Usage: quorvel-cli COMMAND [OPTIONS]\n"
+           "Make a bootable USB stick from an ISO or disk image, from a terminal.\n"
+           "\n"
+           "Commands:\n"
+           "  list                    the external disks that may be erased\n"
+           "  inspect IMAGE           what the image is and how it starts a computer\n"
+           "  check IMAGE             compare it with its publisher's checksum\n"
+           "      --sha256 HEX        ...or with this SHA-256\n"
+           "      --sums FILE         ...or with this checksum file\n"
+           "  write IMAGE DISK...     write it to one or more sticks, then check them\n"
+           "  restore DISK            make a stick a normal, empty USB stick again\n"
+           "  test DISK [--full]      test a stick for fake capacity and lost data\n"
+           "\n"
+           "A DISK is a device (/dev/sdb), a link to one (/dev/disk/by-id/...) or a name from “list”.\n"
+           "\n"
+           "Options:\n"
+           "  --yes        don't ask before erasing (for scripts)\n"
+           "  --big        allow big drives (over 300 GB)\n"
+           "  --no-sparse  write every byte of a disk image\n"
+           "  --json       one JSON object per event\n"
+           "  --quiet      print only problems\n"
+           "  --help, --version\n"
+           "\n"
+           "Exit status: 0 done, 1 failed, 2 usage, 3 refused by the disk rules,\n"
+           "4 not allowed or cancelled, 5 the image failed its check, 130 stopped by Ctrl+C.\n");
+}
+
+}  // namespace quorvel::cli

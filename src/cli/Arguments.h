@@ -1,0 +1,47 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <variant>
+
+namespace quorvel::cli {
+
+enum class Subcommand { help, version, list, inspect, check, write, restore, test };
+
+// A command line, read but not yet acted on.
+struct Arguments {
+  Subcommand command = Subcommand::help;
+  QString image;
+  QStringList disks;
+  std::optional<QString> sha256;  // check --sha256 HEX
+  std::optional<QString> sums;    // check --sums FILE
+  bool json = false;
+  bool quiet = false;
+  bool yes = false;    // no question asked: for scripts
+  bool big = false;    // big drives may be written
+  bool sparse = true;  // --no-sparse: every byte of a disk image
+  bool full = false;   // test --full: every block
+  // Test-only: other tools in place of the disk tool and the privileged open.
+  QString diskTool;
+  QString authopen;
+
+  friend bool operator==(const Arguments&, const Arguments&) = default;
+};
+
+// What is wrong with a command line, in the user's words.
+struct UsageError {
+  QString text;
+
+  friend bool operator==(const UsageError&, const UsageError&) = default;
+};
+
+// `arguments` without the program's name.
+std::variant<Arguments, UsageError> parseArguments(const QStringList& arguments);
+
+// The help text, in the user's language.
+QString helpText();
+
+}  // namespace quorvel::cli

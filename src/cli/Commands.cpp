@@ -1,0 +1,326 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/Commands.h"
+
+#include "cli/ExitCode.h"
+#include "cli/Targets.h"
+#include "core/checksums/ChecksumSearch.h"
+#include "core/checksums/FileDigest.h"
+#include "core/checksums/RunningDigest.h"
+#include "core/disks/Disks.h"
+#include "core/images/ImageFormats.h"
+#include "core/images/ImageInfo.h"
+#include "core/jobs/RawWriter.h"
+#include "core/jobs/StickRestorer.h"
+#include "core/jobs/StickTester.h"
+#include "core/jobs/WriterChoice.h"
+#include "core/words/ByteCount.h"
+#include "core/words/EraseWords.h"
+#include "core/words/JobWords.h"
+#include "core/words/Localization.h"
+#include "core/words/PublisherWords.h"
+#include "platform/TerminalConsent.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QTextStream>
+#include <QTimer>
+#include <QUrl>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace quorvel::cli {
+
+namespace {
+
+QString deviceOf(const QString& id) {
+  const auto info = Disks::plist({QStringLiteral("info"), QStringLiteral("-plist"), id});
+  return info ? info->value(QStringLiteral("DeviceNode")).toString() : QString();
+}
+
+QJsonObject diskObject(const UsbDisk& disk) {
+  return {{QStringLiteral("id"), disk.id},
+          {QStringLiteral("device"), deviceOf(disk.id)},
+          {QStringLiteral("name"), disk.name},
+          {QStringLiteral("size"), static_cast<double>(disk.size)},
+          {QStringLiteral("volumes"), QJsonArray::fromStringList(disk.volumes)},
+          {QStringLiteral("big"), disk.isBig()}};
+}
+
+// The question before erasing, answered on the terminal: "yes" (or the
+// user's language's word for it) goes on, anything else doesn't.
+bool askOnTerminal(const QList<Confirmation>& confirmations, Output& output) {
+  for (const Confirmation& confirmation : confirmations) output.say(confirmation.message + u'\n' + confirmation.informative + u'\n');
+  std::fputs(L("Type “yes” to go on: ").toLocal8Bit().constData(), stdout);
+  std::fflush(stdout);
+  QTextStream input(stdin);
+  const QString answer = input.readLine().trimmed();
+  return answer.compare(QStringLiteral("yes"), Qt::CaseInsensitive) == 0 || answer.compare(L("yes"), Qt::CaseInsensitive) == 0;
+}
+
+bool onTerminal() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
+
+// The status for how the jobs ended: the first that isn't done decides, a
+// stop before anything else.
+int statusOf(const JobEvent& event) {
+  if (event.kind == JobEvent::Kind::finished) return ExitCode::done;
+  if (event.kind == JobEvent::Kind::cancelledPassword) return ExitCode::notAllowed;
+  const JobFailure failure = event.failure.value_or(JobFailure{});
+  switch (failure.kind) {
+    case JobFailure::Kind::stoppedUntouched:
+    case JobFailure::Kind::stoppedIncomplete:
+    case JobFailure::Kind::stoppedInCheck: return ExitCode::interrupted;
+    case JobFailure::Kind::imageMismatch:
+    case JobFailure::Kind::imageChanged: return ExitCode::checkFailed;
+    case JobFailure::Kind::refused:
+    case JobFailure::Kind::imageOnStick:
+    case JobFailure::Kind::imageTooBig: return ExitCode::refused;
+    case JobFailure::Kind::notAllowed:
+    case JobFailure::Kind::noAgent:
+    case JobFailure::Kind::noPolkit:
+    case JobFailure::Kind::noPolicy:
+    case JobFailure::Kind::consentFailed: return ExitCode::notAllowed;
+    default: return ExitCode::failed;
+  }
+}
+
+}  // namespace
+
+int listDisks(const Arguments&, Output& output) {
+  const QList<UsbDisk> disks = Disks::list();
+  if (disks.isEmpty()) output.say(L("No external disk is plugged in."), {{QStringLiteral("event"), QStringLiteral("disks")},
+                                                                           {QStringLiteral("disks"), QJsonArray()}});
+  QJsonArray all;
+  for (const UsbDisk& disk : disks) {
+    all.append(diskObject(disk));
+    QString line = disk.id + QStringLiteral("  ") + deviceOf(disk.id) + QStringLiteral("  ") + diskTitle(disk);
+    if (disk.isBig()) line += QStringLiteral("  ") + L("(a big drive: needs --big)");
+    output.say(line);
+  }
+  if (!disks.isEmpty()) output.say({}, {{QStringLiteral("event"), QStringLiteral("disks")}, {QStringLiteral("disks"), all}});
+  return ExitCode::done;
+}
+
+int inspectImage(const Arguments& arguments, Output& output) {
+  const auto info = ImageInfo::inspect(QUrl::fromLocalFile(QFileInfo(arguments.image).absoluteFilePath()));
+  if (!info) {
+    output.problem(fill(L("Can't read %@."), {arguments.image}), {{QStringLiteral("error"), QStringLiteral("unreadable")}});
+    return ExitCode::failed;
+  }
+  QJsonObject verdict{{QStringLiteral("kind"), toText(info->kind)},
+                      {QStringLiteral("secureBoot"), toText(info->secureBoot)},
+                      {QStringLiteral("size"), static_cast<double>(info->size)},
+                      {QStringLiteral("compression"), toText(info->compression)},
+                      {QStringLiteral("table"), toText(info->layout.table)},
+                      {QStringLiteral("efiPartition"), info->layout.efiPartition},
+                      {QStringLiteral("legacyBoot"), info->layout.legacyBoot},
+                      {QStringLiteral("raspberryPi"), info->layout.raspberryPi}};
+  if (const auto content = info->bytesToWrite()) verdict.insert(QStringLiteral("contentSize"), static_cast<double>(*content));
+  if (info->problem) verdict.insert(QStringLiteral("problem"), describe(*info->problem));
+  QString text = QFileInfo(arguments.image).fileName() + QStringLiteral(": ") + toText(info->kind) + QStringLiteral(", ") +
+                 formatBytes(info->bytesToWrite().value_or(info->size));
+  if (info->compression != Compression::none) text += QStringLiteral(", ") + toText(info->compression);
+  text += QStringLiteral(", Secure Boot: ") + toText(info->secureBoot);
+  output.say(text, verdict);
+  if (info->problem) {
+    output.problem(describe(*info->problem), {{QStringLiteral("event"), QStringLiteral("problem")}});
+    return ExitCode::failed;
+  }
+  return ExitCode::done;
+}
+
+int checkImage(const Arguments& arguments, Output& output) {
+  const QString image = QFileInfo(arguments.image).absoluteFilePath();
+  const Compression compression = [&] {
+    QFile file(image);
+    return file.open(QIODevice::ReadOnly) ? compressionOf(file.read(512)) : Compression::none;
+  }();
+  PublisherVerdict verdict;
+  if (arguments.sha256) {
+    const std::optional<PastedDigest> pasted = PastedDigest::parse(*arguments.sha256);
+    if (!pasted) {
+      output.problem(L("That isn't a SHA-256 or SHA-512 checksum."));
+      return ExitCode::usage;
+    }
+    const auto digest = fileDigest(image, pasted->algorithm, [](qint64, qint64) { return true; });
+    if (!digest) {
+      output.problem(fill(L("Can't read %@."), {arguments.image}));
+      return ExitCode::failed;
+    }
+    verdict = judgePasted(*digest, *pasted, compression != Compression::none);
+    // Of the decompressed image, perhaps: read it whole to say.
+    if (verdict.match == PublisherVerdict::Match::atWrite) {
+      RunningDigest content(pasted->algorithm);
+      OpenedImage opened = openImage(image);
+      if (auto* stream = std::get_if<std::unique_ptr<ImageStream>>(&opened)) {
+        QByteArray buffer(4 * 1024 * 1024, Qt::Uninitialized);
+        qint64 got = 0;
+        while ((got = (*stream)->read(buffer.data(), buffer.size())) > 0) content.add(buffer.constData(), got);
+        verdict.match = got == 0 && content.finishHex() == pasted->digest ? PublisherVerdict::Match::matches
+                                                                          : PublisherVerdict::Match::differs;
+      }
+    }
+  } else {
+    const std::optional<PublishedChecksum> published =
+        arguments.sums ? readPublishedChecksum(QFileInfo(*arguments.sums).absoluteFilePath(), image) : findPublishedChecksum(image);
+    if (!published) {
+      output.problem(arguments.sums ? fill(L("%@ doesn't list this image."), {*arguments.sums})
+                                    : L("No checksum file beside the image lists it. Give one with --sums, or a checksum with --sha256."));
+      return ExitCode::checkFailed;
+    }
+    QByteArray digest;
+    if (published->ofContent) {
+      RunningDigest content(published->entry.algorithm);
+      OpenedImage opened = openImage(image);
+      if (auto* stream = std::get_if<std::unique_ptr<ImageStream>>(&opened)) {
+        QByteArray buffer(4 * 1024 * 1024, Qt::Uninitialized);
+        qint64 got = 0;
+        while ((got = (*stream)->read(buffer.data(), buffer.size())) > 0) content.add(buffer.constData(), got);
+        if (got == 0) digest = content.finishHex();
+      }
+    } else {
+      digest = fileDigest(image, published->entry.algorithm, [](qint64, qint64) { return true; }).value_or(QByteArray());
+    }
+    if (digest.isEmpty()) {
+      output.problem(fill(L("Can't read %@."), {arguments.image}));
+      return ExitCode::failed;
+    }
+    PublishedChecksum asFile = *published;
+    asFile.ofContent = false;  // the content's digest was taken above
+    verdict = judge(digest, asFile);
+  }
+  const bool good = verdict.match == PublisherVerdict::Match::matches && verdict.signature.kind != SignatureVerdict::Kind::bad;
+  const QJsonObject object{{QStringLiteral("event"), QStringLiteral("checked")},
+                           {QStringLiteral("matches"), good},
+                           {QStringLiteral("list"), verdict.listName},
+                           {QStringLiteral("signature"), toText(verdict.signature.kind)},
+                           {QStringLiteral("signer"), verdict.signature.signer},
+                           {QStringLiteral("message"), publisherText(verdict)}};
+  if (good) output.say(publisherText(verdict), object);
+  else output.problem(publisherText(verdict), object);
+  return good ? ExitCode::done : ExitCode::checkFailed;
+}
+
+int runJobs(const Arguments& arguments, Output& output, const std::atomic<bool>& interrupted) {
+  const QUrl image = QUrl::fromLocalFile(QFileInfo(arguments.image).absoluteFilePath());
+  std::optional<ImageInfo> info;
+  std::optional<PublishedChecksum> published;
+  if (arguments.command == Subcommand::write) {
+    info = ImageInfo::inspect(image);
+    if (!info) {
+      output.problem(fill(L("Can't read %@."), {arguments.image}));
+      return ExitCode::failed;
+    }
+    if (info->problem) {
+      output.problem(describe(*info->problem));
+      return ExitCode::failed;
+    }
+    // The publisher's checksum, as the window looks for it: a list that
+    // can't be believed stops the write; one that can is held to it.
+    published = findPublishedChecksum(image.toLocalFile());
+    if (published && (published->signature.kind == SignatureVerdict::Kind::bad || published->contradictory)) {
+      PublisherVerdict verdict{QFileInfo(published->path).fileName(),
+                               published->contradictory ? PublisherVerdict::Match::contradictory : PublisherVerdict::Match::matches,
+                               published->signature};
+      output.problem(publisherText(verdict));
+      return ExitCode::checkFailed;
+    }
+  }
+
+  const auto targets = resolveTargets(arguments.disks, Disks::list(), deviceOf, arguments.big);
+  if (const auto* refusal = std::get_if<TargetRefusal>(&targets)) {
+    output.problem(refusalText(*refusal));
+    return ExitCode::refused;
+  }
+  const std::vector<UsbDisk>& disks = std::get<std::vector<UsbDisk>>(targets);
+  QList<Confirmation> confirmations;
+  for (const UsbDisk& disk : disks) {
+    if (info && info->bytesToWrite() && disk.size < *info->bytesToWrite()) {
+      output.problem(disk.id + QStringLiteral(": ") + tooSmallText(*info, disk));
+      return ExitCode::refused;
+    }
+    switch (arguments.command) {
+      case Subcommand::write: confirmations << confirmationFor(*info, disk); break;
+      case Subcommand::restore: confirmations << restoreConfirmationFor(disk); break;
+      default: confirmations << testConfirmationFor(disk, false); break;
+    }
+  }
+  if (!arguments.yes) {
+    if (!onTerminal()) {
+      output.problem(L("Erasing needs a “yes”: run this on a terminal, or add --yes."));
+      return ExitCode::notAllowed;
+    }
+    if (!askOnTerminal(confirmations, output)) {
+      output.problem(L("Nothing was erased."));
+      return ExitCode::notAllowed;
+    }
+  }
+
+  // Polkit asks on this terminal where no desktop agent would.
+  const platform::TerminalConsent consent;
+  struct Running {
+    UsbDisk disk;
+    std::shared_ptr<StickJob> job;
+    std::optional<JobEvent> end;
+  };
+  std::vector<Running> running;
+  for (const UsbDisk& disk : disks) {
+    std::shared_ptr<StickJob> job;
+    switch (arguments.command) {
+      case Subcommand::write: {
+        job = writerFor(info->kind);
+        if (auto* raw = dynamic_cast<RawWriter*>(job.get())) raw->setSparse(arguments.sparse);
+        if (published)
+          job->expectDigest({published->entry.algorithm, published->entry.digest,
+                             published->ofContent ? ExpectedDigest::Of::content : ExpectedDigest::Of::file, false});
+        break;
+      }
+      case Subcommand::restore: job = std::make_shared<StickRestorer>(); break;
+      default:
+        job = std::make_shared<StickTester>(std::nullopt, arguments.full ? StickTester::Kind::full : StickTester::Kind::quick);
+        break;
+    }
+    job->setConsentPrompt(consentPrompt(disk));
+    running.push_back({disk, job, std::nullopt});
+  }
+
+  std::size_t ended = 0;
+  for (Running& each : running) {
+    each.job->start(image, each.disk, [&, kind = each.job->kind(), disk = each.disk.id, slot = &each](const JobEvent& event) {
+      QString words;
+      if (event.isFinal()) {
+        slot->end = event;
+        if (event.kind == JobEvent::Kind::finished)
+          words = event.verdict ? verdictText(*event.verdict) : L(traitsOf(kind).done);
+        else if (event.kind == JobEvent::Kind::cancelledPassword)
+          words = L("Nothing was written: the password was cancelled.");
+        else
+          words = failureText(event.failure.value_or(JobFailure{}));
+      }
+      output.jobEvent(disk, kind, event, words);
+      if (event.isFinal() && ++ended == running.size()) QCoreApplication::quit();
+    });
+  }
+  // Ctrl+C stops every job as the Stop button does; each then says what state its stick is in.
+  QTimer stopWatch;
+  QObject::connect(&stopWatch, &QTimer::timeout, [&] {
+    if (!interrupted.load()) return;
+    for (Running& each : running) {
+      if (!each.end) each.job->cancel();
+    }
+  });
+  stopWatch.start(50);
+  QCoreApplication::exec();
+
+  int status = ExitCode::done;
+  for (const Running& each : running) {
+    const int own = statusOf(*each.end);
+    if (own == ExitCode::interrupted || status == ExitCode::done) status = own;
+  }
+  if (interrupted.load() && status == ExitCode::done) status = ExitCode::interrupted;
+  return status;
+}
+
+}  // namespace quorvel::cli

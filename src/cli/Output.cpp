@@ -1,0 +1,135 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/Output.h"
+
+#include "core/words/JobWords.h"
+
+#include <QJsonDocument>
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace quorvel::cli {
+
+namespace {
+
+void write(std::FILE* stream, const QString& text) {
+  std::fputs(text.toLocal8Bit().constData(), stream);
+  std::fflush(stream);
+}
+
+void writeJson(std::FILE* stream, QJsonObject object) {
+  std::fputs(QJsonDocument(object).toJson(QJsonDocument::Compact).append('\n').constData(), stream);
+  std::fflush(stream);
+}
+
+int terminalColumns(std::FILE* stream) {
+  winsize size{};
+  if (::ioctl(::fileno(stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 20) return size.ws_col;
+  return 80;
+}
+
+QJsonObject eventObject(const QString& disk, const JobEvent& event, const QString& endText) {
+  QJsonObject object{{QStringLiteral("disk"), disk}};
+  switch (event.kind) {
+    case JobEvent::Kind::progress:
+      object.insert(QStringLiteral("event"), QStringLiteral("progress"));
+      object.insert(QStringLiteral("phase"), toText(event.phase));
+      object.insert(QStringLiteral("done"), static_cast<double>(event.done));
+      object.insert(QStringLiteral("total"), static_cast<double>(event.total));
+      if (event.fileTotal > 0) {
+        object.insert(QStringLiteral("fileDone"), static_cast<double>(event.fileDone));
+        object.insert(QStringLiteral("fileTotal"), static_cast<double>(event.fileTotal));
+      }
+      return object;
+    case JobEvent::Kind::failed:
+      object.insert(QStringLiteral("event"), QStringLiteral("failed"));
+      object.insert(QStringLiteral("kind"), toText(event.failure.value_or(JobFailure{}).kind));
+      object.insert(QStringLiteral("message"), endText);
+      return object;
+    case JobEvent::Kind::finished:
+      object.insert(QStringLiteral("event"), QStringLiteral("finished"));
+      object.insert(QStringLiteral("message"), endText);
+      return object;
+    case JobEvent::Kind::cancelledPassword:
+      object.insert(QStringLiteral("event"), QStringLiteral("cancelledPassword"));
+      object.insert(QStringLiteral("message"), endText);
+      return object;
+  }
+  return object;
+}
+
+}  // namespace
+
+QString progressLine(const QString& disk, JobKind kind, const JobEvent& event, double phaseSeconds,
+                     std::optional<double> secondsLeft, int columns) {
+  constexpr int barWidth = 20;
+  const int filled = static_cast<int>(barFraction(kind, event) * barWidth + 0.5);
+  QString line = disk + QStringLiteral("  [") + QString(filled, u'#') + QString(barWidth - filled, u'.') + QStringLiteral("]  ") +
+                 progressText(kind, event, phaseSeconds);
+  if (secondsLeft) line += QStringLiteral(", ") + timeLeftText(*secondsLeft);
+  if (line.size() > columns - 1) line = line.left(columns - 2) + QChar(0x2026);
+  return line;
+}
+
+void Output::endBar() {
+  if (!barShown) return;
+  std::fputs("\n", out);
+  barShown = false;
+}
+
+void Output::say(const QString& text, const QJsonObject& object) {
+  if (mode_ == Mode::json) {
+    if (!object.isEmpty()) writeJson(out, object);
+    return;
+  }
+  if (mode_ == Mode::quiet || text.isEmpty()) return;
+  endBar();
+  write(out, text + u'\n');
+}
+
+void Output::problem(const QString& text, const QJsonObject& object) {
+  endBar();
+  if (mode_ == Mode::json) {
+    QJsonObject withMessage = object;
+    if (!withMessage.contains(QStringLiteral("event"))) withMessage.insert(QStringLiteral("event"), QStringLiteral("error"));
+    withMessage.insert(QStringLiteral("message"), text);
+    writeJson(out, withMessage);
+  }
+  write(errors, text + u'\n');
+}
+
+void Output::jobEvent(const QString& disk, JobKind kind, const JobEvent& event, const QString& endText) {
+  if (mode_ == Mode::json) {
+    writeJson(out, eventObject(disk, event, endText));
+    return;
+  }
+  if (event.isFinal()) {
+    progress.erase(disk);
+    const QString line = disk + QStringLiteral(": ") + endText;
+    if (event.kind == JobEvent::Kind::finished) say(line);
+    else problem(line);
+    return;
+  }
+  Progress& shown = progress[disk];
+  if (shown.phase != event.phase) {
+    shown.phase = event.phase;
+    shown.phaseClock.start();
+    shown.lastLine = -1;
+  }
+  if (mode_ == Mode::quiet) return;
+  const double seconds = static_cast<double>(shown.phaseClock.elapsed()) / 1000.0;
+  const std::optional<double> left = shown.timeLeft.update(event, seconds);
+  if (mode_ == Mode::terminal) {
+    // One line a stick; with several, each is redrawn in turn on the same line.
+    write(out, QStringLiteral("\r\x1b[K") + progressLine(disk, kind, event, seconds, left, terminalColumns(out)));
+    barShown = true;
+    return;
+  }
+  // Into a file: a line at each phase's start and every five seconds.
+  const qint64 now = shown.phaseClock.elapsed();
+  if (shown.lastLine >= 0 && now - shown.lastLine < 5000) return;
+  shown.lastLine = now;
+  write(out, progressLine(disk, kind, event, seconds, left, 1000) + u'\n');
+}
+
+}  // namespace quorvel::cli

@@ -1,0 +1,56 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/jobs/JobEvent.h"
+#include "core/jobs/JobKind.h"
+#include "core/jobs/TimeLeft.h"
+
+#include <QElapsedTimer>
+#include <QJsonObject>
+#include <QString>
+
+#include <cstdio>
+#include <map>
+#include <optional>
+
+namespace quorvel::cli {
+
+// How the command speaks: a bar redrawn in place on a terminal, plain lines
+// into a pipe or a file, one JSON object a line, or only its problems.
+class Output {
+public:
+  enum class Mode { terminal, lines, json, quiet };
+
+  Output(Mode mode, std::FILE* out = stdout, std::FILE* errors = stderr) : mode_(mode), out(out), errors(errors) {}
+
+  Mode mode() const { return mode_; }
+  // A line of words: not in JSON (which gets `object` instead, where given) nor quietly.
+  void say(const QString& text, const QJsonObject& object = {});
+  // A problem: always said, on the error stream (in JSON on the output too).
+  void problem(const QString& text, const QJsonObject& object = {});
+  // A job's event on `disk`: progress as a bar or a line every few seconds,
+  // the end in words.
+  void jobEvent(const QString& disk, JobKind kind, const JobEvent& event, const QString& endText);
+
+private:
+  struct Progress {
+    QElapsedTimer phaseClock;
+    std::optional<JobPhase> phase;
+    TimeLeft timeLeft;
+    qint64 lastLine = -1;  // ms into the phase when a plain line was last written
+  };
+  void endBar();
+
+  Mode mode_;
+  std::FILE* out;
+  std::FILE* errors;
+  std::map<QString, Progress> progress;
+  bool barShown = false;
+};
+
+// The terminal's one line for a job's progress: "disk3  [#####.....]  Writing… 42% (…), about 2 minutes left",
+// cut to `columns`.
+QString progressLine(const QString& disk, JobKind kind, const JobEvent& event, double phaseSeconds,
+                     std::optional<double> secondsLeft, int columns);
+
+}  // namespace quorvel::cli

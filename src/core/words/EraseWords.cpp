@@ -1,0 +1,118 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/words/EraseWords.h"
+
+#include "core/jobs/StickRestorer.h"
+#include "core/jobs/StickTester.h"
+#include "core/words/ByteCount.h"
+#include "core/words/Localization.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace quorvel {
+
+namespace {
+
+const QString warningPrefix = QStringLiteral("\n\n\u26A0\uFE0F ");
+
+QString secureBootParagraph(SecureBoot secureBoot) {
+  switch (secureBoot) {
+    case SecureBoot::noUEFI:
+      return warningPrefix + L("This ISO only starts older PCs (or PCs set to \"Legacy\" start). New PCs may not start from it.");
+    case SecureBoot::armOnly:
+      return QStringLiteral("\n\n") + L("This ISO is for ARM computers. It won't start a normal Intel/AMD PC.");
+    case SecureBoot::unsigned_:
+      return warningPrefix +
+             L("This ISO isn't signed for Secure Boot. Most Windows PCs have Secure Boot on and will refuse to start "
+               "from this stick (\"Selected boot image did not authenticate\") unless Secure Boot is turned off in the "
+               "PC's settings.");
+    case SecureBoot::signed_:
+    case SecureBoot::unknown: return {};
+  }
+  return {};
+}
+
+
+}  // namespace
+
+QString tooSmallText(const ImageInfo& image, const UsbDisk& disk) {
+  const QString needed = formatBytes(image.bytesToWrite().value_or(image.size));
+  if (image.kind == ImageKind::disk)
+    return fill(L("The image needs %@, but the USB stick has %@."), {needed, formatBytes(disk.size)});
+  return fill(L("The ISO needs %@, but the USB stick has %@."), {needed, formatBytes(disk.size)});
+}
+
+Confirmation confirmationFor(const ImageInfo& image, const UsbDisk& disk, const std::optional<PublisherVerdict>& publisher) {
+  Confirmation confirmation;
+  confirmation.message = fill(L("Erase “%@” (%@)?"), {disk.name, formatBytes(disk.size)});
+  // A damaged or changed download comes first: the user may still know better.
+  QString text;
+  if (publisher && publisher->signature.kind == SignatureVerdict::Kind::bad)
+    text = warningPrefix.mid(2) +
+           fill(L("%@ has a bad signature: it was changed after it was signed. Download the image and its checksum file again."),
+                {publisher->listName}) +
+           QStringLiteral("\n\n");
+  else if (publisher && publisher->match == PublisherVerdict::Match::contradictory)
+    text = warningPrefix.mid(2) +
+           fill(L("%@ lists two different checksums for this image, so it can't say whether the download is intact. Download the image and its checksum file again."),
+                {publisher->listName}) +
+           QStringLiteral("\n\n");
+  else if (publisher && publisher->match == PublisherVerdict::Match::differs)
+    text = warningPrefix.mid(2) +
+           (image.kind == ImageKind::disk
+                ? L("This image doesn't match its publisher's checksum: the download is damaged or was changed. Download it again.")
+                : L("This ISO doesn't match its publisher's checksum: the download is damaged or was changed. Download it again.")) +
+           QStringLiteral("\n\n");
+  text += fill(L("Everything on this disk will be deleted and replaced with %@. This can't be undone."),
+                      {QFileInfo(image.url.toLocalFile()).fileName()});
+  if (!disk.volumes.isEmpty()) text += QStringLiteral("\n\n") + L("On it now:") + u' ' + disk.volumes.join(QStringLiteral(", "));
+  if (disk.isBig())
+    text += warningPrefix + L("This is a big drive, not a normal USB stick. Make sure it's the right one.");
+  text += secureBootParagraph(image.secureBoot);
+  if (image.kind == ImageKind::plain)
+    text += QStringLiteral("\n\n") + L("Note: this ISO has no USB boot record, so the stick may not start a computer.");
+  if (image.kind == ImageKind::disk && image.layout.table == DiskLayout::Table::none)
+    text += QStringLiteral("\n\n") + L("Note: this image has no partition table, so the stick may not start a computer.");
+  confirmation.informative = text;
+  return confirmation;
+}
+
+Confirmation restoreConfirmationFor(const UsbDisk& disk) {
+  Confirmation confirmation;
+  confirmation.message = fill(L("Erase “%@” (%@) and make it a normal USB stick?"), {disk.name, formatBytes(disk.size)});
+  const QString fileSystem = StickRestorer::fileSystemFor(disk) == QStringLiteral("FAT32") ? QStringLiteral("FAT32")
+                                                                                           : QStringLiteral("exFAT");
+  QString text = fill(L("Everything on it will be deleted. It will hold one empty %@ volume named “%@”, over its whole size. "
+                        "This can't be undone."),
+                      // The name is one label: kept on one line.
+                      {fileSystem, StickRestorer::volumeName().replace(u' ', QChar(0x00A0))});
+  if (!disk.volumes.isEmpty()) text += QStringLiteral("\n\n") + L("On it now:") + u' ' + disk.volumes.join(QStringLiteral(", "));
+  if (disk.isBig())
+    text += QStringLiteral("\n\n\u26A0\uFE0F ") + L("This is a big drive, not a normal USB stick. Make sure it's the right one.");
+  confirmation.informative = text;
+  return confirmation;
+}
+
+Confirmation testConfirmationFor(const UsbDisk& disk, bool afterFailedWrite, std::optional<qint64> speed) {
+  Confirmation confirmation;
+  confirmation.message = fill(L("Test “%@” (%@)?"), {disk.name, formatBytes(disk.size)});
+  confirmation.informative =
+      afterFailedWrite ? L("The test writes over parts of the stick, which holds no good copy of the image now anyway.")
+                       : L("The test writes over parts of the stick: what's on it now will be lost.");
+  // At the speed a job saw on this stick, else a USB 2 stick's: the quick
+  // test writes its band and reads a part of it; the full test writes and
+  // reads the whole stick.
+  const qint64 rate = std::max<qint64>(speed.value_or(15'000'000), 100'000);
+  const qint64 quickSeconds = std::min(StickTester::flushBytes, disk.size / 2) / rate + 10;
+  const qint64 fullMinutes = std::max<qint64>(1, 2 * disk.size / rate / 60);
+  confirmation.informative += QStringLiteral(" ") +
+                              fill(L("The quick test takes about %d seconds; testing every block takes about %d minutes."),
+                                   {QString::number(quickSeconds), QString::number(fullMinutes)});
+  if (!afterFailedWrite && !disk.volumes.isEmpty())
+    confirmation.informative += QStringLiteral("\n\n") + L("On it now:") + u' ' + disk.volumes.join(QStringLiteral(", "));
+  confirmation.informative += QStringLiteral("\n\n") + L("A stick that passes is left empty, as Restore leaves it.");
+  return confirmation;
+}
+
+}  // namespace quorvel

@@ -1,0 +1,41 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/checksums/PublisherCheck.h"
+#include "core/disks/UsbDisk.h"
+#include "core/images/ImageInfo.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace quorvel {
+
+// What is asked before a stick is erased, worked out apart from any window:
+// the window and the command line ask the same.
+
+// The too-small alert's informative text: the image's size, then the disk's.
+QString tooSmallText(const ImageInfo& image, const UsbDisk& disk);
+
+// The confirmation alert: its question and its paragraphs of warning.
+struct Confirmation {
+  QString message;
+  QString informative;
+
+  friend bool operator==(const Confirmation&, const Confirmation&) = default;
+};
+// `publisher`: what the publisher's checksum said, if it has spoken yet.
+Confirmation confirmationFor(const ImageInfo& image, const UsbDisk& disk,
+                             const std::optional<PublisherVerdict>& publisher = std::nullopt);
+
+// The confirmation of making `disk` a normal USB stick again.
+Confirmation restoreConfirmationFor(const UsbDisk& disk);
+
+// The confirmation of testing `disk`; after a write it failed, it says the
+// stick holds nothing worth keeping anyway.
+// `speed`: what the stick was seen writing (bytes a second), where a job on it
+// measured it; else a USB 2 stick's.
+Confirmation testConfirmationFor(const UsbDisk& disk, bool afterFailedWrite, std::optional<qint64> speed = std::nullopt);
+
+
+}  // namespace quorvel

@@ -1,0 +1,44 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/words/PublisherWords.h"
+
+#include "core/words/Localization.h"
+
+namespace quorvel {
+
+namespace {
+
+const QString good = QStringLiteral("\u2713 ");
+const QString bad = QStringLiteral("\u26A0\uFE0F ");
+
+}  // namespace
+
+QString publisherText(const PublisherVerdict& verdict) {
+  using Match = PublisherVerdict::Match;
+  const bool pasted = verdict.listName.isEmpty();
+  // Short: the line is one of a few; the alert before writing says what it means.
+  if (verdict.signature.kind == SignatureVerdict::Kind::bad)
+    return bad + fill(L("%@ has a bad signature"), {verdict.listName});
+  switch (verdict.match) {
+    case Match::differs:
+      return bad + (pasted ? L("Doesn't match the pasted checksum") : fill(L("Doesn't match %@"), {verdict.listName}));
+    case Match::contradictory: return bad + fill(L("%@ lists two different checksums for this image"), {verdict.listName});
+    case Match::atWrite:
+      return pasted ? L("The pasted checksum is checked while writing")
+                    : fill(L("%@ is checked while writing"), {verdict.listName});
+    case Match::matches: break;
+  }
+  if (pasted) return good + L("Matches the pasted checksum");
+  switch (verdict.signature.kind) {
+    case SignatureVerdict::Kind::good:
+      return good + fill(L("Matches %@, signed by %@"), {verdict.listName, verdict.signature.signer});
+    case SignatureVerdict::Kind::expiredKey:
+      return good + fill(L("Matches %@, signed by %@ (the key has expired)"), {verdict.listName, verdict.signature.signer});
+    case SignatureVerdict::Kind::unknownKey:
+      return good + fill(L("Matches %@ (signed by a key this computer doesn't have)"), {verdict.listName});
+    case SignatureVerdict::Kind::bad:
+    case SignatureVerdict::Kind::unchecked: break;
+  }
+  return good + fill(L("Matches %@ (not signed)"), {verdict.listName});
+}
+
+}  // namespace quorvel

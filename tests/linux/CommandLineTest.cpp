@@ -1,0 +1,355 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// quorvel-cli as a user runs it: on a terminal of its own (a pty), in a
+// pipe, in a script; on loop devices the test-only disk tool presents as
+// sticks, a FUSE fault stick among them.
+#include "FaultStick.h"
+#include "LoopStick.h"
+#include "PtyProcess.h"
+#include "TestFiles.h"
+
+#include "core/system/ToolRunner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QCryptographicHash>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using namespace quorvel;
+using namespace quorvel::fakes;
+
+namespace {
+
+const QString cli = QUORVEL_STAGE_BIN "/quorvel-cli";
+
+// The command's own options, pointed at the tests' stick tools.
+QStringList withTools(const RecordingScript& diskTool, const RecordingScript& authopen, const QStringList& rest) {
+  return QStringList{"--disk-tool", diskTool.path(), "--authopen", authopen.path()} + rest;
+}
+
+QList<QJsonObject> jsonLines(const ToolOutput& output) {
+  QList<QJsonObject> lines;
+  for (const QByteArray& line : output.data.split('\n')) {
+    if (line.startsWith('{')) lines.append(QJsonDocument::fromJson(line).object());
+  }
+  return lines;
+}
+
+// Processes still running (not zombies) whose command line names `text`.
+int processesNaming(const QByteArray& text) {
+  int count = 0;
+  for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile commandLine("/proc/" + pid + "/cmdline");
+    QFile stat("/proc/" + pid + "/stat");
+    if (!pid.front().isDigit() || !commandLine.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly)) continue;
+    if (commandLine.readAll().contains(text) && !stat.readAll().contains(") Z ")) ++count;
+  }
+  return count;
+}
+
+bool mountTableHas(const QByteArray& text) {
+  QFile mounts("/proc/self/mountinfo");
+  return mounts.open(QIODevice::ReadOnly) && mounts.readAll().contains(text);
+}
+
+}  // namespace
+
+TEST(CommandLine, WritesWithYesInAScriptAndPrintsEachEventAsJson) {
+  QTemporaryDir directory;
+  const QString image = randomImage(directory, "debian.iso", 5 * 1024 * 1024 + 100);
+  LoopStick stick(64 * 1024 * 1024);
+  ASSERT_TRUE(stick.isValid());
+  const QString diskTool = QStringLiteral(QUORVEL_TEST_HELPERS "/stick_diskutil");
+  // The options take one program each; the loop device goes in a wrapper.
+  const QByteArray loop = QFileInfo(stick.device()).fileName().toUtf8();
+  RecordingScript wrapper("diskutil", "exec '" + diskTool.toUtf8() + "' " + loop + " \"$@\"\n");
+  RecordingScript authopen("authopen", "exec '" QUORVEL_TEST_HELPERS "/stick_authopen' " + loop + " \"$@\"\n");
+  const QString identifier = stick.disk().id;
+
+  const ToolOutput written = runTool(cli, withTools(wrapper, authopen, {"write", "--yes", "--json", image, identifier}));
+  EXPECT_EQ(written.code, 0) << written.text().toStdString();
+  const QList<QJsonObject> events = jsonLines(written);
+  ASSERT_GE(events.size(), 3);
+  EXPECT_EQ(events.first(), (QJsonObject{{"disk", identifier}, {"event", "progress"}, {"phase", "write"}, {"done", 0},
+                                         {"total", 5 * 1024 * 1024 + 100}}));
+  EXPECT_EQ(events.last(), (QJsonObject{{"disk", identifier}, {"event", "finished"},
+                                        {"message", QString::fromUtf8("Done! The USB stick was written and checked. It has been "
+                                                                      "ejected — you can unplug it.")}}));
+  QFile file(image);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(stick.contents(file.size()) == file.readAll());
+
+  // A stick another program holds: refused in this platform's words.
+  {
+    const int holder = ::open(QFile::encodeName(stick.device()).constData(), O_RDONLY | O_EXCL | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    const ToolOutput busy = runTool(cli, withTools(wrapper, authopen, {"write", "--yes", "--json", image, identifier}));
+    ::close(holder);
+    EXPECT_EQ(busy.code, 1);
+    ASSERT_FALSE(jsonLines(busy).isEmpty());
+    const QString message = jsonLines(busy).last().value("message").toString();
+    EXPECT_TRUE(message.startsWith("The system didn't allow writing to the USB stick.")) << message.toStdString();
+  }
+
+  // A compressed disk image: decompressed onto the stick; a zip of two images refused.
+  {
+    const QString packed = QUORVEL_TEST_IMAGES "/disk-gpt.img.xz";
+    const ToolOutput xz = runTool(cli, withTools(wrapper, authopen, {"write", "--yes", "--quiet", packed, stick.device()}));
+    EXPECT_EQ(xz.code, 0) << xz.text().toStdString();
+    EXPECT_EQ(xz.text(), "");
+    QFile original(QUORVEL_TEST_IMAGES "/disk-gpt.img");
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(stick.contents(original.size()) == original.readAll());
+    const ToolOutput made = runTool("/bin/sh", {"-c", "cd '" + directory.path() + "' && cp '" + image +
+                                                          "' a.img && cp a.img b.img && zip -q two.zip a.img b.img"});
+    ASSERT_EQ(made.code, 0);
+    const ToolOutput two =
+        runTool(cli, withTools(wrapper, authopen, {"write", "--yes", "--json", directory.filePath("two.zip"), identifier}));
+    EXPECT_EQ(two.code, 1);
+    EXPECT_EQ(jsonLines(two), (QList<QJsonObject>{{{"event", "error"},
+                                                   {"message", "This zip file holds more than one image (a.img, b.img). "
+                                                               "Unpack it and choose one."}}}));
+  }
+
+  // The disk rules, before anything is asked; a script without --yes; a wrong command line.
+  const ToolOutput refused = runTool(cli, withTools(wrapper, authopen, {"write", "--yes", "--json", image, "disk0"}));
+  EXPECT_EQ(refused.code, 3);
+  EXPECT_EQ(jsonLines(refused), (QList<QJsonObject>{{{"event", "error"},
+                                                     {"message", QString::fromUtf8("disk0 is not an external disk Quorvel may "
+                                                                                   "erase. See “quorvel-cli list”.")}}}));
+  const ToolOutput unasked = runTool(cli, withTools(wrapper, authopen, {"write", image, identifier}));
+  EXPECT_EQ(unasked.code, 4);
+  EXPECT_TRUE(unasked.text().contains(QString::fromUtf8("Erasing needs a “yes”: run this on a terminal, or add --yes.")));
+  EXPECT_EQ(runTool(cli, {"write", image}).code, 2);
+  EXPECT_EQ(runTool(cli, {"write", "--frobnicate", image, identifier}).code, 2);
+}
+
+// Killed outright in each phase of a Windows write, quorvel-cli leaves no
+// image attached, no image server and no folder; the next write erases the
+// stick (unmounting what the killed one left mounted), mounts its volume
+// where the first one did, not beside it, and finishes.
+TEST(CommandLine, AWindowsWriteKilledInAnyPhaseLeavesNothingInTheNextOnesWay) {
+  QTemporaryDir directory;
+  const QString tree = directory.filePath("tree");
+  QDir().mkpath(tree + "/sources");
+  QDir().mkpath(tree + "/efi/boot");
+  writeFile(tree + "/setup.exe", "setup");
+  writeFile(tree + "/efi/boot/bootx64.efi", "MZ loader");
+  ASSERT_TRUE(QFile::rename(randomImage(directory, "install.wim", 16 * 1024 * 1024), tree + "/sources/install.wim"));
+  const QString image = directory.filePath("Win11.iso");
+  ASSERT_EQ(runTool("/usr/bin/genisoimage", {"-quiet", "-udf", "-o", image, tree}).code, 0);
+
+  LoopStick stick(256 * 1024 * 1024);
+  ASSERT_TRUE(stick.isValid());
+  const QByteArray loop = QFileInfo(stick.device()).fileName().toUtf8();
+  RecordingScript wrapper("diskutil", "exec '" QUORVEL_TEST_HELPERS "/stick_diskutil' " + loop + " \"$@\"\n");
+  RecordingScript authopen("authopen", "exec '" QUORVEL_TEST_HELPERS "/stick_authopen' " + loop + " \"$@\"\n");
+  const QString temporary = directory.filePath("tmp");
+  QDir().mkpath(temporary);
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("TMPDIR", temporary);
+  const QStringList arguments = withTools(wrapper, authopen, {"write", "--yes", "--json", image, stick.disk().id});
+
+  for (const char* phase : {"erase", "write", "verify"}) {
+    SCOPED_TRACE(phase);
+    QProcess write;
+    write.setProcessEnvironment(environment);
+    write.start(cli, arguments);
+    ASSERT_TRUE(write.waitForStarted());
+    QByteArray output;
+    const QByteArray mark = QByteArray("\"phase\":\"") + phase + '"';
+    while (!output.contains(mark) && write.waitForReadyRead(30'000)) output += write.readAllStandardOutput();
+    ASSERT_TRUE(output.contains(mark)) << output.toStdString();
+    write.kill();
+    ASSERT_TRUE(write.waitForFinished(5'000));
+    // An erase under way runs on to its end (its wrapper, then the tool):
+    // the next write waits for it, as a user would for the stick's light.
+    // The image's server ends with its program.
+    const QByteArray diskTool = "stick_diskutil" + QByteArray(1, '\0') + loop;
+    const auto busy = [&] {
+      return processesNaming(diskTool) > 0 || processesNaming(wrapper.path().toUtf8()) > 0 ||
+             processesNaming(temporary.toUtf8()) > 0;
+    };
+    // Quiet for a second: a child between fork and exec names nothing yet.
+    int quiet = 0;
+    for (int wait = 0; wait < 600 && quiet < 10; ++wait) {
+      quiet = busy() ? 0 : quiet + 1;
+      QThread::msleep(100);
+    }
+    ASSERT_EQ(quiet, 10) << "the killed write's erase still runs";
+    EXPECT_EQ(processesNaming(temporary.toUtf8()), 0);
+    EXPECT_FALSE(mountTableHas(temporary.toUtf8()));
+    EXPECT_TRUE(QDir(temporary).isEmpty()) << QDir(temporary).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).join(' ').toStdString();
+
+    QProcess next;
+    next.setProcessEnvironment(environment);
+    next.start(cli, arguments);
+    ASSERT_TRUE(next.waitForFinished(120'000));
+    const QByteArray written = next.readAllStandardOutput();
+    EXPECT_EQ(next.exitCode(), 0) << written.toStdString() << next.readAllStandardError().toStdString();
+    EXPECT_TRUE(written.contains("\"event\":\"finished\"")) << written.toStdString();
+    EXPECT_FALSE(mountTableHas(stick.partition().toUtf8()));
+    // What else mounts or serves a FAT volume, should one be beside it.
+    EXPECT_FALSE(QFileInfo::exists("/media/WININSTALL 1"))
+        << written.toStdString()
+        << runTool("/bin/sh", {"-c", "grep media /proc/self/mountinfo; ps -ef | grep [f]usefat"}).text().toStdString();
+    EXPECT_EQ(processesNaming(temporary.toUtf8()), 0);
+  }
+}
+
+namespace {
+
+constexpr qint64 MiB = 1024 * 1024;
+
+// The test-only disk tool and authopen presenting `loops` as sticks.
+struct StickTools {
+  explicit StickTools(const QList<const LoopDevice*>& loops) {
+    QStringList names;
+    for (const LoopDevice* loop : loops) names << QFileInfo(loop->device()).fileName();
+    const QByteArray list = names.join(',').toUtf8();
+    diskTool = std::make_unique<RecordingScript>("diskutil", "exec '" QUORVEL_TEST_HELPERS "/stick_diskutil' " + list + " \"$@\"\n");
+    authopen = std::make_unique<RecordingScript>("authopen", "exec '" QUORVEL_TEST_HELPERS "/stick_authopen' " + list + " \"$@\"\n");
+  }
+  QStringList with(const QStringList& rest) const { return withTools(*diskTool, *authopen, rest); }
+  std::unique_ptr<RecordingScript> diskTool;
+  std::unique_ptr<RecordingScript> authopen;
+};
+
+QByteArray fileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+// On a terminal: the stick listed; the question names it, its size and
+// what is on it, and only "yes" goes on; the progress is one line redrawn.
+TEST(CommandLine, AsksOnTheTerminalAndOnlyYesErases) {
+  QTemporaryDir directory;
+  const QString image = randomImage(directory, "debian.iso", 8 * MiB + 100);
+  LoopDevice loop(64 * MiB);
+  ASSERT_TRUE(loop.isValid());
+  const StickTools tools({&loop});
+
+  const auto list = PtyProcess::start(cli, tools.with({"list"}));
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->wait(), 0);
+  EXPECT_TRUE(list->output().contains(("disk" + loop.sequence() + "  " + loop.device()).toUtf8())) << list->output().toStdString();
+  EXPECT_TRUE(list->output().contains("Test Stick")) << list->output().toStdString();
+
+  for (const char* answer : {"no", "yes"}) {
+    SCOPED_TRACE(answer);
+    const auto write = PtyProcess::start(cli, tools.with({"write", image, loop.device()}));
+    ASSERT_TRUE(write);
+    ASSERT_TRUE(write->waitFor("Type \xE2\x80\x9Cyes\xE2\x80\x9D to go on: ")) << write->output().toStdString();
+    EXPECT_TRUE(write->output().contains("Erase \xE2\x80\x9CTest Stick\xE2\x80\x9D (67.1 MB)?")) << write->output().toStdString();
+    EXPECT_TRUE(write->output().contains("replaced with debian.iso")) << write->output().toStdString();
+    write->type(QByteArray(answer) + "\n");
+    if (QByteArray(answer) == "no") {
+      EXPECT_EQ(write->wait(), 4);
+      EXPECT_TRUE(write->output().contains("Nothing was erased."));
+      EXPECT_EQ(loop.contents(MiB), QByteArray(MiB, '\0'));
+      continue;
+    }
+    EXPECT_EQ(write->wait(), 0) << write->output().toStdString();
+    EXPECT_TRUE(write->output().contains("\r\x1b[Kdisk" + loop.sequence().toUtf8() + "  [")) << write->output().toStdString();
+    EXPECT_TRUE(write->output().contains("Done! The USB stick was written and checked."));
+    EXPECT_TRUE(loop.contents(8 * MiB + 100) == fileBytes(image));
+  }
+}
+
+// Ctrl+C stops the write as the Stop button does, and says what state the
+// stick is in; the status is 130.
+TEST(CommandLine, CtrlCStopsAndSaysWhatStateTheStickIsIn) {
+  QTemporaryDir directory;
+  const QString image = randomImage(directory, "debian.iso", 48 * MiB);
+  FaultStick slow(64 * MiB, {"--bytes-per-second", "8000000"});
+  ASSERT_TRUE(slow.isValid());
+  LoopDevice loop(slow.path(), false);
+  ASSERT_TRUE(loop.isValid());
+  const StickTools tools({&loop});
+  const auto write = PtyProcess::start(cli, tools.with({"write", "--yes", image, loop.device()}));
+  ASSERT_TRUE(write);
+  ASSERT_TRUE(write->waitFor(" MB of 50.3 MB")) << write->output().toStdString();
+  write->pressCtrlC();
+  EXPECT_EQ(write->wait(), 130) << write->output().toStdString();
+  EXPECT_TRUE(write->output().contains("Stopped. The USB stick is incomplete now \xE2\x80\x94 write it again or erase it."))
+      << write->output().toStdString();
+}
+
+// The publisher's list beside the image, one given with --sums, a digest
+// given with --sha256; a list signed by a key the user holds names its signer.
+TEST(CommandLine, ChecksAnImageAgainstGoodBadAndSignedLists) {
+  QTemporaryDir directory;
+  const QString image = randomImage(directory, "debian.iso", MiB);
+  const QByteArray digest = QCryptographicHash::hash(fileBytes(image), QCryptographicHash::Sha256).toHex();
+  const QString home = directory.filePath("home");
+  QDir().mkpath(home + "/.gnupg");
+  writeFile(directory.filePath("SHA256SUMS"), digest + "  debian.iso\n");
+  writeFile(directory.filePath("other.sums"), QByteArray(64, 'a') + "  debian.iso\n");
+  const auto check = [&](const QStringList& arguments) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("HOME", home);
+    process.setProcessEnvironment(environment);
+    process.start(cli, QStringList{"check", "--json"} + arguments);
+    process.waitForFinished(60'000);
+    const QList<QByteArray> lines = process.readAllStandardOutput().trimmed().split('\n');
+    return std::pair{process.exitCode(), QJsonDocument::fromJson(lines.last()).object().value("message").toString()};
+  };
+  EXPECT_EQ(check({image}), std::pair(0, QString::fromUtf8("✓ Matches SHA256SUMS (not signed)")));
+  EXPECT_EQ(check({image, "--sums", directory.filePath("other.sums")}), std::pair(5, QString::fromUtf8("⚠️ Doesn't match other.sums")));
+  EXPECT_EQ(check({image, "--sha256", digest}), std::pair(0, QString::fromUtf8("✓ Matches the pasted checksum")));
+  EXPECT_EQ(check({image, "--sha256", QByteArray(64, 'b')}).first, 5);
+
+  // Signed by a key made here and held in the user's own keyring.
+  const QString gpg = "gpg --homedir '" + home + "/.gnupg' --batch --quiet --pinentry-mode loopback --passphrase ''";
+  const ToolOutput signedList = runTool("/bin/sh", {"-c", gpg + " --quick-gen-key 'Test Linux CD signing key <cd@example.org>' ed25519 sign never && " +
+                                                          gpg + " --detach-sign -o '" + directory.filePath("SHA256SUMS.gpg") + "' '" +
+                                                          directory.filePath("SHA256SUMS") + "'"});
+  ASSERT_EQ(signedList.code, 0) << signedList.text().toStdString();
+  EXPECT_EQ(check({image}), std::pair(0, QString::fromUtf8("✓ Matches SHA256SUMS, signed by Test Linux CD signing key")));
+  // Changed after it was signed: a bad signature, whatever the digest says.
+  writeFile(directory.filePath("SHA256SUMS"), digest + "  debian.iso\n# changed\n");
+  EXPECT_EQ(check({image}), std::pair(5, QString::fromUtf8("⚠️ SHA256SUMS has a bad signature")));
+}
+
+// Several sticks from one command: each written and checked on its own, one
+// failing doesn't stop the others, and each says how it ended.
+TEST(CommandLine, WritesSeveralSticksAtOnceEachWithItsOwnOutcome) {
+  QTemporaryDir directory;
+  const QString image = randomImage(directory, "debian.iso", 20 * MiB);
+  LoopDevice first(64 * MiB);
+  LoopDevice second(64 * MiB);
+  FaultStick faulty(64 * MiB, {"--fail-write-at", QString::number(8 * MiB)});
+  ASSERT_TRUE(faulty.isValid());
+  LoopDevice third(faulty.path(), false);
+  ASSERT_TRUE(first.isValid() && second.isValid() && third.isValid());
+  const StickTools tools({&first, &second, &third});
+  const ToolOutput written =
+      runTool(cli, tools.with({"write", "--yes", "--json", image, first.device(), second.device(), third.device()}));
+  EXPECT_EQ(written.code, 1) << written.text().toStdString();
+  std::map<QString, QJsonObject> ends;
+  for (const QJsonObject& event : jsonLines(written)) {
+    if (event.value("event") != "progress") ends[event.value("disk").toString()] = event;
+  }
+  ASSERT_EQ(ends.size(), 3u) << written.text().toStdString();
+  EXPECT_EQ(ends["disk" + first.sequence()].value("event"), "finished");
+  EXPECT_EQ(ends["disk" + second.sequence()].value("event"), "finished");
+  EXPECT_EQ(ends["disk" + third.sequence()].value("event"), "failed");
+  EXPECT_TRUE(ends["disk" + third.sequence()].value("message").toString().startsWith("Writing failed at 8 MB"))
+      << ends["disk" + third.sequence()].value("message").toString().toStdString();
+  const QByteArray bytes = fileBytes(image);
+  EXPECT_TRUE(first.contents(bytes.size()) == bytes);
+  EXPECT_TRUE(second.contents(bytes.size()) == bytes);
+}
