@@ -819,5 +819,155 @@
         <source>The image doesn't match its block map at %lld MB. Download the image and its .bmap file again.</source>
         <translation>لا تطابق الصورة خريطة كتلها عند %lld ميغابايت. نزّل الصورة وملف ‎.bmap‎ الخاص بها من جديد.</translation>
     </message>
+    <message>
+        <source>Unknown option %@. See “quorvel-cli --help”.</source>
+        <translation>خيار غير معروف %@. راجع «quorvel-cli --help».</translation>
+    </message>
+    <message>
+        <source>Unknown command %@. See “quorvel-cli --help”.</source>
+        <translation>أمر غير معروف %@. راجع «quorvel-cli --help».</translation>
+    </message>
+    <message>
+        <source>%@ needs a value.</source>
+        <translation>%@ يحتاج إلى قيمة.</translation>
+    </message>
+    <message>
+        <source>Unexpected %@. See “quorvel-cli --help”.</source>
+        <translation>%@ غير متوقع. راجع «quorvel-cli --help».</translation>
+    </message>
+    <message>
+        <source>Name one image. See “quorvel-cli --help”.</source>
+        <translation>سمِّ صورة واحدة. راجع «quorvel-cli --help».</translation>
+    </message>
+    <message>
+        <source>Name an image and at least one disk. See “quorvel-cli --help”.</source>
+        <translation>سمِّ صورة وقرصًا واحدًا على الأقل. راجع «quorvel-cli --help».</translation>
+    </message>
+    <message>
+        <source>A disk is named twice.</source>
+        <translation>سُمّي قرص مرتين.</translation>
+    </message>
+    <message>
+        <source>Name one disk. See “quorvel-cli --help”.</source>
+        <translation>سمِّ قرصًا واحدًا. راجع «quorvel-cli --help».</translation>
+    </message>
+    <message>
+        <source>Give --sha256 or --sums, not both.</source>
+        <translation>أعطِ --sha256 أو --sums، لا كليهما.</translation>
+    </message>
+    <message>
+        <source>--sha256 and --sums go with “check”.</source>
+        <translation>‎--sha256‎ و‎--sums‎ يُستخدمان مع «check».</translation>
+    </message>
+    <message>
+        <source>Usage: quorvel-cli COMMAND [OPTIONS]
+Make a bootable USB stick from an ISO or disk image, from a terminal.
+
+Commands:
+  list                    the external disks that may be erased
+  inspect IMAGE           what the image is and how it starts a computer
+  check IMAGE             compare it with its publisher's checksum
+  check IMAGE --sha256 HEX   ...or with this SHA-256
+  check IMAGE --sums FILE    ...or with this checksum file
+  write IMAGE DISK...     write it to one or more sticks, then check them
+  restore DISK            make a stick a normal, empty USB stick again
+  test DISK [--full]      test a stick for fake capacity and lost data
+
+A DISK is a device (/dev/sdb), a link to one (/dev/disk/by-id/...) or a name from “list”.
+
+Options:
+  --yes        don't ask before erasing (for scripts)
+  --big        allow big drives (over 300 GB)
+  --no-sparse  write every byte of a disk image
+  --json       one JSON object per event
+  --quiet      print only problems
+  --help, --version
+
+Exit status: 0 done, 1 failed, 2 usage, 3 refused by the disk rules,
+4 not allowed or cancelled, 5 the image failed its check, 130 stopped by Ctrl+C.
+</source>
+        <translation>الاستخدام: quorvel-cli أمر [خيارات]
+اصنع ذاكرة USB قابلة للإقلاع من صورة ISO أو صورة قرص، من الطرفية.
+
+الأوامر:
+  list                    الأقراص الخارجية التي يجوز مسحها
+  inspect صورة            ما هي الصورة وكيف تُقلع حاسوبًا
+  check صورة              قارنها بالمجموع الاختباري من ناشرها
+  check صورة --sha256 HEX   ...أو بهذا المجموع SHA-256
+  check صورة --sums ملف     ...أو بملف المجاميع هذا
+  write صورة قرص...       اكتبها على ذاكرة أو أكثر، ثم افحصها
+  restore قرص             أعد الذاكرة ذاكرة USB عادية فارغة
+  test قرص [--full]       افحص الذاكرة بحثًا عن سعة مزيفة أو بيانات مفقودة
+
+القرص جهاز (/dev/sdb) أو رابط إليه (/dev/disk/by-id/...) أو اسم من «list».
+
+الخيارات:
+  --yes        لا تسأل قبل المسح (للنصوص البرمجية)
+  --big        اسمح بالأقراص الكبيرة (أكبر من 300 غيغابايت)
+  --no-sparse  اكتب كل بايت من صورة القرص
+  --json       كائن JSON لكل حدث
+  --quiet      اطبع المشكلات فقط
+  --help, --version
+
+حالة الخروج: 0 تم، 1 فشل، 2 استخدام خاطئ، 3 رفضته قواعد الأقراص،
+4 غير مسموح أو أُلغي، 5 لم تجتز الصورة فحصها، 130 أُوقف بـ Ctrl+C.
+</translation>
+    </message>
+    <message>
+        <source>Type “yes” to go on: </source>
+        <translation>اكتب «نعم» للمتابعة: </translation>
+    </message>
+    <message>
+        <source>yes</source>
+        <translation>نعم</translation>
+    </message>
+    <message>
+        <source>No external disk is plugged in.</source>
+        <translation>لا يوجد قرص خارجي موصول.</translation>
+    </message>
+    <message>
+        <source>(a big drive: needs --big)</source>
+        <translation>(قرص كبير: يحتاج إلى --big)</translation>
+    </message>
+    <message>
+        <source>Can't read %@.</source>
+        <translation>تتعذر قراءة %@.</translation>
+    </message>
+    <message>
+        <source>That isn't a SHA-256 or SHA-512 checksum.</source>
+        <translation>هذا ليس مجموعًا اختباريًا من نوع SHA-256 أو SHA-512.</translation>
+    </message>
+    <message>
+        <source>%@ doesn't list this image.</source>
+        <translation>لا يذكر %@ هذه الصورة.</translation>
+    </message>
+    <message>
+        <source>No checksum file beside the image lists it. Give one with --sums, or a checksum with --sha256.</source>
+        <translation>لا يذكرها أي ملف مجاميع بجانب الصورة. أعطِ ملفًا بـ --sums أو مجموعًا بـ --sha256.</translation>
+    </message>
+    <message>
+        <source>Erasing needs a “yes”: run this on a terminal, or add --yes.</source>
+        <translation>يحتاج المسح إلى «نعم»: شغّل هذا في طرفية، أو أضف --yes.</translation>
+    </message>
+    <message>
+        <source>Nothing was erased.</source>
+        <translation>لم يُمسح شيء.</translation>
+    </message>
+    <message>
+        <source>Nothing was written: the password was cancelled.</source>
+        <translation>لم يُكتب شيء: أُلغيت كلمة المرور.</translation>
+    </message>
+    <message>
+        <source>%@ is not an external disk Quorvel may erase. See “quorvel-cli list”.</source>
+        <translation>%@ ليس قرصًا خارجيًا يجوز لـ Quorvel مسحه. راجع «quorvel-cli list».</translation>
+    </message>
+    <message>
+        <source>%@ is a big drive, not a normal USB stick. Add --big if it is the right one.</source>
+        <translation>%@ قرص كبير، وليس ذاكرة USB عادية. أضف --big إن كان هو الصحيح.</translation>
+    </message>
+    <message>
+        <source>%@ is a disk already named.</source>
+        <translation>%@ قرص سُمّي من قبل.</translation>
+    </message>
 </context>
 </TS>

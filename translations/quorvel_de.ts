@@ -803,5 +803,155 @@
         <source>The image doesn't match its block map at %lld MB. Download the image and its .bmap file again.</source>
         <translation>Das Abbild passt bei %lld MB nicht zu seiner Blockkarte. Laden Sie das Abbild und seine .bmap-Datei erneut herunter.</translation>
     </message>
+    <message>
+        <source>Unknown option %@. See “quorvel-cli --help”.</source>
+        <translation>Unbekannte Option %@. Siehe „quorvel-cli --help“.</translation>
+    </message>
+    <message>
+        <source>Unknown command %@. See “quorvel-cli --help”.</source>
+        <translation>Unbekannter Befehl %@. Siehe „quorvel-cli --help“.</translation>
+    </message>
+    <message>
+        <source>%@ needs a value.</source>
+        <translation>%@ braucht einen Wert.</translation>
+    </message>
+    <message>
+        <source>Unexpected %@. See “quorvel-cli --help”.</source>
+        <translation>Unerwartet: %@. Siehe „quorvel-cli --help“.</translation>
+    </message>
+    <message>
+        <source>Name one image. See “quorvel-cli --help”.</source>
+        <translation>Nennen Sie ein Abbild. Siehe „quorvel-cli --help“.</translation>
+    </message>
+    <message>
+        <source>Name an image and at least one disk. See “quorvel-cli --help”.</source>
+        <translation>Nennen Sie ein Abbild und mindestens ein Laufwerk. Siehe „quorvel-cli --help“.</translation>
+    </message>
+    <message>
+        <source>A disk is named twice.</source>
+        <translation>Ein Laufwerk ist doppelt genannt.</translation>
+    </message>
+    <message>
+        <source>Name one disk. See “quorvel-cli --help”.</source>
+        <translation>Nennen Sie ein Laufwerk. Siehe „quorvel-cli --help“.</translation>
+    </message>
+    <message>
+        <source>Give --sha256 or --sums, not both.</source>
+        <translation>Geben Sie --sha256 oder --sums an, nicht beides.</translation>
+    </message>
+    <message>
+        <source>--sha256 and --sums go with “check”.</source>
+        <translation>--sha256 und --sums gehören zu „check“.</translation>
+    </message>
+    <message>
+        <source>Usage: quorvel-cli COMMAND [OPTIONS]
+Make a bootable USB stick from an ISO or disk image, from a terminal.
+
+Commands:
+  list                    the external disks that may be erased
+  inspect IMAGE           what the image is and how it starts a computer
+  check IMAGE             compare it with its publisher's checksum
+  check IMAGE --sha256 HEX   ...or with this SHA-256
+  check IMAGE --sums FILE    ...or with this checksum file
+  write IMAGE DISK...     write it to one or more sticks, then check them
+  restore DISK            make a stick a normal, empty USB stick again
+  test DISK [--full]      test a stick for fake capacity and lost data
+
+A DISK is a device (/dev/sdb), a link to one (/dev/disk/by-id/...) or a name from “list”.
+
+Options:
+  --yes        don't ask before erasing (for scripts)
+  --big        allow big drives (over 300 GB)
+  --no-sparse  write every byte of a disk image
+  --json       one JSON object per event
+  --quiet      print only problems
+  --help, --version
+
+Exit status: 0 done, 1 failed, 2 usage, 3 refused by the disk rules,
+4 not allowed or cancelled, 5 the image failed its check, 130 stopped by Ctrl+C.
+</source>
+        <translation>Aufruf: quorvel-cli BEFEHL [OPTIONEN]
+Macht aus einem ISO- oder Disk-Abbild einen startfähigen USB-Stick, im Terminal.
+
+Befehle:
+  list                    die externen Laufwerke, die gelöscht werden dürfen
+  inspect ABBILD          was das Abbild ist und wie es einen Computer startet
+  check ABBILD            mit der Prüfsumme seines Herausgebers vergleichen
+  check ABBILD --sha256 HEX  ...oder mit dieser SHA-256
+  check ABBILD --sums DATEI  ...oder mit dieser Prüfsummendatei
+  write ABBILD LAUFWERK...  auf einen oder mehrere Sticks schreiben, dann prüfen
+  restore LAUFWERK        einen Stick wieder zu einem normalen, leeren USB-Stick machen
+  test LAUFWERK [--full]  einen Stick auf gefälschte Größe und Datenverlust testen
+
+Ein LAUFWERK ist ein Gerät (/dev/sdb), ein Link darauf (/dev/disk/by-id/...) oder ein Name aus „list“.
+
+Optionen:
+  --yes        vor dem Löschen nicht fragen (für Skripte)
+  --big        große Laufwerke (über 300 GB) erlauben
+  --no-sparse  jedes Byte eines Disk-Abbilds schreiben
+  --json       ein JSON-Objekt je Ereignis
+  --quiet      nur Probleme ausgeben
+  --help, --version
+
+Rückgabewert: 0 fertig, 1 fehlgeschlagen, 2 Aufruf falsch, 3 von den Laufwerksregeln abgelehnt,
+4 nicht erlaubt oder abgebrochen, 5 das Abbild hat seine Prüfung nicht bestanden, 130 mit Strg+C gestoppt.
+</translation>
+    </message>
+    <message>
+        <source>Type “yes” to go on: </source>
+        <translation>Geben Sie „ja“ ein, um fortzufahren: </translation>
+    </message>
+    <message>
+        <source>yes</source>
+        <translation>ja</translation>
+    </message>
+    <message>
+        <source>No external disk is plugged in.</source>
+        <translation>Kein externes Laufwerk angeschlossen.</translation>
+    </message>
+    <message>
+        <source>(a big drive: needs --big)</source>
+        <translation>(ein großes Laufwerk: braucht --big)</translation>
+    </message>
+    <message>
+        <source>Can't read %@.</source>
+        <translation>%@ kann nicht gelesen werden.</translation>
+    </message>
+    <message>
+        <source>That isn't a SHA-256 or SHA-512 checksum.</source>
+        <translation>Das ist keine SHA-256- oder SHA-512-Prüfsumme.</translation>
+    </message>
+    <message>
+        <source>%@ doesn't list this image.</source>
+        <translation>%@ führt dieses Abbild nicht auf.</translation>
+    </message>
+    <message>
+        <source>No checksum file beside the image lists it. Give one with --sums, or a checksum with --sha256.</source>
+        <translation>Keine Prüfsummendatei neben dem Abbild führt es auf. Geben Sie eine mit --sums an oder eine Prüfsumme mit --sha256.</translation>
+    </message>
+    <message>
+        <source>Erasing needs a “yes”: run this on a terminal, or add --yes.</source>
+        <translation>Zum Löschen braucht es ein „ja“: Starten Sie dies in einem Terminal oder fügen Sie --yes hinzu.</translation>
+    </message>
+    <message>
+        <source>Nothing was erased.</source>
+        <translation>Es wurde nichts gelöscht.</translation>
+    </message>
+    <message>
+        <source>Nothing was written: the password was cancelled.</source>
+        <translation>Es wurde nichts geschrieben: Die Passworteingabe wurde abgebrochen.</translation>
+    </message>
+    <message>
+        <source>%@ is not an external disk Quorvel may erase. See “quorvel-cli list”.</source>
+        <translation>%@ ist kein externes Laufwerk, das Quorvel löschen darf. Siehe „quorvel-cli list“.</translation>
+    </message>
+    <message>
+        <source>%@ is a big drive, not a normal USB stick. Add --big if it is the right one.</source>
+        <translation>%@ ist ein großes Laufwerk, kein normaler USB-Stick. Fügen Sie --big hinzu, wenn es das richtige ist.</translation>
+    </message>
+    <message>
+        <source>%@ is a disk already named.</source>
+        <translation>%@ ist ein bereits genanntes Laufwerk.</translation>
+    </message>
 </context>
 </TS>

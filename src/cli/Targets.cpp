@@ -21,7 +21,7 @@ std::variant<std::vector<UsbDisk>, TargetRefusal> resolveTargets(const QStringLi
     if (!found) return TargetRefusal{TargetRefusal::Kind::notListed, name};
     if (found->isBig() && !big) return TargetRefusal{TargetRefusal::Kind::big, name};
     for (const UsbDisk& taken : targets) {
-      if (taken.id == found->id) return TargetRefusal{TargetRefusal::Kind::notListed, name};
+      if (taken.id == found->id) return TargetRefusal{TargetRefusal::Kind::twice, name};
     }
     targets.push_back(*found);
   }
@@ -34,6 +34,7 @@ QString refusalText(const TargetRefusal& refusal) {
       return fill(L("%@ is not an external disk Quorvel may erase. See “quorvel-cli list”."), {refusal.name});
     case TargetRefusal::Kind::big:
       return fill(L("%@ is a big drive, not a normal USB stick. Add --big if it is the right one."), {refusal.name});
+    case TargetRefusal::Kind::twice: return fill(L("%@ is a disk already named."), {refusal.name});
   }
   return {};
 }

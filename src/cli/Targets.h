@@ -14,7 +14,7 @@ namespace quorvel::cli {
 
 // A disk the user named that may not be erased, and why.
 struct TargetRefusal {
-  enum class Kind { notListed, big };
+  enum class Kind { notListed, big, twice };
   Kind kind = Kind::notListed;
   QString name;  // as the user gave it
 

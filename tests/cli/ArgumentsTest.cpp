@@ -1,0 +1,90 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The command line read, the disks it names found, its progress line drawn.
+#include "cli/Arguments.h"
+#include "cli/Output.h"
+#include "cli/Targets.h"
+#include "core/words/JobWords.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace quorvel;
+using namespace quorvel::cli;
+
+TEST(CommandLineArguments, ReadsWhatAUserTypesAndSaysWhatIsWrong) {
+  const auto read = [](const QStringList& words) { return parseArguments(words); };
+  Arguments write;
+  write.command = Subcommand::write;
+  write.image = "debian.iso";
+  write.disks = QStringList{"/dev/sdb", "disk4"};
+  write.yes = true;
+  write.json = true;
+  EXPECT_EQ(read({"write", "--yes", "debian.iso", "/dev/sdb", "--json", "disk4"}), (std::variant<Arguments, UsageError>(write)));
+  Arguments check;
+  check.command = Subcommand::check;
+  check.image = "-odd.iso";
+  check.sha256 = "abc";
+  EXPECT_EQ(read({"check", "--sha256=abc", "--", "-odd.iso"}), (std::variant<Arguments, UsageError>(check)));
+  EXPECT_EQ(std::get<Arguments>(read({})).command, Subcommand::help);
+  EXPECT_EQ(std::get<Arguments>(read({"write", "--help"})).command, Subcommand::help);
+  EXPECT_FALSE(std::get<Arguments>(read({"write", "--no-sparse", "a.img", "disk3"})).sparse);
+
+  const struct {
+    QStringList words;
+    const char* error;
+  } wrong[] = {
+      {{"wirte", "a.iso", "disk3"}, "Unknown command wirte. See “quorvel-cli --help”."},
+      {{"write", "--force", "a.iso", "disk3"}, "Unknown option --force. See “quorvel-cli --help”."},
+      {{"write", "a.iso"}, "Name an image and at least one disk. See “quorvel-cli --help”."},
+      {{"write", "a.iso", "disk3", "disk3"}, "A disk is named twice."},
+      {{"check", "a.iso", "--sha256"}, "--sha256 needs a value."},
+      {{"check", "a.iso", "--sha256", "x", "--sums", "y"}, "Give --sha256 or --sums, not both."},
+      {{"write", "--sums", "y", "a.iso", "disk3"}, "--sha256 and --sums go with “check”."},
+      {{"restore", "disk3", "disk4"}, "Name one disk. See “quorvel-cli --help”."},
+      {{"list", "disk3"}, "Unexpected disk3. See “quorvel-cli --help”."},
+  };
+  for (const auto& testCase : wrong) {
+    const auto result = read(testCase.words);
+    ASSERT_TRUE(std::holds_alternative<UsageError>(result)) << testCase.words.join(' ').toStdString();
+    EXPECT_EQ(std::get<UsageError>(result).text, QString::fromUtf8(testCase.error));
+  }
+}
+
+TEST(CommandLineTargets, OnlyListedDisksByNameDeviceOrLink) {
+  QTemporaryDir directory;
+  // Devices and a by-id link to one, as files: found through the link.
+  for (const char* device : {"sdb", "sdc"}) {
+    QFile file(directory.filePath(device));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  }
+  ASSERT_TRUE(QFile::link(directory.filePath("sdb"), directory.filePath("usb-Cruzer-0:0")));
+  const QList<UsbDisk> listed{{.id = "disk4", .name = "Cruzer", .size = 16'000'000'000},
+                              {.id = "disk5", .name = "Backup", .size = 2'000'000'000'000}};
+  const auto deviceOf = [&](const QString& id) { return directory.filePath(id == "disk4" ? "sdb" : "sdc"); };
+  const auto found = [&](const QStringList& names, bool big = false) { return resolveTargets(names, listed, deviceOf, big); };
+  using Refusal = TargetRefusal;
+  EXPECT_EQ(std::get<std::vector<UsbDisk>>(found({"disk4"})), std::vector<UsbDisk>{listed[0]});
+  EXPECT_EQ(std::get<std::vector<UsbDisk>>(found({directory.filePath("usb-Cruzer-0:0")})), std::vector<UsbDisk>{listed[0]});
+  EXPECT_EQ(std::get<Refusal>(found({"/dev/sda"})), (Refusal{Refusal::Kind::notListed, "/dev/sda"}));
+  EXPECT_EQ(std::get<Refusal>(found({"sdb"})), (Refusal{Refusal::Kind::notListed, "sdb"}));  // a bare name is no device
+  EXPECT_EQ(std::get<Refusal>(found({directory.filePath("sdc")})), (Refusal{Refusal::Kind::big, directory.filePath("sdc")}));
+  EXPECT_EQ(std::get<std::vector<UsbDisk>>(found({"disk5"}, true)).size(), 1u);
+  // One disk by two names is named twice.
+  EXPECT_EQ(std::get<Refusal>(found({"disk4", directory.filePath("sdb")})).kind, Refusal::Kind::twice);
+  EXPECT_EQ(refusalText({Refusal::Kind::big, "/dev/sdc"}),
+            "/dev/sdc is a big drive, not a normal USB stick. Add --big if it is the right one.");
+}
+
+TEST(CommandLineOutput, OneLineOfProgressCutToTheTerminal) {
+  const JobEvent writing = JobEvent::progress(JobPhase::write, 420'000'000, 1'000'000'000);
+  const QString line = progressLine("disk4", JobKind::writeImage, writing, 10, 125.0, 200);
+  EXPECT_TRUE(line.startsWith("disk4  [####")) << line.toStdString();
+  EXPECT_TRUE(line.contains("42%")) << line.toStdString();
+  EXPECT_TRUE(line.endsWith(", " + timeLeftText(125.0))) << line.toStdString();
+  const QString narrow = progressLine("disk4", JobKind::writeImage, writing, 10, 125.0, 40);
+  EXPECT_EQ(narrow.size(), 39);
+  EXPECT_TRUE(narrow.endsWith(QChar(0x2026)));
+}
