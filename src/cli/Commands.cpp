@@ -10,6 +10,8 @@
 #include "core/images/ImageFormats.h"
 #include "core/images/ImageInfo.h"
 #include "core/jobs/RawWriter.h"
+#include "core/jobs/SharedImage.h"
+#include "core/system/Log.h"
 #include "core/jobs/StickRestorer.h"
 #include "core/jobs/StickTester.h"
 #include "core/jobs/WriterChoice.h"
@@ -266,12 +268,26 @@ int runJobs(const Arguments& arguments, Output& output, const std::atomic<bool>&
     std::optional<JobEvent> end;
   };
   std::vector<Running> running;
+  // Several sticks from one raw image: it is read and decompressed once, and
+  // every stick is fed from the same stretches.
+  std::shared_ptr<SharedImage> shared;
+  if (arguments.command == Subcommand::write && disks.size() > 1 && dynamic_cast<RawWriter*>(writerFor(info->kind).get())) {
+    auto opened = SharedImage::open(image.toLocalFile(), static_cast<int>(disks.size()));
+    if (auto* failure = std::get_if<ImageFailure>(&opened)) {
+      output.problem(describe(*failure));
+      return ExitCode::failed;
+    }
+    shared = std::get<std::shared_ptr<SharedImage>>(opened);
+  }
   for (const UsbDisk& disk : disks) {
     std::shared_ptr<StickJob> job;
     switch (arguments.command) {
       case Subcommand::write: {
         job = writerFor(info->kind);
-        if (auto* raw = dynamic_cast<RawWriter*>(job.get())) raw->setSparse(arguments.sparse);
+        if (auto* raw = dynamic_cast<RawWriter*>(job.get())) {
+          raw->setSparse(arguments.sparse);
+          if (shared) raw->setSource(shared->reader(static_cast<int>(running.size())));
+        }
         if (published)
           job->expectDigest({published->entry.algorithm, published->entry.digest,
                              published->ofContent ? ExpectedDigest::Of::content : ExpectedDigest::Of::file, false});
@@ -313,6 +329,7 @@ int runJobs(const Arguments& arguments, Output& output, const std::atomic<bool>&
   });
   stopWatch.start(50);
   QCoreApplication::exec();
+  if (shared) log(QStringLiteral("one read for %1 sticks: %2 bytes of content").arg(disks.size()).arg(shared->contentRead()));
 
   int status = ExitCode::done;
   for (const Running& each : running) {

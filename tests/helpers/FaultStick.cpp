@@ -5,6 +5,7 @@
 //     [--vanish-after BYTES] [--fill BYTE] [--stall-write-at OFFSET] [--stall-first-read-ms MS]
 //     [--stall-reads-ms MS] [--drop-writes-from OFFSET] [--cache BYTES]
 //     [--corrupt-reads-from OFFSET --corrupt-reads-bytes LENGTH] [--bytes-per-second RATE]
+//     [--count-reads-to FILE]
 // --capacity below --size makes a counterfeit stick: writes wrap around its
 // real capacity. --drop-writes-from acknowledges every write from that
 // offset on and keeps none, as a worn stick does. --vanish-after pulls the stick once that many bytes were
@@ -25,6 +26,7 @@
 #include <chrono>
 #include <thread>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <sys/mman.h>
 #include <list>
@@ -53,6 +55,8 @@ struct Stick {
   long long corruptFrom = -1;
   long long corruptBytes = 0;
   long long bytesPerSecond = 0;
+  std::string countFile;  // --count-reads-to: every read's bytes, added up, kept here
+  long long bytesRead = 0;
   std::mutex mutex;
 
   // The cache: sectors by the offset written to, newest last.
@@ -152,6 +156,13 @@ int read(const char*, char* buffer, size_t length, off_t offset, fuse_file_info*
     index += step;
   }
   if (covers(stick.corruptReadAt, offset, count)) buffer[stick.corruptReadAt - offset] ^= 0x5A;
+  stick.bytesRead += static_cast<long long>(count);
+  if (!stick.countFile.empty()) {
+    if (std::FILE* file = std::fopen(stick.countFile.c_str(), "w")) {
+      std::fprintf(file, "%lld\n", stick.bytesRead);
+      std::fclose(file);
+    }
+  }
   for (size_t index = 0; index < count; ++index) {
     const long long at = offset + static_cast<long long>(index);
     if (stick.corruptFrom >= 0 && at >= stick.corruptFrom && at < stick.corruptFrom + stick.corruptBytes) buffer[index] ^= 0x5A;
@@ -198,6 +209,7 @@ int main(int argc, char* argv[]) {
     const std::string option = argv[index];
     const long long value = std::atoll(argv[index + 1]);
     if (option == "--size") stick.size = value;
+    else if (option == "--count-reads-to") stick.countFile = argv[index + 1];
     else if (option == "--capacity") stick.capacity = value;
     else if (option == "--fail-write-at") stick.failWriteAt = value;
     else if (option == "--short-write-at") stick.shortWriteAt = value;

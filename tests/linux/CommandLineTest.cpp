@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -324,32 +325,53 @@ TEST(CommandLine, ChecksAnImageAgainstGoodBadAndSignedLists) {
   EXPECT_EQ(check({image}), std::pair(5, QString::fromUtf8("⚠️ SHA256SUMS has a bad signature")));
 }
 
-// Several sticks from one command: each written and checked on its own, one
-// failing doesn't stop the others, and each says how it ended.
-TEST(CommandLine, WritesSeveralSticksAtOnceEachWithItsOwnOutcome) {
+// Several sticks from one command: the image read once for all of them
+// (counted by the FUSE file that holds it), each stick written and checked
+// on its own, one failing at 40 % and one pulled out mid-write without
+// stopping the others, each saying how it ended.
+TEST(CommandLine, WritesSeveralSticksAtOnceFromOneRead) {
   QTemporaryDir directory;
-  const QString image = randomImage(directory, "debian.iso", 20 * MiB);
+  const QByteArray bytes = fileBytes(QUORVEL_TEST_IMAGES "/disk-gpt.img");
+  const qint64 size = bytes.size();
+  const QString counted = directory.filePath("bytes-read");
+  std::optional<FaultStick> source(std::in_place, size, QStringList{"--count-reads-to", counted});
+  ASSERT_TRUE(source->isValid());
+  {
+    QFile image(source->path());
+    ASSERT_TRUE(image.open(QIODevice::WriteOnly));
+    ASSERT_EQ(image.write(bytes), size);
+  }
+  QFile::remove(counted);
   LoopDevice first(64 * MiB);
   LoopDevice second(64 * MiB);
-  FaultStick faulty(64 * MiB, {"--fail-write-at", QString::number(8 * MiB)});
-  ASSERT_TRUE(faulty.isValid());
-  LoopDevice third(faulty.path(), false);
-  ASSERT_TRUE(first.isValid() && second.isValid() && third.isValid());
-  const StickTools tools({&first, &second, &third});
-  const ToolOutput written =
-      runTool(cli, tools.with({"write", "--yes", "--json", image, first.device(), second.device(), third.device()}));
+  FaultStick failing(64 * MiB, {"--fail-write-at", QString::number(20 * MiB)});
+  FaultStick pulled(64 * MiB, {"--vanish-after", QString::number(30 * MiB)});
+  ASSERT_TRUE(failing.isValid() && pulled.isValid());
+  LoopDevice third(failing.path(), false);
+  LoopDevice fourth(pulled.path(), false);
+  ASSERT_TRUE(first.isValid() && second.isValid() && third.isValid() && fourth.isValid());
+  const StickTools tools({&first, &second, &third, &fourth});
+  // Every byte, so the sticks' free space is the image's too.
+  const ToolOutput written = runTool(cli, tools.with({"write", "--yes", "--json", "--no-sparse", source->path(), first.device(),
+                                                      second.device(), third.device(), fourth.device()}));
   EXPECT_EQ(written.code, 1) << written.text().toStdString();
   std::map<QString, QJsonObject> ends;
   for (const QJsonObject& event : jsonLines(written)) {
     if (event.value("event") != "progress") ends[event.value("disk").toString()] = event;
   }
-  ASSERT_EQ(ends.size(), 3u) << written.text().toStdString();
+  ASSERT_EQ(ends.size(), 4u) << written.text().toStdString();
   EXPECT_EQ(ends["disk" + first.sequence()].value("event"), "finished");
   EXPECT_EQ(ends["disk" + second.sequence()].value("event"), "finished");
-  EXPECT_EQ(ends["disk" + third.sequence()].value("event"), "failed");
-  EXPECT_TRUE(ends["disk" + third.sequence()].value("message").toString().startsWith("Writing failed at 8 MB"))
-      << ends["disk" + third.sequence()].value("message").toString().toStdString();
-  const QByteArray bytes = fileBytes(image);
-  EXPECT_TRUE(first.contents(bytes.size()) == bytes);
-  EXPECT_TRUE(second.contents(bytes.size()) == bytes);
+  const QString failed = ends["disk" + third.sequence()].value("message").toString();
+  const QString gone = ends["disk" + fourth.sequence()].value("message").toString();
+  EXPECT_TRUE(failed.startsWith("Writing failed at 20 MB")) << failed.toStdString();
+  EXPECT_EQ(ends["disk" + fourth.sequence()].value("event"), "failed");
+  EXPECT_NE(gone, failed) << gone.toStdString();
+  EXPECT_TRUE(first.contents(size) == bytes);
+  EXPECT_TRUE(second.contents(size) == bytes);
+  // Once for the four sticks, and the inspection's look at its first 16 MiB.
+  source.reset();
+  const qint64 read = fileBytes(counted).trimmed().toLongLong();
+  EXPECT_GE(read, size);
+  EXPECT_LE(read, size + 16 * MiB + MiB) << read;
 }

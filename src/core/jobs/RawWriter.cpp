@@ -408,9 +408,12 @@ SparseWrite RawWriter::chooseSparse(const QString& path, const ImageStream& cont
 }
 
 JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send) {
+  // A shared read is let go on every way out, so the other writers never wait for this one.
+  std::unique_ptr<ImageStream> shared = std::move(source_);
+  const bool sharedRead = shared != nullptr;
   if (const auto refusal = checkTarget(disk)) return Event::failed(*refusal);
 
-  OpenedImage opened = openImage(image.toLocalFile());
+  OpenedImage opened = shared ? OpenedImage(std::move(shared)) : openImage(image.toLocalFile());
   if (const auto* failure = std::get_if<ImageFailure>(&opened)) return Event::failed(imageFailure(*failure));
   ImageStream& stream = *std::get<std::unique_ptr<ImageStream>>(opened);
   ImageStream* source = &stream;
@@ -469,8 +472,9 @@ JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send
 
   ProgressTimer timer;
 
-  // One set of blocks for both passes.
-  BlockPool pool(content.compression() == Compression::xz ? blocksInFlightBesideXz : blocksInFlight, blockSize);
+  // One set of blocks for both passes; fewer where xz's threads or a read
+  // shared with other sticks (which holds blocks of its own) take memory.
+  BlockPool pool(content.compression() == Compression::xz || sharedRead ? blocksInFlightBesideXz : blocksInFlight, blockSize);
 
   // Write pass.
   QByteArray written;

@@ -35,6 +35,9 @@ public:
   std::optional<QByteArray> fileSha256() const override { return fileSha256_; }
   // Off: every byte of the image is written, as before there were block maps.
   void setSparse(bool sparse) { sparse_ = sparse; }
+  // The image's content from a read shared with other writers (a
+  // SharedImage's reader) instead of opening the file; let go when the job ends.
+  void setSource(std::unique_ptr<ImageStream> source) { source_ = std::move(source); }
 
 protected:
   JobEvent run(const QUrl& image, const UsbDisk& disk, const Send& send) override;
@@ -54,6 +57,7 @@ private:
 
   bool diskImage = false;
   bool sparse_ = true;
+  std::unique_ptr<ImageStream> source_;
   // Set before the job starts, read after its final event.
   std::optional<ExpectedDigest> expected_;
   std::optional<QByteArray> fileSha256_;
