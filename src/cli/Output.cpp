@@ -71,10 +71,17 @@ QString progressLine(const QString& disk, JobKind kind, const JobEvent& event, d
   return line;
 }
 
-void Output::endBar() {
-  if (!barShown) return;
-  std::fputs("\n", out);
-  barShown = false;
+void Output::drawRow(const QString& disk, const QString& text) {
+  const qsizetype row = rows.indexOf(disk);
+  if (row < 0) {
+    rows << disk;
+    write(out, text + u'\n');
+    return;
+  }
+  // Up to its row, the row anew, and back down below the last one.
+  const QString lines = QString::number(rows.size() - row);
+  write(out, QStringLiteral("\x1b[") + lines + QStringLiteral("A\r\x1b[K") + text + QStringLiteral("\x1b[") + lines +
+                 QStringLiteral("B\r"));
 }
 
 void Output::say(const QString& text, const QJsonObject& object) {
@@ -83,12 +90,10 @@ void Output::say(const QString& text, const QJsonObject& object) {
     return;
   }
   if (mode_ == Mode::quiet || text.isEmpty()) return;
-  endBar();
   write(out, text + u'\n');
 }
 
 void Output::problem(const QString& text, const QJsonObject& object) {
-  endBar();
   if (mode_ == Mode::json) {
     QJsonObject withMessage = object;
     if (!withMessage.contains(QStringLiteral("event"))) withMessage.insert(QStringLiteral("event"), QStringLiteral("error"));
@@ -106,7 +111,9 @@ void Output::jobEvent(const QString& disk, JobKind kind, const JobEvent& event, 
   if (event.isFinal()) {
     progress.erase(disk);
     const QString line = disk + QStringLiteral(": ") + endText;
-    if (event.kind == JobEvent::Kind::finished) say(line);
+    // On the terminal the stick's row says how it ended, in its place.
+    if (mode_ == Mode::terminal && rows.contains(disk)) drawRow(disk, line);
+    else if (event.kind == JobEvent::Kind::finished) say(line);
     else problem(line);
     return;
   }
@@ -120,9 +127,7 @@ void Output::jobEvent(const QString& disk, JobKind kind, const JobEvent& event, 
   const double seconds = static_cast<double>(shown.phaseClock.elapsed()) / 1000.0;
   const std::optional<double> left = shown.timeLeft.update(event, seconds);
   if (mode_ == Mode::terminal) {
-    // One line a stick; with several, each is redrawn in turn on the same line.
-    write(out, QStringLiteral("\r\x1b[K") + progressLine(disk, kind, event, seconds, left, terminalColumns(out)));
-    barShown = true;
+    drawRow(disk, progressLine(disk, kind, event, seconds, left, terminalColumns(out)));
     return;
   }
   // Into a file: a line at each phase's start and every five seconds.

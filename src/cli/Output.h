@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <cstdio>
 #include <map>
@@ -39,13 +40,14 @@ private:
     TimeLeft timeLeft;
     qint64 lastLine = -1;  // ms into the phase when a plain line was last written
   };
-  void endBar();
+  // A stick's row on the terminal, redrawn in place below what was said before.
+  void drawRow(const QString& disk, const QString& text);
 
   Mode mode_;
   std::FILE* out;
   std::FILE* errors;
   std::map<QString, Progress> progress;
-  bool barShown = false;
+  QStringList rows;  // the sticks' rows on the terminal, top to bottom
 };
 
 // The terminal's one line for a job's progress: "disk3  [#####.....]  Writing… 42% (…), about 2 minutes left",
