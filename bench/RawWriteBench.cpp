@@ -24,6 +24,7 @@
 #include "LoopDevice.h"
 #include "RecordingScript.h"
 
+#include "Measure.h"
 #include "Statistics.h"
 #include "Throttle.h"
 
@@ -49,7 +50,9 @@
 using namespace quorvel;
 using namespace quorvel::fakes;
 
+using quorvel::bench::measure;
 using quorvel::bench::median;
+using quorvel::bench::Sample;
 using quorvel::bench::Throttle;
 
 namespace {
@@ -59,28 +62,6 @@ struct Tool {
   QString verifies;
   QStringList command;
 };
-
-struct Sample {
-  double seconds = 0;
-  double cpuSeconds = 0;
-  qint64 peakKilobytes = 0;
-};
-
-// Runs `command` under GNU time; absent when it fails.
-std::optional<Sample> measure(const QStringList& command, const QString& timeFile) {
-  const ToolOutput output = runTool(QStringLiteral("/usr/bin/time"),
-                                    QStringList{QStringLiteral("-o"), timeFile, QStringLiteral("-f"), QStringLiteral("%e %U %S %M")} + command);
-  if (output.code != 0) {
-    std::fprintf(stderr, "failed (%d): %s\n%s\n", output.code, qPrintable(command.join(u' ')),
-                 output.data.right(2000).constData());
-    return std::nullopt;
-  }
-  QFile file(timeFile);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
-  const QList<QByteArray> fields = file.readAll().trimmed().split('\n').last().split(' ');
-  if (fields.size() != 4) return std::nullopt;
-  return Sample{fields[0].toDouble(), fields[1].toDouble() + fields[2].toDouble(), fields[3].toLongLong()};
-}
 
 // One Quorvel run with the moment each of its events arrived: where its time
 // goes (the checks before writing, the write pass, the check pass, eject).

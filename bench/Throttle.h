@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 namespace quorvel::bench {
 
@@ -12,14 +13,20 @@ namespace quorvel::bench {
 // that throttles `device` both ways, as a USB stick's own speed would.
 class Throttle {
 public:
-  Throttle(const QString& device, qint64 bytesPerSecond)
+  Throttle(const QString& device, qint64 bytesPerSecond) : Throttle(QStringList{device}, bytesPerSecond) {}
+  // Each of `devices` at that speed of its own, as several sticks are.
+  Throttle(const QStringList& devices, qint64 bytesPerSecond)
       : group_(QStringLiteral("/sys/fs/cgroup/blkio/quorvel-bench-%1").arg(QCoreApplication::applicationPid())) {
-    QFile numbers(QStringLiteral("/sys/block/%1/dev").arg(QFileInfo(device).fileName()));
-    if (!numbers.open(QIODevice::ReadOnly) || !QDir().mkpath(group_)) return;
-    const QByteArray rule = numbers.readAll().trimmed() + ' ' + QByteArray::number(bytesPerSecond);
-    active_ = write(QStringLiteral("blkio.throttle.write_bps_device"), rule) &&
-              write(QStringLiteral("blkio.throttle.read_bps_device"), rule) &&
-              write(QStringLiteral("cgroup.procs"), QByteArray::number(QCoreApplication::applicationPid()));
+    if (!QDir().mkpath(group_)) return;
+    active_ = true;
+    for (const QString& device : devices) {
+      QFile numbers(QStringLiteral("/sys/block/%1/dev").arg(QFileInfo(device).fileName()));
+      if (!numbers.open(QIODevice::ReadOnly)) active_ = false;
+      const QByteArray rule = numbers.readAll().trimmed() + ' ' + QByteArray::number(bytesPerSecond);
+      active_ = active_ && write(QStringLiteral("blkio.throttle.write_bps_device"), rule) &&
+                write(QStringLiteral("blkio.throttle.read_bps_device"), rule);
+    }
+    active_ = active_ && write(QStringLiteral("cgroup.procs"), QByteArray::number(QCoreApplication::applicationPid()));
   }
   ~Throttle() {
     QFile root(QStringLiteral("/sys/fs/cgroup/blkio/cgroup.procs"));
