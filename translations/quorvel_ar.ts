@@ -969,5 +969,45 @@ Exit status: 0 done, 1 failed, 2 usage, 3 refused by the disk rules,
         <source>%@ is a disk already named.</source>
         <translation>%@ قرص سُمّي من قبل.</translation>
     </message>
+    <message>
+        <source>Done! %d USB sticks were written and checked. They have been ejected.</source>
+        <translation>تم! كُتبت %d ذاكرات USB وفُحصت. وقد أُخرجت.</translation>
+    </message>
+    <message>
+        <source>%d of %d USB sticks were written and checked. See each stick's line for what went wrong.</source>
+        <translation>كُتبت %d من %d ذاكرات USB وفُحصت. انظر سطر كل ذاكرة لمعرفة ما حدث.</translation>
+    </message>
+    <message>
+        <source>Write to several sticks</source>
+        <translation>الكتابة على عدة ذاكرات</translation>
+    </message>
+    <message>
+        <source>USB sticks to write</source>
+        <translation>ذاكرات USB المراد الكتابة عليها</translation>
+    </message>
+    <message>
+        <source>“%@”:</source>
+        <translation>«%@»:</translation>
+    </message>
+    <message>
+        <source>Writing %d USB sticks…</source>
+        <translation>جارٍ كتابة %d ذاكرات USB…</translation>
+    </message>
+    <message>
+        <source>Erase %d USB sticks?</source>
+        <translation>مسح %d ذاكرات USB؟</translation>
+    </message>
+    <message>
+        <source>Everything on these disks will be deleted and replaced with %@. This can't be undone.</source>
+        <translation>سيُحذف كل ما على هذه الأقراص ويُستبدل بـ %@. لا يمكن التراجع عن ذلك.</translation>
+    </message>
+    <message>
+        <source>“%@” (%@)</source>
+        <translation>«%@» (%@)</translation>
+    </message>
+    <message>
+        <source>One of them is a big drive, not a normal USB stick. Make sure it's the right one.</source>
+        <translation>أحدها قرص كبير، وليس ذاكرة USB عادية. تأكد أنه الصحيح.</translation>
+    </message>
 </context>
 </TS>

@@ -953,5 +953,45 @@ Rückgabewert: 0 fertig, 1 fehlgeschlagen, 2 Aufruf falsch, 3 von den Laufwerksr
         <source>%@ is a disk already named.</source>
         <translation>%@ ist ein bereits genanntes Laufwerk.</translation>
     </message>
+    <message>
+        <source>Done! %d USB sticks were written and checked. They have been ejected.</source>
+        <translation>Fertig! %d USB-Sticks wurden geschrieben und geprüft. Sie wurden ausgeworfen.</translation>
+    </message>
+    <message>
+        <source>%d of %d USB sticks were written and checked. See each stick's line for what went wrong.</source>
+        <translation>%d von %d USB-Sticks wurden geschrieben und geprüft. Was schiefging, steht in der Zeile des jeweiligen Sticks.</translation>
+    </message>
+    <message>
+        <source>Write to several sticks</source>
+        <translation>Auf mehrere Sticks schreiben</translation>
+    </message>
+    <message>
+        <source>USB sticks to write</source>
+        <translation>Zu beschreibende USB-Sticks</translation>
+    </message>
+    <message>
+        <source>“%@”:</source>
+        <translation>„%@“:</translation>
+    </message>
+    <message>
+        <source>Writing %d USB sticks…</source>
+        <translation>%d USB-Sticks werden geschrieben …</translation>
+    </message>
+    <message>
+        <source>Erase %d USB sticks?</source>
+        <translation>%d USB-Sticks löschen?</translation>
+    </message>
+    <message>
+        <source>Everything on these disks will be deleted and replaced with %@. This can't be undone.</source>
+        <translation>Alles auf diesen Laufwerken wird gelöscht und durch %@ ersetzt. Das lässt sich nicht rückgängig machen.</translation>
+    </message>
+    <message>
+        <source>“%@” (%@)</source>
+        <translation>„%@“ (%@)</translation>
+    </message>
+    <message>
+        <source>One of them is a big drive, not a normal USB stick. Make sure it's the right one.</source>
+        <translation>Eines davon ist ein großes Laufwerk, kein normaler USB-Stick. Vergewissern Sie sich, dass es das richtige ist.</translation>
+    </message>
 </context>
 </TS>

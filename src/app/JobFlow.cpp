@@ -26,6 +26,7 @@ void MainWindow::startJob(std::shared_ptr<StickJob> job, const QUrl& image, cons
   ui.cancelButton->setVisible(traitsOf(job->kind()).canStop);
   ui.cancelButton->setEnabled(true);
   ui.progress->show();
+  ui.stickRows->hide();  // the rows of an earlier write to several sticks
   run->start(std::move(job), image, disk);
   updateControls();
 }
@@ -76,7 +77,8 @@ void MainWindow::setStatus(const QString& text, StatusTone tone) {
 }
 
 void MainWindow::stopPressed() {
-  run->stop();
+  if (severalRun->isRunning()) severalRun->stop();
+  else run->stop();
   ui.cancelButton->setEnabled(false);
   // Greyed for two seconds so a double press can't land on something else.
   QTimer::singleShot(2000, this, [this] { ui.cancelButton->setEnabled(true); });

@@ -27,7 +27,11 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QGridLayout>
+#include <QListWidget>
 #include <QPointer>
+#include <QSet>
+#include <QSignalBlocker>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QGuiApplication>
@@ -53,13 +57,6 @@ QFont systemFont(int points, QFont::Weight weight = QFont::Normal) {
   return font;
 }
 
-void useSecondaryColor(QWidget* widget) {
-  QPalette palette = widget->palette();
-  QColor secondary = palette.color(QPalette::WindowText);
-  secondary.setAlphaF(0.55f);
-  palette.setColor(QPalette::WindowText, secondary);
-  widget->setPalette(palette);
-}
 
 QString fileName(const QUrl& url) {
   const QString path = url.isLocalFile() ? url.toLocalFile() : url.path();
@@ -118,6 +115,17 @@ MainWindow::MainWindow() : writers([](const ImageInfo& image) { return writerFor
   build(content);
   sourceCheck = std::make_unique<SourceCheck>([this] { showSourceCheck(); });
   run = std::make_unique<JobRun>(*sourceCheck, [this](const JobShown& shown) { showJob(shown); });
+  severalRun = std::make_unique<SeveralSticks>(ui.stickRows, [this](int finished, int all) {
+    if (finished == all)
+      setStatus(QStringLiteral("\u2713 ") + fill(L("Done! %d USB sticks were written and checked. They have been ejected."),
+                                                   {QString::number(all)}),
+                StatusTone::success);
+    else
+      setStatus(fill(L("%d of %d USB sticks were written and checked. See each stick's line for what went wrong."),
+                     {QString::number(finished), QString::number(all)}),
+                StatusTone::failure);
+    endJob();
+  });
   updateControls();
   const QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
   if (!screen) screen = QGuiApplication::primaryScreen();
@@ -274,6 +282,20 @@ void MainWindow::build(QWidget* content) {
   ui.showBig = new QCheckBox(L("Show big drives too (300 GB and more)"));
   ui.showBig->setFont(systemFont(11));
   connect(ui.showBig, &QCheckBox::clicked, this, &MainWindow::toggleBig);
+  // Several sticks at once: a list to tick instead of the menu.
+  ui.several = new QCheckBox(L("Write to several sticks"));
+  ui.several->setFont(systemFont(11));
+  ui.several->hide();
+  ui.diskList = new QListWidget;
+  ui.diskList->setAccessibleName(L("USB sticks to write"));
+  ui.diskList->hide();
+  connect(ui.several, &QCheckBox::toggled, this, [this](bool several) {
+    ui.diskPopup->setVisible(!several);
+    ui.diskList->setVisible(several);
+    fitContent();
+    updateControls();
+  });
+  connect(ui.diskList, &QListWidget::itemChanged, this, &MainWindow::updateControls);
 
   ui.writeButton = new QPushButton(L("Write to USB stick"));
   ui.writeButton->setDefault(true);  // Return presses it when it is enabled
@@ -300,6 +322,11 @@ void MainWindow::build(QWidget* content) {
   ui.status = new QLabel;
   ui.status->setWordWrap(true);
   useSecondaryColor(ui.status);
+  ui.stickRows = new QWidget;
+  auto* rowsGrid = new QGridLayout(ui.stickRows);
+  rowsGrid->setContentsMargins(0, 0, 0, 0);
+  rowsGrid->setColumnStretch(1, 1);
+  ui.stickRows->hide();
 
   auto* buttonRow = new QHBoxLayout;
   buttonRow->setSpacing(10);
@@ -324,19 +351,24 @@ void MainWindow::build(QWidget* content) {
   add(ui.dropBox, 18, true);
   add(header(QStringLiteral("2"), L("USB stick"), ui.diskPopup), 8, true);
   add(ui.diskPopup, 4, true);
+  add(ui.diskList, 4, true);
   add(ui.diskNote, 8, true);
-  add(ui.showBig, 18, false);
+  add(ui.showBig, 4, false);
+  add(ui.several, 18, false);
   add(header(QStringLiteral("3"), L("Write"), ui.progress), 8, true);
   add(buttonRow, 8, true);
   add(ui.progress, 8, true);
+  add(ui.stickRows, 8, true);
   add(ui.status, 0, true);
   stack->addStretch();
 
   // Reading order, whichever way the language reads.
   setTabOrder(ui.dropBox, ui.chooseButton);
   setTabOrder(ui.chooseButton, ui.diskPopup);
-  setTabOrder(ui.diskPopup, ui.showBig);
-  setTabOrder(ui.showBig, ui.writeButton);
+  setTabOrder(ui.diskPopup, ui.diskList);
+  setTabOrder(ui.diskList, ui.showBig);
+  setTabOrder(ui.showBig, ui.several);
+  setTabOrder(ui.several, ui.writeButton);
   setTabOrder(ui.writeButton, ui.cancelButton);
   setTabOrder(ui.cancelButton, ui.testButton);
 
@@ -467,6 +499,18 @@ void MainWindow::applyDisks(const QList<UsbDisk>& list) {
   } else {
     ui.diskPopup->addItem(L("Plug in a USB stick…"));
   }
+  // The list keeps each stick's tick across listings.
+  QSet<QString> ticked;
+  for (const UsbDisk& disk : tickedDisks()) ticked.insert(disk.id);
+  const QSignalBlocker quiet(ui.diskList);
+  ui.diskList->clear();
+  for (const UsbDisk& disk : visible) {
+    auto* item = new QListWidgetItem(diskTitle(disk), ui.diskList);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+    item->setCheckState(ticked.contains(disk.id) ? Qt::Checked : Qt::Unchecked);
+  }
+  ui.several->setVisible(visible.size() > 1);
+  if (visible.size() < 2) ui.several->setChecked(false);
   const qsizetype hidden = disks.size() - visible.size();
   ui.diskNote->setText(hidden > 0 ? fill(L("%d big drive(s) hidden so they can't be erased by mistake.", static_cast<int>(hidden)),
                                           {QString::number(hidden)})
@@ -482,6 +526,22 @@ QList<UsbDisk> MainWindow::visibleDisks() const {
   return visible;
 }
 
+void MainWindow::fitContent() {
+  // The window's usual size, grown where the sticks' list and rows need more.
+  auto* scroller = qobject_cast<QScrollArea*>(centralWidget());
+  QWidget* content = scroller ? scroller->widget() : nullptr;
+  if (!content) return;
+  content->setFixedHeight(std::max(scaled(470), content->layout()->sizeHint().height()));
+}
+
+QList<UsbDisk> MainWindow::tickedDisks() const {
+  QList<UsbDisk> ticked;
+  for (int index = 0; index < ui.diskList->count() && index < shownDisks.size(); ++index) {
+    if (ui.diskList->item(index)->checkState() == Qt::Checked) ticked << shownDisks[index];
+  }
+  return ticked;
+}
+
 std::optional<UsbDisk> MainWindow::selectedDisk() const {
   const int index = ui.diskPopup->currentIndex();
   if (index < 0 || index >= shownDisks.size()) return std::nullopt;
@@ -494,9 +554,12 @@ void MainWindow::toggleBig() {
 }
 
 void MainWindow::updateControls() {
-  ui.writeButton->setEnabled(!isBusy() && chosen && selectedDisk());
+  const bool several = ui.several->isChecked();
+  ui.writeButton->setEnabled(!isBusy() && chosen && (several ? !tickedDisks().isEmpty() : selectedDisk().has_value()));
   ui.chooseButton->setEnabled(!isBusy());
   ui.diskPopup->setEnabled(!isBusy() && !visibleDisks().isEmpty());
+  ui.diskList->setEnabled(!isBusy());
+  ui.several->setEnabled(!isBusy());
   ui.showBig->setEnabled(!isBusy());
   restoreAction_->setEnabled(!isBusy() && selectedDisk());
   testAction_->setEnabled(!isBusy() && selectedDisk());

@@ -6,6 +6,7 @@
 #include "core/jobs/StickTester.h"
 #include "core/jobs/StickJob.h"
 #include "app/JobRun.h"
+#include "app/SeveralSticks.h"
 #include "core/disks/UsbDisk.h"
 
 #include <QList>
@@ -28,6 +29,7 @@ class QPushButton;
 class QTimer;
 
 class QAction;
+class QListWidget;
 
 namespace quorvel {
 struct Confirmation;
@@ -50,12 +52,14 @@ public:
   // Starts choosing `url` as the image: shows its name, inspects it off the
   // main thread, then describes it. Ignored while writing.
   void pickImage(const QUrl& url);
-  bool isBusy() const { return run && run->isRunning(); }
+  bool isBusy() const { return (run && run->isRunning()) || (severalRun && severalRun->isRunning()); }
 
   // Starts one disk listing, or one more after the one under way; the menu
   // follows later, on the main thread, results in the order asked.
   void refreshDisks();
   std::optional<UsbDisk> selectedDisk() const;
+  // The sticks ticked in the list, when several are to be written.
+  QList<UsbDisk> tickedDisks() const;
 
   // What happened so far, for whoever waits on it (tests, diagnostics):
   // whether a disk listing runs now, the listings the window has taken in,
@@ -79,6 +83,9 @@ public:
     QComboBox* diskPopup = nullptr;
     QLabel* diskNote = nullptr;
     QCheckBox* showBig = nullptr;
+    QCheckBox* several = nullptr;       // "Write to several sticks", where more than one is plugged in
+    QListWidget* diskList = nullptr;    // then the sticks with check boxes, instead of the menu
+    QWidget* stickRows = nullptr;       // and a row of progress for each while they are written
     QPushButton* writeButton = nullptr;
     QPushButton* cancelButton = nullptr;
     QProgressBar* progress = nullptr;
@@ -126,6 +133,7 @@ private:
   void showInspection(const std::optional<ImageInfo>& result, quint64 pick);
   QList<UsbDisk> visibleDisks() const;
   void updateControls();
+  void fitContent();
 
   // The controls' actions.
   void chooseImage();
@@ -150,6 +158,7 @@ private:
   // The confirmed write starts with copies of the image and the disk; a
   // job's end brings the window back to idle.
   void startWriting(const ImageInfo& image, const UsbDisk& disk, const WindowsAnswers& answers = {});
+  void writeSeveral(const ImageInfo& image, const QList<UsbDisk>& targets);
   void endJob();
 
   // The checksum line, as the source check has it now.
@@ -174,6 +183,7 @@ private:
   std::optional<QByteArray> listingStamp;
   WriterSource writers;
   std::unique_ptr<JobRun> run;
+  std::unique_ptr<SeveralSticks> severalRun;
   QAction* restoreAction_ = nullptr;
   QAction* testAction_ = nullptr;
   QTimer* refreshTimer = nullptr;

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/Style.h"
 
+#include <QPalette>
+#include <QWidget>
+
 #include "core/words/Localization.h"
 
 #include <QApplication>
@@ -35,5 +38,13 @@ qreal designScale() {
 }
 
 int scaled(int designPixels) { return qRound(designPixels * designScale()); }
+
+void useSecondaryColor(QWidget* widget) {
+  QPalette palette = widget->palette();
+  QColor secondary = palette.color(QPalette::WindowText);
+  secondary.setAlphaF(0.55f);
+  palette.setColor(QPalette::WindowText, secondary);
+  widget->setPalette(palette);
+}
 
 }  // namespace quorvel::app

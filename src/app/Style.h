@@ -3,6 +3,8 @@
 
 #include <QColor>
 
+class QWidget;
+
 namespace quorvel::app {
 
 // The accent colour: badges, the drop highlight, the write button.
@@ -11,6 +13,9 @@ const QColor& brandColor();
 // The system's red and green: what failed, what is done.
 inline const QColor failureColor{0xFF, 0x3B, 0x30};
 inline const QColor successColor{0x34, 0xC7, 0x59};
+
+// A label's text in the quieter colour of secondary text.
+void useSecondaryColor(QWidget* widget);
 
 // Whether the first preferred localization is written right to left.
 // Computed once per process.

@@ -14,6 +14,7 @@
 #include "platform/DesktopSession.h"
 #include "platform/Authorization.h"
 
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMessageBox>
@@ -32,7 +33,12 @@ namespace {
 }  // namespace
 
 void MainWindow::writePressed() {
-  const std::optional<UsbDisk> disk = selectedDisk();
+  const QList<UsbDisk> ticked = ui.several->isChecked() ? tickedDisks() : QList<UsbDisk>();
+  if (chosen && !isBusy() && ticked.size() > 1) {
+    writeSeveral(*chosen, ticked);
+    return;
+  }
+  const std::optional<UsbDisk> disk = ticked.size() == 1 ? std::optional(ticked.first()) : selectedDisk();
   if (!chosen || !disk || isBusy()) return;
   const ImageInfo image = *chosen;
 
@@ -60,6 +66,32 @@ void MainWindow::writePressed() {
   // A Windows installer: first which of Setup's questions to answer, where any can be.
   if (image.windows && offeredFor(*image.windows).any()) askWindowsOptions(this, *image.windows, confirm);
   else confirm({});
+}
+
+void MainWindow::writeSeveral(const ImageInfo& image, const QList<UsbDisk>& targets) {
+  for (const UsbDisk& disk : targets) {
+    if (!image.bytesToWrite() || disk.size >= *image.bytesToWrite()) continue;
+    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quorvel"), L("This USB stick is too small"),
+                                  QMessageBox::Ok, this);
+    alert->setInformativeText(fill(L("“%@”:"), {disk.name}) + u' ' + tooSmallText(image, disk));
+    if (isRTL()) alert->setLayoutDirection(Qt::RightToLeft);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(Qt::WindowModal);
+    alert->open();
+    return;
+  }
+  askToErase(severalConfirmationFor(image, targets, publisherVerdict()), L("Erase and Write"),
+             [window = QPointer<MainWindow>(this), image, targets] {
+               if (!window || window->isBusy()) return;
+               window->ui.testButton->hide();
+               window->ui.progress->hide();
+               window->ui.cancelButton->setVisible(true);
+               window->ui.cancelButton->setEnabled(true);
+               window->setStatus(fill(L("Writing %d USB sticks…"), {QString::number(targets.size())}), StatusTone::secondary);
+               window->severalRun->start(image, targets, window->writers, window->expectedDigest());
+               window->fitContent();
+               window->updateControls();
+             });
 }
 
 void MainWindow::askToErase(const Confirmation& confirmation, const QString& eraseText, std::function<void()> confirmed,

@@ -26,6 +26,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QListWidget>
 #include <QDialog>
 #include <QComboBox>
 #include <QDir>
@@ -584,6 +585,48 @@ private slots:
     // The menu is rebuilt from a fresh listing once the window is idle.
     QTRY_COMPARE_WITH_TIMEOUT(views.diskPopup->count(), 1, 10'000);
     QVERIFY(views.diskPopup->isEnabled());
+  }
+
+  // Two sticks ticked in the list the window shows once more than one is
+  // plugged in: one confirmation names both, a row a stick shows each one's
+  // progress and outcome, and both hold the image.
+  void writesSeveralSticksAtOnce() {
+    fakes::LoopStick sticks(64 * MiB, 1);
+    QVERIFY(sticks.isValid());
+    MainWindow window;
+    window.show();
+    const auto views = window.views();
+    QTRY_COMPARE_WITH_TIMEOUT(views.diskList->count(), 2, 10'000);
+    QVERIFY(views.several->isVisible());
+    views.several->click();
+    QVERIFY(views.diskList->isVisible());
+    QVERIFY(views.diskPopup->isHidden());
+    const QString imagePath = image("hybrid-shim.iso");
+    window.pickImage(QUrl::fromLocalFile(imagePath));
+    QTRY_VERIFY_WITH_TIMEOUT(window.currentImage().has_value(), 10'000);
+    QVERIFY(!views.writeButton->isEnabled());  // nothing ticked yet
+    for (int index = 0; index < 2; ++index) views.diskList->item(index)->setCheckState(Qt::Checked);
+    QTRY_VERIFY(views.writeButton->isEnabled());
+
+    QTest::mouseClick(views.writeButton, Qt::LeftButton);
+    QMessageBox* confirmation = driver::shownAlert();
+    QVERIFY(confirmation);
+    QCOMPARE(confirmation->text(), QString("Erase 2 USB sticks?"));
+    QCOMPARE(confirmation->informativeText().count(QString::fromUtf8("“Test Stick” (67.1 MB)")), 2);
+    QTest::mouseClick(driver::button(confirmation, L("Erase and Write")), Qt::LeftButton);
+    QTRY_VERIFY(window.isBusy());
+    QVERIFY(views.stickRows->isVisible());
+    QVERIFY(views.progress->isHidden());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isBusy(), 120'000);
+    QCOMPARE(views.status->text(), QString::fromUtf8("✓ Done! 2 USB sticks were written and checked. They have been ejected."));
+    const QList<QProgressBar*> bars = views.stickRows->findChildren<QProgressBar*>();
+    QCOMPARE(bars.size(), 2);
+    for (const QProgressBar* bar : bars) QCOMPARE(bar->value(), bar->maximum());
+    QFile file(imagePath);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(sticks.contents(bytes.size()) == bytes);
+    QVERIFY(sticks.other(0).contents(bytes.size()) == bytes);
   }
 
   // The publisher's digest is held against what the write reads: a list of

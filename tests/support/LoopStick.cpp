@@ -13,9 +13,19 @@ LoopStick::LoopStick(qint64 size) : loop_(size, false, true) { install(); }
 
 LoopStick::LoopStick(const QString& backing) : loop_(backing) { install(); }
 
+LoopStick::LoopStick(qint64 size, int others) : loop_(size, false, true) {
+  for (int index = 0; index < others; ++index) {
+    others_.push_back(std::make_unique<LoopDevice>(size, false, true));
+    if (!others_.back()->isValid()) return;
+  }
+  install();
+}
+
 void LoopStick::install() {
   if (!loop_.isValid()) return;
-  const QByteArray loop = QFileInfo(loop_.device()).fileName().toUtf8();
+  QStringList names{QFileInfo(loop_.device()).fileName()};
+  for (const auto& other : others_) names << QFileInfo(other->device()).fileName();
+  const QByteArray loop = names.join(u',').toUtf8();
   tool_ = std::make_unique<RecordingScript>(QStringLiteral("diskutil"),
                                             "exec '" QUORVEL_TEST_HELPERS "/stick_diskutil' " + loop + " \"$@\"\n");
   authopen_ = std::make_unique<RecordingScript>(QStringLiteral("authopen"),
@@ -35,6 +45,9 @@ void LoopStick::install() {
 LoopStick::~LoopStick() {
   // Whatever a failed test left mounted on the stick goes before the loop device.
   if (tool_) runTool(tool_->path(), {QStringLiteral("unmountDisk"), QStringLiteral("force"), QStringLiteral("disk") + loop_.sequence()});
+  for (const auto& other : others_) {
+    if (tool_) runTool(tool_->path(), {QStringLiteral("unmountDisk"), QStringLiteral("force"), QStringLiteral("disk") + other->sequence()});
+  }
 }
 
 UsbDisk LoopStick::disk() const {

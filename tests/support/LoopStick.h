@@ -8,6 +8,7 @@
 #include "core/disks/UsbDisk.h"
 
 #include <memory>
+#include <vector>
 
 namespace quorvel::fakes {
 
@@ -28,6 +29,8 @@ class LoopStick {
 public:
   explicit LoopStick(qint64 size);
   explicit LoopStick(const QString& backing);  // over a fault stick's file
+  // This and `others` more loop devices of the same size, each a stick.
+  LoopStick(qint64 size, int others);
   ~LoopStick();                                // restores the locations it found
   bool isValid() const { return loop_.isValid(); }
   UsbDisk disk() const;                        // as the disk list shows it
@@ -35,11 +38,14 @@ public:
   QString partition() const { return loop_.device() + QStringLiteral("p1"); }
   QString temporaryDirectory() const { return folder_.path() + QStringLiteral("/tmp"); }
   QByteArray contents(qint64 length) const { return loop_.contents(length); }
+  // The other sticks, where there are.
+  const LoopDevice& other(int index) const { return *others_[static_cast<std::size_t>(index)]; }
 
 private:
   void install();
 
   LoopDevice loop_;
+  std::vector<std::unique_ptr<LoopDevice>> others_;
   QTemporaryDir folder_;
   std::unique_ptr<RecordingScript> tool_;
   std::unique_ptr<RecordingScript> authopen_;

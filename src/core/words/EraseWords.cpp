@@ -43,38 +43,70 @@ QString tooSmallText(const ImageInfo& image, const UsbDisk& disk) {
   return fill(L("The ISO needs %@, but the USB stick has %@."), {needed, formatBytes(disk.size)});
 }
 
-Confirmation confirmationFor(const ImageInfo& image, const UsbDisk& disk, const std::optional<PublisherVerdict>& publisher) {
-  Confirmation confirmation;
-  confirmation.message = fill(L("Erase “%@” (%@)?"), {disk.name, formatBytes(disk.size)});
-  // A damaged or changed download comes first: the user may still know better.
-  QString text;
+namespace {
+
+// What warns before the image is written to any stick: a download its
+// publisher's checksum doesn't vouch for comes first.
+QString publisherWarning(const ImageInfo& image, const std::optional<PublisherVerdict>& publisher) {
   if (publisher && publisher->signature.kind == SignatureVerdict::Kind::bad)
-    text = warningPrefix.mid(2) +
+    return warningPrefix.mid(2) +
            fill(L("%@ has a bad signature: it was changed after it was signed. Download the image and its checksum file again."),
                 {publisher->listName}) +
            QStringLiteral("\n\n");
-  else if (publisher && publisher->match == PublisherVerdict::Match::contradictory)
-    text = warningPrefix.mid(2) +
+  if (publisher && publisher->match == PublisherVerdict::Match::contradictory)
+    return warningPrefix.mid(2) +
            fill(L("%@ lists two different checksums for this image, so it can't say whether the download is intact. Download the image and its checksum file again."),
                 {publisher->listName}) +
            QStringLiteral("\n\n");
-  else if (publisher && publisher->match == PublisherVerdict::Match::differs)
-    text = warningPrefix.mid(2) +
+  if (publisher && publisher->match == PublisherVerdict::Match::differs)
+    return warningPrefix.mid(2) +
            (image.kind == ImageKind::disk
                 ? L("This image doesn't match its publisher's checksum: the download is damaged or was changed. Download it again.")
                 : L("This ISO doesn't match its publisher's checksum: the download is damaged or was changed. Download it again.")) +
            QStringLiteral("\n\n");
+  return {};
+}
+
+// What the image itself leaves to be said: how it starts a computer.
+QString imageNotes(const ImageInfo& image) {
+  QString text = secureBootParagraph(image.secureBoot);
+  if (image.kind == ImageKind::plain)
+    text += QStringLiteral("\n\n") + L("Note: this ISO has no USB boot record, so the stick may not start a computer.");
+  if (image.kind == ImageKind::disk && image.layout.table == DiskLayout::Table::none)
+    text += QStringLiteral("\n\n") + L("Note: this image has no partition table, so the stick may not start a computer.");
+  return text;
+}
+
+}  // namespace
+
+Confirmation confirmationFor(const ImageInfo& image, const UsbDisk& disk, const std::optional<PublisherVerdict>& publisher) {
+  Confirmation confirmation;
+  confirmation.message = fill(L("Erase “%@” (%@)?"), {disk.name, formatBytes(disk.size)});
+  QString text = publisherWarning(image, publisher);
   text += fill(L("Everything on this disk will be deleted and replaced with %@. This can't be undone."),
                       {QFileInfo(image.url.toLocalFile()).fileName()});
   if (!disk.volumes.isEmpty()) text += QStringLiteral("\n\n") + L("On it now:") + u' ' + disk.volumes.join(QStringLiteral(", "));
   if (disk.isBig())
     text += warningPrefix + L("This is a big drive, not a normal USB stick. Make sure it's the right one.");
-  text += secureBootParagraph(image.secureBoot);
-  if (image.kind == ImageKind::plain)
-    text += QStringLiteral("\n\n") + L("Note: this ISO has no USB boot record, so the stick may not start a computer.");
-  if (image.kind == ImageKind::disk && image.layout.table == DiskLayout::Table::none)
-    text += QStringLiteral("\n\n") + L("Note: this image has no partition table, so the stick may not start a computer.");
-  confirmation.informative = text;
+  confirmation.informative = text + imageNotes(image);
+  return confirmation;
+}
+
+Confirmation severalConfirmationFor(const ImageInfo& image, const QList<UsbDisk>& disks,
+                                    const std::optional<PublisherVerdict>& publisher) {
+  Confirmation confirmation;
+  confirmation.message = fill(L("Erase %d USB sticks?"), {QString::number(disks.size())});
+  QString text = publisherWarning(image, publisher);
+  text += fill(L("Everything on these disks will be deleted and replaced with %@. This can't be undone."),
+               {QFileInfo(image.url.toLocalFile()).fileName()});
+  bool big = false;
+  for (const UsbDisk& disk : disks) {
+    text += QStringLiteral("\n\u2022 ") + fill(L("“%@” (%@)"), {disk.name, formatBytes(disk.size)});
+    if (!disk.volumes.isEmpty()) text += u' ' + L("On it now:") + u' ' + disk.volumes.join(QStringLiteral(", "));
+    big = big || disk.isBig();
+  }
+  if (big) text += warningPrefix + L("One of them is a big drive, not a normal USB stick. Make sure it's the right one.");
+  confirmation.informative = text + imageNotes(image);
   return confirmation;
 }
 

@@ -5,6 +5,7 @@
 #include "core/disks/UsbDisk.h"
 #include "core/images/ImageInfo.h"
 
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -27,6 +28,11 @@ struct Confirmation {
 // `publisher`: what the publisher's checksum said, if it has spoken yet.
 Confirmation confirmationFor(const ImageInfo& image, const UsbDisk& disk,
                              const std::optional<PublisherVerdict>& publisher = std::nullopt);
+
+// The one confirmation before the image is written to several sticks at
+// once: each stick named with its size and what is on it.
+Confirmation severalConfirmationFor(const ImageInfo& image, const QList<UsbDisk>& disks,
+                                    const std::optional<PublisherVerdict>& publisher = std::nullopt);
 
 // The confirmation of making `disk` a normal USB stick again.
 Confirmation restoreConfirmationFor(const UsbDisk& disk);

@@ -1,0 +1,103 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/SeveralSticks.h"
+
+#include "app/JobRun.h"
+#include "app/Style.h"
+#include "core/jobs/RawWriter.h"
+#include "core/jobs/SharedImage.h"
+#include "core/words/JobWords.h"
+#include "core/words/Localization.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QProgressBar>
+
+namespace quorvel::app {
+
+SeveralSticks::SeveralSticks(QWidget* rows, std::function<void(int, int)> ended) : rows(rows), ended(std::move(ended)) {}
+
+SeveralSticks::~SeveralSticks() {
+  // Jobs still running end on their own threads; their events are dropped.
+  for (const auto& row : sticks) row->job->cancel();
+}
+
+void SeveralSticks::start(const ImageInfo& image, const QList<UsbDisk>& disks, const MakeWriter& writerFor,
+                          const std::optional<ExpectedDigest>& expected) {
+  auto* grid = qobject_cast<QGridLayout*>(rows->layout());
+  while (QLayoutItem* item = grid->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  sticks.clear();
+  finished = 0;
+  // One read for every stick a raw writer writes.
+  if (disks.size() > 1 && dynamic_cast<RawWriter*>(writerFor(image).get())) {
+    auto opened = SharedImage::open(image.url.toLocalFile(), static_cast<int>(disks.size()));
+    if (auto* image = std::get_if<std::shared_ptr<SharedImage>>(&opened)) shared = *image;
+  }
+  for (const UsbDisk& disk : disks) {
+    auto row = std::make_unique<Row>();
+    row->disk = disk;
+    row->job = writerFor(image);
+    if (auto* raw = dynamic_cast<RawWriter*>(row->job.get()); raw && shared)
+      raw->setSource(shared->reader(static_cast<int>(sticks.size())));
+    if (expected) row->job->expectDigest(*expected);
+    row->job->setConsentPrompt(consentPrompt(disk));
+    const int line = static_cast<int>(sticks.size());
+    auto* name = new QLabel(diskTitle(disk));
+    row->bar = new QProgressBar;
+    row->bar->setRange(0, 1000);
+    row->bar->setTextVisible(false);
+    row->bar->setAccessibleName(disk.name);
+    row->status = new QLabel(openingText(row->job->kind()));
+    row->status->setWordWrap(true);
+    useSecondaryColor(row->status);
+    grid->addWidget(name, 2 * line, 0);
+    grid->addWidget(row->bar, 2 * line, 1);
+    grid->addWidget(row->status, 2 * line + 1, 0, 1, 2);
+    sticks.push_back(std::move(row));
+  }
+  rows->show();
+  running = static_cast<int>(sticks.size());
+  for (const auto& row : sticks) {
+    row->job->start(image.url, row->disk, [this, stick = row.get()](const JobEvent& event) { see(*stick, event); });
+  }
+}
+
+void SeveralSticks::stop() {
+  for (const auto& row : sticks) row->job->cancel();
+}
+
+void SeveralSticks::see(Row& row, const JobEvent& event) {
+  const JobKind kind = row.job->kind();
+  if (!event.isFinal()) {
+    if (row.phase != event.phase) {
+      row.phase = event.phase;
+      row.phaseClock.start();
+    }
+    const ProgressView view = progressView(kind, event, static_cast<double>(row.phaseClock.elapsed()) / 1000.0);
+    row.bar->setValue(static_cast<int>(view.fraction * row.bar->maximum()));
+    row.status->setText(view.status);
+    return;
+  }
+  QString words;
+  if (event.kind == JobEvent::Kind::finished) {
+    ++finished;
+    row.bar->setValue(row.bar->maximum());
+    words = QStringLiteral("\u2713 ") + L(traitsOf(kind).done);
+  } else if (event.kind == JobEvent::Kind::cancelledPassword) {
+    words = L("Nothing was written: the password was cancelled.");
+  } else {
+    words = failureText(event.failure.value_or(JobFailure{}));
+  }
+  row.status->setText(words);
+  QPalette palette = row.status->palette();
+  palette.setColor(QPalette::WindowText, event.kind == JobEvent::Kind::finished ? successColor : failureColor);
+  row.status->setPalette(palette);
+  if (--running == 0) {
+    shared.reset();
+    ended(finished, static_cast<int>(sticks.size()));
+  }
+}
+
+}  // namespace quorvel::app
