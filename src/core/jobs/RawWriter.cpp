@@ -52,6 +52,10 @@ constexpr int blocksInFlight = 8;
 // xz's decoder threads hold tens of MiB of their own, and feed the writes
 // slower than they go: fewer blocks keep them fed within the memory.
 constexpr int blocksInFlightBesideXz = 4;
+// One of several sticks fed from a shared read, which holds the stretches
+// between the slowest and the fastest: a stick's own speed needs only a
+// block written while the next is taken.
+constexpr int blocksInFlightShared = 2;
 
 qint64 roundUpTo(qint64 count, qint64 unit) { return (count + unit - 1) / unit * unit; }
 
@@ -474,7 +478,10 @@ JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send
 
   // One set of blocks for both passes; fewer where xz's threads or a read
   // shared with other sticks (which holds blocks of its own) take memory.
-  BlockPool pool(content.compression() == Compression::xz || sharedRead ? blocksInFlightBesideXz : blocksInFlight, blockSize);
+  BlockPool pool(sharedRead                                    ? blocksInFlightShared
+                 : content.compression() == Compression::xz ? blocksInFlightBesideXz
+                                                             : blocksInFlight,
+                 blockSize);
 
   // Write pass.
   QByteArray written;

@@ -25,7 +25,7 @@ namespace quorvel {
 class SharedImage : public std::enable_shared_from_this<SharedImage> {
 public:
   static constexpr qint64 stretch = 4 * 1024 * 1024;
-  static constexpr int window = 8;
+  static constexpr int window = 4;
 
   static std::variant<std::shared_ptr<SharedImage>, ImageFailure> open(const QString& path, int readers);
   ~SharedImage();
