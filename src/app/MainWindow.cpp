@@ -509,6 +509,9 @@ void MainWindow::applyDisks(const QList<UsbDisk>& list) {
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
     item->setCheckState(ticked.contains(disk.id) ? Qt::Checked : Qt::Unchecked);
   }
+  // As tall as its sticks, no taller.
+  const int rowHeight = ui.diskList->count() > 0 ? ui.diskList->sizeHintForRow(0) : ui.diskList->fontMetrics().height() + 4;
+  ui.diskList->setFixedHeight(rowHeight * std::max<int>(2, ui.diskList->count()) + 2 * ui.diskList->frameWidth() + 4);
   ui.several->setVisible(visible.size() > 1);
   if (visible.size() < 2) ui.several->setChecked(false);
   const qsizetype hidden = disks.size() - visible.size();
@@ -527,11 +530,25 @@ QList<UsbDisk> MainWindow::visibleDisks() const {
 }
 
 void MainWindow::fitContent() {
-  // The window's usual size, grown where the sticks' list and rows need more.
+  // The window's usual size, grown where the sticks' list and rows need more
+  // (within the screen: beyond it the content scrolls).
   auto* scroller = qobject_cast<QScrollArea*>(centralWidget());
-  QWidget* content = scroller ? scroller->widget() : nullptr;
+  QWidget* content = scroller ? scroller->widget() : centralWidget();
   if (!content) return;
-  content->setFixedHeight(std::max(scaled(470), content->layout()->sizeHint().height()));
+  // Laid out anew first: rows just added count only then.
+  content->layout()->invalidate();
+  content->layout()->activate();
+  const int height = std::max(scaled(470), content->layout()->sizeHint().height());
+  if (height == content->height()) return;
+  content->setFixedHeight(height);
+  if (scroller) return;
+  const QScreen* screen = this->screen();
+  const int room = screen ? screen->availableGeometry().height() - style()->pixelMetric(QStyle::PM_TitleBarHeight) : height;
+  setMinimumSize(0, 0);
+  setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+  adjustSize();
+  if (this->height() > room) resize(width(), room);
+  setFixedSize(size());
 }
 
 QList<UsbDisk> MainWindow::tickedDisks() const {

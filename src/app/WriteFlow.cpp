@@ -89,8 +89,10 @@ void MainWindow::writeSeveral(const ImageInfo& image, const QList<UsbDisk>& targ
                window->ui.cancelButton->setEnabled(true);
                window->setStatus(fill(L("Writing %d USB sticks…"), {QString::number(targets.size())}), StatusTone::secondary);
                window->severalRun->start(image, targets, window->writers, window->expectedDigest());
-               window->fitContent();
                window->updateControls();
+               QTimer::singleShot(0, window, [window] {
+                 if (window) window->fitContent();
+               });
              });
 }
 

@@ -27,6 +27,11 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QTimer>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QThread>
+
+#include <vector>
 
 #include <functional>
 
@@ -79,9 +84,10 @@ int main(int argc, char* argv[]) {
   QVariantList sticks{
       QVariantMap{{"DeviceIdentifier", "disk4"},
                   {"Partitions", QVariantList{QVariantMap{{"DeviceIdentifier", "disk4s1"}, {"VolumeName", "UNTITLED"}}}}},
-      QVariantMap{{"DeviceIdentifier", "disk6"}}};
+      QVariantMap{{"DeviceIdentifier", "disk5"}}, QVariantMap{{"DeviceIdentifier", "disk6"}}};
   disks.answer({"list", "-plist", "external", "physical"}, fakes::xmlPlist(QVariantMap{{"AllDisksAndPartitions", sticks}}));
   disks.answer({"info", "-plist", "disk4"}, stickInfo(31'914'983'424, "Cruzer Fit"));
+  disks.answer({"info", "-plist", "disk5"}, stickInfo(15'376'000'000, "Ultra USB 3.0"));
   disks.answer({"info", "-plist", "disk6"}, stickInfo(500'107'862'016, "Portable SSD T7"));
   const QString image = out + "/ubuntu-24.04.1-desktop-amd64-with-a-very-long-name-for-the-picture.iso";
   QFile::copy(QUORVEL_TEST_IMAGES "/hybrid-shim.iso", image);
@@ -184,6 +190,40 @@ int main(int argc, char* argv[]) {
               {JobEvent::failed(JobFailure{.kind = JobFailure::Kind::writeFailed, .offset = 1144LL * 1024 * 1024, .error = EIO}),
                30}},
              "failed");
+
+  // Several sticks at once: the list to tick, the one confirmation, a row a stick.
+  std::vector<std::shared_ptr<fakes::ScriptedWriter>> several;
+  window.useWriters([&several](const ImageInfo&) {
+    auto writer = std::make_shared<fakes::ScriptedWriter>([](const StickJob::Send& send, const std::function<bool()>&) {
+      send(JobEvent::progress(JobPhase::write, 0, 6'200'000'000));
+      QThread::msleep(2000);
+      send(JobEvent::progress(JobPhase::write, 70'000'000, 6'200'000'000));
+      QThread::msleep(4000);
+      return JobEvent::finished();
+    });
+    several.push_back(writer);
+    return writer;
+  });
+  window.pickImage(QUrl::fromLocalFile(QUORVEL_TEST_IMAGES "/hybrid-shim.iso"));
+  settle(1500);
+  window.views().several->click();
+  for (int index = 0; index < window.views().diskList->count(); ++index)
+    window.views().diskList->item(index)->setCheckState(Qt::Checked);
+  settle(300);
+  save(window, out + "/several-list" + suffix + ".png");
+  alertPicture([&] { window.views().writeButton->click(); }, "several-confirm");
+  QTimer::singleShot(0, [&] { window.views().writeButton->click(); });
+  settle(500);
+  if (auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+    for (QAbstractButton* button : alert->buttons()) {
+      if (alert->buttonRole(button) == QMessageBox::DestructiveRole) button->click();
+    }
+  }
+  settle(2600);
+  save(window, out + "/several-writing" + suffix + ".png");
+  settle(4500);
+  save(window, out + "/several-done" + suffix + ".png");
+  window.views().several->click();
 
   QMimeData data;
   data.setUrls({QUrl::fromLocalFile("/tmp/debian.iso")});
