@@ -134,6 +134,7 @@ MainWindow::MainWindow() : writers([](const ImageInfo& image) { return writerFor
   const int frame = style()->pixelMetric(QStyle::PM_TitleBarHeight) + 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
   const QSize room = free.size() - QSize(2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth), frame);
   setCentralWidget(content);
+  content->installEventFilter(this);
   adjustSize();
   if (screen && (width() > room.width() || height() > room.height())) {
     // A big scale factor on a small screen: the content scrolls as a last
@@ -353,8 +354,13 @@ void MainWindow::build(QWidget* content) {
   add(ui.diskPopup, 4, true);
   add(ui.diskList, 4, true);
   add(ui.diskNote, 8, true);
-  add(ui.showBig, 4, false);
-  add(ui.several, 18, false);
+  // Both choices on one line: the window keeps its height.
+  auto* choices = new QHBoxLayout;
+  choices->setSpacing(scaled(16));
+  choices->addWidget(ui.showBig);
+  choices->addWidget(ui.several);
+  choices->addStretch();
+  add(choices, 18, true);
   add(header(QStringLiteral("3"), L("Write"), ui.progress), 8, true);
   add(buttonRow, 8, true);
   add(ui.progress, 8, true);
@@ -536,9 +542,12 @@ void MainWindow::fitContent() {
   QWidget* content = scroller ? scroller->widget() : centralWidget();
   if (!content) return;
   // Laid out anew first: rows just added count only then.
-  content->layout()->invalidate();
-  content->layout()->activate();
-  const int height = std::max(scaled(470), content->layout()->sizeHint().height());
+  QLayout* layout = content->layout();
+  layout->invalidate();
+  layout->activate();
+  // Wrapping lines count at the width they have.
+  const int needed = layout->hasHeightForWidth() ? layout->heightForWidth(content->width()) : layout->sizeHint().height();
+  const int height = std::max(scaled(470), needed + scaled(16));
   if (height == content->height()) return;
   content->setFixedHeight(height);
   if (scroller) return;
@@ -549,6 +558,15 @@ void MainWindow::fitContent() {
   adjustSize();
   if (this->height() > room) resize(width(), room);
   setFixedSize(size());
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::LayoutRequest && !fitting) {
+    fitting = true;
+    fitContent();
+    fitting = false;
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 QList<UsbDisk> MainWindow::tickedDisks() const {

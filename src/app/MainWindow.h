@@ -117,6 +117,8 @@ public:
 
 protected:
   void keyPressEvent(QKeyEvent* event) override;
+  // The content's layout asking again: the window grows to what it needs.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
   enum class StatusTone { secondary, failure, success };
@@ -134,6 +136,7 @@ private:
   QList<UsbDisk> visibleDisks() const;
   void updateControls();
   void fitContent();
+  bool fitting = false;  // fitContent's own layout requests aren't answered again
 
   // The controls' actions.
   void chooseImage();

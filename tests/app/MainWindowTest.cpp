@@ -21,6 +21,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QListWidget>
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QDir>
@@ -483,10 +484,11 @@ private slots:
     const auto views = window.views();
     QVERIFY(!views.dropBox->showsFocusRing());
     QList<QWidget*> chain;
-    for (QWidget* widget = views.dropBox; chain.size() < 6; widget = widget->nextInFocusChain())
+    // The list of sticks and its switch are in the chain where they show (Tab skips them while hidden).
+    for (QWidget* widget = views.dropBox; chain.size() < 8; widget = widget->nextInFocusChain())
       if (widget->focusPolicy() & Qt::TabFocus) chain.append(widget);
-    QCOMPARE(chain, (QList<QWidget*>{views.dropBox, views.chooseButton, views.diskPopup, views.showBig,
-                                     views.writeButton, views.cancelButton}));
+    QCOMPARE(chain, (QList<QWidget*>{views.dropBox, views.chooseButton, views.diskPopup, views.diskList, views.showBig,
+                                     views.several, views.writeButton, views.cancelButton}));
     views.showBig->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(views.showBig, Qt::Key_Tab);  // the write button is greyed: on round to the drop area
     QCOMPARE(QApplication::focusWidget(), views.dropBox);

@@ -42,7 +42,9 @@ QStringList texts() {
   for (const auto& match : element.globalMatch(xml)) {
     QString text = match.captured(1);
     text.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"").replace("&apos;", "'").replace("&amp;", "&");
-    if (!text.contains('<')) found.append(fill(text, {"Kingston DataTraveler Exodia Onyx", "1"}));
+    // The command line's texts (its help, its errors) never show in the window.
+    if (text.contains('<') || text.contains("quorvel-cli") || text.contains("--")) continue;
+    found.append(fill(text, {"Kingston DataTraveler Exodia Onyx", "1"}));
   }
   return found;
 }

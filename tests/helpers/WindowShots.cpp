@@ -45,6 +45,15 @@ void settle(int milliseconds) {
   while (clock.elapsed() < milliseconds) QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+// The confirmation showing now, answered with its erase button.
+void eraseAndGoOn() {
+  if (auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+    for (QAbstractButton* button : alert->buttons()) {
+      if (alert->buttonRole(button) == QMessageBox::DestructiveRole) button->click();
+    }
+  }
+}
+
 void save(QWidget& window, const QString& path) {
   window.grab().save(path);
   std::printf("%s\n", qPrintable(path));
@@ -169,11 +178,7 @@ int main(int argc, char* argv[]) {
       settle(1000);
       QTimer::singleShot(0, [&] { window.views().writeButton->click(); });
       settle(500);
-      if (auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        for (QAbstractButton* button : alert->buttons()) {
-          if (alert->buttonRole(button) == QMessageBox::DestructiveRole) button->click();
-        }
-      }
+      eraseAndGoOn();
       settle(300);
     }
     for (const auto& [event, seconds] : events) window.showJobEvent(event, seconds);
@@ -214,11 +219,7 @@ int main(int argc, char* argv[]) {
   alertPicture([&] { window.views().writeButton->click(); }, "several-confirm");
   QTimer::singleShot(0, [&] { window.views().writeButton->click(); });
   settle(500);
-  if (auto* alert = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-    for (QAbstractButton* button : alert->buttons()) {
-      if (alert->buttonRole(button) == QMessageBox::DestructiveRole) button->click();
-    }
-  }
+  eraseAndGoOn();
   settle(2600);
   save(window, out + "/several-writing" + suffix + ".png");
   settle(4500);

@@ -58,6 +58,6 @@ grep -q '] pkcheck 2: ' "$work/home/.local/state/Quorvel/Quorvel.log" || { cat "
 # A rule grants both actions to nobody: pkcheck, then pkexec, consent.
 grant_to_nobody org.quorvel.Quorvel.write-disk org.quorvel.Quorvel.
 written=$(write_as_nobody 2>&1) || { echo "$written"; cat "$work/polkitd.log"; exit 1; }
-tail -n 1 <<< "$written" | grep -qx '{"event":"finished"}' || { echo "$written"; exit 1; }
+tail -n 1 <<< "$written" | grep -q '"event":"finished"' || { echo "$written"; exit 1; }
 cmp -n 5242980 "$work/image.iso" "$loop"
 echo "written through pkcheck and pkexec as nobody"

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/images/ExtUse.h"
+#include "core/images/LittleEndian.h"
 
 #include <QFile>
 
@@ -13,20 +14,14 @@ namespace {
 
 constexpr qint64 superblock = 1024;
 
-quint64 field(QByteArrayView data, qint64 offset, int width) {
-  if (offset < 0 || offset + width > data.size()) return 0;
-  quint64 value = 0;
-  for (int index = width - 1; index >= 0; --index) value = value << 8 | static_cast<quint8>(data[offset + index]);
-  return value;
-}
 
 }  // namespace
 
-bool isExt(QByteArrayView start) { return field(start, superblock + 0x38, 2) == 0xEF53; }
+bool isExt(QByteArrayView start) { return littleEndian(start, superblock + 0x38, 2) == 0xEF53; }
 
 std::optional<ByteRanges> extMetadata(QByteArrayView start) {
   if (!isExt(start) || start.size() < superblock + 1024) return std::nullopt;
-  const auto at = [&](qint64 offset, int width) { return field(start, superblock + offset, width); };
+  const auto at = [&](qint64 offset, int width) { return littleEndian(start, superblock + offset, width); };
   const quint64 logBlockSize = at(0x18, 4);
   if (logBlockSize > 6) return std::nullopt;
   const qint64 blockSize = qint64(1024) << logBlockSize;
@@ -52,7 +47,7 @@ std::optional<ByteRanges> extMetadata(QByteArrayView start) {
   for (quint64 group = 0; group < groups; ++group) {
     const qint64 desc = table + static_cast<qint64>(group) * descSize;
     const auto block = [&](qint64 low) {
-      return static_cast<qint64>(field(start, desc + low, 4) | (bits64 ? field(start, desc + low + 0x20, 4) << 32 : 0));
+      return static_cast<qint64>(littleEndian(start, desc + low, 4) | (bits64 ? littleEndian(start, desc + low + 0x20, 4) << 32 : 0));
     };
     const qint64 blockBitmap = block(0x0);
     const qint64 inodeBitmap = block(0x4);

@@ -1,16 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/images/FatUse.h"
+#include "core/images/LittleEndian.h"
 
 namespace quorvel {
 
 namespace {
-
-quint64 field(QByteArrayView data, qint64 offset, int width) {
-  if (offset < 0 || offset + width > data.size()) return 0;
-  quint64 value = 0;
-  for (int index = width - 1; index >= 0; --index) value = value << 8 | static_cast<quint8>(data[offset + index]);
-  return value;
-}
 
 bool isPowerOfTwo(quint64 value) { return value != 0 && (value & (value - 1)) == 0; }
 
@@ -19,14 +13,14 @@ bool isPowerOfTwo(quint64 value) { return value != 0 && (value & (value - 1)) ==
 std::optional<ByteRanges> fatUse(QFile& image, qint64 offset, qint64 size) {
   if (!image.seek(offset)) return std::nullopt;
   const QByteArray boot = image.read(512);
-  if (boot.size() < 512 || field(boot, 510, 2) != 0xAA55) return std::nullopt;
-  const qint64 sectorSize = static_cast<qint64>(field(boot, 11, 2));
-  const qint64 perCluster = static_cast<qint64>(field(boot, 13, 1));
-  const qint64 reserved = static_cast<qint64>(field(boot, 14, 2));
-  const qint64 fats = static_cast<qint64>(field(boot, 16, 1));
-  const qint64 rootEntries = static_cast<qint64>(field(boot, 17, 2));
-  const qint64 sectors = static_cast<qint64>(field(boot, 19, 2) ? field(boot, 19, 2) : field(boot, 32, 4));
-  const qint64 fatSize = static_cast<qint64>(field(boot, 22, 2) ? field(boot, 22, 2) : field(boot, 36, 4));
+  if (boot.size() < 512 || littleEndian(boot, 510, 2) != 0xAA55) return std::nullopt;
+  const qint64 sectorSize = static_cast<qint64>(littleEndian(boot, 11, 2));
+  const qint64 perCluster = static_cast<qint64>(littleEndian(boot, 13, 1));
+  const qint64 reserved = static_cast<qint64>(littleEndian(boot, 14, 2));
+  const qint64 fats = static_cast<qint64>(littleEndian(boot, 16, 1));
+  const qint64 rootEntries = static_cast<qint64>(littleEndian(boot, 17, 2));
+  const qint64 sectors = static_cast<qint64>(littleEndian(boot, 19, 2) ? littleEndian(boot, 19, 2) : littleEndian(boot, 32, 4));
+  const qint64 fatSize = static_cast<qint64>(littleEndian(boot, 22, 2) ? littleEndian(boot, 22, 2) : littleEndian(boot, 36, 4));
   if (sectorSize < 512 || sectorSize > 4096 || !isPowerOfTwo(sectorSize) || !isPowerOfTwo(perCluster) || reserved == 0 ||
       fats == 0 || fats > 4 || fatSize == 0 || sectors == 0 || sectors * sectorSize > size)
     return std::nullopt;
@@ -35,7 +29,7 @@ std::optional<ByteRanges> fatUse(QFile& image, qint64 offset, qint64 size) {
   if (firstData >= sectors) return std::nullopt;
   const qint64 clusters = (sectors - firstData) / perCluster;
   const int entryBits = clusters < 4085 ? 12 : clusters < 65525 ? 16 : 32;
-  if (entryBits == 32 && (field(boot, 22, 2) != 0 || rootEntries != 0)) return std::nullopt;
+  if (entryBits == 32 && (littleEndian(boot, 22, 2) != 0 || rootEntries != 0)) return std::nullopt;
   if ((clusters + 2) * entryBits / 8 > fatSize * sectorSize) return std::nullopt;
 
   if (!image.seek(offset + reserved * sectorSize)) return std::nullopt;
@@ -47,12 +41,12 @@ std::optional<ByteRanges> fatUse(QFile& image, qint64 offset, qint64 size) {
   for (qint64 cluster = 2; cluster < clusters + 2; ++cluster) {
     quint64 entry = 0;
     if (entryBits == 12) {
-      const quint64 pair = field(fat, cluster * 3 / 2, 2);
+      const quint64 pair = littleEndian(fat, cluster * 3 / 2, 2);
       entry = cluster % 2 ? pair >> 4 : pair & 0xFFF;
     } else if (entryBits == 16) {
-      entry = field(fat, cluster * 2, 2);
+      entry = littleEndian(fat, cluster * 2, 2);
     } else {
-      entry = field(fat, cluster * 4, 4) & 0x0FFFFFFF;
+      entry = littleEndian(fat, cluster * 4, 4) & 0x0FFFFFFF;
     }
     if (entry != 0) addRange(used, {(firstData + (cluster - 2) * perCluster) * sectorSize, clusterBytes});
   }

@@ -1,18 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/images/PartitionTable.h"
+#include "core/images/LittleEndian.h"
 
 #include <limits>
 
 namespace quorvel {
 
 namespace {
-
-quint64 field(QByteArrayView data, qint64 offset, int width) {
-  if (offset < 0 || offset + width > data.size()) return 0;
-  quint64 value = 0;
-  for (int index = width - 1; index >= 0; --index) value = value << 8 | static_cast<quint8>(data[offset + index]);
-  return value;
-}
 
 bool allZero(QByteArrayView data, qint64 offset, qint64 count) {
   for (qint64 index = offset; index < offset + count && index < data.size(); ++index) {
@@ -39,34 +33,34 @@ std::optional<ByteRanges> partitionsOf(QByteArrayView head, qint64 imageSize) {
   for (const qint64 sector : {qint64(512), qint64(4096)}) {
     if (head.size() < sector + 92 || head.sliced(sector, 8) != "EFI PART") continue;
     gpt = true;
-    const quint64 entries = field(head, sector + 72, 8);
-    const quint64 count = std::min<quint64>(field(head, sector + 80, 4), 128);
-    const qint64 entrySize = static_cast<qint64>(field(head, sector + 84, 4));
+    const quint64 entries = littleEndian(head, sector + 72, 8);
+    const quint64 count = std::min<quint64>(littleEndian(head, sector + 80, 4), 128);
+    const qint64 entrySize = static_cast<qint64>(littleEndian(head, sector + 84, 4));
     if (entrySize < 128 || entrySize > 4096 || entries > static_cast<quint64>(head.size() / sector)) return std::nullopt;
     const qint64 table = static_cast<qint64>(entries) * sector;
     if (table + static_cast<qint64>(count) * entrySize > head.size()) return std::nullopt;
     for (quint64 index = 0; index < count; ++index) {
       const qint64 entry = table + static_cast<qint64>(index) * entrySize;
       if (allZero(head, entry, 16)) continue;
-      const quint64 first = field(head, entry + 32, 8);
-      const quint64 last = field(head, entry + 40, 8);
+      const quint64 first = littleEndian(head, entry + 32, 8);
+      const quint64 last = littleEndian(head, entry + 40, 8);
       if (last < first) return std::nullopt;
       if (!add(partitions, first, last - first + 1, sector, imageSize)) return std::nullopt;
     }
     break;
   }
-  if (!gpt && field(head, 510, 2) == 0xAA55) {
+  if (!gpt && littleEndian(head, 510, 2) == 0xAA55) {
     for (int slot = 0; slot < 4; ++slot) {
       const qint64 entry = 446 + slot * 16;
-      const quint64 status = field(head, entry, 1);
+      const quint64 status = littleEndian(head, entry, 1);
       // Not a partition table: a file system's boot sector says the same 0xAA55.
       if (status != 0x00 && status != 0x80) return ByteRanges{};
     }
     for (int slot = 0; slot < 4; ++slot) {
       const qint64 entry = 446 + slot * 16;
-      const quint64 type = field(head, entry + 4, 1);
+      const quint64 type = littleEndian(head, entry + 4, 1);
       if (type == 0 || type == 0x05 || type == 0x0F || type == 0x85 || type == 0xEE) continue;
-      if (!add(partitions, field(head, entry + 8, 4), field(head, entry + 12, 4), 512, imageSize)) return std::nullopt;
+      if (!add(partitions, littleEndian(head, entry + 8, 4), littleEndian(head, entry + 12, 4), 512, imageSize)) return std::nullopt;
     }
   }
   std::sort(partitions.begin(), partitions.end(), [](const ByteRange& a, const ByteRange& b) { return a.offset < b.offset; });
