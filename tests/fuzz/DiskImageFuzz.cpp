@@ -1,9 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target over what an image file's own bytes steer: the partition
-// layout read from a disk image's first megabytes, and a checksum file read
-// beside it (both come from downloads).
+// layout and table read from a disk image's first megabytes, an ext file
+// system's group descriptors, bzip2's block structure, and a checksum file
+// or a block map read beside it (all come from downloads).
+#include "core/checksums/BlockMap.h"
 #include "core/checksums/ChecksumList.h"
+#include "core/images/Bzip2Blocks.h"
 #include "core/images/DiskLayout.h"
+#include "core/images/ExtUse.h"
+#include "core/images/PartitionTable.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -11,6 +16,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const QByteArrayView bytes(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
   (void)quorvel::DiskLayout::read(bytes);
+  (void)quorvel::partitionsOf(bytes, 1LL << 40);
+  (void)quorvel::extMetadata(bytes);
+  (void)quorvel::parseBlockMap(bytes);
+  (void)quorvel::findBzip2Blocks(bytes);
   const quorvel::ChecksumList list = quorvel::ChecksumList::parse(bytes, QStringLiteral("image.iso"));
   (void)list.entryFor(QStringLiteral("image.iso"));
   (void)list.contradicts(QStringLiteral("image.iso"));
