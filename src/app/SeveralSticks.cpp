@@ -18,6 +18,7 @@ SeveralSticks::SeveralSticks(QWidget* rows, std::function<void(int, int)> ended)
 
 SeveralSticks::~SeveralSticks() {
   // Jobs still running end on their own threads; their events are dropped.
+  *alive = false;
   for (const auto& row : sticks) row->job->cancel();
 }
 
@@ -60,7 +61,9 @@ void SeveralSticks::start(const ImageInfo& image, const QList<UsbDisk>& disks, c
   rows->show();
   running = static_cast<int>(sticks.size());
   for (const auto& row : sticks) {
-    row->job->start(image.url, row->disk, [this, stick = row.get()](const JobEvent& event) { see(*stick, event); });
+    row->job->start(image.url, row->disk, [this, alive = alive, stick = row.get()](const JobEvent& event) {
+      if (*alive) see(*stick, event);
+    });
   }
 }
 

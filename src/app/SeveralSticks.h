@@ -59,6 +59,8 @@ private:
   std::function<void(int, int)> ended;
   std::vector<std::unique_ptr<Row>> sticks;
   std::shared_ptr<SharedImage> shared;
+  // Events queued for the main thread may arrive after the window closed.
+  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
   int running = 0;
   int finished = 0;
 };
