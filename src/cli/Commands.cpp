@@ -121,6 +121,7 @@ int inspectImage(const Arguments& arguments, Output& output) {
                       {QStringLiteral("raspberryPi"), info->layout.raspberryPi}};
   if (const auto content = info->bytesToWrite()) verdict.insert(QStringLiteral("contentSize"), static_cast<double>(*content));
   if (info->problem) verdict.insert(QStringLiteral("problem"), describe(*info->problem));
+  if (info->live) verdict.insert(QStringLiteral("live"), toText(info->live->family));
   QString text = QFileInfo(arguments.image).fileName() + QStringLiteral(": ") + toText(info->kind) + QStringLiteral(", ") +
                  formatBytes(info->bytesToWrite().value_or(info->size));
   if (info->compression != Compression::none) text += QStringLiteral(", ") + toText(info->compression);

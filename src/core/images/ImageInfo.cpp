@@ -98,6 +98,7 @@ std::optional<ImageInfo> ImageInfo::inspect(const QUrl& url) {
     return info;
   }
   info.secureBoot = secureBootCheck(url);
+  if (const auto reader = ISO9660::open(path)) info.live = findLiveSystem(*reader);
   return info;
 }
 

@@ -3,6 +3,7 @@
 
 #include "core/images/DiskLayout.h"
 #include "core/images/ImageStream.h"
+#include "core/images/LiveSystem.h"
 #include "core/images/WimInfo.h"
 
 #include <QString>
@@ -47,6 +48,8 @@ struct ImageInfo {
   std::optional<ImageFailure> problem;
   // A Windows installer's Setup, as its boot.wim says (where the splitter can read it).
   std::optional<WindowsSetup> windows;
+  // A live Linux image that can keep files between starts, and how.
+  std::optional<LiveSystem> live;
 
   friend bool operator==(const ImageInfo&, const ImageInfo&) = default;
 

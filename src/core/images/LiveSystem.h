@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace quorvel {
+
+class ISO9660;
+
+// A live image that can keep files and settings between starts: its boot
+// configuration starts Ubuntu's family's casper (`boot=casper`, persistence
+// with `persistent` and a partition labelled casper-rw or writable) or
+// Debian's live-boot (`boot=live`, `persistence` and a partition labelled
+// persistence holding persistence.conf).
+struct LiveSystem {
+  enum class Family { casper, liveBoot };
+  Family family = Family::casper;
+  // The configuration files (paths in the image) whose kernel lines start it.
+  QStringList configs;
+  // isolinux or syslinux can start it on BIOS PCs; otherwise UEFI only.
+  bool biosLoader = false;
+
+  friend bool operator==(const LiveSystem&, const LiveSystem&) = default;
+};
+
+// "casper", "liveBoot": the log's and the diagnostics' words.
+QString toText(LiveSystem::Family family);
+
+// The family a boot configuration's kernel lines start (GRUB's `linux`,
+// isolinux's `append` and `kernel` lines, `boot=casper` or `boot=live` as a
+// word of their own), or absent. Comments don't count.
+std::optional<LiveSystem::Family> liveFamilyOf(QByteArrayView config);
+
+// The boot configurations where the families keep them (GRUB's grub.cfg and
+// loopback.cfg, isolinux's and syslinux's), read from the image.
+std::optional<LiveSystem> findLiveSystem(const ISO9660& image);
+
+}  // namespace quorvel
