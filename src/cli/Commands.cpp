@@ -53,10 +53,14 @@ QJsonObject diskObject(const UsbDisk& disk) {
 
 // The question before erasing, answered on the terminal: "yes" (or the
 // user's language's word for it) goes on, anything else doesn't.
-bool askOnTerminal(const QList<Confirmation>& confirmations, Output& output) {
-  for (const Confirmation& confirmation : confirmations) output.say(confirmation.message + u'\n' + confirmation.informative + u'\n');
-  std::fputs(L("Type “yes” to go on: ").toLocal8Bit().constData(), stdout);
-  std::fflush(stdout);
+bool askOnTerminal(const QList<Confirmation>& confirmations, const Output& output) {
+  // The question is always asked in words, whatever the output's mode: to
+  // the error stream where the output is JSON or quiet.
+  std::FILE* stream = output.mode() == Output::Mode::json || output.mode() == Output::Mode::quiet ? stderr : stdout;
+  for (const Confirmation& confirmation : confirmations)
+    std::fputs((confirmation.message + u'\n' + confirmation.informative + QStringLiteral("\n\n")).toLocal8Bit().constData(), stream);
+  std::fputs(L("Type “yes” to go on: ").toLocal8Bit().constData(), stream);
+  std::fflush(stream);
   QTextStream input(stdin);
   const QString answer = input.readLine().trimmed();
   return answer.compare(QStringLiteral("yes"), Qt::CaseInsensitive) == 0 || answer.compare(L("yes"), Qt::CaseInsensitive) == 0;
