@@ -248,12 +248,19 @@ int runJobs(const Arguments& arguments, Output& output, const std::atomic<bool>&
       output.problem(disk.id + QStringLiteral(": ") + tooSmallText(*info, disk));
       return ExitCode::refused;
     }
-    switch (arguments.command) {
-      case Subcommand::write: confirmations << confirmationFor(*info, disk); break;
-      case Subcommand::restore: confirmations << restoreConfirmationFor(disk); break;
-      default: confirmations << testConfirmationFor(disk, false); break;
-    }
   }
+  // The question names each disk as the terminal knows it too: its name and device.
+  QString named;
+  for (const UsbDisk& disk : disks) named += disk.id + QStringLiteral("  ") + deviceOf(disk.id) + QStringLiteral("  ") + diskTitle(disk) + u'\n';
+  switch (arguments.command) {
+    case Subcommand::write:
+      confirmations << (disks.size() > 1 ? severalConfirmationFor(*info, QList<UsbDisk>(disks.begin(), disks.end()))
+                                         : confirmationFor(*info, disks.front()));
+      break;
+    case Subcommand::restore: confirmations << restoreConfirmationFor(disks.front()); break;
+    default: confirmations << testConfirmationFor(disks.front(), false); break;
+  }
+  confirmations.front().message = named + u'\n' + confirmations.front().message;
   if (!arguments.yes) {
     if (!onTerminal()) {
       output.problem(L("Erasing needs a “yes”: run this on a terminal, or add --yes."));

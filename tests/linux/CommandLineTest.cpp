@@ -255,6 +255,7 @@ TEST(CommandLine, AsksOnTheTerminalAndOnlyYesErases) {
     ASSERT_TRUE(write->waitFor("Type \xE2\x80\x9Cyes\xE2\x80\x9D to go on: ")) << write->output().toStdString();
     EXPECT_TRUE(write->output().contains("Erase \xE2\x80\x9CTest Stick\xE2\x80\x9D (67.1 MB)?")) << write->output().toStdString();
     EXPECT_TRUE(write->output().contains("replaced with debian.iso")) << write->output().toStdString();
+    EXPECT_TRUE(write->output().contains(("disk" + loop.sequence() + "  " + loop.device()).toUtf8())) << write->output().toStdString();
     write->type(QByteArray(answer) + "\n");
     if (QByteArray(answer) == "no") {
       EXPECT_EQ(write->wait(), 4);
