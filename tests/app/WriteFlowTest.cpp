@@ -710,6 +710,9 @@ private slots:
     QTRY_VERIFY_WITH_TIMEOUT(views.writeButton->isEnabled(), 10'000);
     QVERIFY(confirmWrite(window));
     QTRY_VERIFY_WITH_TIMEOUT(views.status->text().startsWith(QString::fromUtf8("Writing…")), 60'000);
+    // Some of it on the stick (the write is held at its second block): a
+    // stop before the first block would rightly say nothing was written.
+    QTRY_VERIFY_WITH_TIMEOUT(!views.status->text().contains(QString::fromUtf8("(Zero KB")), 60'000);
     QTest::mouseClick(views.cancelButton, Qt::LeftButton);
     QVERIFY(!views.cancelButton->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(!window.isBusy(), 60'000);
