@@ -78,8 +78,17 @@ void printTimeline(const QStringList& command, const QString& ejectMark) {
   for (QByteArray chunk = process->readChunk(); !chunk.isEmpty(); chunk = process->readChunk()) {
     pending += chunk;
     const double now = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-    if (writeStart < 0 && pending.contains("\"done\":0,\"event\":\"progress\",\"phase\":\"write\"")) writeStart = now;
-    if (checkStart < 0 && pending.contains("\"done\":0,\"event\":\"progress\",\"phase\":\"verify\"")) checkStart = now;
+    // Each JSON line whole: its keys come in order, others between them.
+    const auto began = [&pending](const char* phase) {
+      for (const QByteArray& line : pending.split('\n')) {
+        if (line.contains("\"done\":0,") && line.contains("\"event\":\"progress\"") &&
+            line.contains("\"phase\":\"" + QByteArray(phase) + '"'))
+          return true;
+      }
+      return false;
+    };
+    if (writeStart < 0 && began("write")) writeStart = now;
+    if (checkStart < 0 && began("verify")) checkStart = now;
   }
   process->wait();
   const double end = static_cast<double>(clock.nsecsElapsed()) / 1e9;

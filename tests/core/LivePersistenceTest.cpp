@@ -33,3 +33,36 @@ TEST(LivePersistence, EachKernelLineThatStartsTheLiveSystemGetsTheWordOnce) {
   EXPECT_EQ(persistenceFor(Family::casper), (Persistence{"persistent", "casper-rw", {}}));
   EXPECT_EQ(persistenceFor(Family::liveBoot), (Persistence{"persistence", "persistence", "/ union\n"}));
 }
+
+TEST(LivePersistence, RoomOnTheStickAndSizesAsTyped) {
+  constexpr qint64 GiB = qint64(1) << 30;
+  const LiveSystem casper{Family::casper, {"boot/grub/grub.cfg"}, false};
+  const LiveSystem debian{Family::liveBoot, {"isolinux/live.cfg"}, true};
+  // A 5.7 GB image's files on a 16 GB stick: about 9.4 GB left for files kept; UEFI only without isolinux.
+  const auto room = persistenceOffer(casper, 5'700'000'000, 16'000'000'000);
+  ASSERT_TRUE(room);
+  EXPECT_TRUE(room->uefiOnly);
+  EXPECT_GE(room->fatSize, 5'700'000'000 + 570'000'000);
+  EXPECT_EQ(room->fatSize + room->most + 2 * 1024 * 1024 <= 16'000'000'000, true);
+  EXPECT_GT(room->most, 9 * GiB - 1024 * 1024 * 1024);
+  EXPECT_FALSE(persistenceOffer(debian, 400'000'000, 16'000'000'000)->uefiOnly);
+  // Too small for even 1 GiB beside the files: not offered.
+  EXPECT_EQ(persistenceOffer(casper, 5'700'000'000, 7'000'000'000), std::nullopt);
+
+  const struct {
+    const char* typed;
+    std::optional<PersistenceSize> size;
+  } sizes[] = {
+      {"4G", PersistenceSize(4 * GiB)},
+      {"512M", PersistenceSize(qint64(512) * 1024 * 1024)},
+      {"1.5GiB", PersistenceSize(GiB + GiB / 2)},
+      {"4GB", PersistenceSize(qint64(4'000'000'000))},
+      {"rest", PersistenceSize(PersistenceRest{})},
+      {"REST", PersistenceSize(PersistenceRest{})},
+      {"4", std::nullopt},
+      {"-1G", std::nullopt},
+      {"4X", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& testCase : sizes) EXPECT_EQ(parsePersistenceSize(testCase.typed), testCase.size) << testCase.typed;
+}

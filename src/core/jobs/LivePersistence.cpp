@@ -2,12 +2,39 @@
 #include "core/jobs/LivePersistence.h"
 
 #include <QList>
+#include <QRegularExpression>
 
 namespace quorvel {
 
 Persistence persistenceFor(LiveSystem::Family family) {
   if (family == LiveSystem::Family::casper) return {"persistent", QStringLiteral("casper-rw"), {}};
   return {"persistence", QStringLiteral("persistence"), "/ union\n"};
+}
+
+std::optional<PersistenceOffer> persistenceOffer(const LiveSystem& live, qint64 imageFiles, qint64 stickSize) {
+  constexpr qint64 mebibyte = 1024 * 1024;
+  // The files with a tenth more and 64 MiB for what the patch and the file
+  // system take; the table and alignment take the first and last MiB.
+  const qint64 fat = (imageFiles + imageFiles / 10 + 64 * mebibyte + mebibyte - 1) / mebibyte * mebibyte;
+  const qint64 most = (stickSize - fat - 2 * mebibyte) / mebibyte * mebibyte;
+  if (imageFiles < 0 || most < PersistenceOffer::least) return std::nullopt;
+  return PersistenceOffer{fat, most, !live.biosLoader};
+}
+
+std::optional<PersistenceSize> parsePersistenceSize(const QString& text) {
+  const QString trimmed = text.trimmed();
+  if (trimmed.compare(QStringLiteral("rest"), Qt::CaseInsensitive) == 0) return PersistenceRest{};
+  static const QRegularExpression form(QStringLiteral("^(\\d+(?:\\.\\d+)?)\\s*([KMGT])(iB|B)?$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+  const QRegularExpressionMatch match = form.match(trimmed);
+  if (!match.hasMatch()) return std::nullopt;
+  const double number = match.captured(1).toDouble();
+  const double base = match.captured(3).compare(QStringLiteral("B"), Qt::CaseInsensitive) == 0 ? 1000.0 : 1024.0;
+  const int power = QStringLiteral("KMGT").indexOf(match.captured(2).toUpper()) + 1;
+  double bytes = number;
+  for (int step = 0; step < power; ++step) bytes *= base;
+  if (bytes < 1 || bytes > 9.0e18) return std::nullopt;
+  return static_cast<qint64>(bytes);
 }
 
 QByteArray withPersistence(QByteArrayView config, LiveSystem::Family family) {

@@ -7,6 +7,9 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <optional>
+#include <variant>
+
 namespace quorvel {
 
 // What a live stick that keeps files between starts needs of its family.
@@ -22,6 +25,27 @@ struct Persistence {
 };
 
 Persistence persistenceFor(LiveSystem::Family family);
+
+// The room a stick gives files kept between starts, where it gives enough:
+// what is left after a FAT partition for the image's files (`imageFiles`
+// bytes, with room to spare) and the partition table, at least 1 GiB.
+struct PersistenceOffer {
+  static constexpr qint64 least = qint64(1) << 30;
+  qint64 fatSize = 0;  // the files' partition
+  qint64 most = 0;     // the largest persistence partition
+  bool uefiOnly = false;  // no BIOS loader (isolinux, syslinux) to start it on older PCs
+
+  friend bool operator==(const PersistenceOffer&, const PersistenceOffer&) = default;
+};
+std::optional<PersistenceOffer> persistenceOffer(const LiveSystem& live, qint64 imageFiles, qint64 stickSize);
+
+// A size as the command line takes it: "4G", "512M", "1.5G" (powers of 1024,
+// an optional "iB"), "4GB" (powers of 1000), or "rest" (all the room there is).
+struct PersistenceRest {
+  friend bool operator==(const PersistenceRest&, const PersistenceRest&) = default;
+};
+using PersistenceSize = std::variant<qint64, PersistenceRest>;
+std::optional<PersistenceSize> parsePersistenceSize(const QString& text);
 
 // `config` with the family's word added to every kernel line that starts the
 // live system (`boot=casper` or `boot=live` among its words), once: a line
