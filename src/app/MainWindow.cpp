@@ -124,6 +124,8 @@ MainWindow::MainWindow() : writers([](const ImageInfo& image) { return writerFor
       setStatus(fill(L("%d of %d USB sticks were written and checked. See each stick's line for what went wrong."),
                      {QString::number(finished), QString::number(all)}),
                 StatusTone::failure);
+    // A stick that finished read the image whole and found its digest.
+    if (std::exchange(severalTookDigest, false)) sourceCheck->writerEnded(finished > 0);
     endJob();
   });
   updateControls();

@@ -187,6 +187,7 @@ private:
   WriterSource writers;
   std::unique_ptr<JobRun> run;
   std::unique_ptr<SeveralSticks> severalRun;
+  bool severalTookDigest = false;  // the several sticks' writes took over the source check's reading
   QAction* restoreAction_ = nullptr;
   QAction* testAction_ = nullptr;
   QTimer* refreshTimer = nullptr;

@@ -5,6 +5,7 @@
 #include "app/WindowsOptions.h"
 
 #include "app/MainWindow.h"
+#include "app/SourceCheck.h"
 #include "app/Style.h"
 #include "app/JobSession.h"
 #include "core/words/ByteCount.h"
@@ -88,7 +89,11 @@ void MainWindow::writeSeveral(const ImageInfo& image, const QList<UsbDisk>& targ
                window->ui.cancelButton->setVisible(true);
                window->ui.cancelButton->setEnabled(true);
                window->setStatus(fill(L("Writing %d USB sticks…"), {QString::number(targets.size())}), StatusTone::secondary);
-               window->severalRun->start(image, targets, window->writers, window->expectedDigest());
+               // The writes check the image's digest as they read it, as one write does:
+               // the source check stops reading it beside them.
+               const std::optional<ExpectedDigest> expected = window->expectedDigest();
+               window->severalTookDigest = expected && window->sourceCheck->handOverToWriter();
+               window->severalRun->start(image, targets, window->writers, expected);
                window->updateControls();
                QTimer::singleShot(0, window, [window] {
                  if (window) window->fitContent();

@@ -31,15 +31,20 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <map>
 #include <unistd.h>
 
 namespace quorvel::cli {
 
 namespace {
 
+// A listed disk's device node, asked of the disk tool once a run: the
+// listing, the names the user gave and the question all want it.
 QString deviceOf(const QString& id) {
+  static std::map<QString, QString> known;
+  if (const auto found = known.find(id); found != known.end()) return found->second;
   const auto info = Disks::plist({QStringLiteral("info"), QStringLiteral("-plist"), id});
-  return info ? info->value(QStringLiteral("DeviceNode")).toString() : QString();
+  return known[id] = info ? info->value(QStringLiteral("DeviceNode")).toString() : QString();
 }
 
 QJsonObject diskObject(const UsbDisk& disk) {
@@ -64,6 +69,20 @@ bool askOnTerminal(const QList<Confirmation>& confirmations, const Output& outpu
   QTextStream input(stdin);
   const QString answer = input.readLine().trimmed();
   return answer.compare(QStringLiteral("yes"), Qt::CaseInsensitive) == 0 || answer.compare(L("yes"), Qt::CaseInsensitive) == 0;
+}
+
+// The digest of the image's decompressed content, read whole; absent where it
+// can't be read to its end.
+std::optional<QByteArray> contentDigest(const QString& image, DigestAlgorithm algorithm) {
+  OpenedImage opened = openImage(image);
+  auto* stream = std::get_if<std::unique_ptr<ImageStream>>(&opened);
+  if (!stream) return std::nullopt;
+  RunningDigest content(algorithm);
+  QByteArray buffer(4 * 1024 * 1024, Qt::Uninitialized);
+  qint64 got = 0;
+  while ((got = (*stream)->read(buffer.data(), buffer.size())) > 0) content.add(buffer.constData(), got);
+  if (got < 0) return std::nullopt;
+  return content.finishHex();
 }
 
 bool onTerminal() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
@@ -159,15 +178,12 @@ int checkImage(const Arguments& arguments, Output& output) {
     verdict = judgePasted(*digest, *pasted, compression != Compression::none);
     // Of the decompressed image, perhaps: read it whole to say.
     if (verdict.match == PublisherVerdict::Match::atWrite) {
-      RunningDigest content(pasted->algorithm);
-      OpenedImage opened = openImage(image);
-      if (auto* stream = std::get_if<std::unique_ptr<ImageStream>>(&opened)) {
-        QByteArray buffer(4 * 1024 * 1024, Qt::Uninitialized);
-        qint64 got = 0;
-        while ((got = (*stream)->read(buffer.data(), buffer.size())) > 0) content.add(buffer.constData(), got);
-        verdict.match = got == 0 && content.finishHex() == pasted->digest ? PublisherVerdict::Match::matches
-                                                                          : PublisherVerdict::Match::differs;
+      const std::optional<QByteArray> content = contentDigest(image, pasted->algorithm);
+      if (!content) {
+        output.problem(fill(L("Can't read %@."), {arguments.image}));
+        return ExitCode::failed;
       }
+      verdict.match = *content == pasted->digest ? PublisherVerdict::Match::matches : PublisherVerdict::Match::differs;
     }
   } else {
     const std::optional<PublishedChecksum> published =
@@ -177,19 +193,9 @@ int checkImage(const Arguments& arguments, Output& output) {
                                     : L("No checksum file beside the image lists it. Give one with --sums, or a checksum with --sha256."));
       return ExitCode::checkFailed;
     }
-    QByteArray digest;
-    if (published->ofContent) {
-      RunningDigest content(published->entry.algorithm);
-      OpenedImage opened = openImage(image);
-      if (auto* stream = std::get_if<std::unique_ptr<ImageStream>>(&opened)) {
-        QByteArray buffer(4 * 1024 * 1024, Qt::Uninitialized);
-        qint64 got = 0;
-        while ((got = (*stream)->read(buffer.data(), buffer.size())) > 0) content.add(buffer.constData(), got);
-        if (got == 0) digest = content.finishHex();
-      }
-    } else {
-      digest = fileDigest(image, published->entry.algorithm, [](qint64, qint64) { return true; }).value_or(QByteArray());
-    }
+    const QByteArray digest = (published->ofContent ? contentDigest(image, published->entry.algorithm)
+                                                    : fileDigest(image, published->entry.algorithm, [](qint64, qint64) { return true; }))
+                                  .value_or(QByteArray());
     if (digest.isEmpty()) {
       output.problem(fill(L("Can't read %@."), {arguments.image}));
       return ExitCode::failed;
