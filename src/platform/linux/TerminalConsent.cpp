@@ -4,6 +4,7 @@
 #include "platform/ChildProcess.h"
 
 #include <QFile>
+#include <QStringList>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -21,10 +22,14 @@ TerminalConsent::TerminalConsent() {
   ChildProcess::Channels channels;
   channels.standardOutput = registered[1];
   // --fallback: a desktop's own agent, where there is one, keeps asking.
-  agent = ChildProcess::start(QString::fromLatin1(program),
-                              {QStringLiteral("--process"), QString::number(getpid()), QStringLiteral("--fallback"),
-                               QStringLiteral("--notify-fd"), QStringLiteral("1")},
-                              channels);
+  QStringList command{QString::fromLatin1(program), QStringLiteral("--process"), QString::number(getpid()),
+                      QStringLiteral("--fallback"), QStringLiteral("--notify-fd"), QStringLiteral("1")};
+  // Ended with this process however it ends, a kill -9 too: an agent left
+  // registered for a process that is gone would linger for the session.
+  constexpr auto setpriv = "/usr/bin/setpriv";
+  if (QFile::exists(QString::fromLatin1(setpriv)))
+    command = QStringList{QString::fromLatin1(setpriv), QStringLiteral("--pdeathsig"), QStringLiteral("TERM")} + command;
+  agent = ChildProcess::start(command.first(), command.mid(1), channels);
   ::close(registered[1]);
   pollfd waiting{registered[0], POLLIN, 0};
   char byte = 0;
