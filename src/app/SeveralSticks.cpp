@@ -3,7 +3,6 @@
 
 #include "app/JobRun.h"
 #include "app/Style.h"
-#include "core/jobs/RawWriter.h"
 #include "core/jobs/SharedImage.h"
 #include "core/words/JobWords.h"
 #include "core/words/Localization.h"
@@ -31,17 +30,15 @@ void SeveralSticks::start(const ImageInfo& image, const QList<UsbDisk>& disks, c
   }
   sticks.clear();
   finished = 0;
-  // One read for every stick a raw writer writes.
-  if (disks.size() > 1 && dynamic_cast<RawWriter*>(writerFor(image).get())) {
-    auto opened = SharedImage::open(image.url.toLocalFile(), static_cast<int>(disks.size()));
-    if (auto* image = std::get_if<std::shared_ptr<SharedImage>>(&opened)) shared = *image;
-  }
+  std::vector<std::shared_ptr<StickJob>> jobs;
+  for (qsizetype index = 0; index < disks.size(); ++index) jobs.push_back(writerFor(image));
+  // One read for every stick a raw writer writes; where the image won't
+  // open, each job says so itself.
+  (void)shareOneRead(image.url.toLocalFile(), jobs);
   for (const UsbDisk& disk : disks) {
     auto row = std::make_unique<Row>();
     row->disk = disk;
-    row->job = writerFor(image);
-    if (auto* raw = dynamic_cast<RawWriter*>(row->job.get()); raw && shared)
-      raw->setSource(shared->reader(static_cast<int>(sticks.size())));
+    row->job = jobs[sticks.size()];
     if (expected) row->job->expectDigest(*expected);
     row->job->setConsentPrompt(consentPrompt(disk));
     const int line = static_cast<int>(sticks.size());
@@ -97,10 +94,7 @@ void SeveralSticks::see(Row& row, const JobEvent& event) {
   QPalette palette = row.status->palette();
   palette.setColor(QPalette::WindowText, event.kind == JobEvent::Kind::finished ? successColor : failureColor);
   row.status->setPalette(palette);
-  if (--running == 0) {
-    shared.reset();
-    ended(finished, static_cast<int>(sticks.size()));
-  }
+  if (--running == 0) ended(finished, static_cast<int>(sticks.size()));
 }
 
 }  // namespace quorvel::app

@@ -19,10 +19,6 @@ class QLabel;
 class QProgressBar;
 class QWidget;
 
-namespace quorvel {
-class SharedImage;
-}
-
 namespace quorvel::app {
 
 // One image written to several sticks at once from the window: read once
@@ -58,7 +54,6 @@ private:
   QPointer<QWidget> rows;
   std::function<void(int, int)> ended;
   std::vector<std::unique_ptr<Row>> sticks;
-  std::shared_ptr<SharedImage> shared;
   // Events queued for the main thread may arrive after the window closed.
   std::shared_ptr<bool> alive = std::make_shared<bool>(true);
   int running = 0;

@@ -286,26 +286,12 @@ int runJobs(const Arguments& arguments, Output& output, const std::atomic<bool>&
     std::optional<JobEvent> end;
   };
   std::vector<Running> running;
-  // Several sticks from one raw image: it is read and decompressed once, and
-  // every stick is fed from the same stretches.
-  std::shared_ptr<SharedImage> shared;
-  if (arguments.command == Subcommand::write && disks.size() > 1 && dynamic_cast<RawWriter*>(writerFor(info->kind).get())) {
-    auto opened = SharedImage::open(image.toLocalFile(), static_cast<int>(disks.size()));
-    if (auto* failure = std::get_if<ImageFailure>(&opened)) {
-      output.problem(describe(*failure));
-      return ExitCode::failed;
-    }
-    shared = std::get<std::shared_ptr<SharedImage>>(opened);
-  }
   for (const UsbDisk& disk : disks) {
     std::shared_ptr<StickJob> job;
     switch (arguments.command) {
       case Subcommand::write: {
         job = writerFor(info->kind);
-        if (auto* raw = dynamic_cast<RawWriter*>(job.get())) {
-          raw->setSparse(arguments.sparse);
-          if (shared) raw->setSource(shared->reader(static_cast<int>(running.size())));
-        }
+        if (auto* raw = dynamic_cast<RawWriter*>(job.get())) raw->setSparse(arguments.sparse);
         if (published)
           job->expectDigest({published->entry.algorithm, published->entry.digest,
                              published->ofContent ? ExpectedDigest::Of::content : ExpectedDigest::Of::file, false});
@@ -318,6 +304,19 @@ int runJobs(const Arguments& arguments, Output& output, const std::atomic<bool>&
     }
     job->setConsentPrompt(consentPrompt(disk));
     running.push_back({disk, job, std::nullopt});
+  }
+  // Several sticks from one raw image: it is read and decompressed once, and
+  // every stick is fed from the same stretches.
+  std::shared_ptr<SharedImage> shared;
+  if (arguments.command == Subcommand::write) {
+    std::vector<std::shared_ptr<StickJob>> jobs;
+    for (const Running& each : running) jobs.push_back(each.job);
+    auto opened = shareOneRead(image.toLocalFile(), jobs);
+    if (auto* failure = std::get_if<ImageFailure>(&opened)) {
+      output.problem(describe(*failure));
+      return ExitCode::failed;
+    }
+    shared = std::get<std::shared_ptr<SharedImage>>(opened);
   }
 
   std::size_t ended = 0;

@@ -111,8 +111,9 @@ void Output::jobEvent(const QString& disk, JobKind kind, const JobEvent& event, 
   if (event.isFinal()) {
     progress.erase(disk);
     const QString line = disk + QStringLiteral(": ") + endText;
-    // On the terminal the stick's row says how it ended, in its place.
-    if (mode_ == Mode::terminal && rows.contains(disk)) drawRow(disk, line);
+    // On the terminal the stick's row says how it ended, in its place (a row
+    // of its own where it ended before any progress, so the others' rows stay put).
+    if (mode_ == Mode::terminal) drawRow(disk, line);
     else if (event.kind == JobEvent::Kind::finished) say(line);
     else problem(line);
     return;

@@ -2,6 +2,7 @@
 #include "core/jobs/SharedImage.h"
 
 #include "core/images/ImageFormats.h"
+#include "core/jobs/RawWriter.h"
 
 #include <algorithm>
 #include <cstring>
@@ -152,6 +153,20 @@ void SharedImage::letGo(int index) {
     seat.asked = true;
   }
   changed.notify_all();
+}
+
+std::variant<std::shared_ptr<SharedImage>, ImageFailure> shareOneRead(const QString& path,
+                                                                      const std::vector<std::shared_ptr<StickJob>>& jobs) {
+  std::vector<RawWriter*> raw;
+  for (const auto& job : jobs) {
+    if (auto* writer = dynamic_cast<RawWriter*>(job.get())) raw.push_back(writer);
+  }
+  if (raw.size() < 2) return std::shared_ptr<SharedImage>();
+  auto opened = SharedImage::open(path, static_cast<int>(raw.size()));
+  if (auto* shared = std::get_if<std::shared_ptr<SharedImage>>(&opened)) {
+    for (std::size_t index = 0; index < raw.size(); ++index) raw[index]->setSource((*shared)->reader(static_cast<int>(index)));
+  }
+  return opened;
 }
 
 }  // namespace quorvel
