@@ -84,17 +84,19 @@ void SharedImage::readAll() {
     {
       std::unique_lock held(lock);
       // Room for another stretch once the slowest reader still reading is past the oldest.
-      changed.wait(held, [this] {
+      bool nobody = false;  // every writer has let go: nothing more to read for
+      changed.wait(held, [this, &nobody] {
         if (stopping) return true;
         qint64 slowest = -1;
         for (const Seat& seat : seats) {
           if (seat.attached) slowest = slowest < 0 ? seat.position : std::min(slowest, seat.position);
         }
-        while (!stretches.empty() && (slowest < 0 || stretches.front().offset + stretches.front().bytes.size() <= slowest))
+        nobody = slowest < 0;
+        while (!stretches.empty() && (nobody || stretches.front().offset + stretches.front().bytes.size() <= slowest))
           stretches.pop_front();
-        return stretches.size() < static_cast<std::size_t>(window);
+        return nobody || stretches.size() < static_cast<std::size_t>(window);
       });
-      if (stopping) return;
+      if (stopping || nobody) return;
     }
     QByteArray bytes(stretch, Qt::Uninitialized);
     const qint64 count = readFully(*image, bytes.data(), stretch);
