@@ -68,6 +68,12 @@ TEST(Boot, ADiskImageStartsOnUefiCompressedOrNot) {
     SCOPED_TRACE(name);
     LoopStick stick(64 * MiB);
     ASSERT_TRUE(stick.isValid());
+    // A stick that held other things: what a sparse write leaves out is not zeros.
+    {
+      QFile device(stick.device());
+      ASSERT_TRUE(device.open(QIODevice::WriteOnly));
+      ASSERT_EQ(device.write(QByteArray(64 * MiB, char(0xA5))), 64 * MiB);
+    }
     ASSERT_EQ(runWriter(std::make_shared<RawWriter>(true), bootImage(name), stick.disk()).final(), JobEvent::finished());
     boot(stick, Firmware::uefi, "QUORVEL-BOOTED disk", QFileInfo(name).completeSuffix() == "img" ? "disk" : "disk-xz");
   }
