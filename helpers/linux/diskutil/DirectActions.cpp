@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
@@ -97,21 +98,22 @@ struct Extent {
   friend bool operator==(const Extent&, const Extent&) = default;
 };
 
-// The first entry of the DOS table just written, read back from the device.
-std::optional<Extent> firstTableEntry(const QString& devicePath) {
+// Entry `number` (1 to 4) of the DOS table just written, read back from the device.
+std::optional<Extent> tableEntry(const QString& devicePath, int number) {
   QFile device(devicePath);
   if (!device.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return std::nullopt;
   const QByteArray sector = device.read(512);
   if (sector.size() < 512) return std::nullopt;
+  const int entry = 446 + 16 * (number - 1);
   const auto little32 = [&](int at) {
     quint64 value = 0;
     for (int index = 3; index >= 0; --index) value = value << 8 | static_cast<quint8>(sector[at + index]);
     return value;
   };
-  return Extent{little32(446 + 8), little32(446 + 12)};
+  return Extent{little32(entry + 8), little32(entry + 12)};
 }
 
-// Where the kernel's node for partition 1 of `devicePath` lies (sysfs).
+// Where the kernel's node for a partition of `devicePath` lies (sysfs).
 std::optional<Extent> nodeExtent(const QString& devicePath, const QString& partition) {
   const QString folder = QStringLiteral("/sys/class/block/%1/%2")
                              .arg(QFileInfo(devicePath).fileName(), QFileInfo(partition).fileName());
@@ -240,34 +242,49 @@ QString writeNoSystemBootCode(const QString& devicePath) {
   return error;
 }
 
-EraseOutcome partitionFormatAndMount(const QString& devicePath, FileSystem fileSystem, const QString& name) {
-  const bool fat = fileSystem == FileSystem::fat32;
-  // Every signature libblkid knows, anywhere, then both ends outright.
+namespace {
+
+// The node of partition `number` as the table just written has it. Some
+// kernels don't rescan every device (loop devices among them): the node is
+// then replaced by one exactly as the table has it. A node left from before
+// (the device reused, larger now) would otherwise take the file system at
+// its old size.
+QString settledNode(const QString& devicePath, int number) {
+  const QString partition = partitionPath(devicePath, number);
+  const std::optional<Extent> table = tableEntry(devicePath, number);
+  if (!table || table->sectors == 0) return {};
+  if (!waitForExtent(devicePath, partition, *table, 1500)) {
+    if (QFileInfo::exists(partition)) partitionIoctl(devicePath, BLKPG_DEL_PARTITION, number);
+    partitionIoctl(devicePath, BLKPG_ADD_PARTITION, number, *table);
+    if (!waitForExtent(devicePath, partition, *table, 10'000)) return {};
+  }
+  return partition;
+}
+
+// Every signature libblkid knows, anywhere, then both ends outright; then
+// the DOS table `script` and the boot code of a disk that starts nothing.
+QString freshTable(const QString& devicePath, const QByteArray& script) {
   QString error = runProgram(QStringLiteral("/usr/sbin/wipefs"), {QStringLiteral("--all"), QStringLiteral("--force"),
                                                                    QStringLiteral("--quiet"), devicePath});
   if (error.isEmpty()) error = zeroBothEnds(devicePath, 1024 * 1024);
-  if (!error.isEmpty()) return {{}, error};
+  if (error.isEmpty())
+    error = runProgram(QStringLiteral("/usr/sbin/sfdisk"),
+                       {QStringLiteral("--quiet"), QStringLiteral("--wipe"), QStringLiteral("always"),
+                        QStringLiteral("--wipe-partitions"), QStringLiteral("always"), devicePath},
+                       script);
+  if (error.isEmpty()) error = writeNoSystemBootCode(devicePath);
+  return error;
+}
+
+}  // namespace
+
+EraseOutcome partitionFormatAndMount(const QString& devicePath, FileSystem fileSystem, const QString& name) {
+  const bool fat = fileSystem == FileSystem::fat32;
   // One DOS partition from sector 2048, 1 MiB in: 0x0C FAT32 (LBA), 0x07 exFAT.
-  error = runProgram(QStringLiteral("/usr/sbin/sfdisk"),
-                     {QStringLiteral("--quiet"), QStringLiteral("--wipe"), QStringLiteral("always"),
-                      QStringLiteral("--wipe-partitions"), QStringLiteral("always"), devicePath},
-                     fat ? "label: dos\nstart=2048, type=c\n" : "label: dos\nstart=2048, type=7\n");
+  QString error = freshTable(devicePath, fat ? "label: dos\nstart=2048, type=c\n" : "label: dos\nstart=2048, type=7\n");
   if (!error.isEmpty()) return {{}, error};
-  error = writeNoSystemBootCode(devicePath);
-  if (!error.isEmpty()) return {{}, error};
-  const QString partition = partitionPath(devicePath, 1);
-  const std::optional<Extent> table = firstTableEntry(devicePath);
-  if (!table || table->sectors == 0) return {{}, devicePath + QStringLiteral(": the partition table didn't read back")};
-  // The node formatted must be the partition just written: a node left from
-  // before (the device reused, larger now) would take the file system at its
-  // old size. Some kernels don't rescan every device (loop devices among
-  // them): the node is then replaced by one exactly as the table has it.
-  if (!waitForExtent(devicePath, partition, *table, 1500)) {
-    if (QFileInfo::exists(partition)) partitionIoctl(devicePath, BLKPG_DEL_PARTITION, 1);
-    partitionIoctl(devicePath, BLKPG_ADD_PARTITION, 1, *table);
-    if (!waitForExtent(devicePath, partition, *table, 10'000))
-      return {{}, partition + QStringLiteral(" doesn't match the partition table")};
-  }
+  const QString partition = settledNode(devicePath, 1);
+  if (partition.isEmpty()) return {{}, partitionPath(devicePath, 1) + QStringLiteral(" doesn't match the partition table")};
   error = fat ? runProgram(QStringLiteral("/usr/sbin/mkfs.fat"),
                            {QStringLiteral("-F"), QStringLiteral("32"), QStringLiteral("-n"), name, partition})
               : runProgram(QStringLiteral("/usr/sbin/mkfs.exfat"), {QStringLiteral("-L"), name, partition});
@@ -275,6 +292,52 @@ EraseOutcome partitionFormatAndMount(const QString& devicePath, FileSystem fileS
   const QString point = mountVolumeAt(partition, name, fileSystem);
   if (point.isEmpty()) return {{}, QStringLiteral("mounting ") + partition + QStringLiteral(" failed")};
   return {point, {}};
+}
+
+EraseOutcome partitionLiveAndMount(const QString& devicePath, const LiveLayout& layout) {
+  constexpr qint64 sector = 512;
+  const qint64 fatSectors = layout.fatSize / sector;
+  const QByteArray second = layout.keptSize > 0 ? QByteArray("size=") + QByteArray::number(layout.keptSize / sector) + ", "
+                                                 : QByteArray();
+  // The files' partition of the EFI system type, active for BIOS loaders;
+  // the kept files' partition after it, each 1 MiB aligned.
+  QString error = freshTable(devicePath, "label: dos\nstart=2048, size=" + QByteArray::number(fatSectors) +
+                                             ", type=ef, bootable\n" + second + "type=83\n");
+  if (!error.isEmpty()) return {{}, error};
+  const QString files = settledNode(devicePath, 1);
+  const QString kept = settledNode(devicePath, 2);
+  if (files.isEmpty() || kept.isEmpty()) return {{}, devicePath + QStringLiteral(": the partitions don't match the table")};
+  error = runProgram(QStringLiteral("/usr/sbin/mkfs.fat"),
+                     {QStringLiteral("-F"), QStringLiteral("32"), QStringLiteral("-n"), layout.fatName, files});
+  if (!error.isEmpty()) return {{}, error};
+  // Its one file made by mkfs itself, from a folder of this process's own.
+  QTemporaryDir content;
+  if (!content.isValid()) return {{}, QStringLiteral("no temporary folder")};
+  QStringList arguments{QStringLiteral("-F"), QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ext4"),
+                        QStringLiteral("-L"), layout.keptLabel};
+  if (!layout.conf.isEmpty()) {
+    QFile conf(content.filePath(QStringLiteral("persistence.conf")));
+    if (!conf.open(QIODevice::WriteOnly) || conf.write(layout.conf) != layout.conf.size()) return {{}, QStringLiteral("persistence.conf not made")};
+    conf.close();
+    arguments << QStringLiteral("-d") << content.path();
+  }
+  error = runProgram(QStringLiteral("/usr/sbin/mke2fs"), arguments << kept);
+  if (!error.isEmpty()) return {{}, error};
+  const QString point = mountVolumeAt(files, layout.fatName, FileSystem::fat32);
+  if (point.isEmpty()) return {{}, QStringLiteral("mounting ") + files + QStringLiteral(" failed")};
+  return {point, {}};
+}
+
+QString DirectActions::partitionLive(const BlockDevice& disk, const LiveLayout& layout) {
+  return partitionLiveAndMount(disk.devicePath(), layout).error;
+}
+
+QString DirectActions::checkVolume(const BlockDevice& volume) {
+  if (volume.fileSystem == QStringLiteral("vfat"))
+    return runProgram(QStringLiteral("/usr/sbin/fsck.fat"), {QStringLiteral("-n"), volume.devicePath()});
+  if (volume.fileSystem.startsWith(QStringLiteral("ext")))
+    return runProgram(QStringLiteral("/usr/sbin/e2fsck"), {QStringLiteral("-f"), QStringLiteral("-n"), volume.devicePath()});
+  return QStringLiteral("no check for this file system");
 }
 
 QString DirectActions::partitionAndFormat(const BlockDevice& disk, FileSystem fileSystem, const QString& name) {

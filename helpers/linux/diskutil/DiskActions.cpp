@@ -82,4 +82,24 @@ ActionResult DiskActions::erase(const BlockDevice& disk, FileSystem fileSystem, 
   return {0, output + QStringLiteral("Mounting disk\nFinished erase on %1\n").arg(disk.identifier())};
 }
 
+ActionResult DiskActions::partitionLiveDisk(const BlockDevice& disk, const LiveLayout& layout) {
+  QString output = QStringLiteral("Started partitioning on %1\nUnmounting disk\n").arg(disk.identifier());
+  const ActionResult unmounted = unmountDisk(disk, false);
+  if (unmounted.status != 0) return {1, output + unmounted.output};
+  output += QStringLiteral("Creating the partition map\nFormatting %1 as MS-DOS (FAT32) with name %2\n"
+                           "Formatting %3 as ext4 with name %4\n")
+                .arg(disk.identifier() + QStringLiteral("s1"), layout.fatName, disk.identifier() + QStringLiteral("s2"),
+                     layout.keptLabel);
+  const QString error = partitionLive(disk, layout);
+  if (!error.isEmpty()) return {1, output + error + u'\n'};
+  return {0, output + QStringLiteral("Mounting disk\nFinished partitioning on %1\n").arg(disk.identifier())};
+}
+
+ActionResult DiskActions::verifyVolume(const BlockDevice& volume) {
+  if (!volume.mountPoint.isEmpty()) return {1, QStringLiteral("%1 is mounted\n").arg(volume.identifier())};
+  const QString error = checkVolume(volume);
+  if (!error.isEmpty()) return {1, QStringLiteral("Error: %1 needs repair\n%2\n").arg(volume.identifier(), error)};
+  return {0, QStringLiteral("Volume %1 appears to be OK\n").arg(volume.identifier())};
+}
+
 }  // namespace quorvel::diskutil

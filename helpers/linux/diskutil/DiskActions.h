@@ -3,6 +3,7 @@
 
 #include "BlockDevices.h"
 
+#include <QByteArray>
 #include <QString>
 
 namespace quorvel::diskutil {
@@ -31,6 +32,18 @@ QList<MountedVolume> mountedVolumesOn(const System& system, const BlockDevice& d
 // What eraseDisk formats: macOS's names for them are "FAT32" and "ExFAT".
 enum class FileSystem { fat32, exfat };
 
+// A live system's stick that keeps files between starts: a FAT32 partition
+// of `fatSize` bytes for the image's files, then an ext4 one labelled
+// `keptLabel` of `keptSize` bytes (0: the rest), holding persistence.conf
+// with `conf` where that isn't empty.
+struct LiveLayout {
+  qint64 fatSize = 0;
+  QString fatName;
+  QString keptLabel;
+  qint64 keptSize = 0;
+  QByteArray conf;
+};
+
 class DiskActions {
 public:
   explicit DiskActions(System system) : system_(std::move(system)) {}
@@ -43,12 +56,18 @@ public:
   // on (type 0x0C for FAT32, 0x07 for exFAT) formatted and named `name`,
   // mounted.
   ActionResult erase(const BlockDevice& disk, FileSystem fileSystem, const QString& name);
+  // As erase, into the two partitions of `layout`; the FAT one mounted.
+  ActionResult partitionLiveDisk(const BlockDevice& disk, const LiveLayout& layout);
+  // Checks an unmounted volume's file system without changing it.
+  ActionResult verifyVolume(const BlockDevice& volume);
 
 protected:
   virtual QString unmountVolume(const MountedVolume& volume, bool force) = 0;
   virtual QString mountVolume(const BlockDevice& volume) = 0;
   virtual QString ejectDrive(const BlockDevice& disk) = 0;
   virtual QString partitionAndFormat(const BlockDevice& disk, FileSystem fileSystem, const QString& name) = 0;
+  virtual QString partitionLive(const BlockDevice& disk, const LiveLayout& layout) = 0;
+  virtual QString checkVolume(const BlockDevice& volume) = 0;
 
   System system_;
 };
@@ -62,6 +81,8 @@ protected:
   QString mountVolume(const BlockDevice& volume) override;
   QString ejectDrive(const BlockDevice& disk) override;
   QString partitionAndFormat(const BlockDevice& disk, FileSystem fileSystem, const QString& name) override;
+  QString partitionLive(const BlockDevice& disk, const LiveLayout& layout) override;
+  QString checkVolume(const BlockDevice& volume) override;
 };
 
 class UdisksActions : public DiskActions {
@@ -73,6 +94,8 @@ protected:
   QString mountVolume(const BlockDevice& volume) override;
   QString ejectDrive(const BlockDevice& disk) override;
   QString partitionAndFormat(const BlockDevice& disk, FileSystem fileSystem, const QString& name) override;
+  QString partitionLive(const BlockDevice& disk, const LiveLayout& layout) override;
+  QString checkVolume(const BlockDevice& volume) override;
 };
 
 // The erase itself, on a disk already cleared for it and unmounted:
@@ -83,6 +106,7 @@ struct EraseOutcome {
   QString error;
 };
 EraseOutcome partitionFormatAndMount(const QString& devicePath, FileSystem fileSystem, const QString& name);
+EraseOutcome partitionLiveAndMount(const QString& devicePath, const LiveLayout& layout);
 
 // The folder under /media for a volume labelled `label`: one path component
 // whatever the label holds; `fallback` when nothing usable is left.

@@ -7,7 +7,9 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <QDBusArgument>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
 namespace quorvel::diskutil {
@@ -58,6 +60,20 @@ QVariantMap interactive(QVariantMap options = {}) {
   return options;
 }
 
+// Mounts the new file system at `partition`, which may take a moment to
+// appear on the bus; udisks2 may also have mounted it already.
+QString mountWhenThere(const QString& partition) {
+  QElapsedTimer clock;
+  clock.start();
+  QString error;
+  do {
+    error = call(partition, filesystemInterface, QStringLiteral("Mount"), {interactive()});
+    if (error.isEmpty() || error.contains(QStringLiteral("already mounted"), Qt::CaseInsensitive)) return {};
+    QThread::msleep(200);
+  } while (clock.elapsed() < 10'000);
+  return error;
+}
+
 }  // namespace
 
 QString UdisksActions::unmountVolume(const MountedVolume& volume, bool force) {
@@ -99,18 +115,55 @@ QString UdisksActions::partitionAndFormat(const BlockDevice& disk, FileSystem fi
                 fat ? QStringLiteral("vfat") : QStringLiteral("exfat"), interactive({{QStringLiteral("label"), name}})},
                &created);
   if (!error.isEmpty()) return error;
-  const QString partition = created.value(0).value<QDBusObjectPath>().path();
+  return mountWhenThere(created.value(0).value<QDBusObjectPath>().path());
+}
 
-  // The new file system may take a moment to appear on the bus; udisks2 may
-  // also have mounted it already.
-  QElapsedTimer clock;
-  clock.start();
-  do {
-    error = call(partition, filesystemInterface, QStringLiteral("Mount"), {interactive()});
-    if (error.isEmpty() || error.contains(QStringLiteral("already mounted"), Qt::CaseInsensitive)) return {};
-    QThread::msleep(200);
-  } while (clock.elapsed() < 10'000);
-  return error;
+QString UdisksActions::partitionLive(const BlockDevice& disk, const LiveLayout& layout) {
+  constexpr quint64 mebibyte = 1024 * 1024;
+  const QString table = QStringLiteral("org.freedesktop.UDisks2.PartitionTable");
+  QString error = call(objectPath(disk.name), QStringLiteral("org.freedesktop.UDisks2.Block"), QStringLiteral("Format"),
+                       {QStringLiteral("dos"), interactive()});
+  if (!error.isEmpty()) return error;
+  QVariantList files;
+  error = call(objectPath(disk.name), table, QStringLiteral("CreatePartitionAndFormat"),
+               {QVariant::fromValue<quint64>(mebibyte), QVariant::fromValue<quint64>(layout.fatSize), QStringLiteral("0xef"),
+                QString(), interactive({{QStringLiteral("partition-type"), QStringLiteral("primary")}}),
+                QStringLiteral("vfat"), interactive({{QStringLiteral("label"), layout.fatName}})},
+               &files);
+  if (!error.isEmpty()) return error;
+  // The user's own root folder on the kept files' volume, so that what the
+  // live system keeps there is its user's (and persistence.conf can be written).
+  QVariantList kept;
+  error = call(objectPath(disk.name), table, QStringLiteral("CreatePartitionAndFormat"),
+               {QVariant::fromValue<quint64>(mebibyte + static_cast<quint64>(layout.fatSize)),
+                QVariant::fromValue<quint64>(layout.keptSize), QStringLiteral("0x83"), QString(),
+                interactive({{QStringLiteral("partition-type"), QStringLiteral("primary")}}), QStringLiteral("ext4"),
+                interactive({{QStringLiteral("label"), layout.keptLabel}, {QStringLiteral("take-ownership"), true}})},
+               &kept);
+  if (!error.isEmpty()) return error;
+  if (!layout.conf.isEmpty()) {
+    const QString keptPath = kept.value(0).value<QDBusObjectPath>().path();
+    error = mountWhenThere(keptPath);
+    if (!error.isEmpty()) return error;
+    QVariant points = property(keptPath, filesystemInterface, QStringLiteral("MountPoints"));
+    const QList<QByteArray> mounted = qdbus_cast<QList<QByteArray>>(points);
+    if (mounted.isEmpty()) return QStringLiteral("the kept files' volume isn't mounted");
+    QFile conf(QFile::decodeName(mounted.first().constData()) + QStringLiteral("/persistence.conf"));
+    if (!conf.open(QIODevice::WriteOnly) || conf.write(layout.conf) != layout.conf.size() || !conf.flush())
+      error = QStringLiteral("persistence.conf not written: ") + conf.errorString();
+    conf.close();
+    const QString unmounted = call(keptPath, filesystemInterface, QStringLiteral("Unmount"), {interactive()});
+    if (!error.isEmpty()) return error;
+    if (!unmounted.isEmpty()) return unmounted;
+  }
+  return mountWhenThere(files.value(0).value<QDBusObjectPath>().path());
+}
+
+QString UdisksActions::checkVolume(const BlockDevice& volume) {
+  QVariantList reply;
+  const QString error = call(objectPath(volume.name), filesystemInterface, QStringLiteral("Check"), {interactive()}, &reply);
+  if (!error.isEmpty()) return error;
+  return reply.value(0).toBool() ? QString() : QStringLiteral("the file system has errors");
 }
 
 }  // namespace quorvel::diskutil
