@@ -136,6 +136,14 @@ QList<ISO9660::Entry> ISO9660::entries(qint64 block, qint64 length) const {
   return found;
 }
 
+std::optional<QString> ISO9660::volumeId() const {
+  const auto descriptor = read(16 * sector, sector);
+  if (!descriptor || descriptor->size() != 2048 || static_cast<unsigned char>((*descriptor)[0]) != 1 ||
+      descriptor->mid(1, 5) != "CD001")
+    return std::nullopt;
+  return QString::fromLatin1(descriptor->mid(40, 32)).trimmed();
+}
+
 std::optional<QByteArray> ISO9660::file(const QString& path) const {
   const auto descriptor = read(16 * sector, sector);
   if (!descriptor || descriptor->size() != 2048) return std::nullopt;

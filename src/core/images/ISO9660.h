@@ -29,6 +29,10 @@ public:
   // starts from, where some images keep their only loader), or absent.
   std::optional<QByteArray> efiBootImage() const;
 
+  // The primary volume descriptor's volume identifier, blanks trimmed; absent
+  // where there is no such descriptor.
+  std::optional<QString> volumeId() const;
+
   // Closes the handle now rather than when the last copy goes.
   void close();
 

@@ -3,12 +3,23 @@
 // reads it back past the system's cache and compares.
 #include "core/system/FileDescriptor.h"
 #include "core/jobs/HashStage.h"
-#include "core/jobs/WindowsWriter.h"
+#include "core/jobs/FileCopyJob.h"
+
+#include "core/disks/Disks.h"
+#include "core/disks/PropertyList.h"
+#include "core/jobs/BlockQueue.h"
+#include "core/jobs/PhaseProgress.h"
+#include "core/system/Log.h"
+#include "core/system/ToolRunner.h"
 #include "platform/RawDevice.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QThread>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -51,7 +62,78 @@ int writeFully(int descriptor, const char* bytes, size_t length) {
 
 }  // namespace
 
-std::optional<JobFailure> WindowsWriter::copy(const QString& source, const QString& destination, const Tick& tick,
+void PhaseProgress::tick(qint64 inFile) {
+  std::lock_guard guard(lock);
+  sendWhenDue(done_ + inFile);
+}
+
+void PhaseProgress::completeFile(qint64 size) {
+  std::lock_guard guard(lock);
+  done_ += size;
+  sendWhenDue(done_);
+}
+
+void PhaseProgress::sendWhenDue(qint64 done) {
+  if (timer_.due()) send_(JobEvent::progress(phase_, done, total_));
+}
+
+QList<FileCopyJob::ImageFile> FileCopyJob::listFiles(const QString& root) {
+  // UTF-8 byte order is code point order.
+  QList<std::pair<QByteArray, ImageFile>> found;
+  QDirIterator entries(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                       QDirIterator::Subdirectories);
+  while (entries.hasNext()) {
+    const QString path = entries.next();
+    const QFileInfo attributes(path);
+    if (!attributes.exists() || attributes.isDir()) continue;
+    const QString rel = QDir(root).relativeFilePath(path);
+    found.append({rel.toUtf8(), ImageFile{rel, attributes.size()}});
+  }
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  QList<ImageFile> files;
+  for (const auto& [key, file] : found) files.append(file);
+  return files;
+}
+
+std::optional<JobFailure> FileCopyJob::refuseUnreadable(const QString& root, const QList<ImageFile>& files) const {
+  for (const ImageFile& file : files) {
+    QFile source(root + u'/' + file.rel);
+    if (!source.open(QIODevice::ReadOnly)) {
+      log(QStringLiteral("can't open ") + file.rel + QStringLiteral(": ") + source.errorString());
+      return JobFailure::ofImage({ImageFailure::Kind::readFailed, {}});
+    }
+  }
+  return std::nullopt;
+}
+
+void FileCopyJob::makeFolderFor(const QString& destination, QSet<QString>& made) {
+  const QString folder = QFileInfo(destination).absolutePath();
+  if (made.contains(folder)) return;
+  QDir().mkpath(folder);
+  made.insert(folder);
+}
+
+void FileCopyJob::unmountForGood(const QString& diskTool, const UsbDisk& disk) {
+  if (runTool(diskTool, {QStringLiteral("unmountDisk"), disk.id}).code != 0)
+    runTool(diskTool, {QStringLiteral("unmountDisk"), QStringLiteral("force"), disk.id});
+}
+
+FileCopyJob::FileCopyJob() : blocks(std::make_unique<BlockPool>(2, blockSize)) {}
+
+FileCopyJob::~FileCopyJob() = default;
+
+std::optional<QString> FileCopyJob::mountPoint(const QString& identifier, int partition) {
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (const auto info = Disks::plist({QStringLiteral("info"), QStringLiteral("-plist"), identifier + QStringLiteral("s") + QString::number(partition)})) {
+      const auto point = PropertyList::text(*info, QStringLiteral("MountPoint"));
+      if (point && !point->isEmpty()) return *point;
+    }
+    QThread::msleep(500);
+  }
+  return std::nullopt;
+}
+
+std::optional<JobFailure> FileCopyJob::copy(const QString& source, const QString& destination, const Tick& tick,
                                            QByteArray& digest) {
   FileDescriptor input = openFile(source, O_RDONLY);
   if (!input.isOpen()) return JobFailure::of(JobFailure::Kind::cantReadFile, QFileInfo(source).fileName());
@@ -81,7 +163,20 @@ std::optional<JobFailure> WindowsWriter::copy(const QString& source, const QStri
   return std::nullopt;
 }
 
-std::optional<JobFailure> WindowsWriter::checkFile(const QString& path, const QString& rel, qint64 size,
+std::optional<JobFailure> FileCopyJob::writeBytes(const QByteArray& bytes, const QString& destination,
+                                                  QByteArray& digest) {
+  FileDescriptor output = openFile(destination, O_WRONLY | O_CREAT | O_TRUNC);
+  if (!output.isOpen()) return blamed(JobFailure::of(JobFailure::Kind::cantWriteFile, QFileInfo(destination).fileName()));
+  if (const int error = writeFully(output.get(), bytes.constData(), static_cast<size_t>(bytes.size())))
+    return blamed(writeFailed(-1, error));
+  if (const int error = output.close()) return blamed(writeFailed(-1, error));
+  RunningDigest hash(DigestAlgorithm::sha256);
+  hash.add(bytes.constData(), bytes.size());
+  digest = hash.finish();
+  return std::nullopt;
+}
+
+std::optional<JobFailure> FileCopyJob::checkFile(const QString& path, const QString& rel, qint64 size,
                                                 const QByteArray& digest, const Tick& tick) {
   const JobFailure failed = blamed(checkFailed(rel));
   const JobFailure stoppedThere = stopped(JobFailure::Kind::stoppedInCheck);

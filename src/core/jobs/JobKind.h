@@ -8,7 +8,7 @@
 namespace quorvel {
 
 // Every job Quorvel runs on a stick.
-enum class JobKind { writeImage, writeWindows, restore, test };
+enum class JobKind { writeImage, writeWindows, writeLive, restore, test };
 
 // How one phase of a job shows: the stretch of the progress bar it fills
 // and its status text (an English key, looked up where it is shown).

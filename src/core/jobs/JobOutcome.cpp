@@ -50,6 +50,13 @@ QString toText(JobFailure::Kind kind) {
     case K::answersNeedWindows11: return QStringLiteral("answersNeedWindows11");
     case K::answersArchitecture: return QStringLiteral("answersArchitecture");
     case K::answersFailed: return QStringLiteral("answersFailed");
+    case K::notLive: return QStringLiteral("notLive");
+    case K::keptFileTooBig: return QStringLiteral("keptFileTooBig");
+    case K::bootConfigUnreadable: return QStringLiteral("bootConfigUnreadable");
+    case K::bootConfigByUuid: return QStringLiteral("bootConfigByUuid");
+    case K::noRoomToKeep: return QStringLiteral("noRoomToKeep");
+    case K::keptTooBig: return QStringLiteral("keptTooBig");
+    case K::keptCheckFailed: return QStringLiteral("keptCheckFailed");
     case K::stickTest: return QStringLiteral("stickTest");
   }
   return {};

@@ -85,6 +85,14 @@ struct JobFailure {
     answersNeedWindows11,  // an option only Windows 11's Setup knows
     answersArchitecture,   // an image the answer file can't name
     answersFailed,         // adding the answer file to the stick failed
+    // A live system's stick that keeps files between starts.
+    notLive,               // the image starts no live system that can keep them
+    keptFileTooBig,        // `detail`: a file over 4 GB that its FAT32 volume can't hold
+    bootConfigUnreadable,  // `detail`: a boot configuration that can't be read
+    bootConfigByUuid,      // `detail`: one that finds the image's volume by its UUID
+    noRoomToKeep,          // the stick can't hold the files and the least room to keep
+    keptTooBig,            // `offset`: the most room (bytes) the stick has for them
+    keptCheckFailed,       // the kept files' volume isn't as it was made
     // The stick test's verdict (`verdict`): fake, failing or slow.
     stickTest,
   };

@@ -64,4 +64,31 @@ QByteArray withPersistence(QByteArrayView config, LiveSystem::Family family) {
   return patched;
 }
 
+QString fatVolumeName(const QString& volumeId) {
+  QString name;
+  for (const QChar character : volumeId.toUpper()) {
+    if (name.size() == 11) break;
+    const bool plain = (character >= u'A' && character <= u'Z') || (character >= u'0' && character <= u'9') ||
+                       character == u'-';
+    name += plain ? character : u'_';
+  }
+  while (name.endsWith(u'_')) name.chop(1);
+  return name.isEmpty() ? QStringLiteral("LIVE") : name;
+}
+
+std::variant<QByteArray, ConfigRefusal> patchedConfig(QByteArrayView config, LiveSystem::Family family,
+                                                      const QString& fatName) {
+  QList<QByteArray> lines = QByteArray(config.data(), config.size()).split('\n');
+  static const QRegularExpression byLabel(QStringLiteral("(\\s)(--label|-l)(\\s+)(\"[^\"]*\"|'[^']*'|\\S+)"));
+  for (QByteArray& line : lines) {
+    const QList<QByteArray> words = line.simplified().split(' ');
+    if (words.value(0) != "search") continue;
+    if (words.contains("--fs-uuid") || words.contains("-u")) return ConfigRefusal::searchesByUuid;
+    QString text = QString::fromUtf8(line);
+    text.replace(byLabel, QStringLiteral("\\1\\2\\3\"") + fatName + u'"');
+    line = text.toUtf8();
+  }
+  return withPersistence(lines.join('\n'), family);
+}
+
 }  // namespace quorvel

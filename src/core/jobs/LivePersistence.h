@@ -54,4 +54,16 @@ std::optional<PersistenceSize> parsePersistenceSize(const QString& text);
 // system's), else at its end; line endings are kept.
 QByteArray withPersistence(QByteArrayView config, LiveSystem::Family family);
 
+// The FAT volume's name for an image whose ISO volume is `volumeId`: what
+// FAT holds of it (eleven characters, capitals, digits, _ and -), or LIVE.
+QString fatVolumeName(const QString& volumeId);
+
+// A boot configuration as the stick that keeps files needs it: the family's
+// word added (withPersistence), and GRUB's searches for the image's volume
+// by label (`search --label X`, `-l X`) turned to the FAT volume's name.
+// A search by the volume's UUID can't be turned: the FAT volume has another.
+enum class ConfigRefusal { searchesByUuid };
+std::variant<QByteArray, ConfigRefusal> patchedConfig(QByteArrayView config, LiveSystem::Family family,
+                                                      const QString& fatName);
+
 }  // namespace quorvel

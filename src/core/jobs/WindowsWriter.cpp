@@ -30,30 +30,6 @@ namespace quorvel {
 
 namespace {
 
-struct ImageFile {
-  QString rel;
-  qint64 size = 0;
-};
-
-// Every regular file under `root`, by relative path in code point order
-// (UTF-8 byte order is code point order).
-QList<ImageFile> listFiles(const QString& root) {
-  QList<std::pair<QByteArray, ImageFile>> found;
-  QDirIterator entries(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                       QDirIterator::Subdirectories);
-  while (entries.hasNext()) {
-    const QString path = entries.next();
-    const QFileInfo attributes(path);
-    if (!attributes.exists() || attributes.isDir()) continue;
-    const QString rel = QDir(root).relativeFilePath(path);
-    found.append({rel.toUtf8(), ImageFile{rel, attributes.size()}});
-  }
-  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  QList<ImageFile> files;
-  for (const auto& [key, file] : found) files.append(file);
-  return files;
-}
-
 // The destination of a split file: its last extension replaced by "swm".
 QString splitDestination(const QString& path) {
   const QFileInfo destination(path);
@@ -64,26 +40,6 @@ QString splitDestination(const QString& path) {
 
 }  // namespace
 
-void PhaseProgress::tick(qint64 inFile) {
-  std::lock_guard guard(lock);
-  sendWhenDue(done_ + inFile);
-}
-
-void PhaseProgress::completeFile(qint64 size) {
-  std::lock_guard guard(lock);
-  done_ += size;
-  sendWhenDue(done_);
-}
-
-void PhaseProgress::sendWhenDue(qint64 done) {
-  if (timer_.due()) send_(JobEvent::progress(phase_, done, total_));
-}
-
-WindowsWriter::WindowsWriter()
-    : blocks(std::make_unique<BlockPool>(2, blockSize)) {}
-
-WindowsWriter::~WindowsWriter() = default;
-
 void WindowsWriter::cancel() {
   std::shared_ptr<platform::ChildProcess> splitter;
   {
@@ -93,17 +49,6 @@ void WindowsWriter::cancel() {
   }
   // Outside the lock: a child slow to die never holds it.
   if (splitter) splitter->terminate();
-}
-
-std::optional<QString> WindowsWriter::mountPoint(const QString& identifier) {
-  for (int attempt = 0; attempt < 20; ++attempt) {
-    if (const auto info = Disks::plist({QStringLiteral("info"), QStringLiteral("-plist"), identifier + QStringLiteral("s1")})) {
-      const auto point = PropertyList::text(*info, QStringLiteral("MountPoint"));
-      if (point && !point->isEmpty()) return *point;
-    }
-    QThread::msleep(500);
-  }
-  return std::nullopt;
 }
 
 JobEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Send& send) {
@@ -118,15 +63,7 @@ JobEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Sen
   qint64 total = 0;
   for (const ImageFile& file : files) total += file.size;
   if (files.isEmpty()) return Event::failed(JobFailure::Kind::installerEmpty);
-  // A file whose records the image tool finds damaged can't be opened: told
-  // now, before the erase, rather than copied short or blamed on the stick.
-  for (const ImageFile& file : files) {
-    QFile source(root + u'/' + file.rel);
-    if (!source.open(QIODevice::ReadOnly)) {
-      log(QStringLiteral("can't open ") + file.rel + QStringLiteral(": ") + source.errorString());
-      return Event::failed(JobFailure::ofImage({ImageFailure::Kind::readFailed, {}}));
-    }
-  }
+  if (const auto unreadable = refuseUnreadable(root, files)) return Event::failed(*unreadable);
   if (disk.size < total + sizeMargin) return Event::failed(JobFailure::Kind::imageTooBig);
 
   bool anyOversized = false;
@@ -171,10 +108,7 @@ JobEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Sen
 
   // The erase mounted the stick's new volume: on every way out but the
   // eject it is unmounted again, so that the stick can be pulled.
-  auto unmountOnTheWayOut = qScopeGuard([&diskTool, &disk] {
-    if (runTool(diskTool, {QStringLiteral("unmountDisk"), disk.id}).code != 0)
-      runTool(diskTool, {QStringLiteral("unmountDisk"), QStringLiteral("force"), disk.id});
-  });
+  auto unmountOnTheWayOut = qScopeGuard([&diskTool, &disk] { unmountForGood(diskTool, disk); });
   auto volume = mountPoint(disk.id);
   if (!volume)
     return Event::failed(JobFailure::Kind::notBackAfterErase);
@@ -182,16 +116,12 @@ JobEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Sen
   PhaseProgress written(JobPhase::write, total, send);
   const Tick writeTick = [&written](qint64 inFile) { written.tick(inFile); };
   QList<QByteArray> digests;  // of each copied file, as written
-  QSet<QString> folders;      // made on the stick; each lookup there costs a FAT directory scan
+  QSet<QString> folders;      // made on the stick
   for (const ImageFile& file : files) {
     if (isCancelled()) return Event::failed(JobFailure::Kind::stoppedIncomplete);
     const QString source = root + u'/' + file.rel;
     const QString destination = *volume + u'/' + file.rel;
-    const QString folder = QFileInfo(destination).absolutePath();
-    if (!folders.contains(folder)) {
-      QDir().mkpath(folder);
-      folders.insert(folder);
-    }
+    makeFolderFor(destination, folders);
     QByteArray digest;
     const auto failure = file.size <= fat32Limit
                              ? copy(source, destination, writeTick, digest)

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/images/WimInfo.h"
-#include "core/jobs/StickJob.h"
+#include "core/jobs/FileCopyJob.h"
 
 #include <QString>
 
@@ -17,33 +17,21 @@ namespace quorvel {
 namespace platform {
 class ChildProcess;
 }
-class BlockPool;
 
 // Builds a Windows installer stick: erases it to one FAT32 partition on an
 // MBR, copies the attached image's files onto it (an oversized install.wim
 // split into .swm parts), checks the sizes and reads every file back,
 // ejects the stick.
-class WindowsWriter : public StickJob {
+class WindowsWriter : public FileCopyJob {
 public:
   JobKind kind() const override { return JobKind::writeWindows; }
 
-  WindowsWriter();
-  ~WindowsWriter() override;
 
-  // The largest file FAT32 holds; one byte more is oversized.
-  static constexpr qint64 fat32Limit = 4'294'967'295;
   // Room beyond the files' sizes that the stick must have.
   static constexpr qint64 sizeMargin = 64'000'000;
 
-  // Receives the bytes done within the current file; any thread.
-  using Tick = std::function<void(qint64)>;
-
   // Also ends a running splitter.
   void cancel() override;
-
-  // Where the first partition of disk `identifier` is mounted, asked up to
-  // 20 times half a second apart; absent after that. Blocks.
-  static std::optional<QString> mountPoint(const QString& identifier);
 
   // The splitter inside the installed application, when it is an executable.
   static std::optional<QString> wimlib();
@@ -56,15 +44,8 @@ protected:
 private:
   friend struct WindowsWriterSteps;  // the tests' way to single steps
 
-  // Each step answers absent on success, else why it failed; a failure the
-  // stick may be to blame for comes marked `onStick`, for the job to confirm.
-  // `copy` leaves the SHA-256 of what it wrote in `digest`.
-  std::optional<JobFailure> copy(const QString& source, const QString& destination, const Tick& tick, QByteArray& digest);
+  // As the copy's steps: absent on success, else why it failed.
   std::optional<JobFailure> split(const QString& source, const QString& destination, qint64 size, const Tick& tick);
-  // Reads `path` back past the system's cache and compares it with `digest`;
-  // `rel` names it in the message.
-  std::optional<JobFailure> checkFile(const QString& path, const QString& rel, qint64 size, const QByteArray& digest,
-                                   const Tick& tick);
   // Puts the answer file `file` into the Setup image of the stick's boot.wim.
   std::optional<JobFailure> addAnswers(const QString& bootWim, const WindowsSetup& setup, const QByteArray& file);
   // The stick's boot.wim whole (the splitter's verify) and holding `file`.
@@ -81,8 +62,6 @@ private:
 
   std::shared_ptr<platform::ChildProcess> running;  // guarded by `lock`
   WindowsAnswers answers_;                          // set before the start
-  // The worker thread's: two blocks, one read or written while the other is hashed.
-  std::unique_ptr<BlockPool> blocks;
 };
 
 // The last "(NN%)" in one chunk of the splitter's output, as a count of

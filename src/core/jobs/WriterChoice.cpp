@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/jobs/WriterChoice.h"
 
+#include "core/jobs/LiveWriter.h"
 #include "core/jobs/RawWriter.h"
 #include "core/jobs/WindowsWriter.h"
 
@@ -14,6 +15,11 @@ std::shared_ptr<StickJob> writerFor(ImageKind kind) {
     case ImageKind::plain: break;
   }
   return std::make_shared<RawWriter>();
+}
+
+std::shared_ptr<StickJob> writerFor(ImageKind kind, std::optional<PersistenceSize> kept) {
+  if (kept) return std::make_shared<LiveWriter>(*kept);
+  return writerFor(kind);
 }
 
 }  // namespace quorvel

@@ -2,9 +2,11 @@
 #pragma once
 
 #include "core/images/ImageInfo.h"
+#include "core/jobs/LivePersistence.h"
 #include "core/jobs/StickJob.h"
 
 #include <memory>
+#include <optional>
 
 namespace quorvel {
 
@@ -12,5 +14,8 @@ namespace quorvel {
 // Windows installer goes onto a fresh FAT32 stick as files, every other
 // image byte for byte onto the raw disk.
 std::shared_ptr<StickJob> writerFor(ImageKind kind);
+// A live image whose stick keeps files between starts (`kept` room for
+// them) goes on as files too, beside a partition for what it keeps.
+std::shared_ptr<StickJob> writerFor(ImageKind kind, std::optional<PersistenceSize> kept);
 
 }  // namespace quorvel

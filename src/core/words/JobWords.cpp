@@ -120,6 +120,23 @@ QString failureText(const JobFailure& failure) {
     case Kind::answersArchitecture:
       return L("Setup's questions can't be answered for this ISO's kind of PC. Write it without the options.");
     case Kind::answersFailed: return L("Adding Setup's answers to the USB stick failed. Unplug it, plug it in again and retry.");
+    case Kind::notLive:
+      return L("This image can't keep files between starts: it doesn't start an Ubuntu-family or Debian live system. Write it without that option.");
+    case Kind::keptFileTooBig:
+      return fill(L("This ISO has a file over 4 GB (%@). A stick that keeps files holds them on FAT32, which can't. Write it without keeping files."),
+                  {failure.detail});
+    case Kind::bootConfigUnreadable:
+      return fill(L("Quorvel can't read the image's boot file %@, so it can't make it keep files. Write it without keeping files."),
+                  {failure.detail});
+    case Kind::bootConfigByUuid:
+      return fill(L("The image's boot file %@ looks for the ISO's own volume by its ID, which a stick that keeps files can't have. Write it without keeping files."),
+                  {failure.detail});
+    case Kind::noRoomToKeep:
+      return L("This USB stick is too small to keep files between starts: it needs room for the image's files and 1 GB more.");
+    case Kind::keptTooBig:
+      return fill(L("This USB stick has room for at most %@ of kept files. Choose less."), {formatBytes(failure.offset)});
+    case Kind::keptCheckFailed:
+      return L("The check failed for the part of the stick that keeps files. The stick may be faulty.");
     case Kind::stickTest:
       if (failure.verdict) return verdictText(*failure.verdict);
       break;

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/jobs/StickJob.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quorvel {
+
+class BlockPool;
+
+// What the jobs that put an image's files onto a fresh FAT32 stick share:
+// the listing, the copy that hashes what it writes, the check that reads it
+// back past the system's cache.
+class FileCopyJob : public StickJob {
+public:
+  FileCopyJob();
+  ~FileCopyJob() override;
+
+  // The largest file FAT32 holds; one byte more is oversized.
+  static constexpr qint64 fat32Limit = 4'294'967'295;
+
+  // Receives the bytes done within the current file; any thread.
+  using Tick = std::function<void(qint64)>;
+
+  // Where partition `partition` of disk `identifier` is mounted, asked up to
+  // 20 times half a second apart; absent after that. Blocks.
+  static std::optional<QString> mountPoint(const QString& identifier, int partition = 1);
+
+  struct ImageFile {
+    QString rel;
+    qint64 size = 0;
+    friend bool operator==(const ImageFile&, const ImageFile&) = default;
+  };
+  // Every regular file under `root`, by relative path in code point order.
+  static QList<ImageFile> listFiles(const QString& root);
+
+protected:
+  // A file whose records the image tool finds damaged can't be opened: told
+  // before the erase, rather than copied short or blamed on the stick.
+  std::optional<JobFailure> refuseUnreadable(const QString& root, const QList<ImageFile>& files) const;
+  // Makes the folder of `destination` once; `made` remembers, since each
+  // lookup on the stick costs a FAT directory scan.
+  static void makeFolderFor(const QString& destination, QSet<QString>& made);
+  // Unmounts every volume of the stick, by force where asked nicely fails,
+  // so that it can be pulled.
+  static void unmountForGood(const QString& diskTool, const UsbDisk& disk);
+  // Each step answers absent on success, else why it failed; a failure the
+  // stick may be to blame for comes marked `onStick`, for the job to confirm.
+  // `copy` leaves the SHA-256 of what it wrote in `digest`.
+  std::optional<JobFailure> copy(const QString& source, const QString& destination, const Tick& tick, QByteArray& digest);
+  // Writes `bytes` as the file `destination`, as copy does.
+  std::optional<JobFailure> writeBytes(const QByteArray& bytes, const QString& destination, QByteArray& digest);
+  // Reads `path` back past the system's cache and compares it with `digest`;
+  // `rel` names it in the message.
+  std::optional<JobFailure> checkFile(const QString& path, const QString& rel, qint64 size, const QByteArray& digest,
+                                      const Tick& tick);
+
+  // The worker thread's: two blocks, one read or written while the other is hashed.
+  std::unique_ptr<BlockPool> blocks;
+};
+
+}  // namespace quorvel

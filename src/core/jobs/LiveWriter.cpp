@@ -1,0 +1,175 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/jobs/LiveWriter.h"
+
+#include "core/disks/Disks.h"
+#include "core/disks/PropertyList.h"
+#include "core/images/AttachedImage.h"
+#include "core/images/ISO9660.h"
+#include "core/jobs/FatNames.h"
+#include "core/jobs/PhaseProgress.h"
+#include "core/jobs/TargetCheck.h"
+#include "core/system/Log.h"
+#include "core/system/ToolRunner.h"
+#include "platform/Locations.h"
+#include "platform/RawDevice.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QScopeGuard>
+
+namespace quorvel {
+
+namespace {
+
+constexpr qint64 mebibyte = 1024 * 1024;
+
+// The image's file at `path` (as the boot configurations name it, in any
+// case), where the attached tree has it.
+std::optional<QString> treePath(const QList<FileCopyJob::ImageFile>& files, const QString& path) {
+  for (const FileCopyJob::ImageFile& file : files)
+    if (file.rel.compare(path, Qt::CaseInsensitive) == 0) return file.rel;
+  return std::nullopt;
+}
+
+}  // namespace
+
+JobEvent LiveWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Send& send) {
+  using Event = JobEvent;
+  if (const auto refusal = checkTarget(disk)) return Event::failed(*refusal);
+
+  // What starts the live system and the volume's name, from the image itself.
+  const QString path = imageUrl.toLocalFile();
+  std::optional<LiveSystem> live;
+  QString fatName = fatVolumeName({});
+  if (auto reader = ISO9660::open(path)) {
+    live = findLiveSystem(*reader);
+    fatName = fatVolumeName(reader->volumeId().value_or(QString()));
+  }
+  if (!live) return Event::failed(JobFailure::Kind::notLive);
+  const Persistence persistence = persistenceFor(live->family);
+
+  const AttachedImage image(QStringLiteral("quorvel-live-"), path);
+  if (!image.isAttached()) return Event::failed(JobFailure::ofImage({ImageFailure::Kind::cantOpen, {}}));
+  const QString root = image.mountPoint();
+  const QList<ImageFile> files = listFiles(root);
+  if (files.isEmpty()) return Event::failed(JobFailure::Kind::installerEmpty);
+  if (const auto unreadable = refuseUnreadable(root, files)) return Event::failed(*unreadable);
+  QStringList paths;
+  for (const ImageFile& file : files) {
+    if (file.size > fat32Limit) return Event::failed(JobFailure::of(JobFailure::Kind::keptFileTooBig, file.rel));
+    paths.append(file.rel);
+  }
+  if (const auto unfit = unfitForFat(paths)) return Event::failed(JobFailure::of(JobFailure::Kind::unfitName, *unfit));
+
+  // Every configuration that starts the live system, told to keep files, or nothing is erased.
+  QHash<QString, QByteArray> patched;
+  for (const QString& config : live->configs) {
+    const std::optional<QString> rel = treePath(files, config);
+    QFile source(rel ? root + u'/' + *rel : QString());
+    if (!rel || !source.open(QIODevice::ReadOnly))
+      return Event::failed(JobFailure::of(JobFailure::Kind::bootConfigUnreadable, config));
+    const QByteArray original = source.readAll();
+    const auto changed = patchedConfig(original, live->family, fatName);
+    if (std::holds_alternative<ConfigRefusal>(changed))
+      return Event::failed(JobFailure::of(JobFailure::Kind::bootConfigByUuid, config));
+    patched.insert(*rel, std::get<QByteArray>(changed));
+    log(QStringLiteral("patched ") + *rel + (patched[*rel] == original ? QStringLiteral(" (already keeps files)") : QString()));
+  }
+  const auto sizeOf = [&patched](const ImageFile& file) {
+    return patched.contains(file.rel) ? patched[file.rel].size() : file.size;
+  };
+  qint64 total = 0;
+  for (const ImageFile& file : files) total += sizeOf(file);
+
+  const std::optional<PersistenceOffer> offer = persistenceOffer(*live, total, disk.size);
+  if (!offer) return Event::failed(JobFailure::Kind::noRoomToKeep);
+  qint64 keptSize = offer->most;
+  if (const qint64* asked = std::get_if<qint64>(&kept_)) {
+    keptSize = std::max(leastKept, (*asked + mebibyte - 1) / mebibyte * mebibyte);
+    if (keptSize > offer->most) return Event::failed(JobFailure{.kind = JobFailure::Kind::keptTooBig, .offset = offer->most});
+  }
+  log(QStringLiteral("layout: %1 files' bytes, FAT32 %2 (%3), %4 kept as %5 (%6)")
+          .arg(total)
+          .arg(offer->fatSize)
+          .arg(fatName)
+          .arg(keptSize)
+          .arg(persistence.label, toText(live->family)));
+  if (isCancelled()) return Event::failed(JobFailure::Kind::stoppedUntouched);
+
+  send(Event::progress(JobPhase::erase, 0, total));
+  const QString diskTool = platform::locations().diskTool;
+  QStringList layout{QStringLiteral("partitionDisk"), disk.id, QStringLiteral("MBR"), QStringLiteral("FAT32"), fatName,
+                     QString::number(offer->fatSize) + u'B', QStringLiteral("ext4"), persistence.label,
+                     QString::number(keptSize) + u'B'};
+  if (!persistence.conf.isEmpty()) layout.append(QString::fromUtf8(persistence.conf));
+  const ToolOutput erase = runTool(diskTool, layout);
+  log(QStringLiteral("partitionDisk ") + QString::number(erase.code) + QStringLiteral(": ") + erase.text().right(300));
+  if (erase.code != 0) return Event::failed(JobFailure::Kind::eraseFailed);
+
+  auto unmountOnTheWayOut = qScopeGuard([&diskTool, &disk] { unmountForGood(diskTool, disk); });
+  auto volume = mountPoint(disk.id);
+  if (!volume) return Event::failed(JobFailure::Kind::notBackAfterErase);
+
+  PhaseProgress written(JobPhase::write, total, send);
+  const Tick writeTick = [&written](qint64 inFile) { written.tick(inFile); };
+  QList<QByteArray> digests;
+  QSet<QString> folders;
+  for (const ImageFile& file : files) {
+    if (isCancelled()) return Event::failed(JobFailure::Kind::stoppedIncomplete);
+    const QString destination = *volume + u'/' + file.rel;
+    makeFolderFor(destination, folders);
+    QByteArray digest;
+    const auto failure = patched.contains(file.rel) ? writeBytes(patched[file.rel], destination, digest)
+                                                    : copy(root + u'/' + file.rel, destination, writeTick, digest);
+    if (failure) return Event::failed(failure->onStick ? failureOnStick(disk, *failure) : *failure);
+    digests.append(digest);
+    written.completeFile(sizeOf(file));
+  }
+
+  send(Event::progress(JobPhase::verify, 0, total));
+  if (const int error = platform::syncVolume(QFile::encodeName(*volume).constData()))
+    return Event::failed(failureOnStick(disk, writeFailed(-1, error)));
+  for (const ImageFile& file : files) {
+    const QFileInfo onStick(*volume + u'/' + file.rel);
+    if (!onStick.exists() || !onStick.isFile() || onStick.size() != sizeOf(file))
+      return Event::failed(failureOnStick(disk, checkFailed(file.rel)));
+  }
+
+  // The kept files' volume while nothing is mounted, then every file read
+  // back from a volume mounted afresh, past what the system cached.
+  const ToolOutput unmount = runTool(diskTool, {QStringLiteral("unmountDisk"), disk.id});
+  log(QStringLiteral("unmountDisk ") + QString::number(unmount.code) + QStringLiteral(": ") + unmount.text().trimmed());
+  if (const auto failure = checkKept(disk, persistence.label, keptSize)) return Event::failed(failureOnStick(disk, *failure));
+  runTool(diskTool, {QStringLiteral("mountDisk"), disk.id});
+  volume = mountPoint(disk.id);
+  if (!volume) return Event::failed(JobFailure::Kind::notBackForCheck);
+  PhaseProgress checked(JobPhase::verify, total, send);
+  const Tick checkTick = [&checked](qint64 inFile) { checked.tick(inFile); };
+  for (qsizetype index = 0; index < files.size(); ++index) {
+    const ImageFile& file = files[index];
+    if (const auto failure = checkFile(*volume + u'/' + file.rel, file.rel, sizeOf(file), digests[index], checkTick))
+      return Event::failed(failure->onStick ? failureOnStick(disk, *failure) : *failure);
+    checked.completeFile(sizeOf(file));
+  }
+
+  unmountOnTheWayOut.dismiss();
+  const ToolOutput eject = runTool(diskTool, {QStringLiteral("eject"), disk.id});
+  if (eject.code != 0) log(QStringLiteral("eject: ") + eject.text());
+  return Event::finished();
+}
+
+std::optional<JobFailure> LiveWriter::checkKept(const UsbDisk& disk, const QString& label, qint64 size) {
+  const QString volume = disk.id + QStringLiteral("s2");
+  const JobFailure failed = blamed(JobFailure::of(JobFailure::Kind::keptCheckFailed));
+  const ToolOutput verified = runTool(platform::locations().diskTool, {QStringLiteral("verifyVolume"), volume});
+  log(QStringLiteral("verifyVolume ") + QString::number(verified.code) + QStringLiteral(": ") + verified.text().right(300).trimmed());
+  if (verified.code != 0) return failed;
+  const std::optional<QVariantMap> info = Disks::plist({QStringLiteral("info"), QStringLiteral("-plist"), volume});
+  if (!info || PropertyList::text(*info, QStringLiteral("VolumeName")) != label ||
+      PropertyList::number(info->value(QStringLiteral("Size"))) != size)
+    return failed;
+  return std::nullopt;
+}
+
+}  // namespace quorvel
