@@ -24,6 +24,8 @@ TEST(LivePersistence, EachKernelLineThatStartsTheLiveSystemGetsTheWordOnce) {
       {Family::casper, "linux /casper/vmlinuz boot=casper persistent ---\n# linux /casper/vmlinuz boot=casper\nlinux /install/vmlinuz ---\n",
        "linux /casper/vmlinuz boot=casper persistent ---\n# linux /casper/vmlinuz boot=casper\nlinux /install/vmlinuz ---\n"},
       {Family::liveBoot, "linux /live/vmlinuz boot=live hooks=---x\n", "linux /live/vmlinuz boot=live hooks=---x persistence\n"},
+      // Ubuntu's own line, without boot=casper.
+      {Family::casper, "\tlinux\t/casper/vmlinuz  --- quiet splash\n", "\tlinux\t/casper/vmlinuz  persistent --- quiet splash\n"},
   };
   for (const auto& testCase : cases) {
     EXPECT_EQ(withPersistence(testCase.config, testCase.family), QByteArray(testCase.patched)) << testCase.config;
@@ -65,4 +67,22 @@ TEST(LivePersistence, RoomOnTheStickAndSizesAsTyped) {
       {"", std::nullopt},
   };
   for (const auto& testCase : sizes) EXPECT_EQ(parsePersistenceSize(testCase.typed), testCase.size) << testCase.typed;
+}
+
+TEST(LivePersistence, SearchesForTheImagesVolumeFindTheSticksInstead) {
+  EXPECT_EQ(fatVolumeName("Ubuntu 24.04.1 LTS amd64"), "UBUNTU_24_0");
+  EXPECT_EQ(fatVolumeName("d-live 12.8.0 gn amd64"), "D-LIVE_12_8");
+  EXPECT_EQ(fatVolumeName("   "), "LIVE");
+  EXPECT_EQ(fatVolumeName({}), "LIVE");
+
+  const auto patched = [](const char* config) {
+    const auto result = patchedConfig(config, Family::casper, "UBUNTU_24_0");
+    return std::holds_alternative<QByteArray>(result) ? std::get<QByteArray>(result) : QByteArray("refused");
+  };
+  EXPECT_EQ(patched("search --no-floppy --set=root --label \"Ubuntu 24.04.1 LTS amd64\"\nlinux /casper/vmlinuz ---\n"),
+            "search --no-floppy --set=root --label \"UBUNTU_24_0\"\nlinux /casper/vmlinuz persistent ---\n");
+  EXPECT_EQ(patched("search -s root -l ISOIMAGE\n"), "search -s root -l \"UBUNTU_24_0\"\n");
+  // A search by file finds the copied file; the label's words elsewhere are no search.
+  EXPECT_EQ(patched("search --set=root --file /.disk/info\necho --label x\n"), "search --set=root --file /.disk/info\necho --label x\n");
+  EXPECT_EQ(patched("search --no-floppy --fs-uuid --set=root 2024-04-23-12-00-00-00\n"), "refused");
 }

@@ -39,6 +39,10 @@ TEST(LiveSystem, KernelLinesSayTheFamily) {
       // A comment, a word that only starts the same, a line that starts no kernel.
       {"# linux /casper/vmlinuz boot=casper\nlinux /install/vmlinuz boot=casperish\necho boot=live\n", std::nullopt},
       {"menuentry \"Install\" {\n  linux /install.amd/vmlinuz vga=788 --- quiet\n}\n", std::nullopt},
+      // Ubuntu's own images since 20.04 leave boot=casper to the initrd: the kernel's place says it.
+      {"menuentry \"Try or Install Ubuntu\" {\n\tlinux\t/casper/vmlinuz  --- quiet splash\n}\n", Family::casper},
+      // isolinux names the kernel on a line of its own: only its append line's words count.
+      {"label x\n  kernel /casper/vmlinuz\n  append quiet\n", std::nullopt},
   };
   for (const auto& testCase : cases) EXPECT_EQ(liveFamilyOf(testCase.config), testCase.family) << testCase.config;
 }

@@ -21,19 +21,22 @@ QString toText(LiveSystem::Family family) {
   return family == LiveSystem::Family::casper ? QStringLiteral("casper") : QStringLiteral("liveBoot");
 }
 
+std::optional<LiveSystem::Family> kernelLineFamily(QByteArrayView text) {
+  const QByteArray line = QByteArray(text.data(), text.size()).simplified();
+  if (line.startsWith('#')) return std::nullopt;
+  const QList<QByteArray> words = line.split(' ');
+  const QByteArray first = words.value(0).toLower();
+  if (first != "linux" && first != "linuxefi" && first != "append" && first != "kernel") return std::nullopt;
+  if (words.contains("boot=casper")) return LiveSystem::Family::casper;
+  if (words.contains("boot=live")) return LiveSystem::Family::liveBoot;
+  // GRUB only: isolinux puts the words on an append line of their own.
+  if (first.startsWith("linux") && words.value(1).toLower().startsWith("/casper/")) return LiveSystem::Family::casper;
+  return std::nullopt;
+}
+
 std::optional<LiveSystem::Family> liveFamilyOf(QByteArrayView config) {
-  std::optional<LiveSystem::Family> found;
-  for (QByteArray line : QByteArray(config.data(), config.size()).split('\n')) {
-    line = line.simplified();
-    if (line.startsWith('#')) continue;
-    const QList<QByteArray> words = line.split(' ');
-    const QByteArray& first = words.value(0).toLower();
-    // GRUB's linux/linuxefi lines, isolinux's append and kernel lines.
-    if (first != "linux" && first != "linuxefi" && first != "append" && first != "kernel") continue;
-    if (words.contains("boot=casper")) found = LiveSystem::Family::casper;
-    else if (words.contains("boot=live")) found = LiveSystem::Family::liveBoot;
-    if (found) return found;
-  }
+  for (const QByteArray& line : QByteArray(config.data(), config.size()).split('\n'))
+    if (const auto family = kernelLineFamily(line)) return family;
   return std::nullopt;
 }
 

@@ -30,6 +30,12 @@ struct LiveSystem {
 // "casper", "liveBoot": the log's and the diagnostics' words.
 QString toText(LiveSystem::Family family);
 
+// The family one line of a boot configuration starts, where it is a kernel
+// line (GRUB's `linux`/`linuxefi`, isolinux's `append` and `kernel`) with
+// `boot=casper` or `boot=live` as a word of its own, or a kernel under
+// /casper/ (Ubuntu's images leave `boot=casper` to their initrd).
+std::optional<LiveSystem::Family> kernelLineFamily(QByteArrayView line);
+
 // The family a boot configuration's kernel lines start (GRUB's `linux`,
 // isolinux's `append` and `kernel` lines, `boot=casper` or `boot=live` as a
 // word of their own), or absent. Comments don't count.

@@ -39,7 +39,6 @@ std::optional<PersistenceSize> parsePersistenceSize(const QString& text) {
 
 QByteArray withPersistence(QByteArrayView config, LiveSystem::Family family) {
   const QByteArray word = persistenceFor(family).word;
-  const QByteArray starts = family == LiveSystem::Family::casper ? "boot=casper" : "boot=live";
   QByteArray patched;
   const QList<QByteArray> lines = QByteArray(config.data(), config.size()).split('\n');
   for (qsizetype index = 0; index < lines.size(); ++index) {
@@ -47,9 +46,7 @@ QByteArray withPersistence(QByteArrayView config, LiveSystem::Family family) {
     const bool carriageReturn = line.endsWith('\r');
     if (carriageReturn) line.chop(1);
     const QList<QByteArray> words = line.simplified().split(' ');
-    const QByteArray first = words.value(0).toLower();
-    const bool kernelLine = first == "linux" || first == "linuxefi" || first == "append" || first == "kernel";
-    if (kernelLine && words.contains(starts) && !words.contains(word)) {
+    if (kernelLineFamily(line) == family && !words.contains(word)) {
       // Before "---" where there is one: the words after it are the installed system's.
       const qsizetype dashes = line.indexOf(" ---");
       if (dashes >= 0 && (dashes + 4 == line.size() || line[dashes + 4] == ' ' || line[dashes + 4] == '\t'))

@@ -48,7 +48,7 @@ using PersistenceSize = std::variant<qint64, PersistenceRest>;
 std::optional<PersistenceSize> parsePersistenceSize(const QString& text);
 
 // `config` with the family's word added to every kernel line that starts the
-// live system (`boot=casper` or `boot=live` among its words), once: a line
+// live system (as kernelLineFamily tells), once: a line
 // that has it already is left as it is, as are comments and other lines.
 // The word goes before a line's `---` (what follows it is the installed
 // system's), else at its end; line endings are kept.
