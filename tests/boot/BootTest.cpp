@@ -6,6 +6,7 @@
 #include "core/jobs/RawWriter.h"
 #include "core/jobs/StickRestorer.h"
 #include "core/system/ToolRunner.h"
+#include "core/jobs/LiveWriter.h"
 #include "core/jobs/WindowsWriter.h"
 
 #include "LoopStick.h"
@@ -123,6 +124,23 @@ TEST(Boot, AWindowsStickIsReadByTheFirmwareAndItsLoader) {
     EXPECT_TRUE(run.serial.contains(size + " ") && run.serial.contains(file))
         << file << " of " << size.toStdString() << " bytes: " << run.serial.right(1500).toStdString();
   }
+}
+
+// A live stick that keeps files, started by OVMF through the image's own
+// GRUB, which reads the stick's patched configuration and starts a real
+// Debian kernel; the kernel says its command line before it stops for want
+// of a root file system.
+TEST(Boot, ALiveStickStartsItsKernelToldToKeepFiles) {
+  const QString image = bootImage("boot-live.iso");
+  if (!QFileInfo::exists(image)) GTEST_SKIP() << "no test kernel: scripts/bootstrap --tests unpacks Debian's";
+  LoopStick stick(1280 * MiB);
+  ASSERT_TRUE(stick.isValid());
+  ASSERT_EQ(runWriter(std::make_shared<LiveWriter>(PersistenceRest{}), image, stick.disk()).final(), JobEvent::finished());
+  const BootRun run = boot(stick, Firmware::uefi, "persistent ---", "live-kept");
+  EXPECT_TRUE(run.serial.contains("QUORVEL-BOOTED live"));
+  const QRegularExpression commandLine("Kernel command line: ([^\\r\\n]*)");
+  EXPECT_EQ(commandLine.match(QString::fromUtf8(run.serial)).captured(1),
+            "BOOT_IMAGE=/casper/vmlinuz boot=casper console=ttyS0 persistent ---");
 }
 
 // An install.wim over 4 GiB, split by the Windows writer: the firmware's

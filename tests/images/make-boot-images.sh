@@ -76,4 +76,35 @@ windows_loader "$work/windows/efi/boot/bootx64.efi"
 cp "$work/windows/efi/boot/bootx64.efi" "$out/windows-loader.efi"
 genisoimage -quiet -udf -allow-lowercase -relaxed-filenames -o "$out/boot-windows.iso" "$work/windows" 2>/dev/null
 
+# An Ubuntu-like live image whose loader is a standalone GRUB that finds the
+# stick by /.disk/info, as Ubuntu's does, and reads the stick's own
+# boot/grub/grub.cfg, which starts a real Debian kernel (the one bootstrap
+# unpacks) with casper's kernel line; the kernel says its command line on the
+# serial port. Without that kernel the image isn't made and its test skips.
+kernel=${QUORVEL_TEST_KERNEL:-/var/cache/quorvel/tests/vmlinuz}
+if [[ -s $kernel ]]; then
+  mkdir -p "$work/live/casper" "$work/live/.disk" "$work/live/boot/grub" "$work/live/EFI/BOOT"
+  cp "$kernel" "$work/live/casper/vmlinuz"
+  printf 'no initramfs here\n' > "$work/live/casper/initrd"
+  printf 'Ubuntu 24.04.1 LTS "Noble Numbat" - Release amd64 (20240827)' > "$work/live/.disk/info"
+  printf 'search --no-floppy --set=root --file /.disk/info\nset prefix=($root)/boot/grub\nconfigfile $prefix/grub.cfg\n' \
+    > "$work/live-embedded.cfg"
+  grub-mkstandalone -O x86_64-efi -o "$work/live/EFI/BOOT/BOOTX64.EFI" \
+    --modules="part_msdos part_gpt fat iso9660 search search_fs_file configfile normal linux echo serial terminal" \
+    "boot/grub/grub.cfg=$work/live-embedded.cfg"
+  cat > "$work/live/boot/grub/grub.cfg" <<'CFG'
+insmod serial
+serial --unit=0 --speed=115200
+terminal_input serial
+terminal_output serial
+set timeout=0
+echo QUORVEL-BOOTED live
+menuentry "Try or Install Ubuntu" {
+	linux	/casper/vmlinuz boot=casper console=ttyS0 ---
+	initrd	/casper/initrd
+}
+CFG
+  xorriso -as mkisofs -quiet -iso-level 3 -R -J -V "Ubuntu 24.04.1 LTS amd64" -o "$out/boot-live.iso" "$work/live" 2>/dev/null
+fi
+
 echo "boot images built in $out"
