@@ -108,7 +108,7 @@ QString detailText(const ImageInfo& info, bool ready) {
   return text;
 }
 
-MainWindow::MainWindow() : writers([](const ImageInfo& image) { return writerFor(image.kind); }) {
+MainWindow::MainWindow() : writers([](const ImageInfo& image, const std::optional<PersistenceSize>& kept) { return writerFor(image.kind, kept); }) {
   setWindowTitle(QStringLiteral("Quorvel"));
   auto* content = new QWidget;
   content->setFixedSize(scaled(540), scaled(470));

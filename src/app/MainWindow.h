@@ -5,6 +5,7 @@
 #include "core/checksums/PublisherCheck.h"
 #include "core/jobs/StickTester.h"
 #include "core/jobs/StickJob.h"
+#include "core/jobs/LivePersistence.h"
 #include "app/JobRun.h"
 #include "app/SeveralSticks.h"
 #include "core/disks/UsbDisk.h"
@@ -19,6 +20,7 @@
 #include <map>
 #include <optional>
 
+class QMessageBox;
 class QCheckBox;
 class QKeyEvent;
 class QComboBox;
@@ -99,8 +101,10 @@ public:
   QAction* testAction() const { return testAction_; }
 
   // Where a confirmed write gets its writer: the writer for the image's
-  // kind, unless a test or a benchmark gives its own.
-  using WriterSource = std::function<std::shared_ptr<StickJob>(const ImageInfo& image)>;
+  // kind, or for a live stick that keeps files where `kept` says how much,
+  // unless a test or a benchmark gives its own.
+  using WriterSource =
+      std::function<std::shared_ptr<StickJob>(const ImageInfo& image, const std::optional<PersistenceSize>& kept)>;
   void useWriters(WriterSource source) { writers = std::move(source); }
 
   // Compares the image with a digest the user pasted (Edit > Paste).
@@ -154,13 +158,15 @@ private:
     QString text;
     std::function<void()> chosen;
   };
+  // `addOptions` adds the choices the write takes to the alert before it opens.
   void askToErase(const Confirmation& confirmation, const QString& eraseText, std::function<void()> confirmed,
-                  std::optional<EraseChoice> other = std::nullopt);
+                  std::optional<EraseChoice> other = std::nullopt, const std::function<void(QMessageBox*)>& addOptions = {});
   void stopPressed();
 
   // The confirmed write starts with copies of the image and the disk; a
   // job's end brings the window back to idle.
-  void startWriting(const ImageInfo& image, const UsbDisk& disk, const WindowsAnswers& answers = {});
+  void startWriting(const ImageInfo& image, const UsbDisk& disk, const WindowsAnswers& answers = {},
+                    const std::optional<PersistenceSize>& kept = std::nullopt);
   void writeSeveral(const ImageInfo& image, const QList<UsbDisk>& targets);
   void endJob();
 

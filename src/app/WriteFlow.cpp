@@ -2,6 +2,7 @@
 // The write flow of the main window: the checks and the confirmation before
 // a write, its progress and outcome, and the stop button.
 #include "app/WriteFlow.h"
+#include "app/KeepFilesOption.h"
 #include "app/WindowsOptions.h"
 
 #include "app/MainWindow.h"
@@ -60,9 +61,16 @@ void MainWindow::writePressed() {
     Confirmation confirmation = confirmationFor(image, disk, window->publisherVerdict());
     if (answers.any())
       confirmation.informative += QStringLiteral("\n\n") + L("Windows Setup will answer the questions you chose by itself.");
-    window->askToErase(confirmation, L("Erase and Write"), [window, image, disk, answers] {
-      if (window) window->startWriting(image, disk, answers);
-    });
+    // A live image that can keep files: the option in the confirmation, off.
+    const std::optional<PersistenceOffer> keep = keepFilesOfferFor(image, disk);
+    auto option = std::make_shared<QPointer<KeepFilesOption>>();
+    const auto addOption = [keep, option](QMessageBox* alert) { *option = new KeepFilesOption(alert, *keep); };
+    window->askToErase(
+        confirmation, L("Erase and Write"),
+        [window, image, disk, answers, option] {
+          if (window) window->startWriting(image, disk, answers, *option ? (*option)->chosen() : std::nullopt);
+        },
+        std::nullopt, keep ? std::function<void(QMessageBox*)>(addOption) : nullptr);
   };
   // A Windows installer: first which of Setup's questions to answer, where any can be.
   if (image.windows && offeredFor(*image.windows).any()) askWindowsOptions(this, *image.windows, confirm);
@@ -93,7 +101,7 @@ void MainWindow::writeSeveral(const ImageInfo& image, const QList<UsbDisk>& targ
                // the source check stops reading it beside them.
                const std::optional<ExpectedDigest> expected = window->expectedDigest();
                window->severalTookDigest = expected && window->sourceCheck->handOverToWriter();
-               window->severalRun->start(image, targets, window->writers, expected);
+               window->severalRun->start(image, targets, [window](const ImageInfo& one) { return window->writers(one, std::nullopt); }, expected);
                window->updateControls();
                QTimer::singleShot(0, window, [window] {
                  if (window) window->fitContent();
@@ -102,7 +110,7 @@ void MainWindow::writeSeveral(const ImageInfo& image, const QList<UsbDisk>& targ
 }
 
 void MainWindow::askToErase(const Confirmation& confirmation, const QString& eraseText, std::function<void()> confirmed,
-                            std::optional<EraseChoice> other) {
+                            std::optional<EraseChoice> other, const std::function<void(QMessageBox*)>& addOptions) {
   auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quorvel"), confirmation.message,
                                 QMessageBox::NoButton, this);
   alert->setInformativeText(confirmation.informative);
@@ -126,6 +134,7 @@ void MainWindow::askToErase(const Confirmation& confirmation, const QString& era
                                    .arg(red.name(), red.darker(160).name()));
 #endif
   }
+  if (addOptions) addOptions(alert);
   alert->setAttribute(Qt::WA_DeleteOnClose);
   alert->setWindowModality(Qt::WindowModal);
   connect(alert, &QMessageBox::finished, this,
@@ -136,8 +145,9 @@ void MainWindow::askToErase(const Confirmation& confirmation, const QString& era
   alert->open();
 }
 
-void MainWindow::startWriting(const ImageInfo& image, const UsbDisk& disk, const WindowsAnswers& answers) {
-  std::shared_ptr<StickJob> writer = writers(image);
+void MainWindow::startWriting(const ImageInfo& image, const UsbDisk& disk, const WindowsAnswers& answers,
+                              const std::optional<PersistenceSize>& kept) {
+  std::shared_ptr<StickJob> writer = writers(image, kept);
   writer->answerSetup(answers);
   startJob(std::move(writer), image.url, disk);
 }

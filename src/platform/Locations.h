@@ -35,6 +35,10 @@ struct Locations {
 // own words for texts that name macOS ("your Mac password"); none on macOS.
 extern const char* const platformWording;
 
+// Whether a live stick that keeps files can be made here: it needs an ext4
+// volume, which Linux's mke2fs makes and macOS ships nothing to make.
+extern const bool makesKeptFilesVolume;
+
 // The locations in force: the installed ones, else the production answers.
 Locations locations();
 

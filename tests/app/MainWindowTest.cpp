@@ -246,7 +246,7 @@ private slots:
     window.pickImage(QUrl::fromLocalFile(image("hybrid-shim.iso")));
     QTRY_VERIFY(views.writeButton->isEnabled());
     auto writer = std::make_shared<fakes::ScriptedWriter>();
-    window.useWriters([writer](const ImageInfo&) { return writer; });
+    window.useWriters([writer](const ImageInfo&, const auto&) { return writer; });
     window.show();
     QVERIFY(driver::confirmWrite(window));
     for (QWidget* control : {static_cast<QWidget*>(views.writeButton), static_cast<QWidget*>(views.chooseButton),
@@ -741,7 +741,7 @@ private slots:
     answerSticks(*disks, {{"disk4", 16 * GB, "Cruzer", {}}});
     MainWindow& window = *delegate.mainWindow();
     auto writer = std::make_shared<fakes::ScriptedWriter>();
-    window.useWriters([writer](const ImageInfo&) { return writer; });
+    window.useWriters([writer](const ImageInfo&, const auto&) { return writer; });
     window.pickImage(QUrl::fromLocalFile(image("hybrid-shim.iso")));
     QVERIFY(driver::confirmWrite(window));
     QString shownText;

@@ -14,6 +14,7 @@
 #include "FakeDiskTool.h"
 #include "FakeImageTool.h"
 #include "FaultStick.h"
+#include "LiveImages.h"
 #include "LoopStick.h"
 #include "ScriptedWriter.h"
 #include "TestFiles.h"
@@ -30,6 +31,7 @@
 #include <QDialog>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QCryptographicHash>
@@ -151,7 +153,7 @@ private slots:
     MainWindow window;
     window.show();
     std::shared_ptr<fakes::ScriptedWriter> writer;
-    window.useWriters([&writer](const ImageInfo&) {
+    window.useWriters([&writer](const ImageInfo&, const auto&) {
       writer = std::make_shared<fakes::ScriptedWriter>(QList{JobEvent::progress(JobPhase::write, 25, 100)});
       return writer;
     });
@@ -195,6 +197,73 @@ private slots:
       // The disk menu is listed afresh after every outcome.
       QTRY_VERIFY(disks.calls().count({"list", "-plist", "external", "physical"}) > listingsBefore);
     }
+  }
+
+  // A live image that can keep files: the option in the confirmation, off;
+  // what the writer is asked to keep follows the box and the size.
+  void keepFilesOption() {
+    QTemporaryDir directory;
+    const QString tree = directory.filePath("tree");
+    fakes::LiveImages::casperTree(tree, "MZ shim and GRUB");
+    const QString live = fakes::LiveImages::isoOf(tree, "Ubuntu 24.04.1 LTS amd64", directory.filePath("ubuntu.iso"));
+    QVERIFY(!live.isEmpty());
+    fakes::FakeDiskTool disks;
+    fakes::FakeImageTool images;
+    answerStick(disks, "disk4", 16 * GB);
+    MainWindow window;
+    window.show();
+    std::shared_ptr<fakes::ScriptedWriter> writer;
+    std::optional<std::optional<PersistenceSize>> asked;
+    window.useWriters([&](const ImageInfo&, const std::optional<PersistenceSize>& kept) {
+      asked = kept;
+      return writer = std::make_shared<fakes::ScriptedWriter>();
+    });
+    QTRY_COMPARE(window.views().diskPopup->count(), 1);
+    window.pickImage(QUrl::fromLocalFile(live));
+
+    const struct {
+      bool keep;
+      double gigabytes;  // 0: as offered
+      std::optional<PersistenceSize> kept;
+    } cases[] = {
+        {false, 0, std::nullopt},
+        {true, 0, PersistenceRest{}},
+        {true, 4, qint64(4) * GB},
+    };
+    for (const auto& item : cases) {
+      QTRY_VERIFY(window.views().writeButton->isEnabled());
+      QTest::mouseClick(window.views().writeButton, Qt::LeftButton);
+      QMessageBox* alert = shownAlert();
+      QVERIFY(alert);
+      QCheckBox* box = alert->checkBox();
+      QVERIFY(box);
+      QCOMPARE(box->text(), QString("Keep files and settings between starts"));
+      QVERIFY(!box->isChecked());
+      auto* size = alert->findChild<QDoubleSpinBox*>();
+      QVERIFY(size && size->isVisible() && !size->isEnabled());
+      // 16 GB less the files' partition (about 70 MB), in tenths of a GB.
+      QCOMPARE(size->maximum(), 15.9);
+      QCOMPARE(size->value(), size->maximum());
+      if (item.keep) box->click();
+      QCOMPARE(size->isEnabled(), item.keep);
+      if (item.gigabytes > 0) size->setValue(item.gigabytes);
+      QTest::mouseClick(button(alert, L("Erase and Write")), Qt::LeftButton);
+      QTRY_VERIFY(window.isBusy());
+      QVERIFY(asked.has_value());
+      QCOMPARE(*asked, item.kept);
+      writer->end(JobEvent::finished());
+      QTRY_VERIFY(!window.isBusy());
+    }
+
+    // Not offered for an image that isn't such a live system.
+    window.pickImage(QUrl::fromLocalFile(image("hybrid-shim.iso")));
+    QTRY_VERIFY(window.views().writeButton->isEnabled());
+    QTest::mouseClick(window.views().writeButton, Qt::LeftButton);
+    QMessageBox* alert = shownAlert();
+    QVERIFY(alert);
+    QVERIFY(!alert->checkBox());
+    QVERIFY(!alert->findChild<QDoubleSpinBox*>());
+    alert->reject();
   }
 
   void alertsBeforeWriting() {
@@ -300,7 +369,7 @@ private slots:
       qInfo("%s", ending.what);
       auto writer = std::make_shared<fakes::ScriptedWriter>(QList{JobEvent::progress(JobPhase::write, 25, 100)});
       writer->play(ending.kind);
-      window.useWriters([writer](const ImageInfo&) { return writer; });
+      window.useWriters([writer](const ImageInfo&, const auto&) { return writer; });
       window.pickImage(QUrl::fromLocalFile(image("hybrid-shim.iso")));
       window.activateWindow();
       QVERIFY(confirmWrite(window));
@@ -397,7 +466,7 @@ private slots:
     window.show();
     const auto views = window.views();
     std::shared_ptr<fakes::ScriptedWriter> writer;
-    window.useWriters([&writer](const ImageInfo&) {
+    window.useWriters([&writer](const ImageInfo&, const auto&) {
       writer = std::make_shared<fakes::ScriptedWriter>([&writer](const StickJob::Send&, const std::function<bool()>&) {
         const UsbDisk disk{.id = "disk4", .name = "Cruzer", .size = 16 * GB, .bus = "USB"};
         return JobEvent::failed(writer->failureOnStick(disk, StickJob::checkFailed("sources/install.wim")));
@@ -433,7 +502,7 @@ private slots:
     window.show();
     // A writer that notes the stop but goes on, as one in the middle of a block does.
     auto writer = std::make_shared<fakes::ScriptedWriter>();
-    window.useWriters([writer](const ImageInfo&) { return writer; });
+    window.useWriters([writer](const ImageInfo&, const auto&) { return writer; });
     const auto views = window.views();
     window.pickImage(QUrl::fromLocalFile(image("hybrid-shim.iso")));
     QVERIFY(confirmWrite(window));
@@ -455,7 +524,7 @@ private slots:
     auto* window = new MainWindow;
     window->show();
     auto writer = std::make_shared<fakes::ScriptedWriter>();
-    window->useWriters([writer](const ImageInfo&) { return writer; });
+    window->useWriters([writer](const ImageInfo&, const auto&) { return writer; });
     window->pickImage(QUrl::fromLocalFile(image("hybrid-shim.iso")));
     QVERIFY(confirmWrite(*window));
     // As root no password is asked, and the window doesn't say it waits for one.

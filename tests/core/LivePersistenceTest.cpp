@@ -38,18 +38,14 @@ TEST(LivePersistence, EachKernelLineThatStartsTheLiveSystemGetsTheWordOnce) {
 
 TEST(LivePersistence, RoomOnTheStickAndSizesAsTyped) {
   constexpr qint64 GiB = qint64(1) << 30;
-  const LiveSystem casper{Family::casper, {"boot/grub/grub.cfg"}, false};
-  const LiveSystem debian{Family::liveBoot, {"isolinux/live.cfg"}, true};
-  // A 5.7 GB image's files on a 16 GB stick: about 9.4 GB left for files kept; UEFI only without isolinux.
-  const auto room = persistenceOffer(casper, 5'700'000'000, 16'000'000'000);
+  // A 5.7 GB image's files on a 16 GB stick: about 9.4 GB left for files kept.
+  const auto room = persistenceOffer(5'700'000'000, 16'000'000'000);
   ASSERT_TRUE(room);
-  EXPECT_TRUE(room->uefiOnly);
   EXPECT_GE(room->fatSize, 5'700'000'000 + 570'000'000);
   EXPECT_EQ(room->fatSize + room->most + 2 * 1024 * 1024 <= 16'000'000'000, true);
   EXPECT_GT(room->most, 9 * GiB - 1024 * 1024 * 1024);
-  EXPECT_FALSE(persistenceOffer(debian, 400'000'000, 16'000'000'000)->uefiOnly);
   // Too small for even 1 GiB beside the files: not offered.
-  EXPECT_EQ(persistenceOffer(casper, 5'700'000'000, 7'000'000'000), std::nullopt);
+  EXPECT_EQ(persistenceOffer(5'700'000'000, 7'000'000'000), std::nullopt);
 
   const struct {
     const char* typed;

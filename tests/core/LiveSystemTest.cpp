@@ -71,7 +71,7 @@ TEST(LiveSystem, TheInspectionFindsEachFamilysConfigurations) {
     const auto info = ImageInfo::inspect(QUrl::fromLocalFile(directory.filePath(name)));
     return info ? info->live : std::nullopt;
   };
-  EXPECT_EQ(liveOf("casper.iso"), (LiveSystem{Family::casper, {"boot/grub/grub.cfg", "boot/grub/loopback.cfg"}, false}));
-  EXPECT_EQ(liveOf("live.iso"), (LiveSystem{Family::liveBoot, {"boot/grub/grub.cfg", "isolinux/live.cfg"}, true}));
+  EXPECT_EQ(liveOf("casper.iso"), (LiveSystem{Family::casper, {"boot/grub/grub.cfg", "boot/grub/loopback.cfg"}}));
+  EXPECT_EQ(liveOf("live.iso"), (LiveSystem{Family::liveBoot, {"boot/grub/grub.cfg", "isolinux/live.cfg"}}));
   EXPECT_EQ(liveOf("installer.iso"), std::nullopt);
 }

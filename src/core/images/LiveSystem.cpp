@@ -42,21 +42,17 @@ std::optional<LiveSystem::Family> liveFamilyOf(QByteArrayView config) {
 
 std::optional<LiveSystem> findLiveSystem(const ISO9660& image) {
   std::optional<LiveSystem> live;
-  bool bios = false;
-  const auto look = [&](const char* path, bool isBios) {
+  const auto look = [&](const char* path) {
     const std::optional<QByteArray> text = image.file(QString::fromLatin1(path));
     if (!text) return;
     const std::optional<LiveSystem::Family> family = liveFamilyOf(*text);
     if (!family) return;
-    if (!live) live = LiveSystem{*family, {}, false};
+    if (!live) live = LiveSystem{*family, {}};
     if (live->family != *family) return;  // a config of another family is left as it is
     live->configs << QString::fromLatin1(path);
-    bios = bios || isBios;
   };
-  for (const char* path : grubConfigs) look(path, false);
-  for (const char* path : biosConfigs) look(path, true);
-  if (live) live->biosLoader = bios && (image.file(QStringLiteral("isolinux/isolinux.bin")) ||
-                                        image.file(QStringLiteral("syslinux/isolinux.bin")));
+  for (const char* path : grubConfigs) look(path);
+  for (const char* path : biosConfigs) look(path);
   return live;
 }
 

@@ -21,8 +21,6 @@ struct LiveSystem {
   Family family = Family::casper;
   // The configuration files (paths in the image) whose kernel lines start it.
   QStringList configs;
-  // isolinux or syslinux can start it on BIOS PCs; otherwise UEFI only.
-  bool biosLoader = false;
 
   friend bool operator==(const LiveSystem&, const LiveSystem&) = default;
 };

@@ -11,14 +11,14 @@ Persistence persistenceFor(LiveSystem::Family family) {
   return {"persistence", QStringLiteral("persistence"), "/ union\n"};
 }
 
-std::optional<PersistenceOffer> persistenceOffer(const LiveSystem& live, qint64 imageFiles, qint64 stickSize) {
+std::optional<PersistenceOffer> persistenceOffer(qint64 imageFiles, qint64 stickSize) {
   constexpr qint64 mebibyte = 1024 * 1024;
   // The files with a tenth more and 64 MiB for what the patch and the file
   // system take; the table and alignment take the first and last MiB.
   const qint64 fat = (imageFiles + imageFiles / 10 + 64 * mebibyte + mebibyte - 1) / mebibyte * mebibyte;
   const qint64 most = (stickSize - fat - 2 * mebibyte) / mebibyte * mebibyte;
   if (imageFiles < 0 || most < PersistenceOffer::least) return std::nullopt;
-  return PersistenceOffer{fat, most, !live.biosLoader};
+  return PersistenceOffer{fat, most};
 }
 
 std::optional<PersistenceSize> parsePersistenceSize(const QString& text) {

@@ -33,11 +33,11 @@ struct PersistenceOffer {
   static constexpr qint64 least = qint64(1) << 30;
   qint64 fatSize = 0;  // the files' partition
   qint64 most = 0;     // the largest persistence partition
-  bool uefiOnly = false;  // no BIOS loader (isolinux, syslinux) to start it on older PCs
 
   friend bool operator==(const PersistenceOffer&, const PersistenceOffer&) = default;
 };
-std::optional<PersistenceOffer> persistenceOffer(const LiveSystem& live, qint64 imageFiles, qint64 stickSize);
+// The stick starts on UEFI PCs only: its FAT volume gets no BIOS loader.
+std::optional<PersistenceOffer> persistenceOffer(qint64 imageFiles, qint64 stickSize);
 
 // A size as the command line takes it: "4G", "512M", "1.5G" (powers of 1024,
 // an optional "iB"), "4GB" (powers of 1000), or "rest" (all the room there is).

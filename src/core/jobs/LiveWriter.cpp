@@ -82,7 +82,7 @@ JobEvent LiveWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Send& 
   qint64 total = 0;
   for (const ImageFile& file : files) total += sizeOf(file);
 
-  const std::optional<PersistenceOffer> offer = persistenceOffer(*live, total, disk.size);
+  const std::optional<PersistenceOffer> offer = persistenceOffer(total, disk.size);
   if (!offer) return Event::failed(JobFailure::Kind::noRoomToKeep);
   qint64 keptSize = offer->most;
   if (const qint64* asked = std::get_if<qint64>(&kept_)) {

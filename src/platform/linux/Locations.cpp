@@ -16,6 +16,7 @@
 namespace quorvel::platform {
 
 const char* const platformWording = "linux";
+const bool makesKeptFilesVolume = true;
 
 namespace {
 

@@ -12,6 +12,7 @@
 namespace quorvel::platform {
 
 const char* const platformWording = nullptr;
+const bool makesKeptFilesVolume = false;
 
 namespace {
 
