@@ -57,10 +57,14 @@ std::variant<Arguments, UsageError> parseArguments(const QStringList& given) {
     else if (word == QStringLiteral("--no-sparse")) arguments.sparse = false;
     else if (word == QStringLiteral("--full")) arguments.full = true;
     else if (name == QStringLiteral("--sha256") || name == QStringLiteral("--sums") || name == QStringLiteral("--disk-tool") ||
-             name == QStringLiteral("--authopen")) {
+             name == QStringLiteral("--authopen") || name == QStringLiteral("--persistence")) {
       const std::optional<QString> given = value(name);
       if (!given || given->isEmpty()) return UsageError{fill(L("%@ needs a value."), {name})};
-      if (name == QStringLiteral("--sha256")) arguments.sha256 = *given;
+      if (name == QStringLiteral("--persistence")) {
+        arguments.persistence = parsePersistenceSize(*given);
+        if (!arguments.persistence)
+          return UsageError{fill(L("%@ isn't a size. Give one such as 4G or 512M, or “rest”."), {*given})};
+      } else if (name == QStringLiteral("--sha256")) arguments.sha256 = *given;
       else if (name == QStringLiteral("--sums")) arguments.sums = *given;
       else if (name == QStringLiteral("--disk-tool")) arguments.diskTool = *given;
       else arguments.authopen = *given;
@@ -98,6 +102,7 @@ std::variant<Arguments, UsageError> parseArguments(const QStringList& given) {
   if ((arguments.sha256 || arguments.sums) && arguments.command != Subcommand::check)
     return UsageError{L("--sha256 and --sums go with “check”.")};
   if (arguments.full && arguments.command != Subcommand::test) return unknownOption(QStringLiteral("--full"));
+  if (arguments.persistence && arguments.command != Subcommand::write) return UsageError{L("--persistence goes with “write”.")};
   return arguments;
 }
 
@@ -117,10 +122,15 @@ QString helpText() {
            "\n"
            "A DISK is a device (/dev/sdb), a link to one (/dev/disk/by-id/...) or a name from “list”.\n"
            "\n"
+           "write IMAGE DISK --persistence SIZE makes a stick of an Ubuntu or Debian live\n"
+           "system that keeps files and settings between starts, in SIZE (4G, 512M or\n"
+           "rest: the rest of the stick). It starts on UEFI PCs only.\n"
+           "\n"
            "Options:\n"
            "  --yes        don't ask before erasing (for scripts)\n"
            "  --big        allow big drives (over 300 GB)\n"
            "  --no-sparse  write every byte of a disk image\n"
+
            "  --json       one JSON object per event\n"
            "  --quiet      print only problems\n"
            "  --help, --version\n"

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/jobs/LivePersistence.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -24,6 +26,7 @@ struct Arguments {
   bool big = false;    // big drives may be written
   bool sparse = true;  // --no-sparse: every byte of a disk image
   bool full = false;   // test --full: every block
+  std::optional<PersistenceSize> persistence;  // write --persistence SIZE: a live stick that keeps files
   // Test-only: other tools in place of the disk tool and the privileged open.
   QString diskTool;
   QString authopen;

@@ -20,6 +20,7 @@
 #include "core/words/JobWords.h"
 #include "core/words/Localization.h"
 #include "core/words/PublisherWords.h"
+#include "platform/Locations.h"
 #include "platform/TerminalConsent.h"
 
 #include <QCoreApplication>
@@ -101,7 +102,9 @@ int statusOf(const JobEvent& event) {
     case JobFailure::Kind::imageChanged: return ExitCode::checkFailed;
     case JobFailure::Kind::refused:
     case JobFailure::Kind::imageOnStick:
-    case JobFailure::Kind::imageTooBig: return ExitCode::refused;
+    case JobFailure::Kind::imageTooBig:
+    case JobFailure::Kind::noRoomToKeep:
+    case JobFailure::Kind::keptTooBig: return ExitCode::refused;
     case JobFailure::Kind::notAllowed:
     case JobFailure::Kind::noAgent:
     case JobFailure::Kind::noPolkit:
@@ -230,6 +233,11 @@ int runJobs(const Arguments& arguments, Output& output, const std::atomic<bool>&
       output.problem(describe(*info->problem));
       return ExitCode::failed;
     }
+    if (arguments.persistence && (!info->live || !platform::makesKeptFilesVolume)) {
+      output.problem(info->live ? L("This computer can't make the ext4 volume that keeps the files. Write the image without --persistence.")
+                                : failureText(JobFailure::of(JobFailure::Kind::notLive)));
+      return ExitCode::failed;
+    }
     // The publisher's checksum, as the window looks for it: a list that
     // can't be believed stops the write; one that can is held to it.
     published = findPublishedChecksum(image.toLocalFile());
@@ -252,6 +260,11 @@ int runJobs(const Arguments& arguments, Output& output, const std::atomic<bool>&
   for (const UsbDisk& disk : disks) {
     if (info && info->bytesToWrite() && disk.size < *info->bytesToWrite()) {
       output.problem(disk.id + QStringLiteral(": ") + tooSmallText(*info, disk));
+      return ExitCode::refused;
+    }
+    // The ISO's size bounds its files'; the writer counts them exactly.
+    if (arguments.persistence && !persistenceOffer(info->size, disk.size)) {
+      output.problem(disk.id + QStringLiteral(": ") + failureText(JobFailure::of(JobFailure::Kind::noRoomToKeep)));
       return ExitCode::refused;
     }
   }
@@ -290,7 +303,7 @@ int runJobs(const Arguments& arguments, Output& output, const std::atomic<bool>&
     std::shared_ptr<StickJob> job;
     switch (arguments.command) {
       case Subcommand::write: {
-        job = writerFor(info->kind);
+        job = writerFor(info->kind, arguments.persistence);
         if (auto* raw = dynamic_cast<RawWriter*>(job.get())) raw->setSparse(arguments.sparse);
         if (published)
           job->expectDigest({published->entry.algorithm, published->entry.digest,

@@ -31,6 +31,10 @@ TEST(CommandLineArguments, ReadsWhatAUserTypesAndSaysWhatIsWrong) {
   EXPECT_EQ(std::get<Arguments>(read({})).command, Subcommand::help);
   EXPECT_EQ(std::get<Arguments>(read({"write", "--help"})).command, Subcommand::help);
   EXPECT_FALSE(std::get<Arguments>(read({"write", "--no-sparse", "a.img", "disk3"})).sparse);
+  EXPECT_EQ(std::get<Arguments>(read({"write", "--persistence", "4G", "a.iso", "disk3"})).persistence,
+            PersistenceSize(qint64(4) << 30));
+  EXPECT_EQ(std::get<Arguments>(read({"write", "--persistence=rest", "a.iso", "disk3"})).persistence,
+            PersistenceSize(PersistenceRest{}));
 
   const struct {
     QStringList words;
@@ -45,6 +49,9 @@ TEST(CommandLineArguments, ReadsWhatAUserTypesAndSaysWhatIsWrong) {
       {{"write", "--sums", "y", "a.iso", "disk3"}, "--sha256 and --sums go with “check”."},
       {{"restore", "disk3", "disk4"}, "Name one disk. See “quorvel-cli --help”."},
       {{"list", "disk3"}, "Unexpected disk3. See “quorvel-cli --help”."},
+      {{"write", "--persistence", "lots", "a.iso", "disk3"}, "lots isn't a size. Give one such as 4G or 512M, or “rest”."},
+      {{"write", "a.iso", "disk3", "--persistence"}, "--persistence needs a value."},
+      {{"test", "--persistence", "4G", "disk3"}, "--persistence goes with “write”."},
   };
   for (const auto& testCase : wrong) {
     const auto result = read(testCase.words);

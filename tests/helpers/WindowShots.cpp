@@ -11,6 +11,7 @@
 
 #include "FakeDiskTool.h"
 #include "FakeImageTool.h"
+#include "LiveImages.h"
 #include "ScriptedWriter.h"
 
 #include <cerrno>
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QMimeData>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QCheckBox>
 #include <QListWidget>
@@ -115,11 +117,16 @@ int main(int argc, char* argv[]) {
   window.pickImage(QUrl::fromLocalFile(plain));
   settle(3000);
   // An alert is a window of its own: its picture takes the window with it.
-  const auto alertPicture = [&](const std::function<void()>& open, const QString& name) {
+  const auto alertPicture = [&](const std::function<void()>& open, const QString& name,
+                                const std::function<void(QDialog*)>& prepare = {}) {
     QTimer::singleShot(0, open);
     settle(800);
     auto* alert = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (!alert) return;
+    if (prepare) {
+      prepare(alert);
+      settle(300);
+    }
     const QRect area = window.frameGeometry().united(alert->frameGeometry());
     QGuiApplication::primaryScreen()->grabWindow(0, area.x(), area.y(), area.width(), area.height())
         .save(out + "/" + name + suffix + ".png");
@@ -129,6 +136,18 @@ int main(int argc, char* argv[]) {
   };
   alertPicture([&] { window.views().writeButton->click(); }, "confirm");
   QFile::remove(plain);
+
+  // A live image that can keep files: the confirmation's option, ticked.
+  QTemporaryDir liveTree;
+  fakes::LiveImages::liveBootTree(liveTree.filePath("tree"));
+  const QString live = fakes::LiveImages::isoOf(liveTree.filePath("tree"), "d-live 12.8.0 gn amd64",
+                                                out + "/debian-live-12.8.0-amd64-gnome.iso", true);
+  window.pickImage(QUrl::fromLocalFile(live));
+  settle(3000);
+  alertPicture([&] { window.views().writeButton->click(); }, "keep-files-confirm", [](QDialog* alert) {
+    if (auto* box = alert->findChild<QCheckBox*>()) box->setChecked(true);
+  });
+  QFile::remove(live);
 
   // A compressed Raspberry Pi image with its publisher's list beside it:
   // matched, then (the list changed) not, and the alert that says so first.

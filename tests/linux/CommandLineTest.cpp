@@ -3,6 +3,7 @@
 // pipe, in a script; on loop devices the test-only disk tool presents as
 // sticks, a FUSE fault stick among them.
 #include "FaultStick.h"
+#include "LiveImages.h"
 #include "LoopStick.h"
 #include "PtyProcess.h"
 #include "TestFiles.h"
@@ -11,6 +12,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QCryptographicHash>
 #include <QJsonObject>
@@ -133,6 +135,44 @@ TEST(CommandLine, WritesWithYesInAScriptAndPrintsEachEventAsJson) {
   EXPECT_TRUE(unasked.text().contains(QString::fromUtf8("Erasing needs a “yes”: run this on a terminal, or add --yes.")));
   EXPECT_EQ(runTool(cli, {"write", image}).code, 2);
   EXPECT_EQ(runTool(cli, {"write", "--frobnicate", image, identifier}).code, 2);
+}
+
+// A live image that keeps files, from a terminal: refused before anything
+// is asked where it can't work, written and checked where it can.
+TEST(CommandLine, WritesALiveStickThatKeepsFiles) {
+  QTemporaryDir directory;
+  LiveImages::liveBootTree(directory.filePath("tree"));
+  const QString live = LiveImages::isoOf(directory.filePath("tree"), "d-live 12.8.0 gn amd64", directory.filePath("live.iso"));
+  ASSERT_FALSE(live.isEmpty());
+  const QString plain = randomImage(directory, "plain.iso", 1024 * 1024);
+  const qint64 MiB = 1024 * 1024;
+  for (const qint64 size : {512 * MiB, 1280 * MiB}) {
+    SCOPED_TRACE(size);
+    LoopStick stick(size);
+    ASSERT_TRUE(stick.isValid());
+    const QByteArray loop = QFileInfo(stick.device()).fileName().toUtf8();
+    RecordingScript wrapper("diskutil", "exec '" QUORVEL_TEST_HELPERS "/stick_diskutil' " + loop + " \"$@\"\n");
+    RecordingScript authopen("authopen", "exec '" QUORVEL_TEST_HELPERS "/stick_authopen' " + loop + " \"$@\"\n");
+    const auto write = [&](const QString& image) {
+      return runTool(cli, withTools(wrapper, authopen, {"write", "--yes", "--quiet", "--persistence", "200M", image, stick.disk().id}));
+    };
+    if (size < 1024 * MiB) {
+      const ToolOutput small = write(live);
+      EXPECT_EQ(small.code, 3);
+      EXPECT_TRUE(small.text().contains("This USB stick is too small to keep files between starts")) << small.text().toStdString();
+      const ToolOutput notLive = write(plain);
+      EXPECT_EQ(notLive.code, 1);
+      EXPECT_TRUE(notLive.text().contains("doesn't start an Ubuntu-family or Debian live system")) << notLive.text().toStdString();
+      for (const QStringList& call : wrapper.calls()) EXPECT_NE(call.value(0), "partitionDisk") << "nothing erased";
+      continue;
+    }
+    const ToolOutput written = write(live);
+    EXPECT_EQ(written.code, 0) << written.text().toStdString();
+    const ToolOutput table = runTool("/usr/sbin/sfdisk", {"--json", stick.device()});
+    const QJsonArray partitions = QJsonDocument::fromJson(table.data).object()["partitiontable"].toObject()["partitions"].toArray();
+    ASSERT_EQ(partitions.size(), 2);
+    EXPECT_EQ(partitions[1].toObject()["size"].toInteger() * 512, 200 * MiB);
+  }
 }
 
 // Killed outright in each phase of a Windows write, quorvel-cli leaves no

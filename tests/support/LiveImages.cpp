@@ -92,8 +92,12 @@ void liveBootTree(const QString& root) {
   put(root + "/EFI/boot/bootx64.efi", randomBytes(900'000, 24));
 }
 
-QString isoOf(const QString& tree, const QString& volumeId, const QString& image) {
-  const ToolOutput made = runTool("/usr/bin/xorriso", {"-as", "mkisofs", "-quiet", "-iso-level", "3", "-R", "-J", "-V", volumeId, "-o", image, tree});
+QString isoOf(const QString& tree, const QString& volumeId, const QString& image, bool hybrid) {
+  QStringList arguments{"-as", "mkisofs", "-quiet", "-iso-level", "3", "-R", "-J", "-V", volumeId, "-o", image};
+  if (hybrid)
+    arguments << QStringList{"-isohybrid-mbr", "/usr/lib/ISOLINUX/isohdpfx.bin", "-b", "isolinux/isolinux.bin", "-c",
+                             "isolinux/boot.cat", "-no-emul-boot", "-boot-load-size", "4", "-boot-info-table"};
+  const ToolOutput made = runTool("/usr/bin/xorriso", arguments << tree);
   return made.code == 0 ? image : QString();
 }
 

@@ -27,7 +27,9 @@ void liveBootTree(const QString& root);
 // The tree as an ISO 9660 image with Rock Ridge and Joliet (level 3, as
 // Ubuntu's: files over 4 GiB in several extents), named `volumeId`;
 // empty where xorriso failed.
-QString isoOf(const QString& tree, const QString& volumeId, const QString& image);
+// With `hybrid`, the tree's isolinux starts it from a CD and, through an
+// isohybrid MBR, from a disk, as Debian's live images do.
+QString isoOf(const QString& tree, const QString& volumeId, const QString& image, bool hybrid = false);
 
 }  // namespace LiveImages
 
