@@ -860,60 +860,6 @@
         <translation>‎--sha256‎ و‎--sums‎ يُستخدمان مع «check».</translation>
     </message>
     <message>
-        <source>Usage: quorvel-cli COMMAND [OPTIONS]
-Make a bootable USB stick from an ISO or disk image, from a terminal.
-
-Commands:
-  list                    the external disks that may be erased
-  inspect IMAGE           what the image is and how it starts a computer
-  check IMAGE             compare it with its publisher's checksum
-  check IMAGE --sha256 HEX   ...or with this SHA-256
-  check IMAGE --sums FILE    ...or with this checksum file
-  write IMAGE DISK...     write it to one or more sticks, then check them
-  restore DISK            make a stick a normal, empty USB stick again
-  test DISK [--full]      test a stick for fake capacity and lost data
-
-A DISK is a device (/dev/sdb), a link to one (/dev/disk/by-id/...) or a name from “list”.
-
-Options:
-  --yes        don't ask before erasing (for scripts)
-  --big        allow big drives (over 300 GB)
-  --no-sparse  write every byte of a disk image
-  --json       one JSON object per event
-  --quiet      print only problems
-  --help, --version
-
-Exit status: 0 done, 1 failed, 2 usage, 3 refused by the disk rules,
-4 not allowed or cancelled, 5 the image failed its check, 130 stopped by Ctrl+C.
-</source>
-        <translation>الاستخدام: quorvel-cli أمر [خيارات]
-اصنع ذاكرة USB قابلة للإقلاع من صورة ISO أو صورة قرص، من الطرفية.
-
-الأوامر:
-  list                    الأقراص الخارجية التي يجوز مسحها
-  inspect صورة            ما هي الصورة وكيف تُقلع حاسوبًا
-  check صورة              قارنها بالمجموع الاختباري من ناشرها
-  check صورة --sha256 HEX   ...أو بهذا المجموع SHA-256
-  check صورة --sums ملف     ...أو بملف المجاميع هذا
-  write صورة قرص...       اكتبها على ذاكرة أو أكثر، ثم افحصها
-  restore قرص             أعد الذاكرة ذاكرة USB عادية فارغة
-  test قرص [--full]       افحص الذاكرة بحثًا عن سعة مزيفة أو بيانات مفقودة
-
-القرص جهاز (/dev/sdb) أو رابط إليه (/dev/disk/by-id/...) أو اسم من «list».
-
-الخيارات:
-  --yes        لا تسأل قبل المسح (للنصوص البرمجية)
-  --big        اسمح بالأقراص الكبيرة (أكبر من 300 غيغابايت)
-  --no-sparse  اكتب كل بايت من صورة القرص
-  --json       كائن JSON لكل حدث
-  --quiet      اطبع المشكلات فقط
-  --help, --version
-
-حالة الخروج: 0 تم، 1 فشل، 2 استخدام خاطئ، 3 رفضته قواعد الأقراص،
-4 غير مسموح أو أُلغي، 5 لم تجتز الصورة فحصها، 130 أُوقف بـ Ctrl+C.
-</translation>
-    </message>
-    <message>
         <source>Type “yes” to go on: </source>
         <translation>اكتب «نعم» للمتابعة: </translation>
     </message>
@@ -1008,6 +954,120 @@ Exit status: 0 done, 1 failed, 2 usage, 3 refused by the disk rules,
     <message>
         <source>One of them is a big drive, not a normal USB stick. Make sure it's the right one.</source>
         <translation>أحدها قرص كبير، وليس ذاكرة USB عادية. تأكد أنه الصحيح.</translation>
+    </message>
+    <message>
+        <source>Keep files and settings between starts</source>
+        <translation>احتفظ بالملفات والإعدادات بين مرات التشغيل</translation>
+    </message>
+    <message>
+        <source>What you save, install or change in the live system stays on the stick. It starts on UEFI PCs only.</source>
+        <translation>ما تحفظه أو تثبّته أو تغيّره في النظام الحي يبقى على الذاكرة. لا تُقلع إلا على حواسيب UEFI.</translation>
+    </message>
+    <message>
+        <source>Room for kept files:</source>
+        <translation>المساحة للملفات المحفوظة:</translation>
+    </message>
+    <message>
+        <source>%@ isn't a size. Give one such as 4G or 512M, or “rest”.</source>
+        <translation>%@ ليس حجمًا. اكتب حجمًا مثل 4G أو 512M، أو «rest».</translation>
+    </message>
+    <message>
+        <source>--persistence goes with “write”.</source>
+        <translation>الخيار --persistence يأتي مع «write».</translation>
+    </message>
+    <message>
+        <source>Usage: quorvel-cli COMMAND [OPTIONS]
+Make a bootable USB stick from an ISO or disk image, from a terminal.
+
+Commands:
+  list                    the external disks that may be erased
+  inspect IMAGE           what the image is and how it starts a computer
+  check IMAGE             compare it with its publisher's checksum
+  check IMAGE --sha256 HEX   ...or with this SHA-256
+  check IMAGE --sums FILE    ...or with this checksum file
+  write IMAGE DISK...     write it to one or more sticks, then check them
+  restore DISK            make a stick a normal, empty USB stick again
+  test DISK [--full]      test a stick for fake capacity and lost data
+
+A DISK is a device (/dev/sdb), a link to one (/dev/disk/by-id/...) or a name from “list”.
+
+write IMAGE DISK --persistence SIZE makes a stick of an Ubuntu or Debian live
+system that keeps files and settings between starts, in SIZE (4G, 512M or
+rest: the rest of the stick). It starts on UEFI PCs only.
+
+Options:
+  --yes        don't ask before erasing (for scripts)
+  --big        allow big drives (over 300 GB)
+  --no-sparse  write every byte of a disk image
+  --json       one JSON object per event
+  --quiet      print only problems
+  --help, --version
+
+Exit status: 0 done, 1 failed, 2 usage, 3 refused by the disk rules,
+4 not allowed or cancelled, 5 the image failed its check, 130 stopped by Ctrl+C.
+</source>
+        <translation>الاستخدام: quorvel-cli أمر [خيارات]
+اصنع ذاكرة USB قابلة للإقلاع من صورة ISO أو صورة قرص، من الطرفية.
+
+الأوامر:
+  list                    الأقراص الخارجية التي يجوز مسحها
+  inspect صورة            ما هي الصورة وكيف تُقلع حاسوبًا
+  check صورة              قارنها بالمجموع الاختباري من ناشرها
+  check صورة --sha256 HEX   ...أو بهذا المجموع SHA-256
+  check صورة --sums ملف     ...أو بملف المجاميع هذا
+  write صورة قرص...       اكتبها على ذاكرة أو أكثر، ثم افحصها
+  restore قرص             أعد الذاكرة ذاكرة USB عادية فارغة
+  test قرص [--full]       افحص الذاكرة بحثًا عن سعة مزيفة أو بيانات مفقودة
+
+القرص جهاز (/dev/sdb) أو رابط إليه (/dev/disk/by-id/...) أو اسم من «list».
+
+write صورة قرص --persistence حجم تصنع ذاكرة لنظام حي من Ubuntu أو Debian
+تحفظ الملفات والإعدادات بين مرات التشغيل، بذلك الحجم (4G أو 512M أو rest: بقية الذاكرة).
+لا تُقلع إلا على حواسيب UEFI.
+
+الخيارات:
+  --yes        لا تسأل قبل المسح (للنصوص البرمجية)
+  --big        اسمح بالأقراص الكبيرة (أكبر من 300 غيغابايت)
+  --no-sparse  اكتب كل بايت من صورة القرص
+  --json       كائن JSON لكل حدث
+  --quiet      اطبع المشكلات فقط
+  --help, --version
+
+حالة الخروج: 0 تم، 1 فشل، 2 استخدام خاطئ، 3 رفضته قواعد الأقراص،
+4 غير مسموح أو أُلغي، 5 لم تجتز الصورة فحصها، 130 أُوقف بـ Ctrl+C.
+</translation>
+    </message>
+    <message>
+        <source>This computer can't make the ext4 volume that keeps the files. Write the image without --persistence.</source>
+        <translation>لا يستطيع هذا الحاسوب إنشاء وحدة ext4 التي تحفظ الملفات. اكتب الصورة دون --persistence.</translation>
+    </message>
+    <message>
+        <source>This image can't keep files between starts: it doesn't start an Ubuntu-family or Debian live system. Write it without that option.</source>
+        <translation>لا تستطيع هذه الصورة حفظ الملفات بين مرات التشغيل: فهي لا تشغّل نظامًا حيًا من عائلة Ubuntu أو من Debian. اكتبها دون هذا الخيار.</translation>
+    </message>
+    <message>
+        <source>This ISO has a file over 4 GB (%@). A stick that keeps files holds them on FAT32, which can't. Write it without keeping files.</source>
+        <translation>في صورة ISO هذه ملف أكبر من 4 غيغابايت (%@). الذاكرة التي تحفظ الملفات تضع ملفات الصورة على FAT32، ولا يتسع لملف كهذا. اكتبها دون حفظ الملفات.</translation>
+    </message>
+    <message>
+        <source>Quorvel can't read the image's boot file %@, so it can't make it keep files. Write it without keeping files.</source>
+        <translation>لا يستطيع Quorvel قراءة ملف الإقلاع %@ في الصورة، لذا لا يستطيع جعلها تحفظ الملفات. اكتبها دون حفظ الملفات.</translation>
+    </message>
+    <message>
+        <source>The image's boot file %@ looks for the ISO's own volume by its ID, which a stick that keeps files can't have. Write it without keeping files.</source>
+        <translation>ملف الإقلاع %@ في الصورة يبحث عن وحدة ISO نفسها بمعرّفها، ولا يمكن أن تحمل ذاكرةٌ تحفظ الملفات هذا المعرّف. اكتبها دون حفظ الملفات.</translation>
+    </message>
+    <message>
+        <source>This USB stick is too small to keep files between starts: it needs room for the image's files and 1 GB more.</source>
+        <translation>ذاكرة USB هذه أصغر من أن تحفظ الملفات بين مرات التشغيل: تحتاج إلى مساحة لملفات الصورة و1 غيغابايت إضافي.</translation>
+    </message>
+    <message>
+        <source>This USB stick has room for at most %@ of kept files. Choose less.</source>
+        <translation>تتسع ذاكرة USB هذه لـ %@ على الأكثر من الملفات المحفوظة. اختر أقل.</translation>
+    </message>
+    <message>
+        <source>The check failed for the part of the stick that keeps files. The stick may be faulty.</source>
+        <translation>فشل التحقق من الجزء الذي يحفظ الملفات في الذاكرة. قد تكون الذاكرة معطوبة.</translation>
     </message>
 </context>
 </TS>

@@ -844,60 +844,6 @@
         <translation>--sha256 und --sums gehören zu „check“.</translation>
     </message>
     <message>
-        <source>Usage: quorvel-cli COMMAND [OPTIONS]
-Make a bootable USB stick from an ISO or disk image, from a terminal.
-
-Commands:
-  list                    the external disks that may be erased
-  inspect IMAGE           what the image is and how it starts a computer
-  check IMAGE             compare it with its publisher's checksum
-  check IMAGE --sha256 HEX   ...or with this SHA-256
-  check IMAGE --sums FILE    ...or with this checksum file
-  write IMAGE DISK...     write it to one or more sticks, then check them
-  restore DISK            make a stick a normal, empty USB stick again
-  test DISK [--full]      test a stick for fake capacity and lost data
-
-A DISK is a device (/dev/sdb), a link to one (/dev/disk/by-id/...) or a name from “list”.
-
-Options:
-  --yes        don't ask before erasing (for scripts)
-  --big        allow big drives (over 300 GB)
-  --no-sparse  write every byte of a disk image
-  --json       one JSON object per event
-  --quiet      print only problems
-  --help, --version
-
-Exit status: 0 done, 1 failed, 2 usage, 3 refused by the disk rules,
-4 not allowed or cancelled, 5 the image failed its check, 130 stopped by Ctrl+C.
-</source>
-        <translation>Aufruf: quorvel-cli BEFEHL [OPTIONEN]
-Macht aus einem ISO- oder Disk-Abbild einen startfähigen USB-Stick, im Terminal.
-
-Befehle:
-  list                    die externen Laufwerke, die gelöscht werden dürfen
-  inspect ABBILD          was das Abbild ist und wie es einen Computer startet
-  check ABBILD            mit der Prüfsumme seines Herausgebers vergleichen
-  check ABBILD --sha256 HEX  ...oder mit dieser SHA-256
-  check ABBILD --sums DATEI  ...oder mit dieser Prüfsummendatei
-  write ABBILD LAUFWERK...  auf einen oder mehrere Sticks schreiben, dann prüfen
-  restore LAUFWERK        einen Stick wieder zu einem normalen, leeren USB-Stick machen
-  test LAUFWERK [--full]  einen Stick auf gefälschte Größe und Datenverlust testen
-
-Ein LAUFWERK ist ein Gerät (/dev/sdb), ein Link darauf (/dev/disk/by-id/...) oder ein Name aus „list“.
-
-Optionen:
-  --yes        vor dem Löschen nicht fragen (für Skripte)
-  --big        große Laufwerke (über 300 GB) erlauben
-  --no-sparse  jedes Byte eines Disk-Abbilds schreiben
-  --json       ein JSON-Objekt je Ereignis
-  --quiet      nur Probleme ausgeben
-  --help, --version
-
-Rückgabewert: 0 fertig, 1 fehlgeschlagen, 2 Aufruf falsch, 3 von den Laufwerksregeln abgelehnt,
-4 nicht erlaubt oder abgebrochen, 5 das Abbild hat seine Prüfung nicht bestanden, 130 mit Strg+C gestoppt.
-</translation>
-    </message>
-    <message>
         <source>Type “yes” to go on: </source>
         <translation>Geben Sie „ja“ ein, um fortzufahren: </translation>
     </message>
@@ -992,6 +938,120 @@ Rückgabewert: 0 fertig, 1 fehlgeschlagen, 2 Aufruf falsch, 3 von den Laufwerksr
     <message>
         <source>One of them is a big drive, not a normal USB stick. Make sure it's the right one.</source>
         <translation>Eines davon ist ein großes Laufwerk, kein normaler USB-Stick. Vergewissern Sie sich, dass es das richtige ist.</translation>
+    </message>
+    <message>
+        <source>Keep files and settings between starts</source>
+        <translation>Dateien und Einstellungen zwischen den Starts behalten</translation>
+    </message>
+    <message>
+        <source>What you save, install or change in the live system stays on the stick. It starts on UEFI PCs only.</source>
+        <translation>Was Sie im Live-System speichern, installieren oder ändern, bleibt auf dem Stick. Er startet nur auf UEFI-PCs.</translation>
+    </message>
+    <message>
+        <source>Room for kept files:</source>
+        <translation>Platz für behaltene Dateien:</translation>
+    </message>
+    <message>
+        <source>%@ isn't a size. Give one such as 4G or 512M, or “rest”.</source>
+        <translation>%@ ist keine Größe. Geben Sie eine wie 4G oder 512M an, oder „rest“.</translation>
+    </message>
+    <message>
+        <source>--persistence goes with “write”.</source>
+        <translation>--persistence gehört zu „write“.</translation>
+    </message>
+    <message>
+        <source>Usage: quorvel-cli COMMAND [OPTIONS]
+Make a bootable USB stick from an ISO or disk image, from a terminal.
+
+Commands:
+  list                    the external disks that may be erased
+  inspect IMAGE           what the image is and how it starts a computer
+  check IMAGE             compare it with its publisher's checksum
+  check IMAGE --sha256 HEX   ...or with this SHA-256
+  check IMAGE --sums FILE    ...or with this checksum file
+  write IMAGE DISK...     write it to one or more sticks, then check them
+  restore DISK            make a stick a normal, empty USB stick again
+  test DISK [--full]      test a stick for fake capacity and lost data
+
+A DISK is a device (/dev/sdb), a link to one (/dev/disk/by-id/...) or a name from “list”.
+
+write IMAGE DISK --persistence SIZE makes a stick of an Ubuntu or Debian live
+system that keeps files and settings between starts, in SIZE (4G, 512M or
+rest: the rest of the stick). It starts on UEFI PCs only.
+
+Options:
+  --yes        don't ask before erasing (for scripts)
+  --big        allow big drives (over 300 GB)
+  --no-sparse  write every byte of a disk image
+  --json       one JSON object per event
+  --quiet      print only problems
+  --help, --version
+
+Exit status: 0 done, 1 failed, 2 usage, 3 refused by the disk rules,
+4 not allowed or cancelled, 5 the image failed its check, 130 stopped by Ctrl+C.
+</source>
+        <translation>Aufruf: quorvel-cli BEFEHL [OPTIONEN]
+Macht aus einem ISO- oder Disk-Abbild einen startfähigen USB-Stick, im Terminal.
+
+Befehle:
+  list                    die externen Laufwerke, die gelöscht werden dürfen
+  inspect ABBILD          was das Abbild ist und wie es einen Computer startet
+  check ABBILD            mit der Prüfsumme seines Herausgebers vergleichen
+  check ABBILD --sha256 HEX  ...oder mit dieser SHA-256
+  check ABBILD --sums DATEI  ...oder mit dieser Prüfsummendatei
+  write ABBILD LAUFWERK...  auf einen oder mehrere Sticks schreiben, dann prüfen
+  restore LAUFWERK        einen Stick wieder zu einem normalen, leeren USB-Stick machen
+  test LAUFWERK [--full]  einen Stick auf gefälschte Größe und Datenverlust testen
+
+Ein LAUFWERK ist ein Gerät (/dev/sdb), ein Link darauf (/dev/disk/by-id/...) oder ein Name aus „list“.
+
+write ABBILD LAUFWERK --persistence GRÖSSE macht einen Stick mit einem Live-System
+von Ubuntu oder Debian, der Dateien und Einstellungen zwischen den Starts behält,
+in GRÖSSE (4G, 512M oder rest: der Rest des Sticks). Er startet nur auf UEFI-PCs.
+
+Optionen:
+  --yes        vor dem Löschen nicht fragen (für Skripte)
+  --big        große Laufwerke (über 300 GB) erlauben
+  --no-sparse  jedes Byte eines Disk-Abbilds schreiben
+  --json       ein JSON-Objekt je Ereignis
+  --quiet      nur Probleme ausgeben
+  --help, --version
+
+Rückgabewert: 0 fertig, 1 fehlgeschlagen, 2 Aufruf falsch, 3 von den Laufwerksregeln abgelehnt,
+4 nicht erlaubt oder abgebrochen, 5 das Abbild hat seine Prüfung nicht bestanden, 130 mit Strg+C gestoppt.
+</translation>
+    </message>
+    <message>
+        <source>This computer can't make the ext4 volume that keeps the files. Write the image without --persistence.</source>
+        <translation>Dieser Computer kann das ext4-Volume für die behaltenen Dateien nicht anlegen. Schreiben Sie das Abbild ohne --persistence.</translation>
+    </message>
+    <message>
+        <source>This image can't keep files between starts: it doesn't start an Ubuntu-family or Debian live system. Write it without that option.</source>
+        <translation>Dieses Abbild kann keine Dateien zwischen den Starts behalten: Es startet kein Live-System der Ubuntu-Familie oder von Debian. Schreiben Sie es ohne diese Option.</translation>
+    </message>
+    <message>
+        <source>This ISO has a file over 4 GB (%@). A stick that keeps files holds them on FAT32, which can't. Write it without keeping files.</source>
+        <translation>Dieses ISO enthält eine Datei über 4 GB (%@). Ein Stick, der Dateien behält, legt sie auf FAT32 ab, und das geht dort nicht. Schreiben Sie es, ohne Dateien zu behalten.</translation>
+    </message>
+    <message>
+        <source>Quorvel can't read the image's boot file %@, so it can't make it keep files. Write it without keeping files.</source>
+        <translation>Quorvel kann die Startdatei %@ des Abbilds nicht lesen und sie deshalb nicht Dateien behalten lassen. Schreiben Sie es, ohne Dateien zu behalten.</translation>
+    </message>
+    <message>
+        <source>The image's boot file %@ looks for the ISO's own volume by its ID, which a stick that keeps files can't have. Write it without keeping files.</source>
+        <translation>Die Startdatei %@ des Abbilds sucht das Volume des ISO über seine ID, die ein Stick, der Dateien behält, nicht haben kann. Schreiben Sie es, ohne Dateien zu behalten.</translation>
+    </message>
+    <message>
+        <source>This USB stick is too small to keep files between starts: it needs room for the image's files and 1 GB more.</source>
+        <translation>Dieser USB-Stick ist zu klein, um Dateien zwischen den Starts zu behalten: Er braucht Platz für die Dateien des Abbilds und 1 GB mehr.</translation>
+    </message>
+    <message>
+        <source>This USB stick has room for at most %@ of kept files. Choose less.</source>
+        <translation>Dieser USB-Stick hat Platz für höchstens %@ behaltene Dateien. Wählen Sie weniger.</translation>
+    </message>
+    <message>
+        <source>The check failed for the part of the stick that keeps files. The stick may be faulty.</source>
+        <translation>Die Prüfung des Teils des Sticks, der Dateien behält, ist fehlgeschlagen. Der Stick ist möglicherweise defekt.</translation>
     </message>
 </context>
 </TS>
