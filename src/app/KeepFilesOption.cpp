@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QVBoxLayout>
 
@@ -41,6 +42,11 @@ KeepFilesOption::KeepFilesOption(QMessageBox* alert, const PersistenceOffer& off
   row->addWidget(label);
   // Whole tenths of a GB, the largest the rest of the stick.
   const double most = std::floor(double(offer.most) / gigabyte * 10) / 10;
+  // Western digits as everywhere in the window; the locale's decimal separator where it has them.
+  QLocale numbers;
+  if (numbers.zeroDigit() != QStringLiteral("0")) numbers = QLocale::c();
+  numbers.setNumberOptions(QLocale::OmitGroupSeparator);
+  size_->setLocale(numbers);
   size_->setDecimals(1);
   size_->setRange(std::min(1.0, most), most);
   size_->setSingleStep(1.0);
