@@ -56,9 +56,27 @@ else
   echo "unmounted and partitioned through udisksd as nobody; the kernel showed no partition to format"
 fi
 
+# A live stick that keeps files: the FAT32 partition of the EFI system type,
+# marked to start, and the ext4 one labelled for casper beside it.
+umount_all() { { grep -F " ${loop}p" /proc/self/mountinfo || true; } | cut -d' ' -f5 | while read -r point; do umount -l "$point"; done; }
+umount_all
+live=$(as_nobody partitionDisk "$identifier" MBR FAT32 LIVE 41943040B ext4 casper-rw 16777216B 2>&1) && status=0 || status=$?
+udevadm settle
+table=$(sfdisk --json "$loop")
+grep -q '"label": "dos"' <<< "$table" && grep -q '"type": "ef"' <<< "$table" || { echo "$live"; echo "$table"; cat "$work/udisksd.log"; exit 1; }
+if [[ -e "${loop}p2" ]]; then
+  grep -q '"type": "83"' <<< "$table" && grep -q '"bootable": true' <<< "$table" || { echo "$table"; exit 1; }
+  [[ $(blkid -p -o value -s LABEL "${loop}p2") == casper-rw ]] || { echo "no ext4 volume casper-rw:"; echo "$live"; exit 1; }
+  umount_all
+  e2fsck -fn "${loop}p2" > /dev/null
+  echo "a live stick's two partitions made through udisksd as nobody (mount: status $status)"
+else
+  [[ $status -ne 0 ]] || { echo "a live layout without its partitions reported success:"; echo "$live"; exit 1; }
+  echo "a live stick's table made through udisksd as nobody; the kernel showed no partition to format"
+fi
+
 # A written stick made a normal one again: a GPT with its backup at the end
 # (as a hybrid image leaves) gives way to one exFAT partition over the disk.
-umount_all() { { grep -F " ${loop}p1 " /proc/self/mountinfo || true; } | cut -d' ' -f5 | while read -r point; do umount -l "$point"; done; }
 umount_all
 printf 'label: gpt\nsize=16MiB, type=L\n' | sfdisk --quiet "$loop"
 udevadm settle
