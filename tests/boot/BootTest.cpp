@@ -138,9 +138,11 @@ TEST(Boot, ALiveStickStartsItsKernelToldToKeepFiles) {
   ASSERT_EQ(runWriter(std::make_shared<LiveWriter>(PersistenceRest{}), image, stick.disk()).final(), JobEvent::finished());
   const BootRun run = boot(stick, Firmware::uefi, "persistent ---", "live-kept");
   EXPECT_TRUE(run.serial.contains("QUORVEL-BOOTED live"));
-  const QRegularExpression commandLine("Kernel command line: ([^\\r\\n]*)");
+  // The kernel's first words of it; "Kernel command line:" follows later.
+  const QRegularExpression commandLine("\\] Command line: ([^\\r\\n]*)");
   EXPECT_EQ(commandLine.match(QString::fromUtf8(run.serial)).captured(1),
-            "BOOT_IMAGE=/casper/vmlinuz boot=casper console=ttyS0 persistent ---");
+            "BOOT_IMAGE=/casper/vmlinuz boot=casper console=ttyS0 persistent ---")
+      << run.serial.right(3000).toStdString();
 }
 
 // An install.wim over 4 GiB, split by the Windows writer: the firmware's

@@ -16,6 +16,23 @@ const char* const writing = N_("Writing… %d%% (%@ of %@, %@)");
 const char* const checking = N_("Checking the USB stick… %d%%");
 const char* const written = N_("Done! The USB stick was written and checked. It has been ejected — you can unplug it.");
 
+// The writers that copy an image's files onto a fresh stick: one way to
+// erase, copy and check, under their own names in the log.
+JobTraits filesCopied(JobKind kind, const char* logName) {
+  return {.kind = kind,
+          .phases = {{JobPhase::erase, 0, 1, erasing},
+                     {JobPhase::write, 0, 1, writing, Figures::bytesAndSpeed},
+                     {JobPhase::verify, 0, 1, checking, Figures::percentOfPhase}},
+          .opening = N_("Opening the ISO…"),
+          .done = written,
+          .doneTitle = N_("USB stick ready"),
+          .failedTitle = N_("Writing failed"),
+          .keepAwake = N_("Writing a USB stick"),
+          .offersTest = true,
+          .namesChecksum = true,
+          .logName = logName};
+}
+
 // Each phase of a write fills the bar on its own; the stick test's two
 // passes share it.
 const JobTraits table[] = {
@@ -32,30 +49,8 @@ const JobTraits table[] = {
      .namesChecksum = true,
      .asksConsent = true,
      .logName = ""},
-    {.kind = JobKind::writeWindows,
-     .phases = {{JobPhase::erase, 0, 1, erasing},
-                {JobPhase::write, 0, 1, writing, Figures::bytesAndSpeed},
-                {JobPhase::verify, 0, 1, checking, Figures::percentOfPhase}},
-     .opening = N_("Opening the ISO…"),
-     .done = written,
-     .doneTitle = N_("USB stick ready"),
-     .failedTitle = N_("Writing failed"),
-     .keepAwake = N_("Writing a USB stick"),
-     .offersTest = true,
-     .namesChecksum = true,
-     .logName = "windows "},
-    {.kind = JobKind::writeLive,
-     .phases = {{JobPhase::erase, 0, 1, erasing},
-                {JobPhase::write, 0, 1, writing, Figures::bytesAndSpeed},
-                {JobPhase::verify, 0, 1, checking, Figures::percentOfPhase}},
-     .opening = N_("Opening the ISO…"),
-     .done = written,
-     .doneTitle = N_("USB stick ready"),
-     .failedTitle = N_("Writing failed"),
-     .keepAwake = N_("Writing a USB stick"),
-     .offersTest = true,
-     .namesChecksum = true,
-     .logName = "live "},
+    filesCopied(JobKind::writeWindows, "windows "),
+    filesCopied(JobKind::writeLive, "live "),
     {.kind = JobKind::restore,
      .phases = {{JobPhase::erase, 0, 1, erasing}},
      .opening = erasing,
