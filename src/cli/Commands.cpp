@@ -152,6 +152,7 @@ int inspectImage(const Arguments& arguments, Output& output) {
                  formatBytes(info->bytesToWrite().value_or(info->size));
   if (info->compression != Compression::none) text += QStringLiteral(", ") + toText(info->compression);
   text += QStringLiteral(", Secure Boot: ") + toText(info->secureBoot);
+  if (info->live) text += QStringLiteral(", live system: ") + toText(info->live->family);
   output.say(text, verdict);
   if (info->problem) {
     output.problem(describe(*info->problem), {{QStringLiteral("event"), QStringLiteral("problem")}});

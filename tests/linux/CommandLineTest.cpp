@@ -146,6 +146,9 @@ TEST(CommandLine, WritesALiveStickThatKeepsFiles) {
   ASSERT_FALSE(live.isEmpty());
   const QString plain = randomImage(directory, "plain.iso", 1024 * 1024);
   const qint64 MiB = 1024 * 1024;
+  const ToolOutput inspected = runTool(cli, {"inspect", "--json", live});
+  ASSERT_FALSE(jsonLines(inspected).isEmpty()) << inspected.text().toStdString();
+  EXPECT_EQ(jsonLines(inspected).first().value("live").toString(), "liveBoot");
   for (const qint64 size : {512 * MiB, 1280 * MiB}) {
     SCOPED_TRACE(size);
     LoopStick stick(size);
