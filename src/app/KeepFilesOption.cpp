@@ -66,10 +66,10 @@ KeepFilesOption::KeepFilesOption(QMessageBox* alert, const PersistenceOffer& off
   // QMessageBox places its check box under the text; this goes under the box.
   alert->setCheckBox(box_);
   auto* grid = qobject_cast<QGridLayout*>(alert->layout());
-  int row_ = 0, column = 0, rows = 0, columns = 0;
+  int boxRow = 0, column = 0, rows = 0, columns = 0;
   if (grid && grid->indexOf(box_) >= 0) {
-    grid->getItemPosition(grid->indexOf(box_), &row_, &column, &rows, &columns);
-    grid->addWidget(this, row_ + 1, column, 1, 1);
+    grid->getItemPosition(grid->indexOf(box_), &boxRow, &column, &rows, &columns);
+    grid->addWidget(this, boxRow + 1, column, 1, 1);
   } else {
     setParent(alert);  // the size can't be shown: the rest of the stick
     hide();
