@@ -21,7 +21,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -60,13 +59,6 @@ const Family families[] = {
        {"search --no-floppy --set=root --label \"D-LIVE_12_8\"",
         "\tlinux\t/live/vmlinuz boot=live components quiet splash findiso=${iso_path} persistence"}}}},
 };
-
-QByteArray randomBytes(qint64 count, quint32 seed) {
-  QByteArray bytes(count, Qt::Uninitialized);
-  QRandomGenerator generator(seed);
-  for (char& byte : bytes) byte = static_cast<char>(generator.bounded(256));
-  return bytes;
-}
 
 QString tree(const QTemporaryDir& directory, bool casper) {
   const QString root = directory.filePath("tree");
@@ -197,7 +189,7 @@ TEST(LiveWrite, RefusesBeforeErasingWhatCantWork) {
        fill(L("This USB stick has room for at most %@ of kept files. Choose less."), {formatBytes(1209 * MiB)})},  // 1280 MiB less 69 for the files' FAT32, less the table's and the end's MiB
       {"a search by the volume's ID", 1280 * MiB, PersistenceRest{},
        [](const QString& tree) {
-         LiveImages::put(tree + "/boot/grub/loopback.cfg",
+         putFile(tree + "/boot/grub/loopback.cfg",
                          "search --no-floppy --fs-uuid --set=root 2024-08-27-10-51-31-00\nlinux /casper/vmlinuz boot=casper ---\n");
        },
        false,
@@ -206,7 +198,7 @@ TEST(LiveWrite, RefusesBeforeErasingWhatCantWork) {
       {"no live system", 1280 * MiB, PersistenceRest{},
        [](const QString& tree) {
          QFile::remove(tree + "/boot/grub/loopback.cfg");
-         LiveImages::put(tree + "/boot/grub/grub.cfg", "menuentry \"Install\" {\n\tlinux /install/vmlinuz quiet\n}\n");
+         putFile(tree + "/boot/grub/grub.cfg", "menuentry \"Install\" {\n\tlinux /install/vmlinuz quiet\n}\n");
        },
        false,
        L("This image can't keep files between starts: it doesn't start an Ubuntu-family or Debian live system. Write it without that option.")},

@@ -20,7 +20,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -41,41 +40,29 @@ QStringList foldersUnder(const QString& root) {
   return folders;
 }
 
-void put(const QString& path, const QByteArray& bytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  writeFile(path, bytes);
-}
-
-QByteArray randomBytes(qint64 count, quint32 seed) {
-  QByteArray bytes(count, Qt::Uninitialized);
-  QRandomGenerator generator(seed);
-  for (char& byte : bytes) byte = static_cast<char>(generator.bounded(256));
-  return bytes;
-}
-
 // A Windows-like installer tree: nested folders, a folder without files, a
 // zero-byte file, a couple of hundred small files, a real WIM, a name with
 // blanks (not umlauts: the FUSE FAT server here takes ASCII names only). A last file makes the total one more than a multiple
 // of 512, so a loop device can be exactly one byte too small.
 QString windowsTree(const QTemporaryDir& directory) {
   const QString root = directory.filePath("tree");
-  put(root + "/setup.exe", randomBytes(300'000, 1));
-  put(root + "/autorun.inf", "[AutoRun.Amd64]\nopen=setup.exe\n");
-  put(root + "/zero.txt", {});
-  put(root + "/Read me first.txt", "Install Windows\n");
+  putFile(root + "/setup.exe", randomBytes(300'000, 1));
+  putFile(root + "/autorun.inf", "[AutoRun.Amd64]\nopen=setup.exe\n");
+  putFile(root + "/zero.txt", {});
+  putFile(root + "/Read me first.txt", "Install Windows\n");
   for (int index = 0; index < 200; ++index) {
     const QString folder = QStringList{"boot/fonts", "efi/microsoft/boot/fonts", "support/logging", "sources/dlmanifests"}[index % 4];
-    put(QStringLiteral("%1/%2/file%3.dat").arg(root, folder).arg(index), randomBytes(100 + index * 37, index));
+    putFile(QStringLiteral("%1/%2/file%3.dat").arg(root, folder).arg(index), randomBytes(100 + index * 37, index));
   }
   QDir().mkpath(root + "/sources/empty/deeper");
   const QString payload = directory.filePath("payload");
-  put(payload + "/Windows/System32/kernel.dll", randomBytes(2 * MiB, 7));
-  put(payload + "/Windows/notepad.exe", randomBytes(150'000, 8));
+  putFile(payload + "/Windows/System32/kernel.dll", randomBytes(2 * MiB, 7));
+  putFile(payload + "/Windows/notepad.exe", randomBytes(150'000, 8));
   const ToolOutput capture = runTool("/usr/bin/wimlib-imagex", {"capture", payload, root + "/sources/install.wim", "Windows 11 Pro"});
   EXPECT_EQ(capture.code, 0) << capture.text().toStdString();
   qint64 total = 0;
   for (const QByteArray& contents : filesUnder(root)) total += contents.size();
-  put(root + "/sources/pad.bin", QByteArray((1 - total % 512 + 512) % 512, 'p'));
+  putFile(root + "/sources/pad.bin", QByteArray((1 - total % 512 + 512) % 512, 'p'));
   return root;
 }
 
@@ -209,8 +196,8 @@ TEST(WindowsWrite, AStickThatGivesBackOtherBytesFailsItsCheck) {
   // One 30 MB file; its data lies between about 3 and 33 MiB of the stick.
   QTemporaryDir directory;
   const QString tree = directory.filePath("tree");
-  put(tree + "/sources/boot.wim", randomBytes(30'000'000, 5));
-  put(tree + "/setup.exe", randomBytes(1000, 6));
+  putFile(tree + "/sources/boot.wim", randomBytes(30'000'000, 5));
+  putFile(tree + "/setup.exe", randomBytes(1000, 6));
   const QString image = udfImage(directory, tree);
   const QStringList faults[] = {{"--corrupt-read-at", QString::number(20 * MiB)},
                                 {"--fail-write-at", QString::number(20 * MiB)}};

@@ -10,9 +10,6 @@ namespace quorvel::fakes {
 // images xorriso makes of them.
 namespace LiveImages {
 
-// Writes `bytes` at `path`, making its folders.
-void put(const QString& path, const QByteArray& bytes);
-
 // Ubuntu's layout: /casper's kernel, initrd and file system, /.disk/info,
 // boot/grub/grub.cfg (two entries that start casper, one that doesn't),
 // boot/grub/loopback.cfg (its line keeps files already), and `efiLoader`

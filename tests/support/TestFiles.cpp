@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 namespace quorvel::fakes {
@@ -28,6 +29,18 @@ QMap<QString, QByteArray> filesUnder(const QString& root) {
     if (file.open(QIODevice::ReadOnly)) files.insert(QDir(root).relativeFilePath(file.fileName()), file.readAll());
   }
   return files;
+}
+
+void putFile(const QString& path, const QByteArray& bytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  writeFile(path, bytes);
+}
+
+QByteArray randomBytes(qint64 count, quint32 seed) {
+  QByteArray bytes(count, Qt::Uninitialized);
+  QRandomGenerator generator(seed);
+  for (char& byte : bytes) byte = static_cast<char>(generator.bounded(256));
+  return bytes;
 }
 
 QString randomImage(const QTemporaryDir& directory, const QString& name, qint64 size) {

@@ -14,6 +14,12 @@ QStringList logLines();
 // Relative path → contents of every file under `root`.
 QMap<QString, QByteArray> filesUnder(const QString& root);
 
+// Writes `bytes` at `path`, making its folders.
+void putFile(const QString& path, const QByteArray& bytes);
+
+// `count` pseudo-random bytes from `seed` (so runs repeat).
+QByteArray randomBytes(qint64 count, quint32 seed);
+
 // A file of `size` pseudo-random bytes (seeded, so runs repeat).
 QString randomImage(const QTemporaryDir& directory, const QString& name, qint64 size);
 
