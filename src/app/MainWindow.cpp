@@ -543,9 +543,10 @@ void MainWindow::fitContent() {
   auto* scroller = qobject_cast<QScrollArea*>(centralWidget());
   QWidget* content = scroller ? scroller->widget() : centralWidget();
   if (!content) return;
-  // Laid out anew first: rows just added count only then.
+  // Laid out first: rows just added count only then. Activating lays out
+  // only what changed; invalidating here would post the next layout request
+  // and keep an idle window busy for ever.
   QLayout* layout = content->layout();
-  layout->invalidate();
   layout->activate();
   // Wrapping lines count at the width they have.
   const int needed = layout->hasHeightForWidth() ? layout->heightForWidth(content->width()) : layout->sizeHint().height();

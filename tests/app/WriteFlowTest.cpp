@@ -69,6 +69,32 @@ void answerStick(fakes::FakeDiskTool& tool, const QString& identifier, qint64 si
               fakes::xmlPlist(QVariantMap{{"AllDisksAndPartitions", QVariantList{QVariantMap{{"DeviceIdentifier", identifier}}}}}));
 }
 
+// Layout requests for one window's widgets, counted from the moment it is made.
+class LayoutRequests : public QObject {
+public:
+  explicit LayoutRequests(const QWidget& window) : window(window) { qApp->installEventFilter(this); }
+  ~LayoutRequests() override { qApp->removeEventFilter(this); }
+  // How many arrive in `milliseconds` of a state that has had time to settle.
+  int whileSettled(int milliseconds = 1500) {
+    QTest::qWait(500);
+    count = 0;
+    QTest::qWait(milliseconds);
+    return count;
+  }
+
+protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::LayoutRequest && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == &window)
+      ++count;
+    return false;
+  }
+
+private:
+  const QWidget& window;
+  int count = 0;
+};
+
 }  // namespace
 
 class WriteFlowTest : public QObject {
@@ -492,6 +518,53 @@ private slots:
     QCOMPARE(views.status->text(),
              QString("This stick is fake: it holds only about 67.1 MB of the 16 GB it claims. Don't use it for anything."));
     QVERIFY(!views.testButton->isVisible());
+  }
+
+  // A window whose content doesn't change lays nothing out again: idle,
+  // several sticks listed, writing them, done.
+  void aSettledWindowRests() {
+    fakes::FakeDiskTool disks;
+    fakes::FakeImageTool images;
+    MainWindow window;
+    LayoutRequests requests(window);
+    window.show();
+    const auto views = window.views();
+    QTRY_VERIFY(views.diskPopup->isEnabled() || views.diskPopup->count() == 1);
+    QCOMPARE(requests.whileSettled(), 0);
+
+    QVariantList listed;
+    for (const QString identifier : {"disk4", "disk5"}) {
+      disks.answer({"info", "-plist", identifier}, fakes::xmlPlist(fakes::externalDiskInfo(16 * GB, "Cruzer")));
+      listed.append(QVariantMap{{"DeviceIdentifier", identifier}});
+    }
+    disks.answer({"list", "-plist", "external", "physical"}, fakes::xmlPlist(QVariantMap{{"AllDisksAndPartitions", listed}}));
+    window.refreshDisks();
+    QTRY_COMPARE_WITH_TIMEOUT(views.diskList->count(), 2, 10'000);
+    views.several->click();
+    window.pickImage(QUrl::fromLocalFile(image("hybrid-shim.iso")));
+    QTRY_VERIFY_WITH_TIMEOUT(window.currentImage().has_value(), 10'000);
+    for (int index = 0; index < 2; ++index) views.diskList->item(index)->setCheckState(Qt::Checked);
+    QCOMPARE(requests.whileSettled(), 0);
+
+    QList<std::shared_ptr<fakes::ScriptedWriter>> writers;
+    window.useWriters([&writers](const ImageInfo&, const auto&) {
+      writers << std::make_shared<fakes::ScriptedWriter>(QList{JobEvent::progress(JobPhase::write, 25, 100)});
+      return writers.back();
+    });
+    QTRY_VERIFY(views.writeButton->isEnabled());
+    QTest::mouseClick(views.writeButton, Qt::LeftButton);
+    QMessageBox* confirmation = driver::shownAlert();
+    QVERIFY(confirmation);
+    QTest::mouseClick(driver::button(confirmation, L("Erase and Write")), Qt::LeftButton);
+    QTRY_VERIFY(window.isBusy());
+    QTRY_COMPARE(writers.size(), 2);
+    // Past the two seconds the stop button is greyed for.
+    QTest::qWait(2000);
+    QCOMPARE(requests.whileSettled(), 0);
+
+    for (const auto& writer : writers) writer->end(JobEvent::finished());
+    QTRY_VERIFY(!window.isBusy());
+    QCOMPARE(requests.whileSettled(), 0);
   }
 
   void stopIsGreyedForTwoSeconds() {
