@@ -599,8 +599,7 @@ TEST_F(WriterTest, DamagedOrOversizedCompressedImagesNeverEndWell) {
             "The image is damaged (gzip data ends too early).");
 }
 
-// The file is read once: a raw write of an uncompressed image gives its
-// SHA-256. A digest given before the start is checked on the very bytes the
+// The file is read once. A digest given before the start is checked on the very bytes the
 // write reads (the file as the decoder takes it, or the decompressed image),
 // in either algorithm: a file changed since it was checked, or a download
 // that doesn't match, never ends "finished".
@@ -619,7 +618,6 @@ TEST_F(WriterTest, TheBytesWrittenAreTheBytesChecked) {
 
   auto writer = std::make_shared<RawWriter>(true);
   ASSERT_EQ(runWriter(writer, image, disk).final(), JobEvent::finished());
-  EXPECT_EQ(writer->fileSha256(), digestOf(image, QCryptographicHash::Sha256));
 
   using Of = ExpectedDigest::Of;
   const QString changed = "The image file changed while it was written.";

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/images/ImageFormats.h"
+#include "core/jobs/BlockHashes.h"
 #include "core/jobs/BlockQueue.h"
 #include "core/disks/Disks.h"
 #include "core/system/FileDescriptor.h"
@@ -29,21 +30,15 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <thread>
 #include <vector>
 #include <unistd.h>
-#include <zlib.h>
 
 namespace quorvel {
 
 namespace {
-
-// A cheap sum of a block, to find which one a failed check differs in (the
-// check itself is SHA-256's).
-quint32 blockSum(const char* bytes, qint64 count) {
-  return static_cast<quint32>(::crc32(0, reinterpret_cast<const Bytef*>(bytes), static_cast<uInt>(count)));
-}
 
 // 8 × 4 MiB, for both passes: enough to keep several writes or reads in
 // flight while the image is read and hashed beside them, and within the
@@ -60,15 +55,16 @@ constexpr int blocksInFlightShared = 2;
 qint64 roundUpTo(qint64 count, qint64 unit) { return (count + unit - 1) / unit * unit; }
 
 // What the check pass reads back of one written block: the stretches
-// written (all of it unless the write was sparse) and their sum.
+// written (all of it unless the write was sparse) and their SHA-256.
 struct ReadBack {
   ByteRanges parts;
   qint64 count = 0;
-  quint32 sum = 0;
+  QByteArray digest;
 };
 
 // The write pass: the image read ahead into the pool's blocks, each block
-// hashed in order beside it, and written by a few writers at once (a device
+// hashed on its own beside it (and the whole content in order, where a
+// digest of it is wanted), and written by a few writers at once (a device
 // serves several requests in flight faster than one after another). The job
 // takes the outcomes in order. At the first failure no writer starts another
 // block; those already in flight finish.
@@ -86,8 +82,14 @@ public:
   };
 
   WriteStages(BlockPool& pool, ImageStream& image, SparseWrite& sparse, int device, qint64 capacity, qint64 sector,
-              std::function<bool()> stopped)
-      : pool(pool), hasher(pool), sparse(sparse), stopped(std::move(stopped)),
+              bool wholeDigest, std::function<bool()> stopped)
+      : pool(pool), hasher(wholeDigest ? std::make_unique<HashStage>(pool) : nullptr),
+        blockHashes(pool,
+                    [this](std::size_t index, const QByteArray& digest) {
+                      std::lock_guard guard(digestsLock);
+                      digests.emplace(index, digest);
+                    }),
+        sparse(sparse), stopped(std::move(stopped)),
         reader([this, &image, capacity, sector] { readAhead(image, capacity, sector); }) {
     for (int index = 0; index < RawWriter::writesInFlight; ++index)
       writers.emplace_back([this, device, sector] { writeBlocks(device, sector); });
@@ -116,21 +118,22 @@ public:
     }
     return std::nullopt;
   }
-  // What the check pass reads back, block by block, with each one's CRC:
-  // where a check that failed differs, to a block.
+  // What the check pass reads back, block by block, with each one's digest
+  // once `finish` has been called: where a check that failed differs, to a block.
   std::vector<ReadBack> written;
   std::optional<ImageFailure> refusal;  // set by the reader before its first block is judged
   std::optional<SparseWrite::Misfit> misfit;
-  // A sparse write's: the digest of the stretches written, for the check.
-  std::optional<RunningDigest> writtenDigest;
 
-  // Once every block is written: the digest of what was read. The pool's
-  // blocks are all free again then, for the check pass.
-  QByteArray digest() {
+  // Once every block is written: each block's digest in `written`, and the
+  // digest of all that was read where it was wanted. The pool's blocks are
+  // all free again then, for the check pass.
+  QByteArray finish() {
     reader.join();
     toWrite.close();
     for (std::jthread& writer : writers) writer.join();
-    return hasher.finish();
+    blockHashes.finish();
+    for (std::size_t index = 0; index < written.size(); ++index) written[index].digest = digests[index];
+    return hasher ? hasher->finish() : QByteArray();
   }
 
 private:
@@ -150,9 +153,10 @@ private:
   // Reads to the content's end, which a block of no data marks; one that
   // would go past the stick's `capacity` is marked instead of written.
   void readAhead(ImageStream& image, qint64 capacity, qint64 sector) {
-    if (sparse.isSparse()) writtenDigest.emplace(DigestAlgorithm::sha256);
+    // The writer and the block's hash, and the whole content's where it is wanted.
+    const int holders = hasher ? 3 : 2;
     for (qint64 offset = 0;;) {
-      Block* block = pool.take(2);
+      Block* block = pool.take(holders);
       if (!block) break;
       const qint64 count = readFully(image, block->buffer.data(), RawWriter::blockSize);
       block->offset = offset;
@@ -173,35 +177,37 @@ private:
         if (misfit) block->count = misfitMark;
       }
       if (block->count <= 0) {
-        pool.release(block);  // nothing for the hasher
+        for (int hashers = holders - 1; hashers > 0; --hashers) pool.release(block);  // nothing to hash
         toWrite.push(block);
         break;
       }
       // Uncached writes come in whole sectors; the tail is padded with zeros.
       std::memset(block->buffer.data() + count, 0, static_cast<size_t>(roundUpTo(count, sector) - count));
-      note(*block);
-      hasher.push(block);
+      note(block);
+      if (hasher) hasher->push(block);
       toWrite.push(block);
       offset += count;
     }
   }
 
-  // What the check pass will read back of `block`, and its sum.
-  void note(const Block& block) {
+  // What the check pass will read back of `block`; its digest is taken beside.
+  void note(Block* block) {
     ReadBack readBack;
-    quint32 sum = ::crc32(0, nullptr, 0);
-    for (const ByteRange& part : block.parts) {
+    std::vector<std::span<const char>> bytes;
+    for (const ByteRange& part : block->parts) {
       // The padding past the content's end is written, not compared.
-      const qint64 length = std::min(part.end(), block.offset + block.count) - part.offset;
+      const qint64 length = std::min(part.end(), block->offset + block->count) - part.offset;
       if (length <= 0) continue;
-      const char* bytes = block.buffer.data() + (part.offset - block.offset);
       readBack.parts.push_back({part.offset, length});
       readBack.count += length;
-      sum = static_cast<quint32>(::crc32(sum, reinterpret_cast<const Bytef*>(bytes), static_cast<uInt>(length)));
-      if (writtenDigest) writtenDigest->add(bytes, length);
+      bytes.emplace_back(block->buffer.data() + (part.offset - block->offset), static_cast<std::size_t>(length));
     }
-    readBack.sum = sum;
-    if (readBack.count > 0) written.push_back(std::move(readBack));
+    if (readBack.count == 0) {
+      pool.release(block);
+      return;
+    }
+    blockHashes.push(block, written.size(), std::move(bytes));
+    written.push_back(std::move(readBack));
   }
 
   void writeBlocks(int device, qint64 sector) {
@@ -259,7 +265,10 @@ private:
 
   BlockPool& pool;
   BlockQueue toWrite;
-  HashStage hasher;
+  std::unique_ptr<HashStage> hasher;
+  std::mutex digestsLock;
+  std::map<std::size_t, QByteArray> digests;
+  BlockHashes blockHashes;
   SparseWrite& sparse;
   std::function<bool()> stopped;
   std::atomic<bool> halted{false};
@@ -483,13 +492,14 @@ JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send
                                                              : blocksInFlight,
                  blockSize);
 
-  // Write pass.
+  // Write pass. The whole content's SHA-256 only where a publisher's digest
+  // is held against it: the check needs only each block's.
+  const bool wholeDigest = expected_ && expected_->of != Of::file && !contentDigest;
   QByteArray written;
   std::vector<ReadBack> plan;
-  QByteArray writtenDigest;  // a sparse write's: of the stretches written
   qint64 length = 0;
   {
-    WriteStages stages(pool, content, sparse, device.get(), capacity, sector, [this] { return isCancelled(); });
+    WriteStages stages(pool, content, sparse, device.get(), capacity, sector, wholeDigest, [this] { return isCancelled(); });
     send(progressAt(0));
     for (;;) {
       const WriteStages::Outcome outcome = stages.at(length);
@@ -524,12 +534,9 @@ JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send
     }
     if (length == 0) return Event::failed(aboutImage(JobFailure::Kind::imageEmpty));
     ::fsync(device.get());
-    written = stages.digest();
+    written = stages.finish();
     plan = std::move(stages.written);
-    if (stages.writtenDigest) writtenDigest = stages.writtenDigest->finish();
   }
-  // Uncompressed, what was written is the file: its digest is the file's.
-  if (content.compression() == Compression::none) fileSha256_ = written.toHex();
   if (expected_) {
     if (fileDigestRunning) {
       if (!stream.drainFile()) return Event::failed(imageFailure({ImageFailure::Kind::readFailed, {}}));
@@ -542,16 +549,22 @@ JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send
   }
 
   // Check pass: the next blocks are read while the ones before them are
-  // hashed; after a sparse write, only what was written.
-  QByteArray readBack;
-  std::optional<qint64> firstDifference;
+  // hashed, each against its digest from the write; after a sparse write,
+  // only what was written. The first block that differs ends it.
+  constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+  std::atomic<std::size_t> firstDifference{none};
   qint64 toCheck = 0;
   for (const ReadBack& each : plan) toCheck += each.count;
   {
-    HashStage hasher(pool);
+    BlockHashes hashes(pool, [&plan, &firstDifference](std::size_t index, const QByteArray& digest) {
+      if (digest == plan[index].digest) return;
+      std::size_t lowest = firstDifference.load();
+      while (index < lowest && !firstDifference.compare_exchange_weak(lowest, index)) {
+      }
+    });
     send(Event::progress(JobPhase::verify, 0, toCheck));
     ReadBackStages readers(device.get(), plan, sector, pool);
-    for (std::size_t index = 0; index < plan.size(); ++index) {
+    for (std::size_t index = 0; index < plan.size() && firstDifference.load() == none; ++index) {
       if (isCancelled()) return Event::failed(stopped(JobFailure::Kind::stoppedInCheck));
       Block* block = readers.at(index);
       const qint64 offset = plan[index].parts.front().offset;
@@ -559,16 +572,16 @@ JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send
         failedRegion_ = StickRegion{offset, blockSize};
         return Event::failed(failureOnStick(disk, JobFailure{.kind = JobFailure::Kind::readBackFailed, .offset = offset}));
       }
-      if (!firstDifference && blockSum(block->buffer.data(), block->count) != plan[index].sum) firstDifference = offset;
-      hasher.push(block);
-      if (timer.due()) send(Event::progress(JobPhase::verify, hasher.hashedBytes(), toCheck));
+      hashes.push(block, index, {{block->buffer.data(), static_cast<std::size_t>(block->count)}});
+      if (timer.due()) send(Event::progress(JobPhase::verify, hashes.hashedBytes(), toCheck));
     }
-    readBack = hasher.finish();
-    if (timer.due()) send(Event::progress(JobPhase::verify, toCheck, toCheck));
+    // Every block pushed is judged, so the first to differ is the lowest.
+    hashes.finish();
+    if (firstDifference.load() == none && timer.due()) send(Event::progress(JobPhase::verify, toCheck, toCheck));
   }
 
-  if (readBack != (sparse.isSparse() ? writtenDigest : written)) {
-    if (firstDifference) failedRegion_ = StickRegion{*firstDifference, blockSize};
+  if (const std::size_t differing = firstDifference.load(); differing != none) {
+    failedRegion_ = StickRegion{plan[differing].parts.front().offset, blockSize};
     return Event::failed(failureOnStick(disk, aboutImage(checkFailed({}))));
   }
   device.close();

@@ -17,7 +17,7 @@
 namespace quorvel {
 
 // Copies an image byte for byte onto a stick's raw device, reads it back and
-// compares SHA-256 digests, then ejects the stick.
+// compares each block's SHA-256 with the block written, then ejects the stick.
 class RawWriter : public StickJob {
 public:
   // `diskImage`: the image is a disk image, not an ISO, and its failures say so.
@@ -32,7 +32,6 @@ public:
 
   JobKind kind() const override { return JobKind::writeImage; }
   void expectDigest(const ExpectedDigest& expected) override { expected_ = expected; }
-  std::optional<QByteArray> fileSha256() const override { return fileSha256_; }
   // Off: every byte of the image is written, as before there were block maps.
   void setSparse(bool sparse) { sparse_ = sparse; }
   // The image's content from a read shared with other writers (a
@@ -60,7 +59,6 @@ private:
   std::unique_ptr<ImageStream> source_;
   // Set before the job starts, read after its final event.
   std::optional<ExpectedDigest> expected_;
-  std::optional<QByteArray> fileSha256_;
 };
 
 }  // namespace quorvel

@@ -72,9 +72,6 @@ public:
   // reads, so what it writes is what was checked, and fails otherwise.
   // Others never read the file so and ignore it.
   virtual void expectDigest(const ExpectedDigest& expected) { (void)expected; }
-  // The image file's SHA-256 (hex) from the job's own reading, for a writer
-  // that reads the file whole and as it is; others: absent.
-  virtual std::optional<QByteArray> fileSha256() const { return std::nullopt; }
   // What Windows Setup is to answer by itself, set before the start: a job
   // that makes a Windows installer stick adds the answer file; others have
   // no Setup to answer and ignore it.
