@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Several sticks from one command: quorvel-cli writing the same image to 1,
-// 2 and 4 loop devices at once, each throttled to the same speed of its own
+// 2, 4, 8 and 16 loop devices at once, each throttled to the same speed of its own
 // (blkio, both ways, as separate USB sticks), a raw and an xz-compressed disk
 // image. Time against one stick alone, CPU, peak memory. Needs root.
 //   many_sticks_bench [ROUNDS] [MEBIBYTES] [MB/S]   (defaults: 1 512 40)
@@ -46,7 +46,8 @@ int main(int argc, char* argv[]) {
   std::vector<std::unique_ptr<LoopDevice>> loops;
   QStringList devices;
   QStringList names;
-  for (int index = 0; index < 4; ++index) {
+  const std::vector<int> counts{1, 2, 4, 8, 16};
+  for (int index = 0; index < counts.back(); ++index) {
     loops.push_back(std::make_unique<LoopDevice>(size + 64 * 1024 * 1024, true));
     if (!loops.back()->isValid()) {
       std::fprintf(stderr, "no loop device (run as root)\n");
@@ -74,7 +75,7 @@ int main(int argc, char* argv[]) {
   };
   std::vector<Row> rows;
   for (const QString& image : {raw, raw + QStringLiteral(".xz")}) {
-    for (const int sticks : {1, 2, 4}) {
+    for (const int sticks : counts) {
       Row row{image.endsWith(QStringLiteral(".xz")) ? QStringLiteral("xz") : QStringLiteral("raw"), sticks, {}};
       for (int round = 0; round < rounds; ++round) {
         QStringList command{QStringLiteral(QUORVEL_STAGE_BIN "/quorvel-cli"), QStringLiteral("--disk-tool"), diskTool.path(),

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/jobs/RawWriter.h"
+#include "core/jobs/SharedImage.h"
 #include "core/jobs/StickAccess.h"
 #include "core/words/JobWords.h"
 #include "core/jobs/WindowsWriter.h"
@@ -354,6 +355,36 @@ TEST_F(WriterTest, DeviceFaultsEndWithTheirMessagesAndNoEject) {
     EXPECT_EQ(std::count_if(run.events.begin(), run.events.end(), [](const JobEvent& e) { return e.isFinal(); }), 1);
     EXPECT_FALSE(ran({"eject", "disk7"}));
     EXPECT_FALSE(ran({"mountDisk", "disk7"}));
+  }
+}
+
+// Each of many sticks sharing one read holds smaller blocks of its own, so
+// their memory stays bounded: the stick is written and checked the same, and
+// a difference is named to its smaller block.
+TEST_F(WriterTest, ManySticksSharingAReadWriteInSmallerBlocks) {
+  Consent consent(platform::AuthorizationResult::Kind::authorized);
+  FakeAuthopen authopen;
+  const QString image = randomImage(directory, "shared.iso", 5 * MiB + 300);
+  const qint64 corruptAt = 3 * MiB + 5;
+  for (const bool corrupt : {false, true}) {
+    FaultStick device(16 * MiB, corrupt ? QStringList{"--corrupt-read-at", QString::number(corruptAt)} : QStringList{});
+    ASSERT_TRUE(device.isValid());
+    authopen.openFile(device.path());
+    auto opened = SharedImage::open(image, 1);
+    ASSERT_TRUE(std::holds_alternative<std::shared_ptr<SharedImage>>(opened));
+    const auto writer = std::make_shared<RawWriter>();
+    writer->setSource(std::get<std::shared_ptr<SharedImage>>(opened)->reader(0), 64);
+    const WriterRun run = runWriter(writer, image, stick("disk7", 16 * MiB));
+    if (!corrupt) {
+      ASSERT_EQ(run.final(), JobEvent::finished());
+      QFile file(image);
+      ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+      EXPECT_TRUE(device.contents(0, file.size()) == file.readAll());
+    } else {
+      EXPECT_EQ(run.final().kind, JobEvent::Kind::failed);
+      const qint64 block = RawWriter::sharedMemory / 64 / 2;  // two blocks for each of 64 sticks
+      EXPECT_EQ(writer->failedRegion(), (StickRegion{corruptAt / block * block, block}));
+    }
   }
 }
 

@@ -81,9 +81,9 @@ public:
     int error = 0;
   };
 
-  WriteStages(BlockPool& pool, ImageStream& image, SparseWrite& sparse, int device, qint64 capacity, qint64 sector,
-              bool wholeDigest, std::function<bool()> stopped)
-      : pool(pool), hasher(wholeDigest ? std::make_unique<HashStage>(pool) : nullptr),
+  WriteStages(BlockPool& pool, qint64 blockBytes, ImageStream& image, SparseWrite& sparse, int device, qint64 capacity,
+              qint64 sector, bool wholeDigest, std::function<bool()> stopped)
+      : pool(pool), blockBytes(blockBytes), hasher(wholeDigest ? std::make_unique<HashStage>(pool) : nullptr),
         blockHashes(pool,
                     [this](std::size_t index, const QByteArray& digest) {
                       std::lock_guard guard(digestsLock);
@@ -158,7 +158,7 @@ private:
     for (qint64 offset = 0;;) {
       Block* block = pool.take(holders);
       if (!block) break;
-      const qint64 count = readFully(image, block->buffer.data(), RawWriter::blockSize);
+      const qint64 count = readFully(image, block->buffer.data(), blockBytes);
       block->offset = offset;
       block->count = count;
       if (count > 0 && offset + roundUpTo(count, sector) > capacity) block->count = tooBigMark;
@@ -264,6 +264,7 @@ private:
   static constexpr qint64 misfitMark = -4;
 
   BlockPool& pool;
+  const qint64 blockBytes;
   BlockQueue toWrite;
   std::unique_ptr<HashStage> hasher;
   std::mutex digestsLock;
@@ -379,6 +380,14 @@ private:
 
 }  // namespace
 
+void RawWriter::setSource(std::unique_ptr<ImageStream> source, int sharers) {
+  source_ = std::move(source);
+  // Each stick's blocks shrink as sticks are added, down to 256 KiB (still
+  // more than a USB stick takes in one request).
+  blockBytes = blockSize;
+  while (blockBytes > 256 * 1024 && blocksInFlightShared * blockBytes * std::max(1, sharers) > sharedMemory) blockBytes /= 2;
+}
+
 JobFailure RawWriter::mismatch() const {
   if (expected_ && expected_->of == ExpectedDigest::Of::file && expected_->matchedBefore)
     return aboutImage(JobFailure::Kind::imageChanged);
@@ -490,7 +499,7 @@ JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send
   BlockPool pool(sharedRead                                    ? blocksInFlightShared
                  : content.compression() == Compression::xz ? blocksInFlightBesideXz
                                                              : blocksInFlight,
-                 blockSize);
+                 blockBytes);
 
   // Write pass. The whole content's SHA-256 only where a publisher's digest
   // is held against it: the check needs only each block's.
@@ -499,7 +508,7 @@ JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send
   std::vector<ReadBack> plan;
   qint64 length = 0;
   {
-    WriteStages stages(pool, content, sparse, device.get(), capacity, sector, wholeDigest, [this] { return isCancelled(); });
+    WriteStages stages(pool, blockBytes, content, sparse, device.get(), capacity, sector, wholeDigest, [this] { return isCancelled(); });
     send(progressAt(0));
     for (;;) {
       const WriteStages::Outcome outcome = stages.at(length);
@@ -526,7 +535,7 @@ JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send
         }
         // Made read-only after the check (a switch slid, the kernel's flag set).
         if (failed->second.error == EROFS || failed->second.error == EPERM) return Event::failed(JobFailure::Kind::writeProtected);
-        failedRegion_ = StickRegion{failed->first, blockSize};
+        failedRegion_ = StickRegion{failed->first, blockBytes};
         return Event::failed(failureOnStick(disk, writeFailed(failed->first, failed->second.error)));
       }
       length += outcome.count;
@@ -569,7 +578,7 @@ JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send
       Block* block = readers.at(index);
       const qint64 offset = plan[index].parts.front().offset;
       if (block->count < 0) {
-        failedRegion_ = StickRegion{offset, blockSize};
+        failedRegion_ = StickRegion{offset, blockBytes};
         return Event::failed(failureOnStick(disk, JobFailure{.kind = JobFailure::Kind::readBackFailed, .offset = offset}));
       }
       hashes.push(block, index, {{block->buffer.data(), static_cast<std::size_t>(block->count)}});
@@ -581,7 +590,7 @@ JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send
   }
 
   if (const std::size_t differing = firstDifference.load(); differing != none) {
-    failedRegion_ = StickRegion{plan[differing].parts.front().offset, blockSize};
+    failedRegion_ = StickRegion{plan[differing].parts.front().offset, blockBytes};
     return Event::failed(failureOnStick(disk, aboutImage(checkFailed({}))));
   }
   device.close();

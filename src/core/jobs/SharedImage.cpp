@@ -166,7 +166,7 @@ std::variant<std::shared_ptr<SharedImage>, ImageFailure> shareOneRead(const QStr
   if (raw.size() < 2) return std::shared_ptr<SharedImage>();
   auto opened = SharedImage::open(path, static_cast<int>(raw.size()));
   if (auto* shared = std::get_if<std::shared_ptr<SharedImage>>(&opened)) {
-    for (std::size_t index = 0; index < raw.size(); ++index) raw[index]->setSource((*shared)->reader(static_cast<int>(index)));
+    for (std::size_t index = 0; index < raw.size(); ++index) raw[index]->setSource((*shared)->reader(static_cast<int>(index)), static_cast<int>(raw.size()));
   }
   return opened;
 }
