@@ -4,6 +4,7 @@
 // (blkio, both ways, as separate USB sticks), a raw and an xz-compressed disk
 // image. Time against one stick alone, CPU, peak memory. Needs root.
 //   many_sticks_bench [ROUNDS] [MEBIBYTES] [MB/S]   (defaults: 1 512 40)
+// With QUORVEL_BENCH_BASELINE=PATH another quorvel-cli writes each row beside this one.
 #include "LoopDevice.h"
 #include "Measure.h"
 #include "RecordingScript.h"
@@ -69,32 +70,38 @@ int main(int argc, char* argv[]) {
 
   const QString timeFile = directory.filePath(QStringLiteral("time"));
   struct Row {
+    QString build;
     QString format;
     int sticks;
     std::vector<Sample> samples;
   };
+  QStringList builds{QStringLiteral(QUORVEL_STAGE_BIN "/quorvel-cli")};
+  if (const QString baseline = qEnvironmentVariable("QUORVEL_BENCH_BASELINE"); !baseline.isEmpty()) builds << baseline;
   std::vector<Row> rows;
   for (const QString& image : {raw, raw + QStringLiteral(".xz")}) {
     for (const int sticks : counts) {
-      Row row{image.endsWith(QStringLiteral(".xz")) ? QStringLiteral("xz") : QStringLiteral("raw"), sticks, {}};
-      for (int round = 0; round < rounds; ++round) {
-        QStringList command{QStringLiteral(QUORVEL_STAGE_BIN "/quorvel-cli"), QStringLiteral("--disk-tool"), diskTool.path(),
-                            QStringLiteral("--authopen"), authopen.path(), QStringLiteral("write"), QStringLiteral("--yes"),
-                            QStringLiteral("--quiet"), image};
-        command << devices.mid(0, sticks);
-        if (const auto sample = measure(command, timeFile)) {
-          row.samples.push_back(*sample);
-          std::printf("%s, %d stick(s), round %d: %.2f s\n", qPrintable(row.format), sticks, round + 1, sample->seconds);
-          std::fflush(stdout);
+      for (qsizetype build = 0; build < builds.size(); ++build) {
+        Row row{build == 0 ? QStringLiteral("Quorvel") : QStringLiteral("before"),
+                image.endsWith(QStringLiteral(".xz")) ? QStringLiteral("xz") : QStringLiteral("raw"), sticks, {}};
+        for (int round = 0; round < rounds; ++round) {
+          QStringList command{builds[build], QStringLiteral("--disk-tool"), diskTool.path(), QStringLiteral("--authopen"),
+                              authopen.path(), QStringLiteral("write"), QStringLiteral("--yes"), QStringLiteral("--quiet"), image};
+          command << devices.mid(0, sticks);
+          if (const auto sample = measure(command, timeFile)) {
+            row.samples.push_back(*sample);
+            std::printf("%s, %s, %d stick(s), round %d: %.2f s\n", qPrintable(row.build), qPrintable(row.format), sticks,
+                        round + 1, sample->seconds);
+            std::fflush(stdout);
+          }
         }
+        rows.push_back(row);
       }
-      rows.push_back(row);
     }
   }
 
   std::printf("\n%lld MiB disk image, each stick at %lld MB/s both ways, write + read-back, %d round(s) each\n", mebibytes, speed,
               rounds);
-  std::printf("%-6s %7s %9s %14s %8s %9s\n", "image", "sticks", "median s", "× one stick", "CPU s", "peak MiB");
+  std::printf("%-8s %-6s %7s %9s %14s %8s %9s\n", "build", "image", "sticks", "median s", "× one stick", "CPU s", "peak MiB");
   for (const Row& row : rows) {
     if (row.samples.empty()) continue;
     std::vector<double> seconds, cpu;
@@ -106,13 +113,14 @@ int main(int argc, char* argv[]) {
     }
     double alone = 0;
     for (const Row& other : rows) {
-      if (other.format == row.format && other.sticks == 1 && !other.samples.empty()) {
+      if (other.build == row.build && other.format == row.format && other.sticks == 1 && !other.samples.empty()) {
         std::vector<double> first;
         for (const Sample& sample : other.samples) first.push_back(sample.seconds);
         alone = median(first);
       }
     }
-    std::printf("%-6s %7d %9.2f %14.3f %8.2f %9.1f\n", qPrintable(row.format), row.sticks, median(seconds),
+    std::printf("%-8s %-6s %7d %9.2f %14.3f %8.2f %9.1f\n", qPrintable(row.build), qPrintable(row.format), row.sticks,
+                median(seconds),
                 alone > 0 ? median(seconds) / alone : 0.0, median(cpu), static_cast<double>(peak) / 1024.0);
   }
   return 0;

@@ -28,6 +28,7 @@
 #include "Statistics.h"
 #include "Throttle.h"
 
+#include "core/checksums/RunningDigest.h"
 #include "core/system/ToolRunner.h"
 #include "platform/ChildProcess.h"
 
@@ -102,6 +103,18 @@ void printTimeline(const QStringList& command, const QString& ejectMark) {
 }
 
 double minimum(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
+
+// CPU seconds of one SHA-256 pass over a GiB on this machine, so the CPU
+// column can be read against what the check's two passes must cost here.
+double sha256SecondsPerGibibyte() {
+  std::vector<char> bytes(64 * 1024 * 1024, 'x');
+  QElapsedTimer clock;
+  clock.start();
+  RunningDigest digest(DigestAlgorithm::sha256);
+  for (int pass = 0; pass < 4; ++pass) digest.add(bytes.data(), static_cast<qint64>(bytes.size()));
+  digest.finish();
+  return static_cast<double>(clock.nsecsElapsed()) / 1e9 * 4;  // 4 × 64 MiB = 1/4 GiB
+}
 
 }  // namespace
 
@@ -292,6 +305,7 @@ int main(int argc, char* argv[]) {
   const double gibibytes = static_cast<double>(size) / (1024.0 * 1024 * 1024);
   std::printf("\n%lld MiB %s image, write + read-back, %d rounds each; loop device with direct I/O\n", mebibytes,
               format.isEmpty() ? "random" : sparse ? "board (30 % full, block map)" : qPrintable(format + QStringLiteral("-compressed disk")), rounds);
+  std::printf("SHA-256 on this machine: %.2f CPU s a GiB, one pass\n", sha256SecondsPerGibibyte());
   std::printf("%-14s %-12s %8s %8s %8s %8s %10s %9s  %s\n", "tool", "device", "min s", "median s", "min ×", "median ×",
               "CPU s/GiB", "peak MiB", "verifies");
   for (const qint64 speed : speeds) {
