@@ -120,8 +120,7 @@ int main(int argc, char* argv[]) {
       }
     }
     std::printf("%-8s %-6s %7d %9.2f %14.3f %8.2f %9.1f\n", qPrintable(row.build), qPrintable(row.format), row.sticks,
-                median(seconds),
-                alone > 0 ? median(seconds) / alone : 0.0, median(cpu), static_cast<double>(peak) / 1024.0);
+                median(seconds), alone > 0 ? median(seconds) / alone : 0.0, median(cpu), static_cast<double>(peak) / 1024.0);
   }
   return 0;
 }
