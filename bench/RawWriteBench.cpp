@@ -67,7 +67,7 @@ struct Tool {
 // One Quorvel run with the moment each of its events arrived: where its time
 // goes (the checks before writing, the write pass, the check pass, eject).
 // `ejectMark` is the file its disk tool stamps when asked to eject.
-void printTimeline(const QStringList& command, const QString& ejectMark) {
+void printTimeline(const QString& name, const QStringList& command, const QString& ejectMark) {
   QFile::remove(ejectMark);
   QElapsedTimer clock;
   clock.start();
@@ -97,9 +97,9 @@ void printTimeline(const QStringList& command, const QString& ejectMark) {
   const double eject = mark.open(QIODevice::ReadOnly)
                            ? static_cast<double>(mark.readAll().trimmed().toLongLong() - startNanoseconds) / 1e9
                            : end;
-  std::printf("  Quorvel timeline: start to first block %.2f s (disk checks, consent, unmount, open), write pass %.2f s,"
+  std::printf("  %s timeline: start to first block %.2f s (disk checks, consent, unmount, open), write pass %.2f s,"
               " check pass %.2f s, eject %.2f s, in all %.2f s\n",
-              writeStart, checkStart - writeStart, eject - checkStart, end - eject, end);
+              qPrintable(name), writeStart, checkStart - writeStart, eject - checkStart, end - eject, end);
 }
 
 double minimum(const std::vector<double>& values) { return *std::min_element(values.begin(), values.end()); }
@@ -299,7 +299,10 @@ int main(int argc, char* argv[]) {
         std::fflush(stdout);
       }
     }
-    printTimeline(tools[1].command, diskTool.directory() + QStringLiteral("/eject"));
+    for (const Tool& tool : tools) {
+      if (tool.name.startsWith(QStringLiteral("Quorvel")) && tool.name != QStringLiteral("Quorvel full"))
+        printTimeline(tool.name, tool.command, diskTool.directory() + QStringLiteral("/eject"));
+    }
   }
 
   const double gibibytes = static_cast<double>(size) / (1024.0 * 1024 * 1024);
