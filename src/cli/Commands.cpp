@@ -117,7 +117,8 @@ int statusOf(const JobEvent& event) {
 }  // namespace
 
 int listDisks(const Arguments&, Output& output) {
-  const QList<UsbDisk> disks = Disks::list();
+  // A terminal waits for the answer: the disk tool's runs at once.
+  const QList<UsbDisk> disks = Disks::list(Disks::Runs::atOnce);
   if (disks.isEmpty()) output.say(L("No external disk is plugged in."), {{QStringLiteral("event"), QStringLiteral("disks")},
                                                                            {QStringLiteral("disks"), QJsonArray()}});
   QJsonArray all;
@@ -251,7 +252,7 @@ int runJobs(const Arguments& arguments, Output& output, const std::atomic<bool>&
     }
   }
 
-  const auto targets = resolveTargets(arguments.disks, Disks::list(), deviceOf, arguments.big);
+  const auto targets = resolveTargets(arguments.disks, Disks::list(Disks::Runs::atOnce), deviceOf, arguments.big);
   if (const auto* refusal = std::get_if<TargetRefusal>(&targets)) {
     output.problem(refusalText(*refusal));
     return ExitCode::refused;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace quorvel;
 using quorvel::fakes::FakeDiskTool;
 using quorvel::fakes::xmlPlist;
@@ -57,6 +59,15 @@ TEST(DisksList, ListsTheSticksOfARealLookingMacWithTheSpecifiedRuns) {
       info("disk6"),
   };
   EXPECT_EQ(tool.calls(), expectedCalls);
+
+  // A listing a terminal waits for: the same runs, those that can at the same time.
+  tool.clearCalls();
+  EXPECT_EQ(Disks::list(Disks::Runs::atOnce), expected);
+  QList<QStringList> calls = tool.calls();
+  QList<QStringList> sortedExpected = expectedCalls;
+  std::sort(calls.begin(), calls.end());
+  std::sort(sortedExpected.begin(), sortedExpected.end());
+  EXPECT_EQ(calls, sortedExpected);
 }
 
 TEST(DisksList, AFailedOrMalformedExternalListRunsNothingElse) {
@@ -225,10 +236,12 @@ TEST(DisksList, KeepsTheToolsOrderAndDropsOnlyTheDiskThatFails) {
   tool.answer(info("disk9"), xmlPlist(stick));
   tool.answer(info("disk3"), xmlPlist(stick));
   tool.answer(info("disk5"), "garbage");  // disk2 has no answer at all: pulled out
-  const QList<UsbDisk> disks = Disks::list();
-  ASSERT_EQ(disks.size(), 2);
-  EXPECT_EQ(disks[0].id, "disk9");
-  EXPECT_EQ(disks[1].id, "disk3");
+  for (const auto runs : {Disks::Runs::inTurn, Disks::Runs::atOnce}) {
+    const QList<UsbDisk> disks = Disks::list(runs);
+    ASSERT_EQ(disks.size(), 2);
+    EXPECT_EQ(disks[0].id, "disk9");
+    EXPECT_EQ(disks[1].id, "disk3");
+  }
 }
 
 TEST(DisksList, AMissingDiskToolListsNothing) {

@@ -179,22 +179,48 @@ QSet<QString> systemDisks(Runs runs) {
   return disks;
 }
 
-QList<UsbDisk> list() {
-  const auto external = plist({QStringLiteral("list"), QStringLiteral("-plist"),
-                               QStringLiteral("external"), QStringLiteral("physical")});
+QList<UsbDisk> list(Runs runs) {
+  std::optional<QVariantMap> external;
+  QSet<QString> system;
+  QHash<QString, QStringList> containers;
+  const auto askExternal = [&external] {
+    external = plist({QStringLiteral("list"), QStringLiteral("-plist"), QStringLiteral("external"), QStringLiteral("physical")});
+  };
+  if (runs == Runs::inTurn) {
+    askExternal();
+    if (!external) return {};
+    system = systemDisks();
+    containers = containerVolumeMap();
+  } else {
+    const std::jthread askingExternal(askExternal);
+    const std::jthread askingContainers([&containers] { containers = containerVolumeMap(); });
+    system = systemDisks(Runs::atOnce);
+  }
   if (!external) return {};
-  const QSet<QString> system = systemDisks();
   const QList<QVariantMap> candidates = dictionaries(*external, QStringLiteral("AllDisksAndPartitions"));
-  const QHash<QString, QStringList> containers = containerVolumeMap();
 
-  QList<UsbDisk> disks;
+  QList<std::pair<QVariantMap, QString>> asked;
   QSet<QString> seen;  // an identifier the answer repeats is one disk
   for (const QVariantMap& candidate : candidates) {
     const auto identifier = text(candidate, QStringLiteral("DeviceIdentifier"));
     if (!identifier || *identifier == QStringLiteral("disk0") || system.contains(*identifier)) continue;
     if (seen.contains(*identifier)) continue;
     seen.insert(*identifier);
-    if (auto disk = describe(candidate, *identifier, containers)) disks.append(std::move(*disk));
+    asked.append({candidate, *identifier});
+  }
+  std::vector<std::optional<UsbDisk>> described(static_cast<size_t>(asked.size()));
+  const auto describeOne = [&described, &asked, &containers](qsizetype index) {
+    described[static_cast<size_t>(index)] = describe(asked.at(index).first, asked.at(index).second, containers);
+  };
+  if (runs == Runs::inTurn) {
+    for (qsizetype index = 0; index < asked.size(); ++index) describeOne(index);
+  } else {
+    std::vector<std::jthread> describing;
+    for (qsizetype index = 0; index < asked.size(); ++index) describing.emplace_back(describeOne, index);
+  }
+  QList<UsbDisk> disks;
+  for (std::optional<UsbDisk>& disk : described) {
+    if (disk) disks.append(std::move(*disk));
   }
   return disks;
 }

@@ -23,15 +23,18 @@ bool isWholeDiskIdentifier(const QString& identifier);
 // type, else "Size"; absent when the chosen value is missing or not a number.
 std::optional<qint64> reportedSize(const QVariantMap& info);
 
+// One run of the disk tool after another, or (`atOnce`) every run that
+// doesn't wait for another's answer at the same time, for a listing or a
+// check the user waits for.
+enum class Runs { inTurn, atOnce };
+
 // The external physical whole disks that may be written, in the disk tool's
 // order. Runs the disk tool several times and blocks: background only.
-QList<UsbDisk> list();
+QList<UsbDisk> list(Runs runs = Runs::inTurn);
 
 // The whole disks that hold the running system's root and data volumes,
-// including the physical stores under the system's APFS container. One run
-// of the disk tool per path, one after another; `Runs::atOnce` asks about
-// every path at the same time, for a check the user waits for.
-enum class Runs { inTurn, atOnce };
+// including the physical stores under the system's APFS container: one run
+// of the disk tool per path.
 QSet<QString> systemDisks(Runs runs = Runs::inTurn);
 
 // The whole disks the file at `path` rests on: its volume's disk and the
