@@ -59,10 +59,19 @@ QJsonObject diskObject(const UsbDisk& disk) {
 
 // The question before erasing, answered on the terminal: "yes" (or the
 // user's language's word for it) goes on, anything else doesn't.
+// The question is always asked in words, whatever the output's mode: with
+// the output where that is words on a terminal, else on the error stream
+// (the output may go to a file or a pipe while the user watches).
+std::FILE* questionStream(const Output& output) {
+  const bool words = output.mode() != Output::Mode::json && output.mode() != Output::Mode::quiet;
+  return words && isatty(STDOUT_FILENO) ? stdout : stderr;
+}
+
+// Someone can answer: the answer comes from a terminal and the question goes to one.
+bool canAsk(const Output& output) { return isatty(STDIN_FILENO) && isatty(fileno(questionStream(output))); }
+
 bool askOnTerminal(const QList<Confirmation>& confirmations, const Output& output) {
-  // The question is always asked in words, whatever the output's mode: to
-  // the error stream where the output is JSON or quiet.
-  std::FILE* stream = output.mode() == Output::Mode::json || output.mode() == Output::Mode::quiet ? stderr : stdout;
+  std::FILE* stream = questionStream(output);
   for (const Confirmation& confirmation : confirmations)
     std::fputs((confirmation.message + u'\n' + confirmation.informative + QStringLiteral("\n\n")).toLocal8Bit().constData(), stream);
   std::fputs(L("Type “yes” to go on: ").toLocal8Bit().constData(), stream);
@@ -85,8 +94,6 @@ std::optional<QByteArray> contentDigest(const QString& image, DigestAlgorithm al
   if (got < 0) return std::nullopt;
   return content.finishHex();
 }
-
-bool onTerminal() { return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO); }
 
 // The status for how the jobs ended: the first that isn't done decides, a
 // stop before anything else.
@@ -283,7 +290,7 @@ int runJobs(const Arguments& arguments, Output& output, const std::atomic<bool>&
   }
   confirmations.front().message = named + u'\n' + confirmations.front().message;
   if (!arguments.yes) {
-    if (!onTerminal()) {
+    if (!canAsk(output)) {
       output.problem(L("Erasing needs a “yes”: run this on a terminal, or add --yes."));
       return ExitCode::notAllowed;
     }

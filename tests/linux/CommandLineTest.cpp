@@ -313,6 +313,27 @@ TEST(CommandLine, AsksOnTheTerminalAndOnlyYesErases) {
   }
 }
 
+// With its output going to a pipe, the command still asks on the terminal
+// the user types at (the error stream), in words and in JSON alike.
+TEST(CommandLine, AsksOnTheTerminalWhileTheOutputGoesToAPipe) {
+  QTemporaryDir directory;
+  const QString image = randomImage(directory, "debian.iso", 8 * MiB + 100);
+  LoopDevice loop(64 * MiB);
+  ASSERT_TRUE(loop.isValid());
+  const StickTools tools({&loop});
+  const QString piped = directory.filePath("piped");
+  for (const QStringList mode : {QStringList{}, QStringList{"--json"}}) {
+    SCOPED_TRACE(mode.join(' ').toStdString());
+    const auto write = PtyProcess::start("/bin/bash", QStringList{"-c", "set -o pipefail; \"$@\" | cat > '" + piped + "'", "bash", cli} +
+                                                          tools.with(QStringList{"write"} + mode + QStringList{image, loop.device()}));
+    ASSERT_TRUE(write);
+    ASSERT_TRUE(write->waitFor("Type \xE2\x80\x9Cyes\xE2\x80\x9D to go on: ")) << write->output().toStdString();
+    write->type("no\n");
+    EXPECT_EQ(write->wait(), 4) << write->output().toStdString();
+    EXPECT_EQ(loop.contents(MiB), QByteArray(MiB, '\0'));
+  }
+}
+
 // Ctrl+C stops the write as the Stop button does, and says what state the
 // stick is in; the status is 130.
 TEST(CommandLine, CtrlCStopsAndSaysWhatStateTheStickIsIn) {
