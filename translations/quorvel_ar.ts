@@ -628,6 +628,14 @@
         <translation>تغيّر ملف الصورة أثناء كتابته.</translation>
     </message>
     <message>
+        <source>%@ is signed with a revoked key</source>
+        <translation>%@ موقّع بمفتاح مُلغى</translation>
+    </message>
+    <message>
+        <source>%@ is signed with a key its owner has revoked, so it can't vouch for this image. Download the image and its checksum file again from the publisher.</source>
+        <translation>%@ موقّع بمفتاح ألغاه صاحبه، لذا لا يمكنه أن يضمن هذه الصورة. نزّل الصورة وملف المجموع الاختباري من الناشر مرة أخرى.</translation>
+    </message>
+    <message>
         <source>%@ has a bad signature</source>
         <translation>توقيع %@ غير صالح</translation>
     </message>

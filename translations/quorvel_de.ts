@@ -612,6 +612,14 @@
         <translation>Die Abbilddatei hat sich während des Schreibens verändert.</translation>
     </message>
     <message>
+        <source>%@ is signed with a revoked key</source>
+        <translation>%@ ist mit einem widerrufenen Schlüssel signiert</translation>
+    </message>
+    <message>
+        <source>%@ is signed with a key its owner has revoked, so it can't vouch for this image. Download the image and its checksum file again from the publisher.</source>
+        <translation>%@ ist mit einem Schlüssel signiert, den sein Inhaber widerrufen hat. Die Datei bürgt deshalb nicht für dieses Abbild. Laden Sie das Abbild und seine Prüfsummendatei erneut vom Herausgeber herunter.</translation>
+    </message>
+    <message>
         <source>%@ has a bad signature</source>
         <translation>%@ hat eine ungültige Signatur</translation>
     </message>

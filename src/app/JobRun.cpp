@@ -19,7 +19,7 @@ QString writtenText(const std::optional<PublisherVerdict>& publisher) {
   const bool matched = publisher && (publisher->match == PublisherVerdict::Match::matches ||
                                      publisher->match == PublisherVerdict::Match::atWrite);
   if (matched && !publisher->listName.isEmpty() &&
-      publisher->signature.kind != SignatureVerdict::Kind::bad) {
+      !disowns(publisher->signature)) {
     if (publisher->isSigned())
       return fill(L("Done! The USB stick was written and checked; it matches %@ (signed by %@). It has been ejected — you can unplug it."),
                   {publisher->listName, publisher->signature.signer});

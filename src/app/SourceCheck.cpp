@@ -90,7 +90,7 @@ QString SourceCheck::text() const {
 
 bool SourceCheck::warns() const {
   const auto known = verdict();
-  return known && (known->signature.kind == SignatureVerdict::Kind::bad || known->match == PublisherVerdict::Match::differs ||
+  return known && (disowns(known->signature) || known->match == PublisherVerdict::Match::differs ||
                    known->match == PublisherVerdict::Match::contradictory);
 }
 

@@ -216,7 +216,7 @@ int checkImage(const Arguments& arguments, Output& output) {
     asFile.ofContent = false;  // the content's digest was taken above
     verdict = judge(digest, asFile);
   }
-  const bool good = verdict.match == PublisherVerdict::Match::matches && verdict.signature.kind != SignatureVerdict::Kind::bad;
+  const bool good = verdict.match == PublisherVerdict::Match::matches && !disowns(verdict.signature);
   const QJsonObject object{{QStringLiteral("event"), QStringLiteral("checked")},
                            {QStringLiteral("matches"), good},
                            {QStringLiteral("list"), verdict.listName},
@@ -250,7 +250,7 @@ int runJobs(const Arguments& arguments, Output& output, const std::atomic<bool>&
     // The publisher's checksum, as the window looks for it: a list that
     // can't be believed stops the write; one that can is held to it.
     published = findPublishedChecksum(image.toLocalFile());
-    if (published && (published->signature.kind == SignatureVerdict::Kind::bad || published->contradictory)) {
+    if (published && (disowns(published->signature) || published->contradictory)) {
       PublisherVerdict verdict{QFileInfo(published->path).fileName(),
                                published->contradictory ? PublisherVerdict::Match::contradictory : PublisherVerdict::Match::matches,
                                published->signature};

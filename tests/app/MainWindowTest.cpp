@@ -394,6 +394,7 @@ private slots:
         {{"SHA256SUMS", M::matches, {Kind::unknownKey, "DA87E80D"}}, "✓ Matches SHA256SUMS (signed by a key this computer doesn't have)"},
         {{"CHECKSUM", M::matches, {}}, "✓ Matches CHECKSUM (not signed)"},
         {{"SHA256SUMS", M::matches, {Kind::bad, "Debian CD signing key"}}, "⚠️ SHA256SUMS has a bad signature"},
+        {{"SHA256SUMS", M::matches, {Kind::revokedKey, "Gone Key"}}, "⚠️ SHA256SUMS is signed with a revoked key"},
         {{"SHA256SUMS", M::differs, {Kind::good, "Debian CD signing key"}}, "⚠️ Doesn't match SHA256SUMS"},
         // Never "Matches" nor "signed by" where the list says two things.
         {{"SHA256SUMS", M::contradictory, {Kind::good, "Debian CD signing key"}},
@@ -406,6 +407,12 @@ private slots:
     QCOMPARE(writtenText(PublisherVerdict{"SHA256SUMS", PublisherVerdict::Match::matches, {Kind::good, "Debian CD signing key"}}),
              QString::fromUtf8("Done! The USB stick was written and checked; it matches SHA256SUMS (signed by Debian CD signing "
                                "key). It has been ejected — you can unplug it."));
+    // A revoked key's list vouches for nothing: not after the write, and it leads the confirmation.
+    const PublisherVerdict revoked{"SHA256SUMS", PublisherVerdict::Match::matches, {Kind::revokedKey, "Gone Key"}};
+    QCOMPARE(writtenText(revoked), L("Done! The USB stick was written and checked. It has been ejected — you can unplug it."));
+    const ImageInfo iso{.url = QUrl::fromLocalFile("/isos/debian.iso"), .size = 1'000'000, .kind = ImageKind::hybrid};
+    const UsbDisk stick{.id = "disk4", .name = "Cruzer", .size = 16 * GB, .bus = "USB"};
+    QVERIFY(confirmationFor(iso, stick, revoked).informative.startsWith(QString::fromUtf8("⚠️ SHA256SUMS is signed with a key its owner has revoked")));
   }
 
   void pickingRealFiles() {

@@ -71,6 +71,12 @@ TEST(SignatureCheck, StatusLinesSayWhoSigned) {
       {"[GNUPG:] ERRSIG 988021A964E6EA7D 1 10 00 1712345678 9 -\n[GNUPG:] NO_PUBKEY 988021A964E6EA7D\n",
        {Kind::unknownKey, "988021A964E6EA7D"}},
       {"[GNUPG:] EXPKEYSIG 1234 Old Key <old@example.org>\n", {Kind::expiredKey, "Old Key"}},
+      {"[GNUPG:] EXPSIG 1234 Old Key <old@example.org>\n", {Kind::expiredKey, "Old Key"}},
+      // A revoked key: never the signer's word, though the bytes are what it signed.
+      {"[GNUPG:] KEYREVOKED\n[GNUPG:] REVKEYSIG 1234 Gone Key <gone@example.org>\n", {Kind::revokedKey, "Gone Key"}},
+      {"[GNUPG:] REVKEYSIG 1234 Gone Key\n[GNUPG:] EXPKEYSIG 1234 Gone Key\n", {Kind::revokedKey, "Gone Key"}},
+      {"[GNUPG:] KEYREVOKED\n[GNUPG:] EXPKEYSIG 1234 Old Key\n", {Kind::revokedKey, "Old Key"}},
+      {"[GNUPG:] REVKEYSIG 13 Gone Key\n[GNUPG:] GOODSIG 12 A <a@example.org>\n", {Kind::good, "A"}},
       // Two signatures, one by an unknown key: the good one counts; a bad one outweighs all.
       {"[GNUPG:] ERRSIG 99 1 10 00 1 9 -\n[GNUPG:] NO_PUBKEY 99\n[GNUPG:] GOODSIG 12 Ubuntu CD Image Automatic Signing Key (2012) <cdimage@ubuntu.com>\n",
        {Kind::good, "Ubuntu CD Image Automatic Signing Key (2012)"}},

@@ -322,7 +322,7 @@ TEST(CommandLine, AsksOnTheTerminalWhileTheOutputGoesToAPipe) {
   ASSERT_TRUE(loop.isValid());
   const StickTools tools({&loop});
   const QString piped = directory.filePath("piped");
-  for (const QStringList mode : {QStringList{}, QStringList{"--json"}}) {
+  for (const QStringList& mode : {QStringList{}, QStringList{"--json"}}) {
     SCOPED_TRACE(mode.join(' ').toStdString());
     const auto write = PtyProcess::start("/bin/bash", QStringList{"-c", "set -o pipefail; \"$@\" | cat > '" + piped + "'", "bash", cli} +
                                                           tools.with(QStringList{"write"} + mode + QStringList{image, loop.device()}));
@@ -388,6 +388,12 @@ TEST(CommandLine, ChecksAnImageAgainstGoodBadAndSignedLists) {
   // Changed after it was signed: a bad signature, whatever the digest says.
   writeFile(directory.filePath("SHA256SUMS"), digest + "  debian.iso\n# changed\n");
   EXPECT_EQ(check({image}), std::pair(5, QString::fromUtf8("⚠️ SHA256SUMS has a bad signature")));
+  // Signed by a key its owner has since revoked (its revocation certificate, as gpg keeps it, imported).
+  writeFile(directory.filePath("SHA256SUMS"), digest + "  debian.iso\n");
+  const ToolOutput revoked = runTool("/bin/sh", {"-c", "sed 's/^:-----BEGIN/-----BEGIN/' '" + home + "'/.gnupg/openpgp-revocs.d/*.rev | " +
+                                                           gpg + " --import"});
+  ASSERT_EQ(revoked.code, 0) << revoked.text().toStdString();
+  EXPECT_EQ(check({image}), std::pair(5, QString::fromUtf8("⚠️ SHA256SUMS is signed with a revoked key")));
 }
 
 // Several sticks from one command: the image read once for all of them

@@ -121,7 +121,7 @@ std::optional<FoundBlockMap> findBlockMap(const QString& imagePath) {
           break;
         }
       }
-      if (found.signature.kind == SignatureVerdict::Kind::bad) found.map = BlockMapProblem::badSignature;
+      if (disowns(found.signature)) found.map = BlockMapProblem::badSignature;
       return found;
     }
     const qsizetype dot = stem.lastIndexOf(QLatin1Char('.'));

@@ -49,6 +49,7 @@ SignatureVerdict parseSignatureStatus(QByteArrayView status) {
   QStringList missingKeys;
   QStringList uncheckable;
   bool damaged = false;
+  bool revoked = false;
   for (const QByteArray& line : QByteArray(status.data(), status.size()).split('\n')) {
     if (!line.startsWith("[GNUPG:] ")) continue;
     const QList<QByteArray> fields = line.mid(9).trimmed().split(' ');
@@ -57,9 +58,14 @@ SignatureVerdict parseSignatureStatus(QByteArrayView status) {
     const QString userId = withoutAddress(unescaped(fields.mid(2).join(' ')));
     // Several signatures: a bad one outweighs all; a good one any that can't be checked.
     if (keyword == "BADSIG") return {SignatureVerdict::Kind::bad, userId};
+    // A revoked key outweighs an expired one; a good signature by another key stands.
     if (keyword == "GOODSIG") verdict = {SignatureVerdict::Kind::good, userId};
-    else if ((keyword == "EXPKEYSIG" || keyword == "REVKEYSIG") && verdict.kind != SignatureVerdict::Kind::good)
+    else if (keyword == "REVKEYSIG" && verdict.kind != SignatureVerdict::Kind::good)
+      verdict = {SignatureVerdict::Kind::revokedKey, userId};
+    else if ((keyword == "EXPKEYSIG" || keyword == "EXPSIG") && verdict.kind != SignatureVerdict::Kind::good &&
+             verdict.kind != SignatureVerdict::Kind::revokedKey)
       verdict = {SignatureVerdict::Kind::expiredKey, userId};
+    else if (keyword == "KEYREVOKED") revoked = true;
     else if (keyword == "ERRSIG") uncheckable << QString::fromLatin1(key);
     else if (keyword == "NO_PUBKEY") missingKeys << QString::fromLatin1(key);
     // No signature where one should be, broken armor, packets out of place:
@@ -67,6 +73,8 @@ SignatureVerdict parseSignatureStatus(QByteArrayView status) {
     else if (keyword == "NODATA" || keyword == "BADARMOR" || keyword == "UNEXPECTED" || keyword == "ERROR") damaged = true;
   }
   if (damaged) return {SignatureVerdict::Kind::bad, {}};
+  // The key that signed was revoked, though the signature's own line didn't say so.
+  if (revoked && verdict.kind != SignatureVerdict::Kind::good) return {SignatureVerdict::Kind::revokedKey, verdict.signer};
   if (verdict.kind != SignatureVerdict::Kind::unchecked) return verdict;
   for (const QString& key : std::as_const(uncheckable)) {
     // A signature that names no missing key failed for another reason (an
@@ -124,6 +132,7 @@ QString toText(SignatureVerdict::Kind kind) {
     case SignatureVerdict::Kind::bad: return QStringLiteral("bad");
     case SignatureVerdict::Kind::unknownKey: return QStringLiteral("unknownKey");
     case SignatureVerdict::Kind::expiredKey: return QStringLiteral("expiredKey");
+    case SignatureVerdict::Kind::revokedKey: return QStringLiteral("revokedKey");
     case SignatureVerdict::Kind::unchecked: return QStringLiteral("unchecked");
   }
   return {};

@@ -14,7 +14,8 @@ struct SignatureVerdict {
     good,        // made by `signer`'s key, which the system holds
     bad,         // the file isn't what was signed (changed, or damaged), or the signature is no signature
     unknownKey,  // made by a key the system doesn't hold (`signer`: its key ID)
-    expiredKey,  // good, by `signer`'s key that has expired or been revoked
+    expiredKey,  // good, by `signer`'s key that has expired (or the signature has)
+    revokedKey,  // made by `signer`'s key, which its owner revoked: usually a compromise
     unchecked,   // no signature tool
   };
   Kind kind = Kind::unchecked;
@@ -23,8 +24,14 @@ struct SignatureVerdict {
   friend bool operator==(const SignatureVerdict&, const SignatureVerdict&) = default;
 };
 
-// "good", "bad", "unknownKey", "expiredKey", "unchecked": the log's words.
+// "good", "bad", "unknownKey", "expiredKey", "revokedKey", "unchecked": the log's words.
 QString toText(SignatureVerdict::Kind kind);
+
+// The signature disowns the list: it was changed after signing, or signed
+// with a revoked key. Nothing it lists can be believed.
+inline bool disowns(const SignatureVerdict& verdict) {
+  return verdict.kind == SignatureVerdict::Kind::bad || verdict.kind == SignatureVerdict::Kind::revokedKey;
+}
 
 // The verdict from gpgv's machine-readable status lines (--status-fd).
 SignatureVerdict parseSignatureStatus(QByteArrayView status);

@@ -53,6 +53,11 @@ QString publisherWarning(const ImageInfo& image, const std::optional<PublisherVe
            fill(L("%@ has a bad signature: it was changed after it was signed. Download the image and its checksum file again."),
                 {publisher->listName}) +
            QStringLiteral("\n\n");
+  if (publisher && publisher->signature.kind == SignatureVerdict::Kind::revokedKey)
+    return warningPrefix.mid(2) +
+           fill(L("%@ is signed with a key its owner has revoked, so it can't vouch for this image. Download the image and its checksum file again from the publisher."),
+                {publisher->listName}) +
+           QStringLiteral("\n\n");
   if (publisher && publisher->match == PublisherVerdict::Match::contradictory)
     return warningPrefix.mid(2) +
            fill(L("%@ lists two different checksums for this image, so it can't say whether the download is intact. Download the image and its checksum file again."),

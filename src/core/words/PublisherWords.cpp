@@ -18,6 +18,8 @@ QString publisherText(const PublisherVerdict& verdict) {
   // Short: the line is one of a few; the alert before writing says what it means.
   if (verdict.signature.kind == SignatureVerdict::Kind::bad)
     return bad + fill(L("%@ has a bad signature"), {verdict.listName});
+  if (verdict.signature.kind == SignatureVerdict::Kind::revokedKey)
+    return bad + fill(L("%@ is signed with a revoked key"), {verdict.listName});
   switch (verdict.match) {
     case Match::differs:
       return bad + (pasted ? L("Doesn't match the pasted checksum") : fill(L("Doesn't match %@"), {verdict.listName}));
@@ -36,6 +38,7 @@ QString publisherText(const PublisherVerdict& verdict) {
     case SignatureVerdict::Kind::unknownKey:
       return good + fill(L("Matches %@ (signed by a key this computer doesn't have)"), {verdict.listName});
     case SignatureVerdict::Kind::bad:
+    case SignatureVerdict::Kind::revokedKey:
     case SignatureVerdict::Kind::unchecked: break;
   }
   return good + fill(L("Matches %@ (not signed)"), {verdict.listName});
