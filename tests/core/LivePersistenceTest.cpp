@@ -26,6 +26,14 @@ TEST(LivePersistence, EachKernelLineThatStartsTheLiveSystemGetsTheWordOnce) {
       {Family::liveBoot, "linux /live/vmlinuz boot=live hooks=---x\n", "linux /live/vmlinuz boot=live hooks=---x persistence\n"},
       // Ubuntu's own line, without boot=casper.
       {Family::casper, "\tlinux\t/casper/vmlinuz  --- quiet splash\n", "\tlinux\t/casper/vmlinuz  persistent --- quiet splash\n"},
+      // A kernel line continued with backslashes is patched whole: before its "---" on whichever
+      // line that is, else at the end of its last line; found by a word on a later line too.
+      {Family::casper, "\tlinux /casper/vmlinuz boot=casper \\\n\t\tquiet splash ---\n",
+       "\tlinux /casper/vmlinuz boot=casper \\\n\t\tquiet splash persistent ---\n"},
+      {Family::casper, "linux /casper/vmlinuz boot=casper \\\n--- quiet\n", "linux /casper/vmlinuz boot=casper \\\npersistent --- quiet\n"},
+      {Family::casper, "linux /casper/vmlinuz quiet ---\\\n splash\n", "linux /casper/vmlinuz quiet persistent ---\\\n splash\n"},
+      {Family::liveBoot, "linux /live/vmlinuz \\\r\n  boot=live components\r\ninitrd /live/initrd.img\r\n",
+       "linux /live/vmlinuz \\\r\n  boot=live components persistence\r\ninitrd /live/initrd.img\r\n"},
   };
   for (const auto& testCase : cases) {
     EXPECT_EQ(withPersistence(testCase.config, testCase.family), QByteArray(testCase.patched)) << testCase.config;

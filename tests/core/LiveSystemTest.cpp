@@ -43,6 +43,9 @@ TEST(LiveSystem, KernelLinesSayTheFamily) {
       {"menuentry \"Try or Install Ubuntu\" {\n\tlinux\t/casper/vmlinuz  --- quiet splash\n}\n", Family::casper},
       // isolinux names the kernel on a line of its own: only its append line's words count.
       {"label x\n  kernel /casper/vmlinuz\n  append quiet\n", std::nullopt},
+      // A line continued with a backslash is one line to GRUB; a comment isn't continued.
+      {"menuentry \"Live\" {\n  linux /live/vmlinuz \\\r\n    boot=live components\n}\n", Family::liveBoot},
+      {"# linux /live/vmlinuz \\\nboot=live\n", std::nullopt},
   };
   for (const auto& testCase : cases) EXPECT_EQ(liveFamilyOf(testCase.config), testCase.family) << testCase.config;
 }

@@ -34,9 +34,28 @@ std::optional<LiveSystem::Family> kernelLineFamily(QByteArrayView text) {
   return std::nullopt;
 }
 
+std::vector<LogicalLine> logicalLines(const QList<QByteArray>& lines) {
+  std::vector<LogicalLine> logical;
+  for (qsizetype index = 0; index < lines.size(); ++index) {
+    LogicalLine line{index, index, {}};
+    for (;; ++line.last) {
+      QByteArray part = lines[line.last];
+      if (part.endsWith('\r')) part.chop(1);
+      // A comment ends at its line, backslash or not.
+      const bool continues = part.endsWith('\\') && !part.trimmed().startsWith('#') && line.last + 1 < lines.size();
+      if (continues) part.chop(1);
+      line.text += (line.last > line.first ? " " : "") + part;
+      if (!continues) break;
+    }
+    index = line.last;
+    logical.push_back(std::move(line));
+  }
+  return logical;
+}
+
 std::optional<LiveSystem::Family> liveFamilyOf(QByteArrayView config) {
-  for (const QByteArray& line : QByteArray(config.data(), config.size()).split('\n'))
-    if (const auto family = kernelLineFamily(line)) return family;
+  for (const LogicalLine& line : logicalLines(QByteArray(config.data(), config.size()).split('\n')))
+    if (const auto family = kernelLineFamily(line.text)) return family;
   return std::nullopt;
 }
 

@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace quorvel {
 
@@ -33,6 +36,18 @@ QString toText(LiveSystem::Family family);
 // `boot=casper` or `boot=live` as a word of its own, or a kernel under
 // /casper/ (Ubuntu's images leave `boot=casper` to their initrd).
 std::optional<LiveSystem::Family> kernelLineFamily(QByteArrayView line);
+
+// A boot configuration's line as GRUB reads it: one that ends in a
+// backslash goes on in the next. `first` and `last` index the text's lines
+// split at '\n'; `text` is them joined, less the backslashes and carriage returns.
+struct LogicalLine {
+  qsizetype first = 0;
+  qsizetype last = 0;
+  QByteArray text;
+
+  friend bool operator==(const LogicalLine&, const LogicalLine&) = default;
+};
+std::vector<LogicalLine> logicalLines(const QList<QByteArray>& lines);
 
 // The family a boot configuration's kernel lines start (GRUB's `linux`,
 // isolinux's `append` and `kernel` lines, `boot=casper` or `boot=live` as a

@@ -37,28 +37,52 @@ std::optional<PersistenceSize> parsePersistenceSize(const QString& text) {
   return static_cast<qint64>(bytes);
 }
 
+namespace {
+
+// Where "---" stands in `line` as a word of its own, or -1.
+qsizetype dashesIn(QByteArrayView line) {
+  for (qsizetype at = line.indexOf("---"); at >= 0; at = line.indexOf("---", at + 1)) {
+    const bool before = at == 0 || line[at - 1] == ' ' || line[at - 1] == '\t';
+    const bool after = at + 3 == line.size() || line[at + 3] == ' ' || line[at + 3] == '\t';
+    if (before && after) return at;
+  }
+  return -1;
+}
+
+// `line` less its carriage return and, where it goes on in the next, its backslash.
+QByteArrayView body(const QByteArray& line, bool continues) {
+  QByteArrayView view(line);
+  if (view.endsWith('\r')) view.chop(1);
+  if (continues && view.endsWith('\\')) view.chop(1);
+  return view;
+}
+
+}  // namespace
+
 QByteArray withPersistence(QByteArrayView config, LiveSystem::Family family) {
   const QByteArray word = persistenceFor(family).word;
-  QByteArray patched;
-  const QList<QByteArray> lines = QByteArray(config.data(), config.size()).split('\n');
-  for (qsizetype index = 0; index < lines.size(); ++index) {
-    QByteArray line = lines[index];
-    const bool carriageReturn = line.endsWith('\r');
-    if (carriageReturn) line.chop(1);
-    const QList<QByteArray> words = line.simplified().split(' ');
-    if (kernelLineFamily(line) == family && !words.contains(word)) {
-      // Before "---" where there is one: the words after it are the installed system's.
-      const qsizetype dashes = line.indexOf(" ---");
-      if (dashes >= 0 && (dashes + 4 == line.size() || line[dashes + 4] == ' ' || line[dashes + 4] == '\t'))
-        line.insert(dashes, " " + word);
-      else
-        line = line.trimmed().isEmpty() ? line : QByteArray(line).append(' ').append(word);
+  QList<QByteArray> lines = QByteArray(config.data(), config.size()).split('\n');
+  // A kernel line continued with backslashes is one line to GRUB: read and patched whole.
+  for (const LogicalLine& logical : logicalLines(lines)) {
+    if (kernelLineFamily(logical.text) != family || logical.text.simplified().split(' ').contains(word)) continue;
+    // Before "---" where there is one: the words after it are the installed system's.
+    bool placed = false;
+    for (qsizetype index = logical.first; index <= logical.last && !placed; ++index) {
+      QByteArray& line = lines[index];
+      const qsizetype dashes = dashesIn(body(line, index < logical.last));
+      if (dashes < 0) continue;
+      if (dashes == 0) line.insert(0, word + ' ');
+      else line.insert(dashes - 1, ' ' + word);
+      placed = true;
     }
-    if (carriageReturn) line.append('\r');
-    patched += line;
-    if (index + 1 < lines.size()) patched += '\n';
+    if (placed) continue;
+    // Else at the end of its last line, which goes on in no other.
+    QByteArray& last = lines[logical.last];
+    const qsizetype end = body(last, false).size();
+    if (logical.first == logical.last && QByteArrayView(last).first(end).trimmed().isEmpty()) continue;
+    last.insert(end, ' ' + word);
   }
-  return patched;
+  return lines.join('\n');
 }
 
 QString fatVolumeName(const QString& volumeId) {
