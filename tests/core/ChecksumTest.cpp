@@ -113,8 +113,9 @@ TEST(Checksums, LinesInEveryFormAndNothingElse) {
   EXPECT_EQ(list.entryFor("six.iso"), std::nullopt);
   // A bare digest counts only for the file the list is named after.
   EXPECT_EQ(ChecksumList::parse(a + "\n", "x.iso").entries, (QList<ChecksumEntry>{{sha256, a, "x.iso"}}));
-  // Binary data is no list, whatever lines it may hold.
-  EXPECT_TRUE(ChecksumList::parse(a + "  one.iso\n" + QByteArray(1, '\0')).entries.isEmpty());
+  // A line with a NUL in it is no one's word; the list's other lines are.
+  EXPECT_EQ(ChecksumList::parse(a + "  one.iso\n" + a + "  two.iso" + QByteArray(1, '\0') + "\n" + QByteArray(1, '\0')).entries,
+            (QList<ChecksumEntry>{{sha256, a, "one.iso"}}));
   // Only the signed part of a clearsigned list counts: lines around it are no one's word.
   const QByteArray signedList = "-----BEGIN PGP SIGNED MESSAGE-----\nHash: SHA256\n\n- " + a + "  in.iso\n" +
                                 "-----BEGIN PGP SIGNATURE-----\n\nAAAA\n-----END PGP SIGNATURE-----\n" + a +

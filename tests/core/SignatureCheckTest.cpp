@@ -196,19 +196,47 @@ TEST(SignatureCheck, TamperedListsAreNeverTheSignersWord) {
   const char* armor[] = {"-----BEGIN PGP SIGNED MESSAGE-----", "-----BEGIN PGP SIGNATURE-----", "-----END PGP SIGNATURE-----"};
   for (const QByteArray& original : {listing, otherOnly}) {
     for (const char* line : armor) {
-      for (const char* blank : {"", " ", "\t", "\r", " \t "}) {
+      for (const QByteArray& blank : {QByteArray(), QByteArray(" "), QByteArray("\t"), QByteArray("\r"), QByteArray(" \t "),
+                                      QByteArray("\0", 1)}) {
         QTemporaryDir folder;
         writeFile(folder.filePath("image.iso"), "the tampered image");
         QByteArray bent = original;
         bent.replace(QByteArray(line) + '\n', QByteArray(line) + blank + '\n');
         writeFile(folder.filePath("CHECKSUM"), bent + tampered + "  image.iso\n");
         const std::optional<PublishedChecksum> found = findPublishedChecksum(folder.filePath("image.iso"));
-        const std::string what = std::string(line) + " + [" + blank + "]";
+        const std::string what = std::string(line) + " + [" + blank.toHex().toStdString() + "]";
         if (!found) continue;  // not listed in what was signed: nothing is said
         EXPECT_EQ(found->entry.digest, genuine) << what;
         EXPECT_NE(judge(tampered, *found).match, PublisherVerdict::Match::matches) << what;
       }
     }
+  }
+
+  // A NUL where gpgv reads past it (after an armor line, in an armor
+  // header): the list is still the signer's word, as gpgv says it is.
+  for (const auto& [after, bytes] : {std::pair{QByteArray("-----BEGIN PGP SIGNED MESSAGE-----"), QByteArray("\0", 1)},
+                                     std::pair{QByteArray("Hash: SHA256"), QByteArray("\0", 1)},
+                                     std::pair{QByteArray("Hash: SHA256\n"), QByteArray("\0", 1)}}) {
+    QTemporaryDir folder;
+    writeFile(folder.filePath("image.iso"), "an image");
+    QByteArray withNul = listing;
+    ASSERT_TRUE(withNul.contains(after + '\n'));
+    withNul.replace(after + '\n', after + bytes + '\n');
+    writeFile(folder.filePath("CHECKSUM"), withNul);
+    const std::optional<PublishedChecksum> found = findPublishedChecksum(folder.filePath("image.iso"));
+    ASSERT_TRUE(found) << after.toStdString();
+    EXPECT_EQ(found->signature, (SignatureVerdict{Kind::good, "Test Linux CD signing key"})) << after.toStdString();
+    EXPECT_EQ(found->entry.digest, genuine);
+  }
+  // A line with a NUL in it is no one's word; the list's other lines are.
+  {
+    QTemporaryDir folder;
+    writeFile(folder.filePath("image.iso"), "an image");
+    writeFile(folder.filePath("SHA256SUMS"), tampered + QByteArray("  image.iso\0\n", 13) + genuine + "  image.iso\n");
+    const std::optional<PublishedChecksum> found = findPublishedChecksum(folder.filePath("image.iso"));
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->entry.digest, genuine);
+    EXPECT_FALSE(found->contradictory);
   }
 
   // Signature files beside an unsigned list that are no signatures.

@@ -74,7 +74,6 @@ QString toText(DigestAlgorithm algorithm) {
 // a line costs no allocation unless it is an entry.
 ChecksumList ChecksumList::parse(QByteArrayView text, const QString& soleFileName) {
   ChecksumList list;
-  if (text.contains('\0')) return list;
   // Without a signature tool to say what the signature covers, its signed
   // part as armor marks it; with one, callers pass the tool's text.
   QByteArray body;
@@ -87,7 +86,8 @@ ChecksumList ChecksumList::parse(QByteArrayView text, const QString& soleFileNam
     const qsizetype end = text.indexOf('\n');
     const QByteArrayView line = (end < 0 ? text : text.first(end)).trimmed();
     text = end < 0 ? QByteArrayView() : text.sliced(end + 1);
-    if (line.isEmpty() || line.startsWith('#')) continue;
+    // A NUL in a line makes it no one's word; gpgv reads past one elsewhere.
+    if (line.isEmpty() || line.startsWith('#') || line.contains('\0')) continue;
     std::optional<Parsed> parsed = bsdLine(line);
     if (!parsed) parsed = coreutilsLine(line);
     if (!parsed && !soleFileName.isEmpty() && hexRun(line) == line.size()) parsed = Parsed{line, {}, std::nullopt};

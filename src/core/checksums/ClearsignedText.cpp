@@ -8,10 +8,10 @@ namespace {
 constexpr QByteArrayView messageHeader = "-----BEGIN PGP SIGNED MESSAGE-----";
 constexpr QByteArrayView signatureHeader = "-----BEGIN PGP SIGNATURE-----";
 
-// Armor lines are compared without the blanks gpgv allows after them, so a
-// blank can't hide where the signed text ends.
+// Armor lines are compared without the blanks (and NULs) gpgv reads past
+// after them, so none can hide where the signed text ends.
 bool isArmorLine(QByteArrayView line, QByteArrayView armor) {
-  while (!line.isEmpty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r')) line.chop(1);
+  while (!line.isEmpty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r' || line.back() == '\0')) line.chop(1);
   return line == armor;
 }
 
