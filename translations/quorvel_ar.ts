@@ -699,9 +699,27 @@
         <source>The test writes over parts of the stick: what's on it now will be lost.</source>
         <translation>يكتب الاختبار فوق أجزاء من الذاكرة: سيضيع ما عليها الآن.</translation>
     </message>
-    <message>
-        <source>The quick test takes about %d seconds; testing every block takes about %d minutes.</source>
-        <translation>يستغرق الاختبار السريع نحو %d ثانية؛ ويستغرق اختبار كل كتلة نحو %d دقيقة.</translation>
+    <message numerus="yes">
+        <source>The quick test takes about %d second(s).</source>
+        <translation>
+            <numerusform>يستغرق الاختبار السريع نحو %n ثانية.</numerusform>
+            <numerusform>يستغرق الاختبار السريع نحو ثانية واحدة.</numerusform>
+            <numerusform>يستغرق الاختبار السريع نحو ثانيتين.</numerusform>
+            <numerusform>يستغرق الاختبار السريع نحو %n ثوانٍ.</numerusform>
+            <numerusform>يستغرق الاختبار السريع نحو %n ثانيةً.</numerusform>
+            <numerusform>يستغرق الاختبار السريع نحو %n ثانية.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Testing every block takes about %d minute(s).</source>
+        <translation>
+            <numerusform>يستغرق اختبار كل كتلة نحو %n دقيقة.</numerusform>
+            <numerusform>يستغرق اختبار كل كتلة نحو دقيقة واحدة.</numerusform>
+            <numerusform>يستغرق اختبار كل كتلة نحو دقيقتين.</numerusform>
+            <numerusform>يستغرق اختبار كل كتلة نحو %n دقائق.</numerusform>
+            <numerusform>يستغرق اختبار كل كتلة نحو %n دقيقةً.</numerusform>
+            <numerusform>يستغرق اختبار كل كتلة نحو %n دقيقة.</numerusform>
+        </translation>
     </message>
     <message>
         <source>A stick that passes is left empty, as Restore leaves it.</source>

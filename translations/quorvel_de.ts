@@ -683,9 +683,19 @@
         <source>The test writes over parts of the stick: what's on it now will be lost.</source>
         <translation>Der Test überschreibt Teile des Sticks: Was jetzt darauf ist, geht verloren.</translation>
     </message>
-    <message>
-        <source>The quick test takes about %d seconds; testing every block takes about %d minutes.</source>
-        <translation>Der schnelle Test dauert etwa %d Sekunden; jeden Block zu testen, dauert etwa %d Minuten.</translation>
+    <message numerus="yes">
+        <source>The quick test takes about %d second(s).</source>
+        <translation>
+            <numerusform>Der schnelle Test dauert etwa %n Sekunde.</numerusform>
+            <numerusform>Der schnelle Test dauert etwa %n Sekunden.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Testing every block takes about %d minute(s).</source>
+        <translation>
+            <numerusform>Jeden Block zu testen, dauert etwa %n Minute.</numerusform>
+            <numerusform>Jeden Block zu testen, dauert etwa %n Minuten.</numerusform>
+        </translation>
     </message>
     <message>
         <source>A stick that passes is left empty, as Restore leaves it.</source>

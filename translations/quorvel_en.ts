@@ -38,6 +38,20 @@
         </translation>
     </message>
     <message numerus="yes">
+        <source>The quick test takes about %d second(s).</source>
+        <translation>
+            <numerusform>The quick test takes about %n second.</numerusform>
+            <numerusform>The quick test takes about %n seconds.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Testing every block takes about %d minute(s).</source>
+        <translation>
+            <numerusform>Testing every block takes about %n minute.</numerusform>
+            <numerusform>Testing every block takes about %n minutes.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
         <source>about %d minute(s) left</source>
         <translation>
             <numerusform>about %n minute left</numerusform>

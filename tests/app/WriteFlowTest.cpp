@@ -106,9 +106,9 @@ private slots:
     const UsbDisk stick{.id = "disk4", .name = "Cruzer", .size = 16 * GB, .bus = "USB"};
     // The stick test's times: at a USB 2 stick's speed, or at what a job saw this stick write.
     QVERIFY(testConfirmationFor(stick, false).informative.contains(
-        "The quick test takes about 45 seconds; testing every block takes about 35 minutes."));
+        "The quick test takes about 45 second(s). Testing every block takes about 35 minute(s)."));
     QVERIFY(testConfirmationFor(stick, false, 30'000'000).informative.contains(
-        "The quick test takes about 27 seconds; testing every block takes about 17 minutes."));
+        "The quick test takes about 27 second(s). Testing every block takes about 17 minute(s)."));
     const struct {
       const char* name;
       ImageInfo image;
@@ -509,7 +509,7 @@ private slots:
     QVERIFY(confirmation);
     QCOMPARE(confirmation->text(), QString::fromUtf8("Test “Cruzer” (16 GB)?"));
     QVERIFY(confirmation->informativeText().contains("holds no good copy of the image now anyway"));
-    QVERIFY2(confirmation->informativeText().contains("The quick test takes about 45 seconds; testing every block takes about 35 minutes."),
+    QVERIFY2(confirmation->informativeText().contains("The quick test takes about 45 second(s). Testing every block takes about 35 minute(s)."),
              qPrintable(confirmation->informativeText()));
     QVERIFY(button(confirmation, "Test Every Block"));
     QCOMPARE(confirmation->defaultButton(), button(confirmation, "Cancel"));

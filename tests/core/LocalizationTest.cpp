@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/words/EraseWords.h"
 #include "core/words/Localization.h"
 #include "core/jobs/StickJob.h"
 #include "platform/Locations.h"
@@ -30,19 +31,24 @@ TEST(Localization, LinuxWordsAndPluralsInEachLanguage) {
     const char* password;
     const char* oneDrive;
     const char* threeDrives;
+    const char* oneMinute;  // a sentence with two counts, each in its own plural form
   } cases[] = {
       {QLocale::English, "Waiting for your password…", "1 big drive hidden so it can't be erased by mistake.",
-       "3 big drives hidden so they can't be erased by mistake."},
+       "3 big drives hidden so they can't be erased by mistake.", "Testing every block takes about 1 minute."},
       {QLocale::German, "Warten auf Ihr Passwort…", "1 großes Laufwerk ausgeblendet, damit es nicht versehentlich gelöscht wird.",
-       "3 große Laufwerke ausgeblendet, damit sie nicht versehentlich gelöscht werden."},
+       "3 große Laufwerke ausgeblendet, damit sie nicht versehentlich gelöscht werden.",
+       "Jeden Block zu testen, dauert etwa 1 Minute."},
       {QLocale::Arabic, "في انتظار كلمة المرور…", "قرص كبير واحد مخفي كي لا يُمسح عن طريق الخطأ.",
-       "3 أقراص كبيرة مخفية كي لا تُمسح عن طريق الخطأ."},
+       "3 أقراص كبيرة مخفية كي لا تُمسح عن طريق الخطأ.", "يستغرق اختبار كل كتلة نحو دقيقة واحدة."},
   };
+  const UsbDisk small{.id = "disk5", .name = "Tiny", .size = 256'000'000, .bus = "USB"};
   for (const auto& testCase : cases) {
     ASSERT_TRUE(installTranslation(QLocale(testCase.language)));
     EXPECT_EQ(L("Waiting for your Mac password…"), QString::fromUtf8(testCase.password));
     EXPECT_EQ(L(bigDrives, 1), QString::fromUtf8(testCase.oneDrive));
     EXPECT_EQ(L(bigDrives, 3), QString::fromUtf8(testCase.threeDrives));
+    const QString test = testConfirmationFor(small, false, 10'000'000).informative;
+    EXPECT_TRUE(test.contains(QString::fromUtf8(testCase.oneMinute))) << test.toStdString();
     EXPECT_FALSE(L("macOS didn't allow writing to the USB stick.").contains("macOS"));
     // Qt's own dialogs speak the same language, where the system has Qt's tables.
     if (testCase.language == QLocale::German && QFile::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_de.qm")) {

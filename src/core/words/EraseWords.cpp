@@ -143,9 +143,12 @@ Confirmation testConfirmationFor(const UsbDisk& disk, bool afterFailedWrite, std
   const qint64 rate = std::max<qint64>(speed.value_or(15'000'000), 100'000);
   const qint64 quickSeconds = std::min(StickTester::flushBytes, disk.size / 2) / rate + 10;
   const qint64 fullMinutes = std::max<qint64>(1, 2 * disk.size / rate / 60);
-  confirmation.informative += QStringLiteral(" ") +
-                              fill(L("The quick test takes about %d seconds; testing every block takes about %d minutes."),
-                                   {QString::number(quickSeconds), QString::number(fullMinutes)});
+  // Two sentences: each count takes its own plural form.
+  confirmation.informative +=
+      QStringLiteral(" ") +
+      fill(L("The quick test takes about %d second(s).", static_cast<int>(quickSeconds)), {QString::number(quickSeconds)}) +
+      QStringLiteral(" ") +
+      fill(L("Testing every block takes about %d minute(s).", static_cast<int>(fullMinutes)), {QString::number(fullMinutes)});
   if (!afterFailedWrite && !disk.volumes.isEmpty())
     confirmation.informative += QStringLiteral("\n\n") + L("On it now:") + u' ' + disk.volumes.join(QStringLiteral(", "));
   confirmation.informative += QStringLiteral("\n\n") + L("A stick that passes is left empty, as Restore leaves it.");
