@@ -15,8 +15,9 @@ namespace {
 // in `base` (mountinfo's \ooo, udev's \xNN).
 QString unescape(const QByteArray& text, const QByteArray& lead, int digits, int base) {
   QByteArray out;
+  if (!text.contains(lead)) return QString::fromUtf8(text);  // most fields: nothing to undo
   for (qsizetype index = 0; index < text.size(); ++index) {
-    if (text.mid(index, lead.size()) == lead && index + lead.size() + digits <= text.size()) {
+    if (QByteArrayView(text).sliced(index).startsWith(lead) && index + lead.size() + digits <= text.size()) {
       bool ok = false;
       const int value = text.mid(index + lead.size(), digits).toInt(&ok, base);
       if (ok) {
@@ -143,8 +144,8 @@ System System::scan(const QString& root) {
                      disk.removable);
     disk.mediaName = mediaNameOf(directory);
     // A partition is named after its disk (sdb1, nvme0n1p1, loop3p1).
-    for (const QString& child : folderEntries(directory)) {
-      if (!child.startsWith(name) || child == name) continue;
+    for (const QString& child : folderEntries(directory, false, name)) {
+      if (child == name) continue;
       const QString childDirectory = directory + u'/' + child;
       if (!fileExists(childDirectory + QStringLiteral("/partition"))) continue;
       BlockDevice partition = describe(child, childDirectory);

@@ -30,20 +30,21 @@ QByteArray readWholeFile(const QString& path) {
 
 QString readValue(const QString& path) { return QString::fromUtf8(readWholeFile(path)).trimmed(); }
 
-QStringList folderEntries(const QString& path, bool foldersOnly) {
+QStringList folderEntries(const QString& path, bool foldersOnly, const QString& prefix) {
   QStringList names;
   DIR* folder = ::opendir(QFile::encodeName(path).constData());
   if (!folder) return names;
+  const QByteArray start = QFile::encodeName(prefix);
   while (const dirent* entry = ::readdir(folder)) {
-    const QByteArray name(entry->d_name);
-    if (name == "." || name == "..") continue;
+    const QByteArrayView name(entry->d_name);
+    if (name == "." || name == ".." || !name.startsWith(start)) continue;
     bool folderEntry = entry->d_type == DT_DIR;
     if (entry->d_type == DT_UNKNOWN || (foldersOnly && entry->d_type == DT_LNK)) {
       // Some file systems don't say; a link to a folder counts as one.
       struct stat status {};
       folderEntry = ::fstatat(::dirfd(folder), entry->d_name, &status, 0) == 0 && S_ISDIR(status.st_mode);
     }
-    if (!foldersOnly || folderEntry) names.append(QFile::decodeName(name));
+    if (!foldersOnly || folderEntry) names.append(QFile::decodeName(name.toByteArray()));
   }
   ::closedir(folder);
   names.sort(Qt::CaseInsensitive);  // as QDir lists them

@@ -16,8 +16,9 @@ QByteArray readWholeFile(const QString& path);
 // The same as text, trimmed of the line feed sysfs ends its values with.
 QString readValue(const QString& path);
 // The names in a folder (no "." or ".."), sorted; `foldersOnly` keeps
-// folders alone (sysfs gives each entry's kind, so nothing is stat'ed).
-QStringList folderEntries(const QString& path, bool foldersOnly = false);
+// folders alone (sysfs gives each entry's kind, so nothing is stat'ed),
+// `prefix` those that start with it.
+QStringList folderEntries(const QString& path, bool foldersOnly = false, const QString& prefix = {});
 // Where a symbolic link points, as written in it; empty for anything else.
 QString linkTarget(const QString& path);
 bool fileExists(const QString& path);
