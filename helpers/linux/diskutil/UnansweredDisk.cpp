@@ -30,16 +30,17 @@ UnansweredDisk::~UnansweredDisk() {
 
 bool UnansweredDisk::stillStuck() {
   if (descriptor_ < 0) return false;
+  // Never waited for: a lock is only ever held exclusively for a moment.
   if (::flock(descriptor_, LOCK_EX | LOCK_NB) == 0) {
     // Nobody holds it: whatever was stuck has ended.
-    if (::ftruncate(descriptor_, 0) != 0) return false;
-    ::flock(descriptor_, LOCK_SH);
+    (void)::ftruncate(descriptor_, 0);
+    ::flock(descriptor_, LOCK_SH | LOCK_NB);
     return false;
   }
   struct stat status {};
   if (::fstat(descriptor_, &status) == 0 && status.st_size > 0) return true;
   // Another run's probe, still within its time: this one probes beside it.
-  ::flock(descriptor_, LOCK_SH);
+  ::flock(descriptor_, LOCK_SH | LOCK_NB);
   return false;
 }
 
