@@ -6,6 +6,7 @@
 
 #include "FaultStick.h"
 #include "LoopDevice.h"
+#include "RecordingScript.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -97,4 +98,20 @@ TEST(LabelProbe, AStickThatAnswersIsReadEachTime) {
     EXPECT_EQ(system.byName(name)->fileSystem, "vfat") << "run " << run;
   }
   EXPECT_TRUE(QDir(bounds.unanswered).isEmpty());
+}
+
+// What is known of a disk gone from the machine goes at the next probe.
+TEST(LabelProbe, ADeadStickGoneLeavesNothingBehind) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root";
+  const fakes::LoopDevice stick(16 * MiB);
+  ASSERT_TRUE(stick.isValid());
+  QTemporaryDir folder;
+  const ProbeBounds bounds{std::chrono::milliseconds(10'000), folder.filePath("unanswered")};
+  QDir().mkpath(bounds.unanswered);
+  const QString gone = bounds.unanswered + "/999999999";
+  fakes::writeFile(gone, "given up\n");
+  ASSERT_TRUE(QFileInfo::exists(gone));
+  System system = System::scan("/");
+  probeLabels(system, {QFileInfo(stick.device()).fileName()}, bounds);
+  EXPECT_FALSE(QFileInfo::exists(gone));
 }

@@ -171,6 +171,12 @@ void probeLabels(System& system, const QStringList& names, const ProbeBounds& bo
     if (same == probes.end()) same = probes.insert(probes.end(), DiskProbe{});
     same->devices.push_back(&device);
   }
+  if (probes.empty()) return;
+  QStringList present;
+  for (const BlockDevice& device : system.devices) {
+    if (device.whole) present.append(device.sequence);
+  }
+  UnansweredDisk::forgetAllBut(bounds.unanswered, present);
   const auto deadline = std::chrono::steady_clock::now() + bounds.limit;
   for (DiskProbe& probe : probes) {
     probe.unanswered = std::make_unique<UnansweredDisk>(bounds.unanswered, probe.devices.front()->sequence);

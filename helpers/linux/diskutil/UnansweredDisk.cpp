@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "UnansweredDisk.h"
+#include "SysfsFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,6 +55,17 @@ void UnansweredDisk::answered() {
   if (::flock(descriptor_, LOCK_EX | LOCK_NB) == 0) ::unlink(QFile::encodeName(path_).constData());
   ::close(descriptor_);
   descriptor_ = -1;
+}
+
+void UnansweredDisk::forgetAllBut(const QString& folder, const QStringList& present) {
+  for (const QString& sequence : folderEntries(folder)) {
+    if (present.contains(sequence)) continue;
+    const QByteArray path = QFile::encodeName(folder + u'/' + sequence);
+    const int descriptor = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (descriptor < 0) continue;
+    if (::flock(descriptor, LOCK_EX | LOCK_NB) == 0) ::unlink(path.constData());
+    ::close(descriptor);
+  }
 }
 
 }  // namespace quorvel::diskutil

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace quorvel::diskutil {
 
@@ -29,6 +30,10 @@ public:
   void giveUp();
   // This run's probe answered: the file goes when no other probe holds it.
   void answered();
+
+  // Drops the files of disks gone from the machine (`present`: the
+  // sequences still there) that nothing holds any more.
+  static void forgetAllBut(const QString& folder, const QStringList& present);
 
 private:
   QString path_;
