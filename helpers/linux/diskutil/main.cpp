@@ -14,8 +14,8 @@
 namespace {
 
 // diskutil-udisks, beside this program: the same tool acting through
-// udisks2. Kept apart so the answers, asked for far more often, load no
-// part of the system bus.
+// udisks2. Kept apart so the answers, asked for far more often, load
+// nothing of the system bus.
 [[noreturn]] void actThroughUdisks(char* argv[]) {
   char self[4096];
   const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
