@@ -3,6 +3,7 @@
 // except that loop device LOOP (loop7) and its partitions count as an
 // external USB stick (several, comma-separated: as many sticks). Lets a test write a loop device through the real erase, mount and
 // eject code. Built for the tests only; never staged or installed.
+#include "DiskActions.h"
 #include "Dispatch.h"
 #include "LabelProbe.h"
 #include "LoopAsStick.h"
@@ -19,5 +20,5 @@ int main(int argc, char* argv[]) {
   System system = System::scan(QStringLiteral("/"));
   presentAsStick(system, arguments[1]);
   if (geteuid() == 0) probeLabels(system, devicesToLabel(system, arguments.mid(2)));
-  return runDiskutil(arguments.mid(2), system, geteuid() == 0 ? Actions::direct : Actions::udisks);
+  return runDiskutil(arguments.mid(2), system, geteuid() == 0 ? directActions : udisksActions);
 }

@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BlockDevices.h"
+#include "SysfsFiles.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -12,19 +11,13 @@ namespace quorvel::diskutil {
 
 namespace {
 
-QByteArray readFile(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QString readTrimmed(const QString& path) { return QString::fromUtf8(readFile(path)).trimmed(); }
-
 // Bytes written as escapes back to themselves: `lead` then `digits` digits
 // in `base` (mountinfo's \ooo, udev's \xNN).
 QString unescape(const QByteArray& text, const QByteArray& lead, int digits, int base) {
   QByteArray out;
+  if (!text.contains(lead)) return QString::fromUtf8(text);  // most fields: nothing to undo
   for (qsizetype index = 0; index < text.size(); ++index) {
-    if (text.mid(index, lead.size()) == lead && index + lead.size() + digits <= text.size()) {
+    if (QByteArrayView(text).sliced(index).startsWith(lead) && index + lead.size() + digits <= text.size()) {
       bool ok = false;
       const int value = text.mid(index + lead.size(), digits).toInt(&ok, base);
       if (ok) {
@@ -42,8 +35,10 @@ QString unescape(const QByteArray& text, const QByteArray& lead, int digits, int
 QString unescapeMountField(const QByteArray& field) { return unescape(field, "\\", 3, 8); }
 
 bool isVirtualName(const QString& name) {
-  static const QRegularExpression pattern(QStringLiteral("^(loop|dm-|md|zram|nbd|ram)"));
-  return pattern.match(name).hasMatch();
+  for (const char* prefix : {"loop", "dm-", "md", "zram", "nbd", "ram"}) {
+    if (name.startsWith(QLatin1StringView(prefix))) return true;
+  }
+  return false;
 }
 
 // The bus from the device's place in the sysfs device tree.
@@ -61,9 +56,9 @@ QString busOf(const QString& name, const QString& devicePath) {
 
 QString mediaNameOf(const QString& blockDirectory) {
   const QString device = blockDirectory + QStringLiteral("/device/");
-  QString name = (readTrimmed(device + QStringLiteral("vendor")) + u' ' + readTrimmed(device + QStringLiteral("model")))
+  QString name = (readValue(device + QStringLiteral("vendor")) + u' ' + readValue(device + QStringLiteral("model")))
                      .simplified();
-  if (name.isEmpty()) name = readTrimmed(device + QStringLiteral("name")).simplified();  // SD and MMC cards
+  if (name.isEmpty()) name = readValue(device + QStringLiteral("name")).simplified();  // SD and MMC cards
   return name;
 }
 
@@ -73,7 +68,7 @@ QString decodeLabel(const QByteArray& encoded) { return unescape(encoded, "\\x",
 // Labels and types as udev recorded them: /run/udev/data/b<major>:<minor>.
 // ID_FS_LABEL has white space replaced by "_"; the encoded form keeps it.
 void readUdevData(const QString& root, BlockDevice& device) {
-  const QByteArray data = readFile(root + QStringLiteral("/run/udev/data/b") + device.devNumbers);
+  const QByteArray data = readWholeFile(root + QStringLiteral("/run/udev/data/b") + device.devNumbers);
   bool exact = false;
   for (const QByteArray& line : data.split('\n')) {
     if (line.startsWith("E:ID_FS_LABEL_ENC=")) {
@@ -89,12 +84,11 @@ void readUdevData(const QString& root, BlockDevice& device) {
 BlockDevice describe(const QString& name, const QString& directory) {
   BlockDevice device;
   device.name = name;
-  device.size = readTrimmed(directory + QStringLiteral("/size")).toLongLong() * 512;
-  device.devNumbers = readTrimmed(directory + QStringLiteral("/dev"));
-  for (const QString& slave : QDir(directory + QStringLiteral("/slaves")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot))
-    device.slaves.append(slave);
-  device.mapperName = readTrimmed(directory + QStringLiteral("/dm/name"));
-  device.backingFile = readTrimmed(directory + QStringLiteral("/loop/backing_file"));
+  device.size = readValue(directory + QStringLiteral("/size")).toLongLong() * 512;
+  device.devNumbers = readValue(directory + QStringLiteral("/dev"));
+  device.slaves = folderEntries(directory + QStringLiteral("/slaves"));
+  device.mapperName = readValue(directory + QStringLiteral("/dm/name"));
+  device.backingFile = readValue(directory + QStringLiteral("/loop/backing_file"));
   return device;
 }
 
@@ -121,39 +115,43 @@ QString BlockDevice::identifier() const {
 System System::scan(const QString& root) {
   System system;
   system.root = root;
-  system.swaps = readFile(root + QStringLiteral("/proc/swaps"));
-  system.mounts = parseMountInfo(readFile(root + QStringLiteral("/proc/self/mountinfo")));
+  system.swaps = readWholeFile(root + QStringLiteral("/proc/swaps"));
+  system.mounts = parseMountInfo(readWholeFile(root + QStringLiteral("/proc/self/mountinfo")));
   const QString sysBlock = root + QStringLiteral("/sys/block");
   QList<BlockDevice> disks;
   QList<BlockDevice> partitions;
-  for (const QString& name : QDir(sysBlock).entryList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+  for (const QString& name : folderEntries(sysBlock)) {
     const QString directory = sysBlock + u'/' + name;
     BlockDevice disk = describe(name, directory);
-    disk.sequence = readTrimmed(directory + QStringLiteral("/diskseq"));
+    disk.sequence = readValue(directory + QStringLiteral("/diskseq"));
     if (disk.sequence.isEmpty()) continue;  // without a sequence number it can't be named
-    disk.removable = readTrimmed(directory + QStringLiteral("/removable")) == QStringLiteral("1");
+    disk.removable = readValue(directory + QStringLiteral("/removable")) == QStringLiteral("1");
     // A card's lock switch, a stick's write-protect, `losetup -r`: the kernel's read-only flag.
-    disk.readOnly = readTrimmed(directory + QStringLiteral("/ro")) == QStringLiteral("1");
+    disk.readOnly = readValue(directory + QStringLiteral("/ro")) == QStringLiteral("1");
     disk.isVirtual = isVirtualName(name);
-    // /sys/block/NAME links into the device tree, whose path names the bus.
-    const QString devicePath = QFileInfo(directory).canonicalFilePath();
+    // /sys/block/NAME links into the device tree, whose path names the bus:
+    // the link's own text says it ("../devices/pci…/usb2/…/block/sdb").
+    QString devicePath = linkTarget(directory);
+    if (devicePath.isEmpty()) devicePath = QFileInfo(directory).canonicalFilePath();
     disk.bus = busOf(name, devicePath);
     // An SD card is external; built-in eMMC storage, on the same bus, is not.
-    const bool removableCard = disk.bus == QStringLiteral("Secure Digital") &&
-                               readTrimmed(directory + QStringLiteral("/device/type")) != QStringLiteral("MMC");
+    const QString deviceType = readValue(directory + QStringLiteral("/device/type"));
+    const bool removableCard = disk.bus == QStringLiteral("Secure Digital") && deviceType != QStringLiteral("MMC");
     // SCSI type 5 is a CD/DVD drive, which sysfs calls removable.
-    disk.optical = name.startsWith(QStringLiteral("sr")) || readTrimmed(directory + QStringLiteral("/device/type")) == QStringLiteral("5");
+    disk.optical = name.startsWith(QStringLiteral("sr")) || deviceType == QStringLiteral("5");
     disk.external = !disk.isVirtual && !disk.optical &&
                     (disk.bus == QStringLiteral("USB") || disk.bus == QStringLiteral("FireWire") || removableCard ||
                      disk.removable);
     disk.mediaName = mediaNameOf(directory);
-    for (const QString& child : QDir(directory).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    // A partition is named after its disk (sdb1, nvme0n1p1, loop3p1).
+    for (const QString& child : folderEntries(directory, false, name)) {
+      if (child == name) continue;
       const QString childDirectory = directory + u'/' + child;
-      if (!QFile::exists(childDirectory + QStringLiteral("/partition"))) continue;
+      if (!fileExists(childDirectory + QStringLiteral("/partition"))) continue;
       BlockDevice partition = describe(child, childDirectory);
       partition.whole = false;
       partition.parent = name;
-      partition.partitionNumber = readTrimmed(childDirectory + QStringLiteral("/partition")).toInt();
+      partition.partitionNumber = readValue(childDirectory + QStringLiteral("/partition")).toInt();
       partition.sequence = disk.sequence;
       partition.removable = disk.removable;
       partition.isVirtual = disk.isVirtual;
@@ -180,9 +178,8 @@ System System::scan(const QString& root) {
   }
   for (BlockDevice& device : system.devices) readUdevData(root, device);
   const QString btrfs = root + QStringLiteral("/sys/fs/btrfs");
-  for (const QString& uuid : QDir(btrfs).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    const QStringList members =
-        QDir(btrfs + u'/' + uuid + QStringLiteral("/devices")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+  for (const QString& uuid : folderEntries(btrfs, true)) {
+    const QStringList members = folderEntries(btrfs + u'/' + uuid + QStringLiteral("/devices"));
     if (!members.isEmpty()) system.btrfsMembers.append(members);
   }
   for (const Mount& mount : system.mounts) {

@@ -344,4 +344,6 @@ QString DirectActions::partitionAndFormat(const BlockDevice& disk, FileSystem fi
   return partitionFormatAndMount(disk.devicePath(), fileSystem, name).error;
 }
 
+std::unique_ptr<DiskActions> directActions(const System& system) { return std::make_unique<DirectActions>(system); }
+
 }  // namespace quorvel::diskutil

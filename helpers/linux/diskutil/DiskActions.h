@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
+
 namespace quorvel::diskutil {
 
 // The outcome of an action: exit status and the text for the user.
@@ -97,6 +99,11 @@ protected:
   QString partitionLive(const BlockDevice& disk, const LiveLayout& layout) override;
   QString checkVolume(const BlockDevice& volume) override;
 };
+
+// The actions as root, and as a desktop user (in quorvel_diskutil_udisks,
+// which links the system bus: the disk tool's answers load nothing of it).
+std::unique_ptr<DiskActions> directActions(const System& system);
+std::unique_ptr<DiskActions> udisksActions(const System& system);
 
 // The erase itself, on a disk already cleared for it and unmounted:
 // partition, format, mount where the system would. Returns the mount point,

@@ -10,7 +10,6 @@
 #include <QStringList>
 
 #include <cstdio>
-#include <memory>
 #include <optional>
 #include <unistd.h>
 
@@ -53,13 +52,17 @@ std::optional<qint64> sizeArgument(const QString& text, bool rest) {
 
 }  // namespace
 
-int runDiskutil(const QStringList& arguments, const QString& root, Actions mode) {
-  System system = System::scan(root);
-  if (geteuid() == 0 && root == QStringLiteral("/")) probeLabels(system, devicesToLabel(system, arguments));
-  return runDiskutil(arguments, system, mode);
+bool onlyReads(const QStringList& arguments) {
+  return !arguments.isEmpty() && (arguments[0] == QStringLiteral("list") || arguments[0] == QStringLiteral("info"));
 }
 
-int runDiskutil(const QStringList& arguments, const System& system, Actions mode) {
+int runDiskutil(const QStringList& arguments, const QString& root, MakeActions makeActions) {
+  System system = System::scan(root);
+  if (geteuid() == 0 && root == QStringLiteral("/")) probeLabels(system, devicesToLabel(system, arguments));
+  return runDiskutil(arguments, system, makeActions);
+}
+
+int runDiskutil(const QStringList& arguments, const System& system, MakeActions makeActions) {
 
   if (arguments == QStringList{"list", "-plist"}) return answer(listAnswer(system, false));
   if (arguments == QStringList{"list", "-plist", "external", "physical"}) return answer(listAnswer(system, true));
@@ -78,16 +81,13 @@ int runDiskutil(const QStringList& arguments, const System& system, Actions mode
   const BlockDevice* volume = system.byIdentifier(named);
   const BlockDevice* target = volume;
   if (target && !target->whole) target = system.byName(target->parent);
-  const auto actions = [&]() -> std::unique_ptr<DiskActions> {
-    if (mode == Actions::direct) return std::make_unique<DirectActions>(system);
-    return std::make_unique<UdisksActions>(system);
-  };
+  const auto actions = [&] { return makeActions(system); };
   const bool known = arguments.size() == 2 && QStringList{"unmountDisk", "mountDisk", "eject"}.contains(arguments[0]);
   const bool forced = arguments.size() == 3 && arguments[0] == "unmountDisk" && arguments[1] == "force";
   const bool erase = arguments.size() == 5 && arguments[0] == "eraseDisk" &&
                      (arguments[1] == "FAT32" || arguments[1] == "ExFAT") && arguments[3] == "MBRFormat";
   if (!known && !forced && !erase && !live && !verify) return fail(QString::fromLatin1(usage));
-  if (mode == Actions::none) return fail(QStringLiteral("Actions are not available here"));
+  if (!makeActions) return fail(QStringLiteral("Actions are not available here"));
   if (!target) return fail(QStringLiteral("Could not find disk: ") + named);
   // No action touches an internal, virtual or system disk, whatever the caller checked.
   const QString refusal = actionRefusal(system, *target);

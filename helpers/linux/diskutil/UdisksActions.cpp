@@ -166,4 +166,6 @@ QString UdisksActions::checkVolume(const BlockDevice& volume) {
   return reply.value(0).toBool() ? QString() : QStringLiteral("the file system has errors");
 }
 
+std::unique_ptr<DiskActions> udisksActions(const System& system) { return std::make_unique<UdisksActions>(system); }
+
 }  // namespace quorvel::diskutil
