@@ -245,7 +245,8 @@ int runJobs(const Arguments& arguments, Output& output, const std::atomic<bool>&
     if (arguments.persistence && (!info->live || !platform::makesKeptFilesVolume)) {
       output.problem(info->live ? L("This computer can't make the ext4 volume that keeps the files. Write the image without --persistence.")
                                 : failureText(JobFailure::of(JobFailure::Kind::notLive)));
-      return ExitCode::failed;
+      // Refused before anything is asked, as the stick that is too small is.
+      return ExitCode::refused;
     }
     // The publisher's checksum, as the window looks for it: a list that
     // can't be believed stops the write; one that can is held to it.

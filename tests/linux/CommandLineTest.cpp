@@ -164,7 +164,7 @@ TEST(CommandLine, WritesALiveStickThatKeepsFiles) {
       EXPECT_EQ(small.code, 3);
       EXPECT_TRUE(small.text().contains("This USB stick is too small to keep files between starts")) << small.text().toStdString();
       const ToolOutput notLive = write(plain);
-      EXPECT_EQ(notLive.code, 1);
+      EXPECT_EQ(notLive.code, 3);
       EXPECT_TRUE(notLive.text().contains("doesn't start an Ubuntu-family or Debian live system")) << notLive.text().toStdString();
       for (const QStringList& call : wrapper.calls()) EXPECT_NE(call.value(0), "partitionDisk") << "nothing erased";
       continue;
