@@ -66,9 +66,14 @@ QString progressLine(const QString& disk, JobKind kind, const JobEvent& event, d
   const int filled = static_cast<int>(barFraction(kind, event) * barWidth + 0.5);
   QString line = disk + QStringLiteral("  [") + QString(filled, u'#') + QString(barWidth - filled, u'.') + QStringLiteral("]  ") +
                  progressText(kind, event, phaseSeconds);
-  if (secondsLeft) line += QStringLiteral(", ") + timeLeftText(*secondsLeft);
-  if (line.size() > columns - 1) line = line.left(columns - 2) + QChar(0x2026);
-  return line;
+  const QString left = secondsLeft ? QStringLiteral(", ") + timeLeftText(*secondsLeft) : QString();
+  const qsizetype room = columns - 1;
+  if (line.size() + left.size() <= room) return line + left;
+  // The time left is what a glance looks for: the progress text is cut
+  // before it, unless the terminal hasn't room for the disk's name beside it.
+  const qsizetype kept = room - left.size() - 1;
+  if (kept > disk.size() + 4) return line.left(kept) + QChar(0x2026) + left;
+  return (line + left).left(room - 1) + QChar(0x2026);
 }
 
 void Output::drawRow(const QString& disk, const QString& text) {

@@ -91,7 +91,15 @@ TEST(CommandLineOutput, OneLineOfProgressCutToTheTerminal) {
   EXPECT_TRUE(line.startsWith("disk4  [####")) << line.toStdString();
   EXPECT_TRUE(line.contains("42%")) << line.toStdString();
   EXPECT_TRUE(line.endsWith(", " + timeLeftText(125.0))) << line.toStdString();
-  const QString narrow = progressLine("disk4", JobKind::writeImage, writing, 10, 125.0, 40);
-  EXPECT_EQ(narrow.size(), 39);
-  EXPECT_TRUE(narrow.endsWith(QChar(0x2026)));
+  // Narrower: the progress text is cut, the time left kept, the line one short of the width.
+  for (const int columns : {80, 60}) {
+    const QString narrow = progressLine("disk4", JobKind::writeImage, writing, 10, 125.0, columns);
+    EXPECT_LE(narrow.size(), columns - 1) << narrow.toStdString();
+    EXPECT_TRUE(narrow.endsWith(QChar(0x2026) + (", " + timeLeftText(125.0)))) << narrow.toStdString();
+    EXPECT_TRUE(narrow.startsWith("disk4  [####")) << narrow.toStdString();
+  }
+  // With no room for both, the line is cut as it comes.
+  const QString tiny = progressLine("disk4", JobKind::writeImage, writing, 10, 125.0, 30);
+  EXPECT_EQ(tiny.size(), 29);
+  EXPECT_TRUE(tiny.endsWith(QChar(0x2026)));
 }
