@@ -342,6 +342,9 @@ int runJobs(const Arguments& arguments, Output& output, const std::atomic<bool>&
     shared = std::get<std::shared_ptr<SharedImage>>(opened);
   }
 
+  QStringList order;
+  for (const Running& each : running) order << each.disk.id;
+  output.holdRows(order);
   std::size_t ended = 0;
   for (Running& each : running) {
     each.job->start(image, each.disk, [&, kind = each.job->kind(), disk = each.disk.id, slot = &each](const JobEvent& event) {

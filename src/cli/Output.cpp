@@ -89,6 +89,11 @@ void Output::drawRow(const QString& disk, const QString& text) {
                  QStringLiteral("B\r"));
 }
 
+void Output::holdRows(const QStringList& disks) {
+  if (mode_ != Mode::terminal) return;
+  for (const QString& disk : disks) drawRow(disk, disk);
+}
+
 void Output::say(const QString& text, const QJsonObject& object) {
   if (mode_ == Mode::json) {
     if (!object.isEmpty()) writeJson(out, object);

@@ -32,6 +32,9 @@ public:
   // A job's event on `disk`: progress as a bar or a line every few seconds,
   // the end in words.
   void jobEvent(const QString& disk, JobKind kind, const JobEvent& event, const QString& endText);
+  // On a terminal, a row for each stick in the order given, before any job
+  // speaks: the rows then stand in the command's order, not the jobs'.
+  void holdRows(const QStringList& disks);
 
 private:
   struct Progress {

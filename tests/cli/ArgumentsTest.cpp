@@ -85,6 +85,22 @@ TEST(CommandLineTargets, OnlyListedDisksByNameDeviceOrLink) {
             "/dev/sdc is a big drive, not a normal USB stick. Add --big if it is the right one.");
 }
 
+// Several sticks' rows stand in the command's order, whichever job speaks first.
+TEST(CommandLineOutput, RowsInTheCommandsOrder) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_TRUE(file);
+  {
+    Output output(Output::Mode::terminal, file, file);
+    output.holdRows({"disk5", "disk4"});
+    output.jobEvent("disk4", JobKind::writeImage, JobEvent::progress(JobPhase::write, 0, 100), {});
+  }
+  std::rewind(file);
+  QByteArray written(4096, '\0');
+  written.truncate(static_cast<qsizetype>(std::fread(written.data(), 1, static_cast<size_t>(written.size()), file)));
+  std::fclose(file);
+  EXPECT_TRUE(written.startsWith("disk5\ndisk4\n\x1b[1A\r\x1b[Kdisk4  [")) << written.toStdString();
+}
+
 TEST(CommandLineOutput, OneLineOfProgressCutToTheTerminal) {
   const JobEvent writing = JobEvent::progress(JobPhase::write, 420'000'000, 1'000'000'000);
   const QString line = progressLine("disk4", JobKind::writeImage, writing, 10, 125.0, 200);
