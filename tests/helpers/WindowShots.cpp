@@ -15,12 +15,14 @@
 #include "ScriptedWriter.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QDialog>
 #include <QMessageBox>
 #include <QProgressBar>
@@ -71,7 +73,19 @@ int main(int argc, char* argv[]) {
   const bool arabic = argc > 2 && QByteArray(argv[2]) == "ar";
   if (arabic) QLocale::setDefault(QLocale(QLocale::Arabic, QLocale::Egypt));
   QApplication application(argc, argv);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: window_shots DIR [ar]\n");
+    return 2;
+  }
   const QString out = QString::fromLocal8Bit(argv[1]);
+  // Pictures of an empty window where the fixtures aren't made would look like a success.
+  for (const char* fixture : {"hybrid-shim.iso", "plain-grub.iso", "raspberry-pi.img"}) {
+    if (!QFileInfo::exists(QStringLiteral(QUORVEL_TEST_IMAGES "/") + QLatin1String(fixture))) {
+      std::fprintf(stderr, "window_shots: %s/%s is missing; run the tests once (ctest -R build_test_images) to make it\n",
+                   QUORVEL_TEST_IMAGES, fixture);
+      return 1;
+    }
+  }
   auto locations = platform::productionLocations();
   locations.translations = QUORVEL_STAGE_SHARE;
   platform::installLocations(locations);
