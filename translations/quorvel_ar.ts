@@ -135,6 +135,10 @@
         <translation>الكتابة</translation>
     </message>
     <message>
+        <source>Write to %d USB sticks</source>
+        <translation>اكتب على %d ذاكرات USB</translation>
+    </message>
+    <message>
         <source>Write to USB stick</source>
         <translation>اكتب على ذاكرة USB</translation>
     </message>

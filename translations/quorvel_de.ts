@@ -131,6 +131,10 @@
         <translation>Schreiben</translation>
     </message>
     <message>
+        <source>Write to %d USB sticks</source>
+        <translation>Auf %d USB-Sticks schreiben</translation>
+    </message>
+    <message>
         <source>Write to USB stick</source>
         <translation>Auf USB-Stick schreiben</translation>
     </message>

@@ -594,6 +594,9 @@ void MainWindow::toggleBig() {
 void MainWindow::updateControls() {
   const bool several = ui.several->isChecked();
   ui.writeButton->setEnabled(!isBusy() && chosen && (several ? !tickedDisks().isEmpty() : selectedDisk().has_value()));
+  // The button says what it will do: to how many sticks.
+  const qsizetype ticked = several ? tickedDisks().size() : 0;
+  ui.writeButton->setText(ticked > 1 ? fill(L("Write to %d USB sticks"), {QString::number(ticked)}) : L("Write to USB stick"));
   ui.chooseButton->setEnabled(!isBusy());
   ui.diskPopup->setEnabled(!isBusy() && !visibleDisks().isEmpty());
   ui.diskList->setEnabled(!isBusy());

@@ -747,14 +747,20 @@ private slots:
     window.pickImage(QUrl::fromLocalFile(imagePath));
     QTRY_VERIFY_WITH_TIMEOUT(window.currentImage().has_value(), 10'000);
     QVERIFY(!views.writeButton->isEnabled());  // nothing ticked yet
-    for (int index = 0; index < 2; ++index) views.diskList->item(index)->setCheckState(Qt::Checked);
+    views.diskList->item(0)->setCheckState(Qt::Checked);
     QTRY_VERIFY(views.writeButton->isEnabled());
+    QCOMPARE(views.writeButton->text(), L("Write to USB stick"));
+    views.diskList->item(1)->setCheckState(Qt::Checked);
+    QCOMPARE(views.writeButton->text(), QString("Write to 2 USB sticks"));
 
     QTest::mouseClick(views.writeButton, Qt::LeftButton);
     QMessageBox* confirmation = driver::shownAlert();
     QVERIFY(confirmation);
     QCOMPARE(confirmation->text(), QString("Erase 2 USB sticks?"));
     QCOMPARE(confirmation->informativeText().count(QString::fromUtf8("“Test Stick” (67.1 MB)")), 2);
+    // Two sticks alike are told apart by their disks' names, in a list of their own.
+    QVERIFY2(confirmation->informativeText().contains(QString::fromUtf8("undone.\n\n\u2022 “Test Stick” (67.1 MB) \u2014 disk")),
+             qPrintable(confirmation->informativeText()));
     QTest::mouseClick(driver::button(confirmation, L("Erase and Write")), Qt::LeftButton);
     QTRY_VERIFY(window.isBusy());
     QVERIFY(views.stickRows->isVisible());

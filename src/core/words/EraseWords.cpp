@@ -105,8 +105,12 @@ Confirmation severalConfirmationFor(const ImageInfo& image, const QList<UsbDisk>
   text += fill(L("Everything on these disks will be deleted and replaced with %@. This can't be undone."),
                {QFileInfo(image.url.toLocalFile()).fileName()});
   bool big = false;
+  // The list apart from the sentence; sticks alike by name and size told apart by their disks' names.
+  text += u'\n';
+  const auto title = [](const UsbDisk& disk) { return fill(L("“%@” (%@)"), {disk.name, formatBytes(disk.size)}); };
   for (const UsbDisk& disk : disks) {
-    text += QStringLiteral("\n\u2022 ") + fill(L("“%@” (%@)"), {disk.name, formatBytes(disk.size)});
+    const bool alike = std::count_if(disks.begin(), disks.end(), [&](const UsbDisk& other) { return title(other) == title(disk); }) > 1;
+    text += QStringLiteral("\n\u2022 ") + title(disk) + (alike ? QStringLiteral(" \u2014 ") + disk.id : QString());
     if (!disk.volumes.isEmpty()) text += u' ' + L("On it now:") + u' ' + disk.volumes.join(QStringLiteral(", "));
     big = big || disk.isBig();
   }
