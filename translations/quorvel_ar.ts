@@ -572,6 +572,18 @@
         <translation>لا يطابق المجموع الاختباري الملصق</translation>
     </message>
     <message>
+        <source>Doesn't match the given checksum</source>
+        <translation>لا يطابق المجموع الاختباري المُعطى</translation>
+    </message>
+    <message>
+        <source>The given checksum is checked while writing</source>
+        <translation>يُتحقق من المجموع الاختباري المُعطى أثناء الكتابة</translation>
+    </message>
+    <message>
+        <source>Matches the given checksum</source>
+        <translation>يطابق المجموع الاختباري المُعطى</translation>
+    </message>
+    <message>
         <source>Matches the pasted checksum</source>
         <translation>يطابق المجموع الاختباري الملصق</translation>
     </message>

@@ -556,6 +556,18 @@
         <translation>Stimmt nicht mit der eingefügten Prüfsumme überein</translation>
     </message>
     <message>
+        <source>Doesn't match the given checksum</source>
+        <translation>Stimmt nicht mit der angegebenen Prüfsumme überein</translation>
+    </message>
+    <message>
+        <source>The given checksum is checked while writing</source>
+        <translation>Die angegebene Prüfsumme wird beim Schreiben geprüft</translation>
+    </message>
+    <message>
+        <source>Matches the given checksum</source>
+        <translation>Stimmt mit der angegebenen Prüfsumme überein</translation>
+    </message>
+    <message>
         <source>Matches the pasted checksum</source>
         <translation>Stimmt mit der eingefügten Prüfsumme überein</translation>
     </message>

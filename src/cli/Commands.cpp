@@ -222,9 +222,9 @@ int checkImage(const Arguments& arguments, Output& output) {
                            {QStringLiteral("list"), verdict.listName},
                            {QStringLiteral("signature"), toText(verdict.signature.kind)},
                            {QStringLiteral("signer"), verdict.signature.signer},
-                           {QStringLiteral("message"), publisherText(verdict)}};
-  if (good) output.say(publisherText(verdict), object);
-  else output.problem(publisherText(verdict), object);
+                           {QStringLiteral("message"), publisherText(verdict, GivenDigest::onCommandLine)}};
+  if (good) output.say(publisherText(verdict, GivenDigest::onCommandLine), object);
+  else output.problem(publisherText(verdict, GivenDigest::onCommandLine), object);
   return good ? ExitCode::done : ExitCode::checkFailed;
 }
 

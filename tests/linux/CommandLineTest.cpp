@@ -375,7 +375,7 @@ TEST(CommandLine, ChecksAnImageAgainstGoodBadAndSignedLists) {
   };
   EXPECT_EQ(check({image}), std::pair(0, QString::fromUtf8("✓ Matches SHA256SUMS (not signed)")));
   EXPECT_EQ(check({image, "--sums", directory.filePath("other.sums")}), std::pair(5, QString::fromUtf8("⚠️ Doesn't match other.sums")));
-  EXPECT_EQ(check({image, "--sha256", digest}), std::pair(0, QString::fromUtf8("✓ Matches the pasted checksum")));
+  EXPECT_EQ(check({image, "--sha256", digest}), std::pair(0, QString::fromUtf8("✓ Matches the given checksum")));
   EXPECT_EQ(check({image, "--sha256", QByteArray(64, 'b')}).first, 5);
 
   // Signed by a key made here and held in the user's own keyring.

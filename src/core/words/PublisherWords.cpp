@@ -12,9 +12,10 @@ const QString bad = QStringLiteral("\u26A0\uFE0F ");
 
 }  // namespace
 
-QString publisherText(const PublisherVerdict& verdict) {
+QString publisherText(const PublisherVerdict& verdict, GivenDigest given) {
   using Match = PublisherVerdict::Match;
   const bool pasted = verdict.listName.isEmpty();
+  const bool typed = given == GivenDigest::onCommandLine;
   // Short: the line is one of a few; the alert before writing says what it means.
   if (verdict.signature.kind == SignatureVerdict::Kind::bad)
     return bad + fill(L("%@ has a bad signature"), {verdict.listName});
@@ -22,14 +23,17 @@ QString publisherText(const PublisherVerdict& verdict) {
     return bad + fill(L("%@ is signed with a revoked key"), {verdict.listName});
   switch (verdict.match) {
     case Match::differs:
-      return bad + (pasted ? L("Doesn't match the pasted checksum") : fill(L("Doesn't match %@"), {verdict.listName}));
+      return bad + (!pasted ? fill(L("Doesn't match %@"), {verdict.listName})
+                    : typed ? L("Doesn't match the given checksum")
+                            : L("Doesn't match the pasted checksum"));
     case Match::contradictory: return bad + fill(L("%@ lists two different checksums for this image"), {verdict.listName});
     case Match::atWrite:
-      return pasted ? L("The pasted checksum is checked while writing")
-                    : fill(L("%@ is checked while writing"), {verdict.listName});
+      return !pasted ? fill(L("%@ is checked while writing"), {verdict.listName})
+             : typed ? L("The given checksum is checked while writing")
+                     : L("The pasted checksum is checked while writing");
     case Match::matches: break;
   }
-  if (pasted) return good + L("Matches the pasted checksum");
+  if (pasted) return good + (typed ? L("Matches the given checksum") : L("Matches the pasted checksum"));
   switch (verdict.signature.kind) {
     case SignatureVerdict::Kind::good:
       return good + fill(L("Matches %@, signed by %@"), {verdict.listName, verdict.signature.signer});
