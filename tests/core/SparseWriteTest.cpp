@@ -201,6 +201,38 @@ TEST_F(SparseWriteTest, WithoutAMapTheFileSystemsSayWhatIsFree) {
   EXPECT_TRUE(untouched(loop, bootStart + bootSize - 2 * MiB, 2 * MiB));
 }
 
+// A stick that held a GPT layout and then an ISO: after a sparse write (by
+// the map, or by the file systems' use) and after a whole one, wipefs finds
+// only what the image holds — not the ISO's volume descriptors in what the
+// map leaves out, nor the old backup table at the stick's end.
+TEST_F(SparseWriteTest, NothingOfTheOldLayoutOutlivesTheImage) {
+  LoopDevice loop(imageSize + 8 * MiB);
+  ASSERT_TRUE(loop.isValid());
+  const StickAuthopen stickAuthopen(loop);
+  Consent consent(platform::AuthorizationResult::Kind::authorized, {}, 0);
+  const auto signatures = [](const QString& path) {
+    const ToolOutput found = runTool("/usr/sbin/wipefs", {"--no-act", "--noheadings", "--output", "TYPE,OFFSET", path});
+    return found.text().trimmed();
+  };
+  for (const char* name : {"map/disk.img", "plain/disk.img", "map/disk.img.zst"}) {
+    SCOPED_TRACE(name);
+    fillWithOtherData(loop);
+    const ToolOutput old = shell("echo 'label: gpt' | sfdisk -q '" + loop.device() + "' && dd if='" QUORVEL_TEST_IMAGES
+                                 "/hybrid-shim.iso' of='" + loop.device() + "' conv=notrunc,fsync status=none");
+    ASSERT_EQ(old.code, 0) << old.text().toStdString();
+    ASSERT_TRUE(signatures(loop.device()).contains("iso9660")) << signatures(loop.device()).toStdString();
+    const QString path = image(name);
+    const WriterRun run = runWriter(std::make_shared<RawWriter>(true), path, stick("disk" + loop.sequence(), imageSize + 8 * MiB));
+    ASSERT_EQ(run.final(), JobEvent::finished()) << endText(run.final()).toStdString();
+    const QString raw = path.endsWith(".zst") ? image("map/disk.img") : path;
+    // The image's own, less the backup table it keeps at its own end (the stick's is elsewhere).
+    const QString expected = signatures(raw);
+    EXPECT_EQ(signatures(loop.device()).section('\n', 0, 0), expected.section('\n', 0, 0));
+    EXPECT_FALSE(signatures(loop.device()).contains("iso9660")) << signatures(loop.device()).toStdString();
+    EXPECT_EQ(readAt(loop.device(), imageSize + 7 * MiB, MiB), QByteArray(MiB, '\0'));
+  }
+}
+
 // A map that doesn't fit is either not used (the whole image is written) or,
 // where the content is found to leave it only as it passes, the write fails.
 TEST_F(SparseWriteTest, AMapThatDoesNotFitIsNeverTrusted) {

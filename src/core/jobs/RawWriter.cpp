@@ -5,6 +5,8 @@
 #include "core/disks/Disks.h"
 #include "core/system/FileDescriptor.h"
 #include "core/checksums/FileDigest.h"
+#include "core/checksums/RunningDigest.h"
+#include "core/system/AlignedBuffer.h"
 #include "core/jobs/HashStage.h"
 #include "core/images/ImageStream.h"
 #include "core/system/Log.h"
@@ -47,6 +49,8 @@ constexpr int blocksInFlight = 8;
 // xz's decoder threads hold tens of MiB of their own, and feed the writes
 // slower than they go: fewer blocks keep them fed within the memory.
 constexpr int blocksInFlightBesideXz = 4;
+// The stick's end zeroed past the image.
+constexpr qint64 tailBytes = 1024 * 1024;
 // One of several sticks fed from a shared read, which holds the stretches
 // between the slowest and the fastest: a stick's own speed needs only a
 // block written while the next is taken.
@@ -60,6 +64,7 @@ struct ReadBack {
   ByteRanges parts;
   qint64 count = 0;
   QByteArray digest;
+  bool pastImage = false;  // the zeroed tail: checked, not counted in the check's progress
 };
 
 // The write pass: the image read ahead into the pool's blocks, each block
@@ -426,7 +431,7 @@ SparseWrite RawWriter::chooseSparse(const QString& path, const ImageStream& cont
   qint64 bytes = 0;
   for (const ByteRange& range : *used) bytes += range.length;
   log(QStringLiteral("sparse write by the file systems' use in %1 (%2 of %3 bytes)").arg(name).arg(bytes).arg(content.fileSize()));
-  return SparseWrite::byUse(std::move(*used));
+  return SparseWrite::byUse(std::move(*used), content.fileSize());
 }
 
 JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send) {
@@ -542,9 +547,27 @@ JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send
       if (timer.due()) send(progressAt(length));
     }
     if (length == 0) return Event::failed(aboutImage(JobFailure::Kind::imageEmpty));
-    ::fsync(device.get());
     written = stages.finish();
     plan = std::move(stages.written);
+    // What an old layout left at the stick's end (a backup partition table,
+    // RAID and volume labels) would outlive the image: past the image, the
+    // stick's last MiB is zeroed, and checked with the rest.
+    const qint64 tail = std::max(roundUpTo(length, sector), capacity - tailBytes);
+    if (tail < capacity) {
+      const qint64 count = capacity - tail;
+      const AlignedBuffer zeros(count);
+      const ssize_t wrote = ::pwrite(device.get(), zeros.data(), static_cast<size_t>(count), tail);
+      if (wrote != count) {
+        const int error = wrote < 0 ? errno : EIO;
+        if (error == EROFS || error == EPERM) return Event::failed(JobFailure::Kind::writeProtected);
+        failedRegion_ = StickRegion{tail, count};
+        return Event::failed(failureOnStick(disk, writeFailed(tail, error)));
+      }
+      RunningDigest digest(DigestAlgorithm::sha256);
+      digest.add(zeros.data(), count);
+      plan.push_back({{{tail, count}}, count, digest.finish(), true});
+    }
+    ::fsync(device.get());
   }
   if (expected_) {
     if (fileDigestRunning) {
@@ -563,7 +586,7 @@ JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send
   constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
   std::atomic<std::size_t> firstDifference{none};
   qint64 toCheck = 0;
-  for (const ReadBack& each : plan) toCheck += each.count;
+  for (const ReadBack& each : plan) toCheck += each.pastImage ? 0 : each.count;
   {
     BlockHashes hashes(pool, [&plan, &firstDifference](std::size_t index, const QByteArray& digest) {
       if (digest == plan[index].digest) return;
@@ -582,7 +605,7 @@ JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send
         return Event::failed(failureOnStick(disk, JobFailure{.kind = JobFailure::Kind::readBackFailed, .offset = offset}));
       }
       hashes.push(block, index, {{block->buffer.data(), static_cast<std::size_t>(block->count)}});
-      if (timer.due()) send(Event::progress(JobPhase::verify, hashes.hashedBytes(), toCheck));
+      if (timer.due()) send(Event::progress(JobPhase::verify, std::min(hashes.hashedBytes(), toCheck), toCheck));
     }
     // Every block pushed is judged, so the first to differ is the lowest.
     hashes.finish();

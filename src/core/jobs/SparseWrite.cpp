@@ -26,6 +26,13 @@ qint64 firstNonZero(const char* bytes, qint64 count) {
   return count;
 }
 
+// The image's first and last MiB.
+void addEnds(ByteRanges& ranges, qint64 size) {
+  constexpr qint64 mebibyte = 1024 * 1024;
+  addRange(ranges, {0, std::min(mebibyte, size)});
+  addRange(ranges, {std::max<qint64>(0, size - mebibyte), std::min(mebibyte, size)});
+}
+
 }  // namespace
 
 SparseWrite SparseWrite::byMap(BlockMap map) {
@@ -36,14 +43,16 @@ SparseWrite SparseWrite::byMap(BlockMap map) {
     const qint64 end = std::min((range.last + 1) * map.blockSize, map.imageSize);
     sparse.mapped.push_back({start, end - start});
   }
+  addEnds(sparse.forced, map.imageSize);
   sparse.map = std::move(map);
   return sparse;
 }
 
-SparseWrite SparseWrite::byUse(ByteRanges used) {
+SparseWrite SparseWrite::byUse(ByteRanges used, qint64 size) {
   SparseWrite sparse;
   sparse.mode = Mode::use;
   sparse.used = std::move(used);
+  addEnds(sparse.used, size);
   return sparse;
 }
 

@@ -24,10 +24,12 @@ public:
   // The map's ranges, checked against its digests as they pass; what it
   // leaves out must read as zeros. Each ext file system's bitmaps and inode
   // tables are written too (and each partition's first 4 MiB, where they are
-  // learned from).
+  // learned from). The image's first and last MiB are always written: what
+  // an old layout left there (an ISO's volume descriptors, a file system's
+  // superblock) would otherwise outlive the image.
   static SparseWrite byMap(BlockMap map);
-  // `used`, from the file systems' own allocation.
-  static SparseWrite byUse(ByteRanges used);
+  // `used`, from the file systems' own allocation, of an image of `size` bytes.
+  static SparseWrite byUse(ByteRanges used, qint64 size);
 
   bool isSparse() const { return mode != Mode::whole; }
 
