@@ -822,6 +822,26 @@
         <translation>كلمة المرور التي تكتبها هنا تُحفظ على الذاكرة؛ اتركها فارغة لتعيّنها لاحقًا في Windows.</translation>
     </message>
     <message>
+        <source>Type a name for the local account.</source>
+        <translation>اكتب اسمًا للحساب المحلي.</translation>
+    </message>
+    <message>
+        <source>Windows takes account names of up to 20 characters. Choose a shorter name.</source>
+        <translation>يقبل Windows أسماء حسابات حتى 20 حرفًا. اختر اسمًا أقصر.</translation>
+    </message>
+    <message>
+        <source>Windows keeps the name “%@” for itself. Choose another name.</source>
+        <translation>يحتفظ Windows بالاسم «%@» لنفسه. اختر اسمًا آخر.</translation>
+    </message>
+    <message>
+        <source>Windows doesn't take these characters in an account name: %@</source>
+        <translation>لا يقبل Windows هذه الأحرف في اسم الحساب: %@</translation>
+    </message>
+    <message>
+        <source>An account name needs a letter or a digit.</source>
+        <translation>يحتاج اسم الحساب إلى حرف أو رقم.</translation>
+    </message>
+    <message>
         <source>Account name:</source>
         <translation>اسم الحساب:</translation>
     </message>

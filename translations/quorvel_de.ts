@@ -798,6 +798,26 @@
         <translation>Ein hier eingegebenes Passwort wird auf dem Stick gespeichert; lassen Sie es leer, um später in Windows eines festzulegen.</translation>
     </message>
     <message>
+        <source>Type a name for the local account.</source>
+        <translation>Geben Sie einen Namen für das lokale Konto ein.</translation>
+    </message>
+    <message>
+        <source>Windows takes account names of up to 20 characters. Choose a shorter name.</source>
+        <translation>Windows nimmt Kontonamen mit bis zu 20 Zeichen an. Wählen Sie einen kürzeren Namen.</translation>
+    </message>
+    <message>
+        <source>Windows keeps the name “%@” for itself. Choose another name.</source>
+        <translation>Windows behält den Namen „%@“ sich selbst vor. Wählen Sie einen anderen Namen.</translation>
+    </message>
+    <message>
+        <source>Windows doesn't take these characters in an account name: %@</source>
+        <translation>Windows nimmt diese Zeichen in einem Kontonamen nicht an: %@</translation>
+    </message>
+    <message>
+        <source>An account name needs a letter or a digit.</source>
+        <translation>Ein Kontoname braucht einen Buchstaben oder eine Ziffer.</translation>
+    </message>
+    <message>
         <source>Account name:</source>
         <translation>Kontoname:</translation>
     </message>

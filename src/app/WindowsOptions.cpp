@@ -2,6 +2,7 @@
 #include "app/WindowsOptions.h"
 
 #include "app/Style.h"
+#include "core/words/AccountWords.h"
 #include "core/words/Localization.h"
 
 #include <QCheckBox>
@@ -11,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPalette>
 #include <QPushButton>
 #include <QSettings>
 #include <QVBoxLayout>
@@ -103,6 +105,7 @@ void askWindowsOptions(QWidget* parent, const WindowsSetup& setup, std::function
   QCheckBox* account = nullptr;
   QLineEdit* name = nullptr;
   QLineEdit* password = nullptr;
+  QLabel* nameProblem = nullptr;
   QCheckBox* privacy = nullptr;
   QCheckBox* region = nullptr;
   if (offered.requirements) {
@@ -122,6 +125,15 @@ void askWindowsOptions(QWidget* parent, const WindowsSetup& setup, std::function
     fields->addRow(L("Account name:"), name);
     fields->addRow(L("Password (optional):"), password);
     layout->addLayout(fields);
+    // Said here, before anything is erased: Setup would fail at the account after the stick is made.
+    nameProblem = new QLabel;
+    nameProblem->setWordWrap(true);
+    nameProblem->setContentsMargins(24, 0, 0, 0);
+    QPalette warning = nameProblem->palette();
+    warning.setColor(QPalette::WindowText, QColor(0xFF, 0x3B, 0x30));
+    nameProblem->setPalette(warning);
+    nameProblem->hide();
+    layout->addWidget(nameProblem);
     const auto follow = [account, name, password] {
       name->setEnabled(account->isChecked());
       password->setEnabled(account->isChecked());
@@ -147,11 +159,22 @@ void askWindowsOptions(QWidget* parent, const WindowsSetup& setup, std::function
   next->setDefault(true);
   layout->addWidget(buttons);
   QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, [=] {
+    const std::optional<AccountNameProblem> problem =
+        account && account->isChecked() ? accountNameProblem(name->text()) : std::nullopt;
+    if (problem) {
+      nameProblem->setText(accountNameText(*problem, name->text()));
+      nameProblem->show();
+      name->setFocus();
+      name->selectAll();
+      return;
+    }
+    dialog->accept();
+  });
   QObject::connect(dialog, &QDialog::accepted, dialog, [=, chosen = std::move(chosen)] {
     WindowsAnswers answers;
     answers.noRequirements = requirements && requirements->isChecked();
-    if (account && account->isChecked() && !name->text().trimmed().isEmpty()) {
+    if (account && account->isChecked()) {
       answers.localAccount = name->text().trimmed();
       answers.password = password->text();
     }

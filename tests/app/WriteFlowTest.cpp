@@ -7,6 +7,7 @@
 #include "platform/DesktopSession.h"
 #include "app/MainWindow.h"
 #include "app/WindowsOptions.h"
+#include "core/words/AccountWords.h"
 #include "app/WriteFlow.h"
 #include "WindowDriver.h"
 
@@ -38,6 +39,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -607,6 +609,46 @@ private slots:
     // The final event arrives and finds no window.
     writer->end(JobEvent::failed(JobFailure::ofImage({ImageFailure::Kind::readFailed, {}})));
     QTRY_VERIFY(!fakes::logLines().isEmpty() && fakes::logLines().last().contains("] end: failed(image image=readFailed)"));
+  }
+
+  // A local account's name Setup would refuse is said in the options step,
+  // before anything is erased; the step goes on once the name is one Setup takes.
+  void accountNamesSetupRefusesAreSaidBeforeTheErase() {
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    QWidget parent;
+    parent.show();
+    std::optional<WindowsAnswers> chosen;
+    askWindowsOptions(&parent, {.setupImage = 2, .arch = WindowsSetup::Arch::amd64, .build = 26100},
+                      [&chosen](const WindowsAnswers& answers) { chosen = answers; });
+    QDialog* options = nullptr;
+    QVERIFY(QTest::qWaitFor([&] { return (options = qobject_cast<QDialog*>(QApplication::activeModalWidget())) != nullptr; }, 5000));
+    for (QCheckBox* box : options->findChildren<QCheckBox*>())
+      if (box->text() == L("Allow a local account without a Microsoft account or network")) box->setChecked(true);
+    QLineEdit* name = options->findChildren<QLineEdit*>().value(0);
+    QVERIFY(name);
+    QPushButton* next = nullptr;
+    for (QPushButton* candidate : options->findChildren<QPushButton*>())
+      if (candidate->text() == L("Continue")) next = candidate;
+    QVERIFY(next);
+    const auto shown = [options] {
+      QStringList texts;
+      for (const QLabel* label : options->findChildren<QLabel*>())
+        if (label->isVisible()) texts << label->text();
+      return texts.join('\n');
+    };
+    for (const char* refused : {"Administrator", "a/b", ""}) {
+      name->setText(refused);
+      QTest::mouseClick(next, Qt::LeftButton);
+      QVERIFY(options->isVisible());
+      QVERIFY(!chosen);
+      QVERIFY2(shown().contains(accountNameText(*accountNameProblem(refused), refused)), qPrintable(shown()));
+    }
+    name->setText("anna");
+    QTest::mouseClick(next, Qt::LeftButton);
+    QTRY_VERIFY(chosen.has_value());
+    QCOMPARE(chosen->localAccount, std::optional<QString>("anna"));
+    qunsetenv("XDG_CONFIG_HOME");
   }
 
   // Whole writes through the real window, writers and tools, on a loop

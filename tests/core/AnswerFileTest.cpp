@@ -110,6 +110,27 @@ TEST(AnswerFile, NamesRoundTripAndPasswordsAreNotPlain) {
   EXPECT_FALSE(answerFile(answers, windows11).contains("<Password>"));
 }
 
+// Names Windows Setup refuses at the account's creation, after the stick is
+// made, are known before: each with its rule.
+TEST(AnswerFile, AccountNamesSetupWouldRefuse) {
+  using P = AccountNameProblem;
+  const struct {
+    const char* name;
+    std::optional<P> problem;
+  } cases[] = {
+      {"anna", std::nullopt}, {"  Jürgen Müller ", std::nullopt}, {"user.name-2", std::nullopt}, {"Zoë", std::nullopt},
+      {"", P::empty}, {"   ", P::empty},
+      {"abcdefghijklmnopqrstu", P::tooLong}, {"abcdefghijklmnopqrst", std::nullopt},
+      {"Administrator", P::reserved}, {"guest", P::reserved}, {"DefaultAccount", P::reserved},
+      {"a/b", P::character}, {"a\\b", P::character}, {"[x]", P::character}, {"a:b", P::character}, {"a;b", P::character},
+      {"a|b", P::character}, {"a=b", P::character}, {"a,b", P::character}, {"a+b", P::character}, {"a*b", P::character},
+      {"a?b", P::character}, {"<ab>", P::character}, {"\"ab\"", P::character}, {"a\tb", P::character},
+      {"...", P::noLetters}, {". .", P::noLetters},
+  };
+  for (const auto& testCase : cases)
+    EXPECT_EQ(accountNameProblem(QString::fromUtf8(testCase.name)), testCase.problem) << testCase.name;
+}
+
 // The file names the image's architecture; options that can't apply are refused.
 TEST(AnswerFile, TheImageDecidesWhatFits) {
   const WindowsSetup arm{.setupImage = 2, .arch = WindowsSetup::Arch::arm64, .build = 26100};

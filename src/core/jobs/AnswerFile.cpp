@@ -3,6 +3,8 @@
 
 #include <QXmlStreamWriter>
 
+#include <algorithm>
+
 namespace quorvel {
 
 namespace {
@@ -49,6 +51,22 @@ std::optional<AnswersMisfit> misfit(const WindowsAnswers& answers, const Windows
   if (setup.arch != WindowsSetup::Arch::amd64 && setup.arch != WindowsSetup::Arch::arm64) return AnswersMisfit::architecture;
   // Only Windows 11's Setup has the checks (and the network wall) these lift.
   if ((answers.noRequirements || answers.localAccount) && !setup.isWindows11()) return AnswersMisfit::notWindows11;
+  return std::nullopt;
+}
+
+std::optional<AccountNameProblem> accountNameProblem(const QString& typed) {
+  const QString name = typed.trimmed();
+  if (name.isEmpty()) return AccountNameProblem::empty;
+  if (name.size() > 20) return AccountNameProblem::tooLong;
+  // Setup creates these itself; an answer that names one fails the account's creation.
+  for (const char* kept : {"Administrator", "Guest", "DefaultAccount", "WDAGUtilityAccount", "defaultuser0", "None"}) {
+    if (name.compare(QLatin1String(kept), Qt::CaseInsensitive) == 0) return AccountNameProblem::reserved;
+  }
+  for (const QChar character : name) {
+    if (character.unicode() < 0x20 || QStringView(forbiddenInAccountNames).contains(character)) return AccountNameProblem::character;
+  }
+  if (std::all_of(name.begin(), name.end(), [](QChar character) { return character == u'.' || character.isSpace(); }))
+    return AccountNameProblem::noLetters;
   return std::nullopt;
 }
 

@@ -38,6 +38,15 @@ std::optional<AnswersMisfit> misfit(const WindowsAnswers& answers, const Windows
 // only the settings the answers ask for.
 QByteArray answerFile(const WindowsAnswers& answers, const WindowsSetup& setup);
 
+// Why Windows Setup would refuse `name` (as typed, blanks trimmed) for the
+// local account, after the stick is made: none given, over 20 characters,
+// a name Windows keeps for itself, a character it forbids, only dots and
+// blanks. Absent when Setup takes it.
+enum class AccountNameProblem { empty, tooLong, reserved, character, noLetters };
+std::optional<AccountNameProblem> accountNameProblem(const QString& name);
+// The characters Windows forbids in an account's name, for the words that say so.
+inline constexpr char16_t forbiddenInAccountNames[] = u"/\\[]:;|=,+*?<>\"";
+
 // A password as an answer file keeps it when it isn't to be plain text:
 // base64 of its UTF-16LE bytes followed by "Password".
 QString encodedPassword(const QString& password);
