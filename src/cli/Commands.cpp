@@ -11,6 +11,7 @@
 #include "core/images/ImageInfo.h"
 #include "core/jobs/RawWriter.h"
 #include "core/jobs/SharedImage.h"
+#include "core/system/ToolRunner.h"
 #include "core/system/Log.h"
 #include "core/jobs/StickRestorer.h"
 #include "core/jobs/StickTester.h"
@@ -373,6 +374,12 @@ int runJobs(const Arguments& arguments, Output& output, const std::atomic<bool>&
   stopWatch.start(50);
   QCoreApplication::exec();
   if (shared) log(QStringLiteral("one read for %1 sticks: %2 bytes of content").arg(disks.size()).arg(shared->contentRead()));
+  // A restored stick's volume is mounted for its check: a command leaves
+  // nothing mounted that it mounted (on Linux a FUSE server would outlive it).
+  if (arguments.command == Subcommand::restore || arguments.command == Subcommand::test) {
+    for (const Running& each : running)
+      runTool(platform::locations().diskTool, {QStringLiteral("unmountDisk"), each.disk.id});
+  }
 
   int status = ExitCode::done;
   for (const Running& each : running) {

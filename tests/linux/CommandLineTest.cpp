@@ -334,6 +334,25 @@ TEST(CommandLine, AsksOnTheTerminalWhileTheOutputGoesToAPipe) {
   }
 }
 
+// Restore and the full test leave the stick as Restore makes it, and
+// nothing mounted once the command has ended.
+TEST(CommandLine, RestoreAndTestLeaveNothingMounted) {
+  for (const QStringList& command : {QStringList{"restore", "--yes"}, QStringList{"test", "--full", "--yes"}}) {
+    SCOPED_TRACE(command.join(' ').toStdString());
+    LoopStick stick(64 * MiB);
+    ASSERT_TRUE(stick.isValid());
+    const QByteArray loop = QFileInfo(stick.device()).fileName().toUtf8();
+    RecordingScript wrapper("diskutil", "exec '" QUORVEL_TEST_HELPERS "/stick_diskutil' " + loop + " \"$@\"\n");
+    RecordingScript authopen("authopen", "exec '" QUORVEL_TEST_HELPERS "/stick_authopen' " + loop + " \"$@\"\n");
+    const ToolOutput ran = runTool(cli, withTools(wrapper, authopen, command + QStringList{stick.disk().id}));
+    EXPECT_EQ(ran.code, 0) << ran.text().toStdString();
+    QFile mounts("/proc/self/mountinfo");
+    ASSERT_TRUE(mounts.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(mounts.readAll().contains(stick.partition().toUtf8())) << "still mounted";
+    EXPECT_EQ(runTool("/usr/sbin/blkid", {"-p", "-s", "TYPE", "-o", "value", stick.partition()}).text().trimmed(), "vfat");
+  }
+}
+
 // Ctrl+C stops the write as the Stop button does, and says what state the
 // stick is in; the status is 130.
 TEST(CommandLine, CtrlCStopsAndSaysWhatStateTheStickIsIn) {
