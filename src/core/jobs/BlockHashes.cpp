@@ -3,21 +3,29 @@
 
 #include "core/checksums/RunningDigest.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
+#include <thread>
 
 namespace quorvel {
 
 namespace {
 
-// Enough to hash ahead of any device on the cores most machines have; the
-// rest of a pass (reading, the device's requests) needs little CPU.
-int hashingThreads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 4u)); }
+// A pool of its own: the global one runs other work (listings) that may
+// block. Never destroyed: a job may still hash while the process exits.
+QThreadPool& hashingThreads() {
+  static QThreadPool* threads = [] {
+    auto* made = new QThreadPool;
+    made->setMaxThreadCount(static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 2u, 8u)));
+    return made;
+  }();
+  return *threads;
+}
 
 }  // namespace
 
-BlockHashes::BlockHashes(BlockPool& pool, Hashed hashed) : pool(pool), hashed(std::move(hashed)) {
-  for (int index = 0; index < hashingThreads(); ++index) workers.emplace_back([this] { work(); });
-}
+BlockHashes::BlockHashes(BlockPool& pool, Hashed hashed) : pool(pool), hashed(std::move(hashed)) {}
 
 BlockHashes::~BlockHashes() {
   abandoned.store(true);
@@ -27,46 +35,39 @@ BlockHashes::~BlockHashes() {
 void BlockHashes::push(Block* block, std::size_t index, std::vector<std::span<const char>> parts) {
   {
     std::lock_guard guard(lock);
-    if (!closed) {
-      queue.push_back({block, index, std::move(parts)});
-      block = nullptr;
+    if (closed) {
+      pool.release(block);
+      return;
     }
+    ++pending;
   }
-  if (block) pool.release(block);
-  else changed.notify_one();
+  hashingThreads().start([this, block, index, parts = std::move(parts)] {
+    hash(block, index, parts);
+    // The last touch of this object: `finish` returns only once every task has counted itself out.
+    std::lock_guard guard(lock);
+    --pending;
+    idle.notify_all();
+  });
 }
 
 void BlockHashes::finish() {
-  {
-    std::lock_guard guard(lock);
-    closed = true;
-  }
-  changed.notify_all();
-  for (std::jthread& worker : workers) {
-    if (worker.joinable()) worker.join();
-  }
+  std::unique_lock held(lock);
+  closed = true;
+  idle.wait(held, [this] { return pending == 0; });
 }
 
-void BlockHashes::work() {
-  for (;;) {
-    std::unique_lock held(lock);
-    changed.wait(held, [this] { return closed || !queue.empty(); });
-    if (queue.empty()) return;
-    Work next = std::move(queue.front());
-    queue.pop_front();
-    held.unlock();
-    if (!abandoned.load()) {
-      RunningDigest digest(DigestAlgorithm::sha256);
-      qint64 count = 0;
-      for (const std::span<const char>& part : next.parts) {
-        digest.add(part.data(), static_cast<qint64>(part.size()));
-        count += static_cast<qint64>(part.size());
-      }
-      hashed(next.index, digest.finish());
-      hashed_.fetch_add(count);
+void BlockHashes::hash(Block* block, std::size_t index, const std::vector<std::span<const char>>& parts) {
+  if (!abandoned.load()) {
+    RunningDigest digest(DigestAlgorithm::sha256);
+    qint64 count = 0;
+    for (const std::span<const char>& part : parts) {
+      digest.add(part.data(), static_cast<qint64>(part.size()));
+      count += static_cast<qint64>(part.size());
     }
-    pool.release(next.block);
+    hashed(index, digest.finish());
+    hashed_.fetch_add(count);
   }
+  pool.release(block);
 }
 
 }  // namespace quorvel

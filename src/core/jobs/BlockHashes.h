@@ -8,18 +8,19 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <span>
-#include <thread>
 #include <vector>
 
 namespace quorvel {
 
 // SHA-256 of each block on its own, on a few threads at once: one core's
 // SHA-256 is slower than a fast device, and a digest a block tells where a
-// stick differs. Each pushed block goes back to its pool once hashed.
+// stick differs. The threads are shared by every job of the process, as
+// many as the machine has cores (up to 8), so several sticks written at once
+// don't take a few threads each. Each pushed block goes back to its pool
+// once hashed.
 class BlockHashes {
 public:
   // Called on a hashing thread with a block's number and digest.
@@ -38,22 +39,16 @@ public:
   void finish();
 
 private:
-  struct Work {
-    Block* block;
-    std::size_t index;
-    std::vector<std::span<const char>> parts;
-  };
-  void work();
+  void hash(Block* block, std::size_t index, const std::vector<std::span<const char>>& parts);
 
   BlockPool& pool;
   Hashed hashed;
   std::mutex lock;
-  std::condition_variable changed;
-  std::deque<Work> queue;
+  std::condition_variable idle;
+  int pending = 0;
   bool closed = false;
   std::atomic<bool> abandoned{false};
   std::atomic<qint64> hashed_{0};
-  std::vector<std::jthread> workers;
 };
 
 }  // namespace quorvel
