@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Checksum files' signatures checked by the real gpgv, with keys made here
 // by gpg in a home of the test's own.
+#include "core/checksums/BlockMap.h"
 #include "core/checksums/ChecksumSearch.h"
 #include "core/checksums/PublisherCheck.h"
 #include "core/checksums/SignatureCheck.h"
@@ -8,6 +9,7 @@
 
 #include "ScopedLocations.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -252,4 +254,61 @@ TEST(SignatureCheck, TamperedListsAreNeverTheSignersWord) {
   }
   ASSERT_EQ(::truncate(QFile::encodeName(signature).constData(), 300LL * 1024 * 1024), 0);  // sparse: nothing to read
   EXPECT_EQ(findPublishedChecksum(folder.filePath("image.iso"))->signature.kind, Kind::bad);
+}
+
+// A block map signed by a genuine key, then changed with its digest of itself
+// made again (as someone who knows the format would): only the signature
+// tells, and the map isn't used. Nor is one signed with a revoked key.
+TEST(SignatureCheck, ASignedBlockMapChangedAfterSigningIsNotUsed) {
+  Gpg gpg;
+  ASSERT_EQ(gpg.run({"--quick-gen-key", signingKey, "ed25519", "sign", "never"}).code, 0);
+  QTemporaryDir directory;
+  const ToolOutput made = runTool("/bin/bash", {"-c", "cd '" + directory.path() + "' && truncate -s 4M disk.img"
+      " && head -c 8192 /dev/urandom | dd of=disk.img bs=4096 seek=256 conv=notrunc status=none"
+      " && bmaptool -q create -o disk.img.bmap disk.img"});
+  ASSERT_EQ(made.code, 0) << made.text().toStdString();
+  const QString map = directory.filePath("disk.img.bmap");
+  ASSERT_EQ(gpg.run({"--local-user", "cd@example.org", "--armor", "--detach-sign", "-o", map + ".asc", map}).code, 0);
+  QTemporaryDir keys;
+  const QString keyring = gpg.exportKeys(keys);
+  const auto locations = checkingWith(keyring);
+  const QString image = directory.filePath("disk.img");
+
+  std::optional<FoundBlockMap> found = findBlockMap(image);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->signature.kind, Kind::good);
+  EXPECT_TRUE(std::holds_alternative<BlockMap>(found->map));
+
+  QFile file(map);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QByteArray changed = file.readAll();
+  file.close();
+  changed.replace(" 256-257 ", " 256-258 ");
+  const qsizetype at = changed.indexOf("<BmapFileChecksum> ") + 19;
+  changed.replace(at, 64, QByteArray(64, '0'));
+  changed.replace(at, 64, QCryptographicHash::hash(changed, QCryptographicHash::Sha256).toHex());
+  writeFile(map + ".changed", changed);
+  ASSERT_TRUE(std::holds_alternative<BlockMap>(parseBlockMap(changed)));  // sound as a map: only the signature tells
+  ASSERT_TRUE(QFile::remove(map));
+  ASSERT_TRUE(QFile::rename(map + ".changed", map));
+  found = findBlockMap(image);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->signature.kind, Kind::bad);
+  EXPECT_EQ(found->map, (std::variant<BlockMap, BlockMapProblem>(BlockMapProblem::badSignature)));
+
+  // The genuine map again, its key since revoked.
+  ASSERT_TRUE(QFile::remove(map));
+  const ToolOutput remade = runTool("/bin/bash", {"-c", "cd '" + directory.path() + "' && bmaptool -q create -o disk.img.bmap disk.img"});
+  ASSERT_EQ(remade.code, 0);
+  QFile::remove(map + ".asc");
+  ASSERT_EQ(gpg.run({"--local-user", "cd@example.org", "--armor", "--detach-sign", "-o", map + ".asc", map}).code, 0);
+  const ToolOutput revoked = runTool("/bin/sh", {"-c", "sed 's/^:-----BEGIN/-----BEGIN/' '" + gpg.home.path() +
+                                                          "'/openpgp-revocs.d/*.rev | gpg --homedir '" + gpg.home.path() +
+                                                          "' --batch --quiet --import"});
+  ASSERT_EQ(revoked.code, 0) << revoked.text().toStdString();
+  ASSERT_EQ(gpg.exportKeys(keys), keyring);  // the same keyring, now with the revocation
+  found = findBlockMap(image);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->signature.kind, Kind::revokedKey);
+  EXPECT_EQ(found->map, (std::variant<BlockMap, BlockMapProblem>(BlockMapProblem::badSignature)));
 }
