@@ -15,6 +15,7 @@
 
 #include "core/jobs/StickTester.h"
 #include "core/system/ToolRunner.h"
+#include "core/words/JobWords.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -25,6 +26,43 @@ using namespace quorvel;
 using namespace quorvel::fakes;
 
 namespace {
+
+// What the job found, in the words the window shows: the verdict is data now,
+// not the failure's detail.
+QString outcomeText(const JobEvent& end) {
+  if (end.verdict) return verdictText(*end.verdict);
+  if (end.failure) return failureText(*end.failure);
+  return end == JobEvent::finished() ? QStringLiteral("passed") : logRendering(end);
+}
+
+// f3probe's verdict as a stick test's kind, and the bytes it found usable
+// (it counts 512-byte blocks).
+struct ProbeVerdict {
+  std::optional<StickVerdict::Kind> kind;
+  qint64 usable = 0;
+};
+
+ProbeVerdict probeVerdict(const QString& output) {
+  ProbeVerdict probed;
+  if (output.contains(QStringLiteral("is a counterfeit"))) probed.kind = StickVerdict::Kind::fake;
+  else if (output.contains(QStringLiteral("is damaged"))) probed.kind = StickVerdict::Kind::failing;
+  else if (output.contains(QStringLiteral("is the real thing"))) probed.kind = StickVerdict::Kind::passed;
+  const QString blocks = output.section(QStringLiteral("*Usable* size: "), 1, 1).section(u'(', 1, 1).section(u' ', 0, 0);
+  probed.usable = blocks.toLongLong() * 512;
+  return probed;
+}
+
+// Whether both found the same: the same kind, and for a fake the same real size.
+QString sameVerdict(const JobEvent& ours, const ProbeVerdict& theirs) {
+  if (!ours.verdict || !theirs.kind) return QStringLiteral("no (a verdict is missing)");
+  // A slow stick holds what it claims: f3probe calls it the real thing.
+  const StickVerdict::Kind kind = ours.verdict->kind == StickVerdict::Kind::slow ? StickVerdict::Kind::passed : ours.verdict->kind;
+  if (kind != *theirs.kind) return QStringLiteral("no (another kind of stick)");
+  if (kind != StickVerdict::Kind::fake) return QStringLiteral("yes");
+  if (ours.verdict->realCapacity == theirs.usable)
+    return QStringLiteral("yes (%1 bytes real)").arg(theirs.usable);
+  return QStringLiteral("no (%1 bytes real against %2)").arg(ours.verdict->realCapacity).arg(theirs.usable);
+}
 
 int fullTest(qint64 size, qint64 speed) {
   // Throttled by the stick itself: the blkio group can't hold back the page
@@ -45,7 +83,7 @@ int fullTest(qint64 size, qint64 speed) {
                              .text()
                              .trimmed();
   if (volume.isEmpty()) {
-    std::fprintf(stderr, "the tested stick has no volume mounted: %s\n", qPrintable(ours.final().failure.value_or(JobFailure{}).detail));
+    std::fprintf(stderr, "the tested stick has no volume mounted: %s\n", qPrintable(outcomeText(ours.final())));
     return 1;
   }
   clock.restart();
@@ -59,7 +97,7 @@ int fullTest(qint64 size, qint64 speed) {
 
   std::printf("full test of an honest %lld GiB stick, %lld MB/s each way\n", size >> 30, speed / 1'000'000);
   std::printf("Quorvel full test  %8.2f s  %s\n", oursSeconds,
-              ours.final() == JobEvent::finished() ? "passed" : qPrintable(ours.final().failure.value_or(JobFailure{}).detail));
+              qPrintable(outcomeText(ours.final())));
   std::printf("f3write + f3read   %8.2f s  %s\n", theirSeconds,
               qPrintable(read.text().section(QStringLiteral("Data OK: "), 1, 1).section(u'\n', 0, 0).prepend("data OK: ")));
   std::printf("ratio Quorvel / f3: %.3f\n", oursSeconds / theirSeconds);
@@ -102,10 +140,11 @@ int main(int argc, char* argv[]) {
 
   std::printf("%lld GiB claimed, %lld GiB real, %lld MiB cache, %lld MB/s each way\n", claimed / gib, real / gib,
               cache >> 20, speed / 1'000'000);
-  std::printf("Quorvel stick test %8.2f s  %s\n", oursSeconds, qPrintable(ours.final().failure.value_or(JobFailure{}).detail));
+  std::printf("Quorvel stick test %8.2f s  %s\n", oursSeconds, qPrintable(outcomeText(ours.final())));
   const QString verdict = theirs.text().section(QStringLiteral("news: "), 1, 1).section(u'\n', 0, 0);
   const QString usable = theirs.text().section(QStringLiteral("*Usable* size: "), 1, 1).section(u'\n', 0, 0);
   std::printf("f3probe            %8.2f s  %s; usable %s\n", theirSeconds, qPrintable(verdict), qPrintable(usable));
+  std::printf("same verdict as f3probe: %s\n", qPrintable(sameVerdict(ours.final(), probeVerdict(theirs.text()))));
   std::printf("ratio Quorvel / f3probe: %.3f\n", oursSeconds / theirSeconds);
   return 0;
 }
