@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -201,6 +202,15 @@ int main(int argc, char* argv[]) {
   // A Windows 11 installer's options step: what Setup can be told to answer.
   alertPicture([&] { askWindowsOptions(&window, {.setupImage = 2, .arch = WindowsSetup::Arch::amd64, .build = 22631}, {}); },
                "windows-options");
+  // A local account's name Setup would refuse, said before anything is erased.
+  alertPicture([&] { askWindowsOptions(&window, {.setupImage = 2, .arch = WindowsSetup::Arch::amd64, .build = 22631}, {}); },
+               "windows-options-name", [](QDialog* options) {
+                 for (QCheckBox* box : options->findChildren<QCheckBox*>())
+                   if (box->text() == L("Allow a local account without a Microsoft account or network")) box->setChecked(true);
+                 if (QLineEdit* name = options->findChildren<QLineEdit*>().value(0)) name->setText(QStringLiteral("Administrator"));
+                 for (QPushButton* button : options->findChildren<QPushButton*>())
+                   if (button->text() == L("Continue")) button->click();
+               });
   // A write that lasts as long as the pictures take; each picture then shows
   // its events with the times a real write would have taken to reach them.
   std::shared_ptr<fakes::ScriptedWriter> writer;

@@ -21,6 +21,7 @@ struct Block {
 
   AlignedBuffer buffer;
   qint64 offset = 0;
+  std::size_t sequence = 0;     // its place in the pass
   qint64 count = 0;             // bytes of data; -1 when reading them failed
   ByteRanges parts;             // the stretches of it to write, where not all of it
   std::atomic<int> holders{0};  // stages still using the buffer

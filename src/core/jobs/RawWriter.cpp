@@ -107,6 +107,8 @@ public:
   Outcome at(qint64 offset) {
     std::unique_lock held(lock);
     arrived.wait(held, [&] { return outcomes.contains(offset); });
+    ++taken;
+    windowMoved.notify_all();
     return outcomes.extract(offset).mapped();
   }
   // Stops issuing writes and waits for those in flight; then the lowest
@@ -145,6 +147,10 @@ private:
   // On every way out: no more writes; a reader waiting for a block is let go.
   void end() {
     halted.store(true);
+    {
+      std::lock_guard guard(lock);
+    }
+    windowMoved.notify_all();
     toWrite.close();
     for (std::jthread& writer : writers) {
       if (writer.joinable()) writer.join();
@@ -160,11 +166,13 @@ private:
   void readAhead(ImageStream& image, qint64 capacity, qint64 sector) {
     // The writer and the block's hash, and the whole content's where it is wanted.
     const int holders = hasher ? 3 : 2;
+    std::size_t sequence = 0;
     for (qint64 offset = 0;;) {
       Block* block = pool.take(holders);
       if (!block) break;
       const qint64 count = readFully(image, block->buffer.data(), blockBytes);
       block->offset = offset;
+      block->sequence = sequence++;
       block->count = count;
       if (count > 0 && offset + roundUpTo(count, sector) > capacity) block->count = tooBigMark;
       // Nothing reaches the stick from a tar stream a compressed file held.
@@ -226,6 +234,12 @@ private:
         std::lock_guard taking(issueLock);
         block = toWrite.pop();
         if (!block) return;
+        {
+          // No block further ahead of what the job has taken than the writes
+          // in flight: a stop the job acts on stops within those.
+          std::unique_lock held(lock);
+          windowMoved.wait(held, [&] { return halted.load() || block->sequence < taken + RawWriter::writesInFlight; });
+        }
         issue = block->count > 0 && !halted.load() && !stopped();
         if (!issue) halted.store(true);
       }
@@ -281,6 +295,8 @@ private:
   std::mutex issueLock;
   std::mutex lock;
   std::condition_variable arrived;
+  std::condition_variable windowMoved;
+  std::size_t taken = 0;  // outcomes the job has taken
   std::map<qint64, Outcome> outcomes;
   std::jthread reader;
   std::vector<std::jthread> writers;
