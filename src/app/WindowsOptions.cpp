@@ -165,6 +165,7 @@ void askWindowsOptions(QWidget* parent, const WindowsSetup& setup, std::function
     if (problem) {
       nameProblem->setText(accountNameText(*problem, name->text()));
       nameProblem->show();
+      dialog->adjustSize();  // room for the words, nothing else squeezed
       name->setFocus();
       name->selectAll();
       return;
