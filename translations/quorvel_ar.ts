@@ -914,6 +914,16 @@
         <translation>سمِّ قرصًا واحدًا. راجع «quorvel-cli --help».</translation>
     </message>
     <message>
+        <source>
+For tests only: --disk-tool PATH and --authopen PATH run those programs instead
+of Quorvel's own disk tool and opening helper (to try it on a loop device).
+</source>
+        <translation>
+للاختبارات فقط: يشغّل --disk-tool PATH و--authopen PATH هذين البرنامجين بدل
+أداة الأقراص ومساعد الفتح الخاصين بـ Quorvel (لتجربته على جهاز loop).
+</translation>
+    </message>
+    <message>
         <source>Give --sha256 or --sums, not both.</source>
         <translation>أعطِ --sha256 أو --sums، لا كليهما.</translation>
     </message>

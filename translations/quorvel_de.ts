@@ -890,6 +890,16 @@
         <translation>Nennen Sie ein Laufwerk. Siehe „quorvel-cli --help“.</translation>
     </message>
     <message>
+        <source>
+For tests only: --disk-tool PATH and --authopen PATH run those programs instead
+of Quorvel's own disk tool and opening helper (to try it on a loop device).
+</source>
+        <translation>
+Nur für Tests: --disk-tool PFAD und --authopen PFAD führen diese Programme statt
+Quorvels eigenem Laufwerkswerkzeug und Öffnungshelfer aus (um es an einem Loop-Gerät auszuprobieren).
+</translation>
+    </message>
+    <message>
         <source>Give --sha256 or --sums, not both.</source>
         <translation>Geben Sie --sha256 oder --sums an, nicht beides.</translation>
     </message>

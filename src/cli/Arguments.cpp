@@ -136,7 +136,10 @@ QString helpText() {
            "  --help, --version\n"
            "\n"
            "Exit status: 0 done, 1 failed, 2 usage, 3 refused by the disk rules,\n"
-           "4 not allowed or cancelled, 5 the image failed its check, 130 stopped by Ctrl+C.\n");
+           "4 not allowed or cancelled, 5 the image failed its check, 130 stopped by Ctrl+C.\n") +
+         // Apart from the rest: what a user needs never changes with what tests need.
+         L("\nFor tests only: --disk-tool PATH and --authopen PATH run those programs instead\n"
+           "of Quorvel's own disk tool and opening helper (to try it on a loop device).\n");
 }
 
 }  // namespace quorvel::cli

@@ -30,6 +30,10 @@ TEST(CommandLineArguments, ReadsWhatAUserTypesAndSaysWhatIsWrong) {
   EXPECT_EQ(read({"check", "--sha256=abc", "--", "-odd.iso"}), (std::variant<Arguments, UsageError>(check)));
   EXPECT_EQ(std::get<Arguments>(read({})).command, Subcommand::help);
   EXPECT_EQ(std::get<Arguments>(read({"write", "--help"})).command, Subcommand::help);
+  // Every option it reads is named in its help, the test-only ones as such.
+  for (const char* option : {"--yes", "--big", "--no-sparse", "--json", "--quiet", "--full", "--sha256", "--sums", "--persistence",
+                             "--disk-tool", "--authopen"})
+    EXPECT_TRUE(helpText().contains(QLatin1String(option))) << option;
   EXPECT_FALSE(std::get<Arguments>(read({"write", "--no-sparse", "a.img", "disk3"})).sparse);
   EXPECT_EQ(std::get<Arguments>(read({"write", "--persistence", "4G", "a.iso", "disk3"})).persistence,
             PersistenceSize(qint64(4) << 30));
