@@ -44,10 +44,13 @@ QJsonObject eventObject(const QString& disk, const JobEvent& event, const QStrin
     case JobEvent::Kind::failed:
       object.insert(QStringLiteral("event"), QStringLiteral("failed"));
       object.insert(QStringLiteral("kind"), toText(event.failure.value_or(JobFailure{}).kind));
+      if (event.verdict) object.insert(QStringLiteral("verdict"), toText(event.verdict->kind));
       object.insert(QStringLiteral("message"), endText);
       return object;
     case JobEvent::Kind::finished:
+      // What a script reads instead of the words: done, or a stick test's verdict.
       object.insert(QStringLiteral("event"), QStringLiteral("finished"));
+      object.insert(QStringLiteral("outcome"), event.verdict ? toText(event.verdict->kind) : QStringLiteral("done"));
       object.insert(QStringLiteral("message"), endText);
       return object;
     case JobEvent::Kind::cancelledPassword:

@@ -105,6 +105,27 @@ TEST(CommandLineOutput, RowsInTheCommandsOrder) {
   EXPECT_TRUE(written.startsWith("disk5\ndisk4\n\x1b[1A\r\x1b[Kdisk4  [")) << written.toStdString();
 }
 
+// A script reads how each job ended from the JSON, not from its words.
+TEST(CommandLineOutput, JsonEndsSayTheOutcome) {
+  std::FILE* file = std::tmpfile();
+  ASSERT_TRUE(file);
+  {
+    Output output(Output::Mode::json, file, file);
+    output.jobEvent("disk4", JobKind::writeImage, JobEvent::finished(), "Done!");
+    output.jobEvent("disk5", JobKind::test, JobEvent::finished(StickVerdict{}), "Sound.");
+    output.jobEvent("disk6", JobKind::test,
+                    JobEvent::failed(JobFailure{.kind = JobFailure::Kind::stickTest, .verdict = StickVerdict{.kind = StickVerdict::Kind::fake}}),
+                    "Fake.");
+  }
+  std::rewind(file);
+  QByteArray written(4096, '\0');
+  written.truncate(static_cast<qsizetype>(std::fread(written.data(), 1, static_cast<size_t>(written.size()), file)));
+  std::fclose(file);
+  EXPECT_TRUE(written.contains("\"disk\":\"disk4\",\"event\":\"finished\",\"message\":\"Done!\",\"outcome\":\"done\"")) << written.toStdString();
+  EXPECT_TRUE(written.contains("\"outcome\":\"passed\"")) << written.toStdString();
+  EXPECT_TRUE(written.contains("\"kind\":\"stickTest\",\"message\":\"Fake.\",\"verdict\":\"fake\"")) << written.toStdString();
+}
+
 TEST(CommandLineOutput, OneLineOfProgressCutToTheTerminal) {
   const JobEvent writing = JobEvent::progress(JobPhase::write, 420'000'000, 1'000'000'000);
   const QString line = progressLine("disk4", JobKind::writeImage, writing, 10, 125.0, 200);

@@ -85,7 +85,7 @@ TEST(CommandLine, WritesWithYesInAScriptAndPrintsEachEventAsJson) {
   ASSERT_GE(events.size(), 3);
   EXPECT_EQ(events.first(), (QJsonObject{{"disk", identifier}, {"event", "progress"}, {"phase", "write"}, {"done", 0},
                                          {"total", 5 * 1024 * 1024 + 100}}));
-  EXPECT_EQ(events.last(), (QJsonObject{{"disk", identifier}, {"event", "finished"},
+  EXPECT_EQ(events.last(), (QJsonObject{{"disk", identifier}, {"event", "finished"}, {"outcome", "done"},
                                         {"message", QString::fromUtf8("Done! The USB stick was written and checked. It has been "
                                                                       "ejected — you can unplug it.")}}));
   QFile file(image);

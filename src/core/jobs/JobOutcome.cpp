@@ -62,6 +62,16 @@ QString toText(JobFailure::Kind kind) {
   return {};
 }
 
+QString toText(StickVerdict::Kind kind) {
+  switch (kind) {
+    case StickVerdict::Kind::passed: return QStringLiteral("passed");
+    case StickVerdict::Kind::fake: return QStringLiteral("fake");
+    case StickVerdict::Kind::failing: return QStringLiteral("failing");
+    case StickVerdict::Kind::slow: return QStringLiteral("slow");
+  }
+  return {};
+}
+
 QString logRendering(const JobFailure& failure) {
   QStringList fields{toText(failure.kind)};
   if (failure.onStick) fields << QStringLiteral("onStick");
@@ -74,10 +84,7 @@ QString logRendering(const JobFailure& failure) {
                   (failure.image->detail.isEmpty() ? QString() : u' ' + quotedDebugText(failure.image->detail));
   if (const auto& verdict = failure.verdict)
     fields << QStringLiteral("verdict=%1 capacity=%2 failingAt=%3 usable=%4 badRegions=%5 write=%6/s read=%7/s")
-                  .arg(verdict->kind == StickVerdict::Kind::fake      ? QStringLiteral("fake")
-                       : verdict->kind == StickVerdict::Kind::failing ? QStringLiteral("failing")
-                       : verdict->kind == StickVerdict::Kind::slow    ? QStringLiteral("slow")
-                                                                      : QStringLiteral("passed"))
+                  .arg(toText(verdict->kind))
                   .arg(verdict->realCapacity)
                   .arg(verdict->failingAt)
                   .arg(verdict->usable)

@@ -117,6 +117,8 @@ struct JobFailure {
 
 // "writeFailed" and so on: how the log names a failure's kind.
 QString toText(JobFailure::Kind kind);
+// "passed", "fake", "failing", "slow": how the log and the JSON name a stick test's verdict.
+QString toText(StickVerdict::Kind kind);
 
 // The failure as the log keeps it: its kind and every field that is set.
 QString logRendering(const JobFailure& failure);
