@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
+
 using namespace quorvel;
 using namespace quorvel::cli;
 
@@ -89,38 +92,43 @@ TEST(CommandLineTargets, OnlyListedDisksByNameDeviceOrLink) {
             "/dev/sdc is a big drive, not a normal USB stick. Add --big if it is the right one.");
 }
 
-// Several sticks' rows stand in the command's order, whichever job speaks first.
-TEST(CommandLineOutput, RowsInTheCommandsOrder) {
+namespace {
+
+// What `speak` made an output of `mode` write, both streams in one.
+QByteArray spoken(Output::Mode mode, const std::function<void(Output&)>& speak) {
   std::FILE* file = std::tmpfile();
-  ASSERT_TRUE(file);
+  if (!file) return {};
   {
-    Output output(Output::Mode::terminal, file, file);
-    output.holdRows({"disk5", "disk4"});
-    output.jobEvent("disk4", JobKind::writeImage, JobEvent::progress(JobPhase::write, 0, 100), {});
+    Output output(mode, file, file);
+    speak(output);
   }
   std::rewind(file);
   QByteArray written(4096, '\0');
   written.truncate(static_cast<qsizetype>(std::fread(written.data(), 1, static_cast<size_t>(written.size()), file)));
   std::fclose(file);
+  return written;
+}
+
+}  // namespace
+
+// Several sticks' rows stand in the command's order, whichever job speaks first.
+TEST(CommandLineOutput, RowsInTheCommandsOrder) {
+  const QByteArray written = spoken(Output::Mode::terminal, [](Output& output) {
+    output.holdRows({"disk5", "disk4"});
+    output.jobEvent("disk4", JobKind::writeImage, JobEvent::progress(JobPhase::write, 0, 100), {});
+  });
   EXPECT_TRUE(written.startsWith("disk5\ndisk4\n\x1b[1A\r\x1b[Kdisk4  [")) << written.toStdString();
 }
 
 // A script reads how each job ended from the JSON, not from its words.
 TEST(CommandLineOutput, JsonEndsSayTheOutcome) {
-  std::FILE* file = std::tmpfile();
-  ASSERT_TRUE(file);
-  {
-    Output output(Output::Mode::json, file, file);
+  const QByteArray written = spoken(Output::Mode::json, [](Output& output) {
     output.jobEvent("disk4", JobKind::writeImage, JobEvent::finished(), "Done!");
     output.jobEvent("disk5", JobKind::test, JobEvent::finished(StickVerdict{}), "Sound.");
     output.jobEvent("disk6", JobKind::test,
                     JobEvent::failed(JobFailure{.kind = JobFailure::Kind::stickTest, .verdict = StickVerdict{.kind = StickVerdict::Kind::fake}}),
                     "Fake.");
-  }
-  std::rewind(file);
-  QByteArray written(4096, '\0');
-  written.truncate(static_cast<qsizetype>(std::fread(written.data(), 1, static_cast<size_t>(written.size()), file)));
-  std::fclose(file);
+  });
   EXPECT_TRUE(written.contains("\"disk\":\"disk4\",\"event\":\"finished\",\"message\":\"Done!\",\"outcome\":\"done\"")) << written.toStdString();
   EXPECT_TRUE(written.contains("\"outcome\":\"passed\"")) << written.toStdString();
   EXPECT_TRUE(written.contains("\"kind\":\"stickTest\",\"message\":\"Fake.\",\"verdict\":\"fake\"")) << written.toStdString();
