@@ -375,10 +375,13 @@ int runJobs(const Arguments& arguments, Output& output, const std::atomic<bool>&
   QCoreApplication::exec();
   if (shared) log(QStringLiteral("one read for %1 sticks: %2 bytes of content").arg(disks.size()).arg(shared->contentRead()));
   // A restored stick's volume is mounted for its check: a command leaves
-  // nothing mounted that it mounted (on Linux a FUSE server would outlive it).
+  // nothing mounted that it mounted (on Linux a FUSE server would outlive it),
+  // and only a stick it restored holds such a volume.
   if (arguments.command == Subcommand::restore || arguments.command == Subcommand::test) {
-    for (const Running& each : running)
-      runTool(platform::locations().diskTool, {QStringLiteral("unmountDisk"), each.disk.id});
+    for (const Running& each : running) {
+      if (each.end && each.end->kind == JobEvent::Kind::finished)
+        runTool(platform::locations().diskTool, {QStringLiteral("unmountDisk"), each.disk.id});
+    }
   }
 
   int status = ExitCode::done;

@@ -514,6 +514,13 @@ JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send
   const qint64 capacity = end > 0 ? static_cast<qint64>(end) : disk.size;
 
   ProgressTimer timer;
+  // A write the stick refused, named to the stretch it was.
+  const auto writeFailedAt = [&](qint64 offset, qint64 length, int error) {
+    // Made read-only after the check (a switch slid, the kernel's flag set).
+    if (error == EROFS || error == EPERM) return Event::failed(JobFailure::Kind::writeProtected);
+    failedRegion_ = StickRegion{offset, length};
+    return Event::failed(failureOnStick(disk, writeFailed(offset, error)));
+  };
 
   // One set of blocks for both passes; fewer where xz's threads or a read
   // shared with other sticks (which holds blocks of its own) take memory.
@@ -554,10 +561,7 @@ JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send
           misfit.offset = stages.misfit->offset;
           return Event::failed(misfit);
         }
-        // Made read-only after the check (a switch slid, the kernel's flag set).
-        if (failed->second.error == EROFS || failed->second.error == EPERM) return Event::failed(JobFailure::Kind::writeProtected);
-        failedRegion_ = StickRegion{failed->first, blockBytes};
-        return Event::failed(failureOnStick(disk, writeFailed(failed->first, failed->second.error)));
+        return writeFailedAt(failed->first, blockBytes, failed->second.error);
       }
       length += outcome.count;
       if (timer.due()) send(progressAt(length));
@@ -573,12 +577,7 @@ JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send
       const qint64 count = capacity - tail;
       const AlignedBuffer zeros(count);
       const ssize_t wrote = ::pwrite(device.get(), zeros.data(), static_cast<size_t>(count), tail);
-      if (wrote != count) {
-        const int error = wrote < 0 ? errno : EIO;
-        if (error == EROFS || error == EPERM) return Event::failed(JobFailure::Kind::writeProtected);
-        failedRegion_ = StickRegion{tail, count};
-        return Event::failed(failureOnStick(disk, writeFailed(tail, error)));
-      }
+      if (wrote != count) return writeFailedAt(tail, count, wrote < 0 ? errno : EIO);
       RunningDigest digest(DigestAlgorithm::sha256);
       digest.add(zeros.data(), count);
       plan.push_back({{{tail, count}}, count, digest.finish(), true});
