@@ -573,14 +573,18 @@ JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send
     // RAID and volume labels) would outlive the image: past the image, the
     // stick's last MiB is zeroed, and checked with the rest.
     const qint64 tail = std::max(roundUpTo(length, sector), capacity - tailBytes);
+    // In blocks no bigger than the pool's, which the check pass reads them into.
     if (tail < capacity) {
-      const qint64 count = capacity - tail;
-      const AlignedBuffer zeros(count);
-      const ssize_t wrote = ::pwrite(device.get(), zeros.data(), static_cast<size_t>(count), tail);
-      if (wrote != count) return writeFailedAt(tail, count, wrote < 0 ? errno : EIO);
-      RunningDigest digest(DigestAlgorithm::sha256);
-      digest.add(zeros.data(), count);
-      plan.push_back({{{tail, count}}, count, digest.finish(), true});
+      const AlignedBuffer zeros(std::min(blockBytes, capacity - tail));
+      for (qint64 at = tail; at < capacity;) {
+        const qint64 count = std::min(blockBytes, capacity - at);
+        const ssize_t wrote = ::pwrite(device.get(), zeros.data(), static_cast<size_t>(count), at);
+        if (wrote != count) return writeFailedAt(at, count, wrote < 0 ? errno : EIO);
+        RunningDigest digest(DigestAlgorithm::sha256);
+        digest.add(zeros.data(), count);
+        plan.push_back({{{at, count}}, count, digest.finish(), true});
+        at += count;
+      }
     }
     ::fsync(device.get());
   }
