@@ -700,6 +700,10 @@
         <translation>ملف zip محمي بكلمة مرور. فُكّ ضغط الصورة أولاً.</translation>
     </message>
     <message>
+        <source>The image is compressed twice: it holds a file compressed with %@. Unpack it first, then choose the image.</source>
+        <translation>الصورة مضغوطة مرتين: تحوي ملفاً مضغوطاً بـ %@. فُكّ ضغطها أولاً، ثم اختر الصورة.</translation>
+    </message>
+    <message>
         <source>This stick is very slow: it writes only %@ a second. Writing an image on it will take a long time.</source>
         <translation>هذه الذاكرة بطيئة جدًا: تكتب %@ فقط في الثانية. ستستغرق كتابة صورة عليها وقتًا طويلاً.</translation>
     </message>

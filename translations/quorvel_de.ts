@@ -684,6 +684,10 @@
         <translation>Das ZIP-Archiv ist passwortgeschützt. Entpacken Sie das Abbild zuerst.</translation>
     </message>
     <message>
+        <source>The image is compressed twice: it holds a file compressed with %@. Unpack it first, then choose the image.</source>
+        <translation>Das Abbild ist doppelt komprimiert: Es enthält eine mit %@ komprimierte Datei. Entpacken Sie es zuerst und wählen Sie dann das Abbild.</translation>
+    </message>
+    <message>
         <source>This stick is very slow: it writes only %@ a second. Writing an image on it will take a long time.</source>
         <translation>Dieser Stick ist sehr langsam: Er schreibt nur %@ pro Sekunde. Ein Abbild darauf zu schreiben, dauert lange.</translation>
     </message>

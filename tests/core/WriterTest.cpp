@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/images/ImageInfo.h"
 #include "core/jobs/RawWriter.h"
 #include "core/jobs/SharedImage.h"
 #include "core/jobs/StickAccess.h"
@@ -599,7 +600,10 @@ TEST_F(WriterTest, DamagedOrOversizedCompressedImagesNeverEndWell) {
                                                         "bzip2 -1 > bomb.img.bz2; cp '" QUORVEL_TEST_IMAGES
                                                         "/disk-gpt.img.gz' cut.img.gz && truncate -s 2M cut.img.gz && "
                                                         "head -c 100000 /dev/urandom > inner.img && "
-                                                        "tar -cf - inner.img | xz -0 > packed.tar.xz"});
+                                                        "tar -cf - inner.img | xz -0 > packed.tar.xz && "
+                                                        "xz -0 -k inner.img && zip -q zipped.zip inner.img.xz && "
+                                                        "gzip -c inner.img | xz -0 > twice.img.xz && "
+                                                        "gzip -c inner.img | gzip > twice.img.gz"});
   ASSERT_EQ(made.code, 0) << made.text().toStdString();
   EXPECT_LT(QFileInfo(directory.filePath("bomb.img.xz")).size(), 64 * 1024);
 
@@ -617,6 +621,10 @@ TEST_F(WriterTest, DamagedOrOversizedCompressedImagesNeverEndWell) {
       {"cut.img.gz", "The image is damaged (gzip data ends too early)."},
       // A tar stream inside: not one byte of it reaches the stick.
       {"packed.tar.xz", "Quorvel can't write tar archives. Unpack the image first."},
+      // Compressed twice: never the inner container's bytes written as the image.
+      {"zipped.zip", "The image is compressed twice: it holds a file compressed with xz. Unpack it first, then choose the image."},
+      {"twice.img.xz", "The image is compressed twice: it holds a file compressed with gzip. Unpack it first, then choose the image."},
+      {"twice.img.gz", "The image is compressed twice: it holds a file compressed with gzip. Unpack it first, then choose the image."},
   };
   for (const auto& testCase : cases) {
     const WriterRun run = runWriter(std::make_shared<RawWriter>(true), directory.filePath(testCase.image), disk);
@@ -624,6 +632,14 @@ TEST_F(WriterTest, DamagedOrOversizedCompressedImagesNeverEndWell) {
     EXPECT_TRUE(run.progress(JobPhase::verify).isEmpty()) << testCase.image;
   }
   EXPECT_FALSE(loop.contents(1024).contains("ustar"));
+  EXPECT_FALSE(loop.contents(16).startsWith("\xFD" "7zXZ"));
+  EXPECT_FALSE(loop.contents(16).startsWith("\x1F\x8B"));
+  // The inspection says so before anything is asked.
+  for (const char* image : {"zipped.zip", "twice.img.xz"}) {
+    const auto info = ImageInfo::inspect(QUrl::fromLocalFile(directory.filePath(image)));
+    ASSERT_TRUE(info && info->problem) << image;
+    EXPECT_EQ(info->problem->kind, ImageFailure::Kind::compressedTwice) << image;
+  }
   EXPECT_FALSE(ran({"eject", identifier}));
   // An ISO keeps its own words.
   EXPECT_EQ(endText(runWriter(std::make_shared<RawWriter>(), directory.filePath("cut.img.gz"), disk).final()),

@@ -77,8 +77,8 @@ std::optional<ImageInfo> ImageInfo::inspect(const QUrl& url) {
   }
   const QByteArray& content = std::get<QByteArray>(head);
   if (content.isEmpty()) return std::nullopt;
-  // A tar inside a compressed file is an archive still.
-  if (const auto refused = unwritableContent(content)) {
+  // A tar inside a compressed file is an archive still; a compressed file inside one is no image.
+  if (const auto refused = info.compression != Compression::none ? unwritableDecoded(content) : unwritableContent(content)) {
     info.problem = *refused;
     return info;
   }

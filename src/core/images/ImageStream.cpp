@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/images/ImageStream.h"
 
+#include "core/images/ImageFormats.h"
+
 
 namespace quorvel {
 
@@ -40,6 +42,14 @@ std::optional<ImageFailure> unwritableContent(QByteArrayView head) {
   return std::nullopt;
 }
 
+std::optional<ImageFailure> unwritableDecoded(QByteArrayView head) {
+  if (auto refused = unwritableContent(head)) return refused;
+  Compression inner = compressionOf(head);
+  // Two bytes alone could begin a disk image: gzip's method byte (deflate) too.
+  if (inner == Compression::gzip && (head.size() < 3 || head[2] != '\x08')) inner = Compression::none;
+  if (inner == Compression::none) return std::nullopt;
+  return ImageFailure{ImageFailure::Kind::compressedTwice, toText(inner)};
+}
 
 QString toText(ImageFailure::Kind kind) {
   using K = ImageFailure::Kind;
@@ -52,6 +62,7 @@ QString toText(ImageFailure::Kind kind) {
     case K::archive: return QStringLiteral("archive");
     case K::compressedAs: return QStringLiteral("compressedAs");
     case K::encrypted: return QStringLiteral("encrypted");
+    case K::compressedTwice: return QStringLiteral("compressedTwice");
   }
   return {};
 }

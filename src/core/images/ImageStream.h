@@ -31,6 +31,7 @@ struct ImageFailure {
     archive,       // an archive Quorvel doesn't unpack (`detail`: its format: 7z, tar, rar)
     compressedAs,  // compressed in a format Quorvel doesn't read (`detail`: lz4, lzip)
     encrypted,     // a zip whose image is password-protected
+    compressedTwice,  // the decompressed content is compressed again (`detail`: its format: xz, zip)
   };
   Kind kind = Kind::cantOpen;
   QString detail;  // damaged: the library's words; severalImages: the names
@@ -46,6 +47,9 @@ QString toText(ImageFailure::Kind kind);
 // unpack (a tar inside a compressed file too). `head`: at least 512 bytes
 // where there are so many.
 std::optional<ImageFailure> unwritableContent(QByteArrayView head);
+// The same for a container's decompressed content, which must not be
+// compressed again: its bytes would reach the stick as they are.
+std::optional<ImageFailure> unwritableDecoded(QByteArrayView head);
 
 // An image's content as it is decompressed, one stretch after another.
 // Reads happen on one thread; `fileBytesRead` may be asked from another.

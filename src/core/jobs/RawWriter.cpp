@@ -175,9 +175,10 @@ private:
       block->sequence = sequence++;
       block->count = count;
       if (count > 0 && offset + roundUpTo(count, sector) > capacity) block->count = tooBigMark;
-      // Nothing reaches the stick from a tar stream a compressed file held.
+      // Nothing reaches the stick from a tar stream or a compressed file a compressed file held.
       if (offset == 0 && count > 0) {
-        refusal = unwritableContent(QByteArrayView(block->buffer.data(), count));
+        const QByteArrayView head(block->buffer.data(), count);
+        refusal = image.compression() != Compression::none ? unwritableDecoded(head) : unwritableContent(head);
         if (refusal) block->count = refusedMark;
       }
       if (block->count > 0) {

@@ -37,6 +37,9 @@ QString describe(const ImageFailure& failure) {
     case ImageFailure::Kind::compressedAs:
       return fill(L("Quorvel can't write images compressed with %@. Unpack the image first."), {failure.detail});
     case ImageFailure::Kind::encrypted: return L("The zip is password-protected. Unpack the image first.");
+    case ImageFailure::Kind::compressedTwice:
+      return fill(L("The image is compressed twice: it holds a file compressed with %@. Unpack it first, then choose the image."),
+                  {failure.detail});
   }
   return {};
 }
