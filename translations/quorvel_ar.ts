@@ -339,6 +339,10 @@
         <translation>تمت إزالة ذاكرة USB.</translation>
     </message>
     <message>
+        <source>The USB stick didn't answer.</source>
+        <translation>لم تستجب ذاكرة USB.</translation>
+    </message>
+    <message>
         <source>Zero KB</source>
         <translation>0 كيلوبايت</translation>
     </message>
@@ -1034,6 +1038,10 @@ of Quorvel's own disk tool and opening helper (to try it on a loop device).
     <message>
         <source>Keep files and settings between starts</source>
         <translation>احتفظ بالملفات والإعدادات بين مرات التشغيل</translation>
+    </message>
+    <message>
+        <source>Can keep files between starts (--persistence)</source>
+        <translation>يمكنها الاحتفاظ بالملفات بين مرات التشغيل (--persistence)</translation>
     </message>
     <message>
         <source>What you save, install or change in the live system stays on the stick. It starts on UEFI PCs only.</source>

@@ -335,6 +335,10 @@
         <translation>Der USB-Stick wurde entfernt.</translation>
     </message>
     <message>
+        <source>The USB stick didn't answer.</source>
+        <translation>Der USB-Stick hat nicht geantwortet.</translation>
+    </message>
+    <message>
         <source>Zero KB</source>
         <translation>Null KB</translation>
     </message>
@@ -1010,6 +1014,10 @@ Quorvels eigenem Laufwerkswerkzeug und Öffnungshelfer aus (um es an einem Loop-
     <message>
         <source>Keep files and settings between starts</source>
         <translation>Dateien und Einstellungen zwischen den Starts behalten</translation>
+    </message>
+    <message>
+        <source>Can keep files between starts (--persistence)</source>
+        <translation>Kann Dateien zwischen den Starts behalten (--persistence)</translation>
     </message>
     <message>
         <source>What you save, install or change in the live system stays on the stick. It starts on UEFI PCs only.</source>

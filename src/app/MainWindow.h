@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/words/ImageWords.h"
+
 #include "core/images/ImageInfo.h"
 #include "core/checksums/PublisherCheck.h"
 #include "core/jobs/StickTester.h"
@@ -202,9 +204,7 @@ private:
   quint64 pickCount = 0;
 };
 
-// The detail line for an inspected image: size, then kind and warnings.
-// `ready`: nothing warns against writing it (its publisher's checksum doesn't).
-QString detailText(const ImageInfo& info, bool ready = true);
+using quorvel::detailText;
 
 
 }  // namespace quorvel::app

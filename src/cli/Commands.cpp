@@ -19,6 +19,7 @@
 #include "core/words/ByteCount.h"
 #include "core/words/EraseWords.h"
 #include "core/words/JobWords.h"
+#include "core/words/ImageWords.h"
 #include "core/words/Localization.h"
 #include "core/words/PublisherWords.h"
 #include "platform/Locations.h"
@@ -157,11 +158,9 @@ int inspectImage(const Arguments& arguments, Output& output) {
   if (const auto content = info->bytesToWrite()) verdict.insert(QStringLiteral("contentSize"), static_cast<double>(*content));
   if (info->problem) verdict.insert(QStringLiteral("problem"), describe(*info->problem));
   if (info->live) verdict.insert(QStringLiteral("live"), toText(info->live->family));
-  QString text = QFileInfo(arguments.image).fileName() + QStringLiteral(": ") + toText(info->kind) + QStringLiteral(", ") +
-                 formatBytes(info->bytesToWrite().value_or(info->size));
-  if (info->compression != Compression::none) text += QStringLiteral(", ") + toText(info->compression);
-  text += QStringLiteral(", Secure Boot: ") + toText(info->secureBoot);
-  if (info->live) text += QStringLiteral(", live system: ") + toText(info->live->family);
+  // The window's words; the JSON keeps the names scripts match on.
+  QString text = QFileInfo(arguments.image).fileName() + QStringLiteral(": ") + detailText(*info, !info->problem);
+  if (info->live) text += QStringLiteral(" · ") + L("Can keep files between starts (--persistence)");
   output.say(text, verdict);
   if (info->problem) {
     output.problem(describe(*info->problem), {{QStringLiteral("event"), QStringLiteral("problem")}});

@@ -6,6 +6,7 @@
 #include "HandMadeIso.h"
 
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -178,6 +179,30 @@ TEST(CommandLineInspect, PrintsOneJsonLine) {
   // Staged in bin/, it finds the image tool in libexec/quorvel/ beside it.
   const ToolOutput windows = runTool(tool, {"inspect", "--json", testImage("windows.iso")});
   EXPECT_TRUE(windows.text().contains(R"("kind":"windows")")) << windows.text().toStdString();
+
+  // Without --json: the window's words, never the names the JSON keeps for scripts.
+  const struct {
+    const char* image;
+    const char* line;
+  } lines[] = {
+      {"disk-gpt.img.xz", "disk-gpt.img.xz: 50.3 MB · Compressed disk image (xz) · Starts on UEFI PCs · Ready to write"},
+      {"windows.iso", "windows.iso: "},
+      {"hybrid-shim.iso", "hybrid-shim.iso: "},
+  };
+  for (const auto& each : lines) {
+    const QString said = runTool(tool, {"inspect", testImage(each.image)}).text();
+    EXPECT_TRUE(said.startsWith(QString::fromUtf8(each.line))) << said.toStdString();
+    const QString words = said.mid(said.indexOf(": ") + 2);
+    for (const char* name : {"hybrid", "plain", "unknown", "signed", "windows", "Secure Boot: "})
+      EXPECT_FALSE(words.contains(name)) << said.toStdString();
+  }
+  QProcess german;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("LANGUAGE", "de");
+  german.setProcessEnvironment(environment);
+  german.start(tool, {"inspect", testImage("disk-gpt.img")});
+  german.waitForFinished(30'000);
+  EXPECT_TRUE(QString::fromUtf8(german.readAllStandardOutput()).contains(QString::fromUtf8("Datenträgerabbild")));
 
   const ToolOutput missing = runTool(tool, {"inspect", "--json", "/nonexistent/image.iso"});
   EXPECT_EQ(missing.code, 1);

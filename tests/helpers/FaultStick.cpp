@@ -3,14 +3,15 @@
 //   fault_stick MOUNTPOINT --size BYTES [--capacity BYTES] [--fail-write-at OFFSET]
 //     [--short-write-at OFFSET] [--corrupt-read-at OFFSET] [--fail-read-at OFFSET]
 //     [--vanish-after BYTES] [--fill BYTE] [--stall-write-at OFFSET] [--stall-first-read-ms MS]
-//     [--stall-reads-ms MS] [--drop-writes-from OFFSET] [--cache BYTES]
+//     [--stall-reads-ms MS] [--stall-write-ms MS] [--drop-writes-from OFFSET] [--cache BYTES]
 //     [--corrupt-reads-from OFFSET --corrupt-reads-bytes LENGTH] [--bytes-per-second RATE]
 //     [--count-reads-to FILE]
 // --capacity below --size makes a counterfeit stick: writes wrap around its
 // real capacity. --drop-writes-from acknowledges every write from that
 // offset on and keeps none, as a worn stick does. --vanish-after pulls the stick once that many bytes were
 // written: every later operation fails with ENODEV. --fill sets every byte
-// beforehand; the stalls hold one transfer for 1.5 seconds, so a test can
+// beforehand; the stalls hold one transfer for 1.5 seconds (--stall-write-ms:
+// that long, or until the server ends, as a dead stick holds it), so a test can
 // stop the writer at a known point. --cache serves the last BYTES written
 // from memory, by the offset they were written to, as counterfeits' caches
 // do (what lies beneath may have wrapped or been dropped). --corrupt-reads-*
@@ -48,6 +49,7 @@ struct Stick {
   long long written = 0;
   int fill = 0;
   long long stallWriteAt = -1;
+  int stallWrite = 1500;
   int stallFirstRead = 0;
   int stallReads = 0;  // every read, as a dying stick does
   long long dropWritesFrom = -1;
@@ -129,8 +131,8 @@ void stallOnce(int& milliseconds) {
   milliseconds = 0;
 }
 
-// Holds a read for `milliseconds`, or until the server is told to end.
-void stallRead(int milliseconds) {
+// Holds a transfer for `milliseconds`, or until the server is told to end.
+void stallFor(int milliseconds) {
   fuse_session* session = fuse_get_session(fuse_get_context()->fuse);
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
   while (std::chrono::steady_clock::now() < until && !fuse_session_exited(session))
@@ -140,7 +142,7 @@ void stallRead(int milliseconds) {
 int read(const char*, char* buffer, size_t length, off_t offset, fuse_file_info*) {
   std::lock_guard lock(stick.mutex);
   stallOnce(stick.stallFirstRead);
-  if (stick.stallReads > 0) stallRead(stick.stallReads);
+  if (stick.stallReads > 0) stallFor(stick.stallReads);
   if (vanished()) return -ENODEV;
   if (covers(stick.failReadAt, offset, length)) return -EIO;
   if (offset >= stick.size) return 0;
@@ -173,8 +175,7 @@ int read(const char*, char* buffer, size_t length, off_t offset, fuse_file_info*
 int write(const char*, const char* buffer, size_t length, off_t offset, fuse_file_info*) {
   std::lock_guard lock(stick.mutex);
   if (covers(stick.stallWriteAt, offset, length)) {
-    int milliseconds = 1500;
-    stallOnce(milliseconds);
+    stallFor(stick.stallWrite);
   }
   if (vanished()) return -ENODEV;
   if (covers(stick.failWriteAt, offset, length)) return -EIO;
@@ -218,6 +219,7 @@ int main(int argc, char* argv[]) {
     else if (option == "--vanish-after") stick.vanishAfter = value;
     else if (option == "--fill") stick.fill = static_cast<int>(value);
     else if (option == "--stall-write-at") stick.stallWriteAt = value;
+    else if (option == "--stall-write-ms") stick.stallWrite = static_cast<int>(value);
     else if (option == "--stall-first-read-ms") stick.stallFirstRead = static_cast<int>(value);
     else if (option == "--stall-reads-ms") stick.stallReads = static_cast<int>(value);
     else if (option == "--drop-writes-from") stick.dropWritesFrom = value;

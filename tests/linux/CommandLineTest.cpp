@@ -11,6 +11,7 @@
 #include "core/system/ToolRunner.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -464,4 +465,49 @@ TEST(CommandLine, WritesSeveralSticksAtOnceFromOneRead) {
   const qint64 read = fileBytes(counted).trimmed().toLongLong();
   EXPECT_GE(read, size);
   EXPECT_LE(read, size + 16 * MiB + MiB) << read;
+}
+
+// A stick that stops answering (its first write held, as a dead stick
+// holds it) fails with words that say so once the bound has passed, and
+// lets go of the shared read: the others are written and checked without
+// waiting for it.
+TEST(CommandLine, AStickThatDoesNotAnswerHoldsNoOtherBack) {
+  QTemporaryDir directory;
+  const QString image = randomImage(directory, "debian.iso", 40 * MiB + 100);
+  const QByteArray bytes = fileBytes(image);
+  LoopDevice first(64 * MiB);
+  LoopDevice second(64 * MiB);
+  std::optional<FaultStick> dead(std::in_place, 64 * MiB, QStringList{"--stall-write-at", "0", "--stall-write-ms", "600000"});
+  ASSERT_TRUE(dead->isValid());
+  LoopDevice third(dead->path(), false);
+  ASSERT_TRUE(first.isValid() && second.isValid() && third.isValid());
+  const StickTools tools({&first, &second, &third});
+  QProcess command;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("QUORVEL_STICK_ANSWER_MS", "2000");
+  command.setProcessEnvironment(environment);
+  command.start(cli, tools.with({"write", "--yes", "--json", image, first.device(), second.device(), third.device()}));
+  std::map<QString, QJsonObject> ends;
+  QByteArray output;
+  // Every end is told while the dead stick still holds its write.
+  QElapsedTimer waited;
+  waited.start();
+  while (ends.size() < 3 && waited.elapsed() < 120'000 && command.state() != QProcess::NotRunning) {
+    command.waitForReadyRead(1000);
+    output += command.readAllStandardOutput();
+    for (const QByteArray& line : output.split('\n')) {
+      const QJsonObject event = QJsonDocument::fromJson(line).object();
+      if (!event.isEmpty() && event.value("event") != "progress") ends[event.value("disk").toString()] = event;
+    }
+  }
+  dead.reset();  // the held write ends, so the command can
+  command.waitForFinished(60'000);
+  output += command.readAllStandardOutput();
+  ASSERT_EQ(ends.size(), 3u) << output.toStdString();
+  EXPECT_EQ(ends["disk" + first.sequence()].value("event"), "finished");
+  EXPECT_EQ(ends["disk" + second.sequence()].value("event"), "finished");
+  EXPECT_EQ(ends["disk" + third.sequence()].value("message"), "The USB stick didn't answer.");
+  EXPECT_EQ(command.exitCode(), 1);
+  EXPECT_TRUE(first.contents(bytes.size()) == bytes);
+  EXPECT_TRUE(second.contents(bytes.size()) == bytes);
 }

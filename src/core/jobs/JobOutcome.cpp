@@ -35,6 +35,7 @@ QString toText(JobFailure::Kind kind) {
     case K::readBackFailed: return QStringLiteral("readBackFailed");
     case K::checkFailed: return QStringLiteral("checkFailed");
     case K::stickRemoved: return QStringLiteral("stickRemoved");
+    case K::stickUnanswered: return QStringLiteral("stickUnanswered");
     case K::stickInUse: return QStringLiteral("stickInUse");
     case K::eraseFailed: return QStringLiteral("eraseFailed");
     case K::notBackAfterErase: return QStringLiteral("notBackAfterErase");

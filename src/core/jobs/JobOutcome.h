@@ -68,6 +68,7 @@ struct JobFailure {
     readBackFailed,  // at `offset`
     checkFailed,     // `detail`: the file that differs; empty: the whole image
     stickRemoved,
+    stickUnanswered,      // a request of it went unanswered past the bound
     stickInUse,           // files open on it kept the disk tool from erasing it
     eraseFailed,
     notBackAfterErase,    // its new volume never appeared

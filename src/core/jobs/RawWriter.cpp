@@ -87,8 +87,8 @@ public:
   };
 
   WriteStages(BlockPool& pool, qint64 blockBytes, ImageStream& image, SparseWrite& sparse, int device, qint64 capacity,
-              qint64 sector, bool wholeDigest, std::function<bool()> stopped)
-      : pool(pool), blockBytes(blockBytes), hasher(wholeDigest ? std::make_unique<HashStage>(pool) : nullptr),
+              qint64 sector, bool wholeDigest, std::function<bool()> stopped, StickAnswers& answers)
+      : pool(pool), blockBytes(blockBytes), answers(answers), hasher(wholeDigest ? std::make_unique<HashStage>(pool) : nullptr),
         blockHashes(pool,
                     [this](std::size_t index, const QByteArray& digest) {
                       std::lock_guard guard(digestsLock);
@@ -258,6 +258,7 @@ private:
         outcome.kind = Outcome::Kind::readFailed;
       } else if (issue) {
         outcome.kind = Outcome::Kind::written;
+        const StickAnswers::Request asking(answers);
         for (const ByteRange& part : block->parts) {
           const qint64 length = roundUpTo(part.length, sector);
           const ssize_t wrote = ::pwrite(device, block->buffer.data() + (part.offset - block->offset),
@@ -285,6 +286,7 @@ private:
 
   BlockPool& pool;
   const qint64 blockBytes;
+  StickAnswers& answers;
   BlockQueue toWrite;
   std::unique_ptr<HashStage> hasher;
   std::mutex digestsLock;
@@ -307,7 +309,8 @@ private:
 // a few requests in flight faster than one after another), taken in order.
 class ReadBackStages {
 public:
-  ReadBackStages(int device, const std::vector<ReadBack>& plan, qint64 sector, BlockPool& pool) : pool(pool), plan(plan) {
+  ReadBackStages(int device, const std::vector<ReadBack>& plan, qint64 sector, BlockPool& pool, StickAnswers& answers)
+      : pool(pool), answers(answers), plan(plan) {
     for (int index = 0; index < readersAtOnce; ++index)
       readers.emplace_back([this, device, sector] { readBack(device, sector); });
   }
@@ -351,6 +354,7 @@ private:
       const ReadBack& wanted = plan[index];
       qint64 filled = 0;
       bool whole = true;
+      const StickAnswers::Request asking(answers);
       for (const ByteRange& part : wanted.parts) {
         const ssize_t got = ::pread(device, block->buffer.data() + filled, static_cast<size_t>(roundUpTo(part.length, sector)), part.offset);
         if (got < part.length) {
@@ -370,6 +374,7 @@ private:
   }
 
   BlockPool& pool;
+  StickAnswers& answers;
   const std::vector<ReadBack>& plan;
   std::mutex lock;
   std::condition_variable arrived;
@@ -402,12 +407,17 @@ private:
 
 }  // namespace
 
-void RawWriter::setSource(std::unique_ptr<ImageStream> source, int sharers) {
+void RawWriter::setSource(std::unique_ptr<ImageStream> source, int sharers, std::function<void()> letGo) {
   source_ = std::move(source);
+  letGoOfSource_ = std::move(letGo);
   // Each stick's blocks shrink as sticks are added, down to 256 KiB (still
   // more than a USB stick takes in one request).
   blockBytes = blockSize;
   while (blockBytes > 256 * 1024 && blocksInFlightShared * blockBytes * std::max(1, sharers) > sharedMemory) blockBytes /= 2;
+}
+
+void RawWriter::letGoOfStick() {
+  if (letGoOfSource_) letGoOfSource_();
 }
 
 JobFailure RawWriter::mismatch() const {
@@ -504,7 +514,7 @@ JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send
 
   SparseWrite sparse = chooseSparse(image.toLocalFile(), content);
 
-  StickAccess::OpenedStick openedStick = StickAccess::openStick(disk, consentPrompt_, [this] { return isCancelled(); });
+  StickAccess::OpenedStick openedStick = StickAccess::openStick(disk, consentPrompt_, [this] { return isCancelled(); }, answers_);
   if (const auto* end = std::get_if<JobEvent>(&openedStick)) return *end;
   FileDescriptor& device = *std::get<std::unique_ptr<FileDescriptor>>(openedStick);
   const QString diskTool = platform::locations().diskTool;
@@ -537,7 +547,8 @@ JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send
   std::vector<ReadBack> plan;
   qint64 length = 0;
   {
-    WriteStages stages(pool, blockBytes, content, sparse, device.get(), capacity, sector, wholeDigest, [this] { return isCancelled(); });
+    WriteStages stages(pool, blockBytes, content, sparse, device.get(), capacity, sector, wholeDigest, [this] { return isCancelled(); },
+                       answers_);
     send(progressAt(0));
     for (;;) {
       const WriteStages::Outcome outcome = stages.at(length);
@@ -579,6 +590,7 @@ JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send
       const AlignedBuffer zeros(std::min(blockBytes, capacity - tail));
       for (qint64 at = tail; at < capacity;) {
         const qint64 count = std::min(blockBytes, capacity - at);
+        const StickAnswers::Request asking(answers_);
         const ssize_t wrote = ::pwrite(device.get(), zeros.data(), static_cast<size_t>(count), at);
         if (wrote != count) return writeFailedAt(at, count, wrote < 0 ? errno : EIO);
         RunningDigest digest(DigestAlgorithm::sha256);
@@ -587,6 +599,7 @@ JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send
         at += count;
       }
     }
+    const StickAnswers::Request asking(answers_);
     ::fsync(device.get());
   }
   if (expected_) {
@@ -615,7 +628,7 @@ JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send
       }
     });
     send(Event::progress(JobPhase::verify, 0, toCheck));
-    ReadBackStages readers(device.get(), plan, sector, pool);
+    ReadBackStages readers(device.get(), plan, sector, pool, answers_);
     for (std::size_t index = 0; index < plan.size() && firstDifference.load() == none; ++index) {
       if (isCancelled()) return Event::failed(stopped(JobFailure::Kind::stoppedInCheck));
       Block* block = readers.at(index);

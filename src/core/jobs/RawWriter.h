@@ -35,14 +35,16 @@ public:
   // Off: every byte of the image is written, as before there were block maps.
   void setSparse(bool sparse) { sparse_ = sparse; }
   // The image's content from a read shared by `sharers` writers in all (a
-  // SharedImage's reader) instead of opening the file; let go when the job ends.
-  void setSource(std::unique_ptr<ImageStream> source, int sharers);
+  // SharedImage's reader) instead of opening the file; let go when the job
+  // ends, or by `letGo` (any thread) once the stick stops answering.
+  void setSource(std::unique_ptr<ImageStream> source, int sharers, std::function<void()> letGo = {});
   // What the writers of a shared read hold of their own, together, however
   // many sticks there are (up to a few hundred).
   static constexpr qint64 sharedMemory = 64 * 1024 * 1024;
 
 protected:
   JobEvent run(const QUrl& image, const UsbDisk& disk, const Send& send) override;
+  void letGoOfStick() override;
 
 private:
   // A failure about the image, in an ISO's words or a disk image's.
@@ -60,6 +62,7 @@ private:
   bool diskImage = false;
   bool sparse_ = true;
   std::unique_ptr<ImageStream> source_;
+  std::function<void()> letGoOfSource_;
   qint64 blockBytes = blockSize;  // smaller for each of many sticks sharing a read
   // Set before the job starts, read after its final event.
   std::optional<ExpectedDigest> expected_;

@@ -132,6 +132,7 @@ qint64 SharedImage::take(int index, char* buffer, qint64 capacity) {
   ask(index);
   Seat& seat = seats[static_cast<std::size_t>(index)];
   for (;;) {
+    if (!seat.attached) return -1;
     for (const Stretch& each : stretches) {
       const qint64 end = each.offset + each.bytes.size();
       if (seat.position < each.offset || seat.position >= end) continue;
@@ -166,7 +167,13 @@ std::variant<std::shared_ptr<SharedImage>, ImageFailure> shareOneRead(const QStr
   if (raw.size() < 2) return std::shared_ptr<SharedImage>();
   auto opened = SharedImage::open(path, static_cast<int>(raw.size()));
   if (auto* shared = std::get_if<std::shared_ptr<SharedImage>>(&opened)) {
-    for (std::size_t index = 0; index < raw.size(); ++index) raw[index]->setSource((*shared)->reader(static_cast<int>(index)), static_cast<int>(raw.size()));
+    for (std::size_t index = 0; index < raw.size(); ++index) {
+      const int seat = static_cast<int>(index);
+      raw[index]->setSource((*shared)->reader(seat), static_cast<int>(raw.size()),
+                            [read = std::weak_ptr<SharedImage>(*shared), seat] {
+                              if (const auto held = read.lock()) held->release(seat);
+                            });
+    }
   }
   return opened;
 }

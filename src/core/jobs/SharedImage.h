@@ -37,6 +37,9 @@ public:
   std::unique_ptr<ImageStream> reader(int index);
   // Bytes of the image's content read from the file and decoded, once for all.
   qint64 contentRead() const;
+  // Reader `index` is let go from any thread (its stick stopped answering):
+  // the others go on without it, and its stream reads no more.
+  void release(int index) { letGo(index); }
 
 private:
   class Reader;

@@ -90,7 +90,8 @@ Opened open(const QString& devicePath, const platform::Authorization::ExternalFo
   return failed(errorText.trimmed());
 }
 
-OpenedStick openStick(const UsbDisk& disk, const QString& prompt, const std::function<bool()>& stopped) {
+OpenedStick openStick(const UsbDisk& disk, const QString& prompt, const std::function<bool()>& stopped,
+                      StickAnswers& answers) {
   const QString devicePath = QStringLiteral("/dev/r") + disk.id;
   const Consent consent = authorize(devicePath, prompt);
   if (const auto* refusal = std::get_if<std::optional<JobFailure>>(&consent))
@@ -100,7 +101,8 @@ OpenedStick openStick(const UsbDisk& disk, const QString& prompt, const std::fun
   const QString diskTool = platform::locations().diskTool;
   // The open tool waits for the form until the stick's volumes are unmounted.
   Opened opened = open(devicePath, std::get<std::shared_ptr<platform::Authorization>>(consent)->externalForm(),
-                       [&diskTool, &disk] {
+                       [&diskTool, &disk, &answers] {
+                         const StickAnswers::Request asking(answers);
                          ToolOutput unmount = runTool(diskTool, {QStringLiteral("unmountDisk"), disk.id});
                          if (unmount.code != 0)
                            unmount = runTool(diskTool, {QStringLiteral("unmountDisk"), QStringLiteral("force"), disk.id});
@@ -112,6 +114,7 @@ OpenedStick openStick(const UsbDisk& disk, const QString& prompt, const std::fun
     return JobEvent::failed(*failure);
   }
   auto device = std::move(std::get<std::unique_ptr<FileDescriptor>>(opened));
+  const StickAnswers::Request asking(answers);
   platform::bypassCache(device->get());
   return device;
 }

@@ -3,6 +3,7 @@
 
 #include "core/disks/UsbDisk.h"
 #include "core/jobs/JobEvent.h"
+#include "core/jobs/StickAnswers.h"
 #include "core/system/FileDescriptor.h"
 #include "platform/Authorization.h"
 
@@ -31,8 +32,10 @@ Opened open(const QString& devicePath, const platform::Authorization::ExternalFo
 // `disk` opened for uncached transfers: the consent, the unmount, the
 // privileged open. The descriptor, or the event that ends the job (a
 // refusal, a dismissed dialog, a stop meanwhile); a device that won't open
-// is mounted again. Every job that writes the raw device opens it so.
+// is mounted again. Every job that writes the raw device opens it so. The
+// unmount is a request of the stick that `answers` follows.
 using OpenedStick = std::variant<std::unique_ptr<FileDescriptor>, JobEvent>;
-OpenedStick openStick(const UsbDisk& disk, const QString& prompt, const std::function<bool()>& stopped);
+OpenedStick openStick(const UsbDisk& disk, const QString& prompt, const std::function<bool()>& stopped,
+                      StickAnswers& answers);
 
 }  // namespace quorvel::StickAccess

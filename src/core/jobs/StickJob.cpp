@@ -11,6 +11,8 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <condition_variable>
+#include <thread>
 
 namespace quorvel {
 
@@ -38,15 +40,29 @@ JobFailure claimFailure(const DiskClaim& claim) {
 
 }  // namespace
 
+// Who tells the job's end: the job when it returns, or the watch when the
+// stick stopped answering first. Nothing is sent after the end.
+struct StickJob::Ending {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool told = false;
+};
+
 void StickJob::start(const QUrl& image, const UsbDisk& disk, EventHandler onEvent) {
   log(logPrefix() + QStringLiteral("start: ") + disk.id + u' ' + disk.name + u' ' + QString::number(disk.size) +
       QStringLiteral(" \u2190 ") + QFileInfo(image.toLocalFile()).fileName());
-  Send send = [onEvent = std::move(onEvent)](const JobEvent& event) {
+  const auto ending = std::make_shared<Ending>();
+  Send post = [onEvent = std::move(onEvent)](const JobEvent& event) {
     platform::runOnMain([onEvent, event] { onEvent(event); });
+  };
+  Send send = [post, ending](const JobEvent& event) {
+    std::lock_guard guard(ending->lock);
+    if (!ending->told) post(event);
   };
   // The job keeps the writer alive until it has sent its final event.
   platform::runInBackground(platform::Priority::userInitiated,
-                            [self = shared_from_this(), image, disk, send = std::move(send)] {
+                            [self = shared_from_this(), image, disk, send, post, ending] {
+                              std::jthread watch([self, post, ending] { self->watchAnswers(*ending, post); });
                               // One job per disk, machine-wide, for all of its run; the
                               // disk is free again before its end is told.
                               JobEvent result;
@@ -62,9 +78,33 @@ void StickJob::start(const QUrl& image, const UsbDisk& disk, EventHandler onEven
                                 else
                                   result = self->run(image, disk, send);
                               }
+                              std::lock_guard guard(ending->lock);
+                              if (ending->told) {
+                                log(self->logPrefix() + QStringLiteral("the stick answered at last: ") + logRendering(result));
+                                return;
+                              }
+                              ending->told = true;
+                              ending->changed.notify_all();
                               log(self->logPrefix() + QStringLiteral("end: ") + logRendering(result));
-                              send(result);
+                              post(result);
                             });
+}
+
+void StickJob::watchAnswers(Ending& ending, const Send& post) {
+  std::unique_lock held(ending.lock);
+  while (!ending.told) {
+    ending.changed.wait_for(held, std::chrono::milliseconds(200));
+    if (ending.told) return;
+    const auto waited = answers_.longestWait();
+    if (!waited || *waited < StickAnswers::bound()) continue;
+    ending.told = true;
+    held.unlock();
+    letGoOfStick();
+    const JobEvent result = JobEvent::failed(JobFailure::of(JobFailure::Kind::stickUnanswered));
+    log(logPrefix() + QStringLiteral("end: ") + logRendering(result));
+    post(result);
+    return;
+  }
 }
 
 void StickJob::cancel() {

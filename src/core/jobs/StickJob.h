@@ -5,6 +5,7 @@
 #include "core/jobs/AnswerFile.h"
 #include "core/jobs/JobEvent.h"
 #include "core/jobs/JobKind.h"
+#include "core/jobs/StickAnswers.h"
 #include "core/disks/UsbDisk.h"
 
 #include <QString>
@@ -81,12 +82,27 @@ protected:
   // The job: sends progress through `send`, returns the final event.
   virtual JobEvent run(const QUrl& image, const UsbDisk& disk, const Send& send) = 0;
   QString logPrefix() const { return QString::fromUtf8(traitsOf(kind()).logName); }
+  // Once the stick has left a request unanswered past the bound, from
+  // another thread than the job's: lets go of what others wait on (a shared
+  // read of the image) while the job's own thread is still held by the stick.
+  virtual void letGoOfStick() {}
+
+private:
+  struct Ending;
+  // Ends the job with `stickUnanswered` once a request of the stick has
+  // waited past the bound; returns once the end is told either way.
+  void watchAnswers(Ending& ending, const Send& post);
+
+protected:
 
   mutable std::mutex lock;
   bool cancelFlag = false;
   mutable std::atomic<bool> stickSuspected_{false};
   std::optional<StickRegion> failedRegion_;  // set by the job before its final event
   QString consentPrompt_;                     // set before the start
+  // Each request of the stick while it is outstanding, so a stick that stops
+  // answering ends the job.
+  StickAnswers answers_;
 };
 
 // Timed progress: at most one event per quarter second, the first always.

@@ -81,7 +81,7 @@ std::optional<qint64> probeOffsetOf(const QByteArray& read, const QString& disk,
 JobEvent StickTester::run(const QUrl&, const UsbDisk& disk, const Send& send) {
   using Event = JobEvent;
   if (const auto refusal = checkTarget(disk)) return Event::failed(*refusal);
-  StickAccess::OpenedStick opened = StickAccess::openStick(disk, consentPrompt_, [this] { return isCancelled(); });
+  StickAccess::OpenedStick opened = StickAccess::openStick(disk, consentPrompt_, [this] { return isCancelled(); }, answers_);
   if (const auto* end = std::get_if<JobEvent>(&opened)) return *end;
   FileDescriptor& device = *std::get<std::unique_ptr<FileDescriptor>>(opened);
   const qint64 block = std::max(blockSize, platform::logicalBlockSize(device.get()));

@@ -102,6 +102,7 @@ QString failureText(const JobFailure& failure) {
                         N_("The check failed: what's on the USB stick is not the same as the ISO. The stick may be faulty."),
                         N_("The check failed: what's on the USB stick is not the same as the image. The stick may be faulty."));
     case Kind::stickRemoved: return L("The USB stick was removed.");
+    case Kind::stickUnanswered: return L("The USB stick didn't answer.");
     case Kind::stickInUse: return L("The USB stick is in use. Close the files open on it, then try again.");
     case Kind::eraseFailed: return L("Erasing the USB stick failed. Unplug it, plug it in again and retry.");
     case Kind::notBackAfterErase:

@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/words/ImageWords.h"
+
+#include "core/words/ByteCount.h"
+#include "core/words/Localization.h"
+
+#include <QStringList>
+
+namespace quorvel {
+
+namespace {
+
+// What a disk image is and what it starts, in the detail line's words.
+QString diskImageDetail(const ImageInfo& info, bool ready) {
+  QStringList parts{info.compression == Compression::none ? L("Disk image")
+                                                         : fill(L("Compressed disk image (%@)"), {toText(info.compression)})};
+  const DiskLayout& layout = info.layout;
+  if (layout.raspberryPi) parts << L("For Raspberry Pi");
+  else if (layout.efiPartition && layout.legacyBoot) parts << L("Starts on UEFI and older PCs");
+  else if (layout.efiPartition) parts << L("Starts on UEFI PCs");
+  else if (layout.legacyBoot) parts << L("Starts on older PCs");
+  if (ready) parts << L("Ready to write");
+  if (layout.table == DiskLayout::Table::none) parts << QStringLiteral("⚠️ ") + L("No partition table");
+  return parts.join(QStringLiteral(" · "));
+}
+
+}  // namespace
+
+QString detailText(const ImageInfo& info, bool ready) {
+  // A compressed image whose container doesn't record its size shows the file's.
+  const std::optional<qint64> content = info.bytesToWrite();
+  QString text = (content ? formatBytes(*content)
+                          : fill(L("%@ compressed"), {formatBytes(info.size)})) +
+                 QStringLiteral(" · ");
+  switch (info.kind) {
+    case ImageKind::windows:
+      return text + (ready ? L("Windows installer · Ready to write") : L("Windows installer"));
+    case ImageKind::plain:
+      return text + L("May not start from a USB stick (no USB boot record)");
+    case ImageKind::disk:
+      return text + diskImageDetail(info, ready);
+    case ImageKind::hybrid:
+      break;
+  }
+  // Not ready while its publisher's checksum warns: the line would contradict it.
+  if (ready) text += L("Ready to write");
+  else text.chop(3);
+  switch (info.secureBoot) {
+    case SecureBoot::unsigned_: return text + QStringLiteral(" · ⚠️ ") + L("Not for Secure Boot PCs");
+    case SecureBoot::armOnly: return text + QStringLiteral(" · ") + L("For ARM computers");
+    case SecureBoot::noUEFI: return text + QStringLiteral(" · ⚠️ ") + L("Older PCs only");
+    case SecureBoot::signed_:
+    case SecureBoot::unknown: break;
+  }
+  return text;
+}
+
+}  // namespace quorvel
