@@ -3,7 +3,8 @@
 // user's Windows answers steer: GRUB's and isolinux's lines (continued with
 // backslashes or not) told to keep files, and the answer file made of a
 // name, a password and a locale. Beyond not crashing: patching twice changes
-// nothing, and the answer file is always well-formed XML.
+// nothing, an accepted account name holds no refused character, and the
+// answer file is always well-formed XML.
 #include "core/images/LiveSystem.h"
 #include "core/jobs/AnswerFile.h"
 #include "core/jobs/LivePersistence.h"
@@ -33,6 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   answers.localAccount = QString::fromUtf8(parts.value(0));
   answers.password = QString::fromUtf8(parts.value(1));
   if (parts.size() > 2) answers.locale = QString::fromUtf8(parts.value(2));
+  // A name the rules accept holds none of the characters Windows refuses.
+  const QString name = *answers.localAccount;
+  if (!accountNameProblem(name) &&
+      std::any_of(name.begin(), name.end(),
+                  [](QChar c) { return QStringLiteral("/\\[]:;|=,+*?<>\"").contains(c); }))
+    std::abort();
   const WindowsSetup setup{2, WindowsSetup::Arch::amd64, 22631};
   QXmlStreamReader reader(answerFile(answers, setup));
   while (!reader.atEnd()) reader.readNext();
