@@ -704,6 +704,14 @@
         <translation>ملف zip محمي بكلمة مرور. فُكّ ضغط الصورة أولاً.</translation>
     </message>
     <message>
+        <source>This is a Linux kernel, not a disk image. It belongs in a boot loader's folder, not on a USB stick of its own.</source>
+        <translation>هذه نواة لينكس وليست صورة قرص. مكانها مجلد مُحمِّل الإقلاع، لا ذاكرة USB وحدها.</translation>
+    </message>
+    <message>
+        <source>This is an EFI program, not a disk image. It belongs on an EFI partition, in its EFI folder.</source>
+        <translation>هذا برنامج EFI وليس صورة قرص. مكانه قسم EFI، داخل مجلد EFI فيه.</translation>
+    </message>
+    <message>
         <source>The image is compressed twice: it holds a file compressed with %@. Unpack it first, then choose the image.</source>
         <translation>الصورة مضغوطة مرتين: تحوي ملفاً مضغوطاً بـ %@. فُكّ ضغطها أولاً، ثم اختر الصورة.</translation>
     </message>

@@ -688,6 +688,14 @@
         <translation>Das ZIP-Archiv ist passwortgeschützt. Entpacken Sie das Abbild zuerst.</translation>
     </message>
     <message>
+        <source>This is a Linux kernel, not a disk image. It belongs in a boot loader's folder, not on a USB stick of its own.</source>
+        <translation>Dies ist ein Linux-Kernel, kein Datenträgerabbild. Er gehört in den Ordner eines Bootloaders, nicht allein auf einen USB-Stick.</translation>
+    </message>
+    <message>
+        <source>This is an EFI program, not a disk image. It belongs on an EFI partition, in its EFI folder.</source>
+        <translation>Dies ist ein EFI-Programm, kein Datenträgerabbild. Es gehört auf eine EFI-Partition, in deren EFI-Ordner.</translation>
+    </message>
+    <message>
         <source>The image is compressed twice: it holds a file compressed with %@. Unpack it first, then choose the image.</source>
         <translation>Das Abbild ist doppelt komprimiert: Es enthält eine mit %@ komprimierte Datei. Entpacken Sie es zuerst und wählen Sie dann das Abbild.</translation>
     </message>

@@ -4,6 +4,7 @@
 #include "core/images/Bzip2Blocks.h"
 #include "core/images/Bzip2Decoders.h"
 #include "core/images/ImageFormats.h"
+#include "core/images/ImageInfo.h"
 #include "core/words/JobWords.h"
 #include "core/words/Localization.h"
 #include "core/images/ImageStream.h"
@@ -11,6 +12,7 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -239,10 +241,14 @@ TEST(ImageStream, FormatsItCantWriteAreNamed) {
       {"disk.7z", ImageFailure{Kind::archive, "7z"}},
       {"disk.tar", ImageFailure{Kind::archive, "tar"}},
       {"locked.zip", ImageFailure{Kind::encrypted, {}}},
+      // Boot files, not disks: Debian's kernel (its 0x55AA passes for a boot record) and EFI programs.
+      {"/var/cache/quorvel/tests/vmlinuz", ImageFailure{Kind::linuxKernel, {}}},
+      {"/usr/lib/shim/shimx64.efi.signed", ImageFailure{Kind::efiProgram, {}}},
+      {"/usr/lib/grub/x86_64-efi-signed/grubx64.efi.signed", ImageFailure{Kind::efiProgram, {}}},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.file);
-    const auto read = readAll(directory.filePath(testCase.file));
+    const auto read = readAll(QDir::isAbsolutePath(testCase.file) ? QString(testCase.file) : directory.filePath(testCase.file));
     if (!testCase.failure) {
       ASSERT_TRUE(std::holds_alternative<QByteArray>(read));
       EXPECT_TRUE(std::get<QByteArray>(read) == content);
@@ -253,6 +259,11 @@ TEST(ImageStream, FormatsItCantWriteAreNamed) {
   }
   EXPECT_EQ(describe({Kind::archive, "7z"}), "Quorvel can't write 7z archives. Unpack the image first.");
   EXPECT_EQ(describe({Kind::encrypted, {}}), "The zip is password-protected. Unpack the image first.");
+  // The inspection refuses them by name, before any stick is offered.
+  const auto kernel = ImageInfo::inspect(QUrl::fromLocalFile("/var/cache/quorvel/tests/vmlinuz"));
+  ASSERT_TRUE(kernel && kernel->problem);
+  EXPECT_EQ(describe(*kernel->problem),
+            "This is a Linux kernel, not a disk image. It belongs in a boot loader's folder, not on a USB stick of its own.");
   // A tar inside a compressed file shows only once decompressed: its head says so.
   OpenedImage opened = openImage(directory.filePath("disk.tar.xz"));
   ASSERT_TRUE(std::holds_alternative<std::unique_ptr<ImageStream>>(opened));

@@ -94,7 +94,7 @@ OpenedImage openImage(const QString& path) {
   if (path.isEmpty() || !attributes.isFile() || !probe.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
     return ImageFailure{ImageFailure::Kind::cantOpen, {}};
   const qint64 fileSize = attributes.size();
-  const QByteArray head = probe.read(512);
+  const QByteArray head = probe.read(4096);
   probe.close();
   if (const auto refused = unwritableContent(head)) return *refused;
   const Compression compression = compressionOf(head);

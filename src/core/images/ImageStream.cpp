@@ -39,6 +39,15 @@ std::optional<ImageFailure> unwritableContent(QByteArrayView head) {
     if (head.size() >= format.at + format.magic.size() && head.sliced(format.at, format.magic.size()) == format.magic)
       return ImageFailure{format.kind, QString::fromLatin1(format.name)};
   }
+  // A kernel's boot protocol header: its 0x55AA at 510 would pass for a boot record.
+  if (head.size() >= 0x206 && head.sliced(0x202, 4) == "HdrS") return ImageFailure{ImageFailure::Kind::linuxKernel, {}};
+  // "MZ", and the PE header where its offset at 0x3C says.
+  if (head.size() >= 0x40 && head.first(2) == "MZ") {
+    const qsizetype pe = static_cast<quint8>(head[0x3C]) | static_cast<quint8>(head[0x3D]) << 8 |
+                         static_cast<quint8>(head[0x3E]) << 16 | static_cast<qsizetype>(static_cast<quint8>(head[0x3F])) << 24;
+    if (pe >= 0x40 && pe + 4 <= head.size() && head.sliced(pe, 4) == QByteArrayView("PE\0\0", 4))
+      return ImageFailure{ImageFailure::Kind::efiProgram, {}};
+  }
   return std::nullopt;
 }
 
@@ -63,6 +72,8 @@ QString toText(ImageFailure::Kind kind) {
     case K::compressedAs: return QStringLiteral("compressedAs");
     case K::encrypted: return QStringLiteral("encrypted");
     case K::compressedTwice: return QStringLiteral("compressedTwice");
+    case K::linuxKernel: return QStringLiteral("linuxKernel");
+    case K::efiProgram: return QStringLiteral("efiProgram");
   }
   return {};
 }

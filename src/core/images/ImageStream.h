@@ -32,6 +32,8 @@ struct ImageFailure {
     compressedAs,  // compressed in a format Quorvel doesn't read (`detail`: lz4, lzip)
     encrypted,     // a zip whose image is password-protected
     compressedTwice,  // the decompressed content is compressed again (`detail`: its format: xz, zip)
+    linuxKernel,      // a Linux kernel, not a disk
+    efiProgram,       // an EFI program (a PE file), not a disk
   };
   Kind kind = Kind::cantOpen;
   QString detail;  // damaged: the library's words; severalImages: the names
@@ -44,7 +46,8 @@ QString toText(ImageFailure::Kind kind);
 
 // What can't be written as it is, by the first bytes of a file or of its
 // decompressed content: archives and compressed files Quorvel doesn't
-// unpack (a tar inside a compressed file too). `head`: at least 512 bytes
+// unpack (a tar inside a compressed file too), and boot files that aren't
+// disks (a Linux kernel, an EFI program). `head`: at least 4096 bytes
 // where there are so many.
 std::optional<ImageFailure> unwritableContent(QByteArrayView head);
 // The same for a container's decompressed content, which must not be

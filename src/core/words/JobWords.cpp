@@ -37,6 +37,10 @@ QString describe(const ImageFailure& failure) {
     case ImageFailure::Kind::compressedAs:
       return fill(L("Quorvel can't write images compressed with %@. Unpack the image first."), {failure.detail});
     case ImageFailure::Kind::encrypted: return L("The zip is password-protected. Unpack the image first.");
+    case ImageFailure::Kind::linuxKernel:
+      return L("This is a Linux kernel, not a disk image. It belongs in a boot loader's folder, not on a USB stick of its own.");
+    case ImageFailure::Kind::efiProgram:
+      return L("This is an EFI program, not a disk image. It belongs on an EFI partition, in its EFI folder.");
     case ImageFailure::Kind::compressedTwice:
       return fill(L("The image is compressed twice: it holds a file compressed with %@. Unpack it first, then choose the image."),
                   {failure.detail});
