@@ -290,6 +290,9 @@ int runJobs(const Arguments& arguments, Output& output, const std::atomic<bool>&
     default: confirmations << testConfirmationFor(disks.front(), false); break;
   }
   confirmations.front().message = named + u'\n' + confirmations.front().message;
+  // What the question would warn of is said where nobody is asked, and to scripts always.
+  if (arguments.yes || output.mode() == Output::Mode::json)
+    for (const QString& warning : confirmations.front().warnings) output.warn(warning);
   if (!arguments.yes) {
     if (!canAsk(output)) {
       output.problem(L("Erasing needs a “yes”: run this on a terminal, or add --yes."));

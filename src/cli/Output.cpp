@@ -116,6 +116,14 @@ void Output::problem(const QString& text, const QJsonObject& object) {
   write(errors, text + u'\n');
 }
 
+void Output::warn(const QString& text) {
+  if (mode_ == Mode::json) {
+    writeJson(out, QJsonObject{{QStringLiteral("event"), QStringLiteral("warning")}, {QStringLiteral("message"), text}});
+    return;
+  }
+  if (mode_ != Mode::quiet) write(errors, text + u'\n');
+}
+
 void Output::jobEvent(const QString& disk, JobKind kind, const JobEvent& event, const QString& endText) {
   if (mode_ == Mode::json) {
     writeJson(out, eventObject(disk, event, endText));

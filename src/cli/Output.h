@@ -29,6 +29,9 @@ public:
   void say(const QString& text, const QJsonObject& object = {});
   // A problem: always said, on the error stream (in JSON on the output too).
   void problem(const QString& text, const QJsonObject& object = {});
+  // A warning the confirmation gives: on the error stream, in JSON a
+  // `warning` event on the output; not quietly.
+  void warn(const QString& text);
   // A job's event on `disk`: progress as a bar or a line every few seconds,
   // the end in words.
   void jobEvent(const QString& disk, JobKind kind, const JobEvent& event, const QString& endText);

@@ -83,9 +83,12 @@ TEST(CommandLine, WritesWithYesInAScriptAndPrintsEachEventAsJson) {
   const ToolOutput written = runTool(cli, withTools(wrapper, authopen, {"write", "--yes", "--json", image, identifier}));
   EXPECT_EQ(written.code, 0) << written.text().toStdString();
   const QList<QJsonObject> events = jsonLines(written);
-  ASSERT_GE(events.size(), 3);
-  EXPECT_EQ(events.first(), (QJsonObject{{"disk", identifier}, {"event", "progress"}, {"phase", "write"}, {"done", 0},
-                                         {"total", 5 * 1024 * 1024 + 100}}));
+  ASSERT_GE(events.size(), 4);
+  // What the confirmation says of the image (random bytes: no boot record), then the job's events.
+  EXPECT_EQ(events.first(), (QJsonObject{{"event", "warning"},
+                                         {"message", "Note: this ISO has no USB boot record, so the stick may not start a computer."}}));
+  EXPECT_EQ(events[1], (QJsonObject{{"disk", identifier}, {"event", "progress"}, {"phase", "write"}, {"done", 0},
+                                    {"total", 5 * 1024 * 1024 + 100}}));
   EXPECT_EQ(events.last(), (QJsonObject{{"disk", identifier}, {"event", "finished"}, {"outcome", "done"},
                                         {"message", QString::fromUtf8("Done! The USB stick was written and checked. It has been "
                                                                       "ejected — you can unplug it.")}}));
@@ -497,7 +500,7 @@ TEST(CommandLine, AStickThatDoesNotAnswerHoldsNoOtherBack) {
     output += command.readAllStandardOutput();
     for (const QByteArray& line : output.split('\n')) {
       const QJsonObject event = QJsonDocument::fromJson(line).object();
-      if (!event.isEmpty() && event.value("event") != "progress") ends[event.value("disk").toString()] = event;
+      if (event.contains("disk") && event.value("event") != "progress") ends[event.value("disk").toString()] = event;
     }
   }
   dead.reset();  // the held write ends, so the command can
@@ -510,4 +513,25 @@ TEST(CommandLine, AStickThatDoesNotAnswerHoldsNoOtherBack) {
   EXPECT_EQ(command.exitCode(), 1);
   EXPECT_TRUE(first.contents(bytes.size()) == bytes);
   EXPECT_TRUE(second.contents(bytes.size()) == bytes);
+}
+
+// The confirmation's warnings are said though nobody is asked: a JSON
+// `warning` event before the write, a line on the error stream otherwise.
+TEST(CommandLine, WithYesTheConfirmationsWarningsAreStillSaid) {
+  LoopStick stick(64 * MiB);
+  ASSERT_TRUE(stick.isValid());
+  const QByteArray loop = QFileInfo(stick.device()).fileName().toUtf8();
+  RecordingScript wrapper("diskutil", "exec '" QUORVEL_TEST_HELPERS "/stick_diskutil' " + loop + " \"$@\"\n");
+  RecordingScript authopen("authopen", "exec '" QUORVEL_TEST_HELPERS "/stick_authopen' " + loop + " \"$@\"\n");
+  const QString image = QUORVEL_TEST_IMAGES "/arm-only.iso";
+  const QString warning = "This ISO is for ARM computers. It won't start a normal Intel/AMD PC.";
+  const ToolOutput json = runTool(cli, withTools(wrapper, authopen, {"write", "--yes", "--json", image, stick.disk().id}));
+  EXPECT_EQ(json.code, 0) << json.text().toStdString();
+  const QList<QJsonObject> events = jsonLines(json);
+  ASSERT_FALSE(events.isEmpty());
+  EXPECT_EQ(events.first(), (QJsonObject{{"event", "warning"}, {"message", warning}}));
+  QProcess lines;
+  lines.start(cli, withTools(wrapper, authopen, {"write", "--yes", image, stick.disk().id}));
+  lines.waitForFinished(120'000);
+  EXPECT_TRUE(QString::fromUtf8(lines.readAllStandardError()).contains(warning));
 }

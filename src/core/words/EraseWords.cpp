@@ -82,18 +82,30 @@ QString imageNotes(const ImageInfo& image) {
   return text;
 }
 
+// A text's paragraphs, each trimmed.
+QStringList paragraphs(const QString& text) {
+  QStringList each;
+  for (const QString& paragraph : text.split(QStringLiteral("\n\n"), Qt::SkipEmptyParts))
+    if (!paragraph.trimmed().isEmpty()) each << paragraph.trimmed();
+  return each;
+}
+
 }  // namespace
 
 Confirmation confirmationFor(const ImageInfo& image, const UsbDisk& disk, const std::optional<PublisherVerdict>& publisher) {
   Confirmation confirmation;
   confirmation.message = fill(L("Erase “%@” (%@)?"), {disk.name, formatBytes(disk.size)});
   QString text = publisherWarning(image, publisher);
+  confirmation.warnings = paragraphs(text);
   text += fill(L("Everything on this disk will be deleted and replaced with %@. This can't be undone."),
                       {QFileInfo(image.url.toLocalFile()).fileName()});
   if (!disk.volumes.isEmpty()) text += QStringLiteral("\n\n") + L("On it now:") + u' ' + disk.volumes.join(QStringLiteral(", "));
-  if (disk.isBig())
+  if (disk.isBig()) {
     text += warningPrefix + L("This is a big drive, not a normal USB stick. Make sure it's the right one.");
+    confirmation.warnings << paragraphs(text).last();
+  }
   confirmation.informative = text + imageNotes(image);
+  confirmation.warnings << paragraphs(imageNotes(image));
   return confirmation;
 }
 
@@ -102,6 +114,7 @@ Confirmation severalConfirmationFor(const ImageInfo& image, const QList<UsbDisk>
   Confirmation confirmation;
   confirmation.message = fill(L("Erase %d USB sticks?"), {QString::number(disks.size())});
   QString text = publisherWarning(image, publisher);
+  confirmation.warnings = paragraphs(text);
   text += fill(L("Everything on these disks will be deleted and replaced with %@. This can't be undone."),
                {QFileInfo(image.url.toLocalFile()).fileName()});
   bool big = false;
@@ -114,8 +127,12 @@ Confirmation severalConfirmationFor(const ImageInfo& image, const QList<UsbDisk>
     if (!disk.volumes.isEmpty()) text += u' ' + L("On it now:") + u' ' + disk.volumes.join(QStringLiteral(", "));
     big = big || disk.isBig();
   }
-  if (big) text += warningPrefix + L("One of them is a big drive, not a normal USB stick. Make sure it's the right one.");
+  if (big) {
+    text += warningPrefix + L("One of them is a big drive, not a normal USB stick. Make sure it's the right one.");
+    confirmation.warnings << paragraphs(text).last();
+  }
   confirmation.informative = text + imageNotes(image);
+  confirmation.warnings << paragraphs(imageNotes(image));
   return confirmation;
 }
 

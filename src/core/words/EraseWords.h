@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -22,6 +23,10 @@ QString tooSmallText(const ImageInfo& image, const UsbDisk& disk);
 struct Confirmation {
   QString message;
   QString informative;
+  // Its paragraphs that warn (about the image, its publisher's checksum, a
+  // big drive), each as it stands in `informative`: the command line says
+  // them even where nobody is asked.
+  QStringList warnings;
 
   friend bool operator==(const Confirmation&, const Confirmation&) = default;
 };
