@@ -101,7 +101,7 @@ public:
         const auto name = static_cast<quint8>(folder[at]);
         const quint64 attributes = littleEndian(folder, at + 11, 1);
         if (name == 0x00) break;
-        if (name == 0xE5 || name == '.' || attributes == 0x0F || (attributes & 0x08)) continue;
+        if (name == 0xE5 || name == '.' || (attributes & 0x3F) == 0x0F || (attributes & 0x08)) continue;
         const quint64 start = littleEndian(folder, at + 26, 2) | (g.entryBits == 32 ? littleEndian(folder, at + 20, 2) << 16 : 0);
         const qint64 size = static_cast<qint64>(littleEndian(folder, at + 28, 4));
         if (attributes & 0x10) {
