@@ -92,3 +92,18 @@ TEST(FileSystemUseTest, OnlyAFileSystemThatAgreesWithItselfIsBelieved) {
     EXPECT_NE(leavesOut(*use.used, extPartition), extDoubted);
   }
 }
+
+// A file system without a partition table around it is doubted as a whole.
+TEST(FileSystemUseTest, AFileSystemOnItsOwn) {
+  QTemporaryDir directory;
+  const ToolOutput made = runTool("/bin/bash", {"-c", "set -euo pipefail; cd '" + directory.path() + "'"
+      " && mkdir -p root && head -c 1M /dev/urandom > root/file && truncate -s 8M good.img"
+      " && mkfs.ext4 -q -F -d root good.img && cp --sparse=always good.img bad.img"
+      " && debugfs -w -R \"freeb $(debugfs -R 'blocks /file' bad.img 2>/dev/null | cut -d' ' -f10) 4\" bad.img 2>/dev/null"});
+  ASSERT_EQ(made.code, 0) << made.text().toStdString();
+  const FileSystemUse good = fileSystemUse(directory.filePath("good.img"));
+  EXPECT_TRUE(good.doubted.empty());
+  ASSERT_TRUE(good.used);
+  EXPECT_TRUE(leavesOut(*good.used, {0, 8 * MiB}));
+  EXPECT_EQ(fileSystemUse(directory.filePath("bad.img")), (FileSystemUse{std::nullopt, {{0, UseDoubt::extBitmaps}}}));
+}
