@@ -10,6 +10,7 @@
 
 #include "LoopDevice.h"
 #include "LoopStick.h"
+#include "TestFiles.h"
 #include "WriterFixture.h"
 #include "WriterRun.h"
 
@@ -41,12 +42,6 @@ QByteArray readAt(const QString& path, qint64 offset, qint64 length) {
   return file.read(length);
 }
 
-void putFile(const QString& path, const QByteArray& bytes) {
-  QFile file(path);
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-  file.write(bytes);
-}
-
 // What the stick held before: the same random MiB over and over.
 const QByteArray& before() {
   static const QByteArray pattern = [] {
@@ -58,10 +53,10 @@ const QByteArray& before() {
   return pattern;
 }
 
-void fillWithOtherData(const LoopDevice& loop) {
+void fillWithOtherData(const LoopDevice& loop, qint64 size = imageSize + MiB) {
   QFile device(loop.device());
   ASSERT_TRUE(device.open(QIODevice::WriteOnly));
-  for (qint64 at = 0; at < imageSize + MiB; at += MiB) ASSERT_EQ(device.write(before()), MiB);
+  for (qint64 at = 0; at < size; at += MiB) ASSERT_EQ(device.write(before()), MiB);
 }
 
 // The map with its first range's digest replaced by `digest`, its digest of
@@ -108,8 +103,8 @@ protected:
     const ToolOutput checked = shell(
         "cd '" + directory.path() + "' && e2fsck -fn root.part && fsck.fat -n boot.part >/dev/null"
         " && for file in '" + trees + "'/root/data/* '" + trees + "/root/etc/hostname'; do"
-        "   debugfs -R \"dump ${file#" + trees + "/root} out\" root.part 2>/dev/null && cmp out \"$file\"; done"
-        " && for file in kernel.img cmdline.txt; do mcopy -n -i boot.part ::/$file out && cmp out '" + trees + "'/boot/$file; done");
+        "   debugfs -R \"dump ${file#" + trees + "/root} out\" root.part 2>/dev/null && cmp out \"$file\" || exit 1; done"
+        " && for file in kernel.img cmdline.txt; do mcopy -n -i boot.part ::/$file out && cmp out '" + trees + "'/boot/$file || exit 1; done");
     EXPECT_EQ(checked.code, 0) << checked.text().toStdString();
   }
 
@@ -281,5 +276,72 @@ TEST_F(SparseWriteTest, AMapThatDoesNotFitIsNeverTrusted) {
     ASSERT_EQ(run.final(), JobEvent::finished()) << endText(run.final()).toStdString();
     EXPECT_TRUE(run.events.contains(JobEvent::progress(JobPhase::verify, 0, imageSize)));
     EXPECT_TRUE(loop.contents(imageSize) == readAt(path, 0, imageSize));
+  }
+}
+
+// Without a map, a file system that disagrees with itself is written whole
+// (what it marks free may hold its files) and the log says why; one that
+// agrees is still written sparsely. Each file, as its folders say, read back
+// from the stick is the image's: the FAT's edit undone on the stick's copy
+// (mtools reads no further than a broken chain), the ext files by their
+// inodes (debugfs doesn't read the bitmaps).
+TEST_F(SparseWriteTest, AFileSystemThatDisagreesWithItselfIsWrittenWhole) {
+  constexpr qint64 diskSize = 66 * MiB;
+  constexpr ByteRange partitions[] = {{1 * MiB, 40 * MiB}, {41 * MiB, 24 * MiB}};
+  LoopDevice loop(diskSize + MiB);
+  ASSERT_TRUE(loop.isValid());
+  const StickAuthopen stickAuthopen(loop);
+  Consent consent(platform::AuthorizationResult::Kind::authorized, {}, 0);
+  const struct {
+    const char* name;
+    int fatBits;
+    const char* edit;  // by make-doubted-image.sh
+    int whole;         // the partition written whole; 0: none
+    QString line;
+  } cases[] = {
+      {"an ext file's blocks freed in its bitmap", 16, "ext_free /data/file1 100 16", 2,
+       "partition 2 written whole: its ext file system's bitmaps leave used blocks free"},
+      {"a FAT16 file's cluster freed", 16, "fat_set $(fat_chain /kernel.img | sed -n 5p) 0", 1,
+       "partition 1 written whole: its FAT leaves used clusters free"},
+      {"a FAT32 cluster of a file in a folder freed", 32, "fat_set $(fat_chain /overlays/board.dtbo | sed -n 2p) 0", 1,
+       "partition 1 written whole: its FAT leaves used clusters free"},
+      {"a FAT left mounted, its file's last clusters not yet recorded", 32,
+       "c=($(fat_chain /kernel.img)); fat_set ${c[-3]} 0; fat_set ${c[-2]} 0; fat_set ${c[-1]} 0; fat_set 1 0x07FFFFFF", 1,
+       "partition 1 written whole: its FAT file system wasn't cleanly unmounted"},
+      {"both consistent", 16, "", 0, {}},
+  };
+  const QString folder = directory.filePath("doubted");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString path = folder + "/disk.img";
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    const ToolOutput made = runTool(QUORVEL_SOURCE_DIR "/tests/images/make-doubted-image.sh",
+                                    {folder, QString::number(testCase.fatBits), testCase.edit});
+    ASSERT_EQ(made.code, 0) << made.text().toStdString();
+    fillWithOtherData(loop, diskSize + MiB);
+    const WriterRun run = runWriter(std::make_shared<RawWriter>(true), path, stick("disk" + loop.sequence(), diskSize + MiB));
+    ASSERT_EQ(run.final(), JobEvent::finished()) << endText(run.final()).toStdString();
+    const QStringList lines = logLines();
+    if (testCase.whole) {
+      EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& each) { return each.endsWith("] " + testCase.line); }))
+          << lines.join('\n').toStdString();
+      const ByteRange whole = partitions[testCase.whole - 1];
+      EXPECT_TRUE(readAt(loop.device(), whole.offset, whole.length) == readAt(path, whole.offset, whole.length));
+    } else {
+      EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const QString& each) {
+        return each.contains("] sparse write by the file systems' use in disk.img") && !each.contains("written whole");
+      }));
+      for (const ByteRange& partition : partitions) EXPECT_TRUE(untouched(loop, partition.end() - 2 * MiB, 2 * MiB)) << partition.offset;
+    }
+    putFile(folder + "/boot.part", readAt(loop.device(), partitions[0].offset, partitions[0].length));
+    putFile(folder + "/image.part", readAt(path, partitions[0].offset, partitions[0].length));
+    putFile(folder + "/root.part", readAt(loop.device(), partitions[1].offset, partitions[1].length));
+    const ToolOutput files = shell(
+        "cd '" + folder + "' && { cmp -l image.part fat.before || true; } | python3 -c 'import sys; f = open(\"boot.part\", \"r+b\");"
+        " [(f.seek(int(at) - 1), f.write(bytes([int(was, 8)]))) for at, now, was in (line.split() for line in sys.stdin)]'"
+        " && for file in kernel.img cmdline.txt overlays/board.dtbo; do mcopy -n -i boot.part ::/$file out && cmp out boot/$file || exit 1; done"
+        " && for file in data/file1 data/file2 etc/hostname; do"
+        "   debugfs -R \"dump /$file out\" root.part 2>/dev/null && cmp out root/$file || exit 1; done");
+    EXPECT_EQ(files.code, 0) << files.text().toStdString();
   }
 }

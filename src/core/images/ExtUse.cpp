@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <vector>
+
 #ifdef QUORVEL_HAVE_EXT2FS
 #include <ext2fs/ext2fs.h>
 #endif
@@ -14,6 +16,47 @@ namespace {
 
 constexpr qint64 superblock = 1024;
 
+#ifdef QUORVEL_HAVE_EXT2FS
+bool markedUsed(ext2_filsys fs, blk64_t block) {
+  return block >= fs->super->s_first_data_block && block < ext2fs_blocks_count(fs->super) &&
+         ext2fs_test_block_bitmap2(fs->block_map, block);
+}
+
+int checkBlock(ext2_filsys fs, blk64_t* block, e2_blkcnt_t, blk64_t, int, void* data) {
+  if (markedUsed(fs, *block)) return 0;
+  *static_cast<bool*>(data) = true;
+  return BLOCK_ABORT;
+}
+
+// Whether a block an inode in use holds (its data, its extent tree or
+// indirect blocks, its extended attributes) is marked free: a bitmap freed
+// by hand, or one a crash left behind its inodes.
+std::optional<UseDoubt> inodesDisagree(ext2_filsys fs) {
+  ext2_inode_scan scan = nullptr;
+  if (ext2fs_open_inode_scan(fs, 0, &scan) != 0) return UseDoubt::extUnreadable;
+  struct Closer {
+    ext2_inode_scan scan;
+    ~Closer() { ext2fs_close_inode_scan(scan); }
+  } closer{scan};
+  const int inodeSize = EXT2_INODE_SIZE(fs->super);
+  std::vector<char> record(std::max<std::size_t>(inodeSize, sizeof(ext2_inode_large)));
+  auto* inode = reinterpret_cast<ext2_inode*>(record.data());
+  std::vector<char> blocks(3 * fs->blocksize);
+  for (;;) {
+    ext2_ino_t number = 0;
+    if (ext2fs_get_next_inode_full(scan, &number, inode, inodeSize) != 0) return UseDoubt::extUnreadable;
+    if (number == 0) return std::nullopt;
+    if (inode->i_links_count == 0) continue;
+    const blk64_t attributes = ext2fs_file_acl_block(fs, inode);
+    if (attributes != 0 && !markedUsed(fs, attributes)) return UseDoubt::extBitmaps;
+    if (!ext2fs_inode_has_valid_blocks2(fs, inode)) continue;
+    bool free = false;
+    if (ext2fs_block_iterate3(fs, number, BLOCK_FLAG_READ_ONLY, blocks.data(), checkBlock, &free) != 0)
+      return UseDoubt::extUnreadable;
+    if (free) return UseDoubt::extBitmaps;
+  }
+}
+#endif
 
 }  // namespace
 
@@ -61,27 +104,27 @@ std::optional<ByteRanges> extMetadata(QByteArrayView start) {
 }
 
 ExtUse extUse(const QString& image, qint64 offset, qint64 size) {
-#ifdef QUORVEL_HAVE_EXT2FS
   {
     QFile file(image);
     if (!file.open(QIODevice::ReadOnly) || !file.seek(offset) || !isExt(file.read(superblock + 1024))) return ExtUnknown{};
   }
+#ifdef QUORVEL_HAVE_EXT2FS
   ext2_filsys fs = nullptr;
   const QByteArray options = "offset=" + QByteArray::number(offset);
   if (ext2fs_open2(QFile::encodeName(image).constData(), options.constData(), EXT2_FLAG_64BITS, 0, 0, unix_io_manager, &fs) != 0)
-    return ExtUnknown{};
+    return UseDoubt::extUnreadable;
   struct Closer {
     ext2_filsys& fs;
     ~Closer() { ext2fs_close_free(&fs); }
   } closer{fs};
-  if (ext2fs_has_feature_journal_needs_recovery(fs->super) || (fs->super->s_state & EXT2_ERROR_FS) ||
-      !(fs->super->s_state & EXT2_VALID_FS))
-    return ExtUnclean{};
-  if (ext2fs_read_block_bitmap(fs) != 0) return ExtUnknown{};
+  if (ext2fs_has_feature_journal_needs_recovery(fs->super)) return UseDoubt::extJournal;
+  if (fs->super->s_state & EXT2_ERROR_FS) return UseDoubt::extErrors;
+  if (!(fs->super->s_state & EXT2_VALID_FS)) return UseDoubt::extNotClean;
   const qint64 blockSize = fs->blocksize;
   const blk64_t first = fs->super->s_first_data_block;
   const blk64_t last = ext2fs_blocks_count(fs->super) - 1;
-  if (static_cast<qint64>(last + 1) > size / blockSize) return ExtUnknown{};
+  if (static_cast<qint64>(last + 1) > size / blockSize || ext2fs_read_block_bitmap(fs) != 0) return UseDoubt::extUnreadable;
+  if (const std::optional<UseDoubt> doubt = inodesDisagree(fs)) return *doubt;
   ByteRanges used;
   // The boot block and the superblock, which no bitmap covers on 1 KiB blocks.
   addRange(used, {0, static_cast<qint64>(first) * blockSize + 2048});
@@ -96,10 +139,8 @@ ExtUse extUse(const QString& image, qint64 offset, qint64 size) {
   addRange(used, {static_cast<qint64>(last + 1) * blockSize, size - static_cast<qint64>(last + 1) * blockSize});
   return used;
 #else
-  Q_UNUSED(image);
-  Q_UNUSED(offset);
   Q_UNUSED(size);
-  return ExtUnknown{};
+  return UseDoubt::extUnreadable;
 #endif
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/images/ByteRanges.h"
+#include "core/images/FileSystemUseDoubt.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -27,9 +28,10 @@ std::optional<ByteRanges> extMetadata(QByteArrayView start);
 
 // What an ext file system in a plain image uses, by its block bitmaps
 // (libext2fs). Relative to its start, its own end to `size` counted as used.
-struct ExtUnknown {};  // not ext, or unreadable: all of it is written
-struct ExtUnclean {};  // a journal to replay or errors recorded: its bitmaps may be behind
-using ExtUse = std::variant<ByteRanges, ExtUnknown, ExtUnclean>;
+// Its bitmaps are believed only where it was cleanly unmounted with no errors
+// and no journal to replay, and every block its inodes hold is marked used.
+struct ExtUnknown {};  // not ext: all of it is written
+using ExtUse = std::variant<ByteRanges, ExtUnknown, UseDoubt>;
 ExtUse extUse(const QString& image, qint64 offset, qint64 size);
 
 }  // namespace quorvel

@@ -2,55 +2,184 @@
 #include "core/images/FatUse.h"
 #include "core/images/LittleEndian.h"
 
+#include <QByteArray>
+
+#include <optional>
+#include <vector>
+
 namespace quorvel {
 
 namespace {
 
 bool isPowerOfTwo(quint64 value) { return value != 0 && (value & (value - 1)) == 0; }
 
-}  // namespace
+struct Geometry {
+  qint64 sectorSize = 0;
+  qint64 perCluster = 0;
+  qint64 reserved = 0;
+  qint64 fatSize = 0;      // in sectors
+  qint64 rootStart = 0;    // FAT12/16's root folder, in sectors
+  qint64 rootSectors = 0;
+  qint64 firstData = 0;    // in sectors
+  qint64 clusters = 0;
+  int entryBits = 0;
+  quint64 rootCluster = 0;  // FAT32's
+  bool bootDirty = false;   // the state byte Linux marks while mounted
 
-std::optional<ByteRanges> fatUse(QFile& image, qint64 offset, qint64 size) {
-  if (!image.seek(offset)) return std::nullopt;
-  const QByteArray boot = image.read(512);
+  qint64 clusterBytes() const { return perCluster * sectorSize; }
+  qint64 clusterAt(quint64 cluster) const { return (firstData + static_cast<qint64>(cluster - 2) * perCluster) * sectorSize; }
+};
+
+std::optional<Geometry> geometryOf(QByteArrayView boot, qint64 size) {
   if (boot.size() < 512 || littleEndian(boot, 510, 2) != 0xAA55) return std::nullopt;
-  const qint64 sectorSize = static_cast<qint64>(littleEndian(boot, 11, 2));
-  const qint64 perCluster = static_cast<qint64>(littleEndian(boot, 13, 1));
-  const qint64 reserved = static_cast<qint64>(littleEndian(boot, 14, 2));
+  Geometry g;
+  g.sectorSize = static_cast<qint64>(littleEndian(boot, 11, 2));
+  g.perCluster = static_cast<qint64>(littleEndian(boot, 13, 1));
+  g.reserved = static_cast<qint64>(littleEndian(boot, 14, 2));
   const qint64 fats = static_cast<qint64>(littleEndian(boot, 16, 1));
   const qint64 rootEntries = static_cast<qint64>(littleEndian(boot, 17, 2));
   const qint64 sectors = static_cast<qint64>(littleEndian(boot, 19, 2) ? littleEndian(boot, 19, 2) : littleEndian(boot, 32, 4));
-  const qint64 fatSize = static_cast<qint64>(littleEndian(boot, 22, 2) ? littleEndian(boot, 22, 2) : littleEndian(boot, 36, 4));
-  if (sectorSize < 512 || sectorSize > 4096 || !isPowerOfTwo(sectorSize) || !isPowerOfTwo(perCluster) || reserved == 0 ||
-      fats == 0 || fats > 4 || fatSize == 0 || sectors == 0 || sectors * sectorSize > size)
+  g.fatSize = static_cast<qint64>(littleEndian(boot, 22, 2) ? littleEndian(boot, 22, 2) : littleEndian(boot, 36, 4));
+  if (g.sectorSize < 512 || g.sectorSize > 4096 || !isPowerOfTwo(g.sectorSize) || !isPowerOfTwo(g.perCluster) || g.reserved == 0 ||
+      fats == 0 || fats > 4 || g.fatSize == 0 || sectors == 0 || sectors * g.sectorSize > size)
     return std::nullopt;
-  const qint64 rootSectors = (rootEntries * 32 + sectorSize - 1) / sectorSize;
-  const qint64 firstData = reserved + fats * fatSize + rootSectors;
-  if (firstData >= sectors) return std::nullopt;
-  const qint64 clusters = (sectors - firstData) / perCluster;
-  const int entryBits = clusters < 4085 ? 12 : clusters < 65525 ? 16 : 32;
-  if (entryBits == 32 && (littleEndian(boot, 22, 2) != 0 || rootEntries != 0)) return std::nullopt;
-  if ((clusters + 2) * entryBits / 8 > fatSize * sectorSize) return std::nullopt;
+  g.rootStart = g.reserved + fats * g.fatSize;
+  g.rootSectors = (rootEntries * 32 + g.sectorSize - 1) / g.sectorSize;
+  g.firstData = g.rootStart + g.rootSectors;
+  if (g.firstData >= sectors) return std::nullopt;
+  g.clusters = (sectors - g.firstData) / g.perCluster;
+  g.entryBits = g.clusters < 4085 ? 12 : g.clusters < 65525 ? 16 : 32;
+  if (g.entryBits == 32 && (littleEndian(boot, 22, 2) != 0 || rootEntries != 0)) return std::nullopt;
+  if ((g.clusters + 2) * g.entryBits / 8 > g.fatSize * g.sectorSize) return std::nullopt;
+  g.rootCluster = g.entryBits == 32 ? littleEndian(boot, 44, 4) : 0;
+  const qint64 extended = g.entryBits == 32 ? 64 : 36;  // the extended boot record
+  g.bootDirty = littleEndian(boot, extended + 2, 1) == 0x29 && (littleEndian(boot, extended + 1, 1) & 1);
+  return g;
+}
 
-  if (!image.seek(offset + reserved * sectorSize)) return std::nullopt;
-  const QByteArray fat = image.read(fatSize * sectorSize);
-  if (fat.size() != fatSize * sectorSize) return std::nullopt;
-  const qint64 clusterBytes = perCluster * sectorSize;
-  ByteRanges used;
-  addRange(used, {0, firstData * sectorSize});
-  for (qint64 cluster = 2; cluster < clusters + 2; ++cluster) {
-    quint64 entry = 0;
-    if (entryBits == 12) {
-      const quint64 pair = littleEndian(fat, cluster * 3 / 2, 2);
-      entry = cluster % 2 ? pair >> 4 : pair & 0xFFF;
-    } else if (entryBits == 16) {
-      entry = littleEndian(fat, cluster * 2, 2);
-    } else {
-      entry = littleEndian(fat, cluster * 4, 4) & 0x0FFFFFFF;
-    }
-    if (entry != 0) addRange(used, {(firstData + (cluster - 2) * perCluster) * sectorSize, clusterBytes});
+quint64 entryOf(QByteArrayView fat, int bits, quint64 cluster) {
+  if (bits == 12) {
+    const quint64 pair = littleEndian(fat, static_cast<qint64>(cluster * 3 / 2), 2);
+    return cluster % 2 ? pair >> 4 : pair & 0xFFF;
   }
-  const qint64 dataEnd = (firstData + clusters * perCluster) * sectorSize;
+  if (bits == 16) return littleEndian(fat, static_cast<qint64>(cluster * 2), 2);
+  return littleEndian(fat, static_cast<qint64>(cluster * 4), 4) & 0x0FFFFFFF;
+}
+
+// FAT[1]'s flags: FAT16 and FAT32 clear them while mounted and on a disk error.
+std::optional<UseDoubt> flagsDoubt(const Geometry& g, QByteArrayView fat) {
+  if (g.bootDirty) return UseDoubt::fatNotClean;
+  if (g.entryBits == 12) return std::nullopt;
+  const quint64 flags = entryOf(fat, g.entryBits, 1);
+  const quint64 clean = g.entryBits == 16 ? 0x8000 : 0x08000000;
+  const quint64 noError = g.entryBits == 16 ? 0x4000 : 0x04000000;
+  if (!(flags & clean)) return UseDoubt::fatNotClean;
+  if (!(flags & noError)) return UseDoubt::fatHardError;
+  return std::nullopt;
+}
+
+// Follows every chain from the root folder down, each cluster at most once.
+class ChainWalk {
+public:
+  ChainWalk(QIODevice& image, qint64 offset, const Geometry& g, QByteArrayView fat)
+      : image(image), offset(offset), g(g), fat(fat), seen(static_cast<std::size_t>(g.clusters + 2)) {}
+
+  // Absent where every chain is whole; `unreadable` where a folder couldn't be read.
+  std::optional<UseDoubt> run() {
+    std::vector<QByteArray> folders;
+    if (g.entryBits == 32) {
+      std::vector<quint64> chain;
+      if (const auto doubt = follow(g.rootCluster, &chain)) return doubt;
+      folders.push_back(read(chain));
+    } else {
+      folders.push_back(readAt(g.rootStart * g.sectorSize, g.rootSectors * g.sectorSize));
+    }
+    while (!folders.empty() && !unreadable) {
+      const QByteArray folder = std::move(folders.back());
+      folders.pop_back();
+      for (qint64 at = 0; at + 32 <= folder.size(); at += 32) {
+        const auto name = static_cast<quint8>(folder[at]);
+        const quint64 attributes = littleEndian(folder, at + 11, 1);
+        if (name == 0x00) break;
+        if (name == 0xE5 || name == '.' || (attributes & 0x3F) == 0x0F || (attributes & 0x08)) continue;
+        const quint64 start = littleEndian(folder, at + 26, 2) | (g.entryBits == 32 ? littleEndian(folder, at + 20, 2) << 16 : 0);
+        const qint64 size = static_cast<qint64>(littleEndian(folder, at + 28, 4));
+        if (attributes & 0x10) {
+          std::vector<quint64> chain;
+          if (const auto doubt = follow(start, &chain)) return doubt;
+          folders.push_back(read(chain));
+        } else if (start == 0) {
+          if (size != 0) return UseDoubt::fatChains;
+        } else {
+          qint64 length = 0;
+          if (const auto doubt = follow(start, nullptr, &length)) return doubt;
+          if (length * g.clusterBytes() < size) return UseDoubt::fatChains;
+        }
+      }
+    }
+    return std::nullopt;
+  }
+
+  bool unreadable = false;
+
+private:
+  std::optional<UseDoubt> follow(quint64 cluster, std::vector<quint64>* chain, qint64* length = nullptr) {
+    const quint64 end = g.entryBits == 12 ? 0xFF8 : g.entryBits == 16 ? 0xFFF8 : 0x0FFFFFF8;
+    for (;;) {
+      // Past the last cluster (bad and reserved values are), or a second time: a loop or a cross-link.
+      if (cluster < 2 || cluster >= static_cast<quint64>(g.clusters + 2) || seen[cluster]) return UseDoubt::fatChains;
+      seen[cluster] = true;
+      if (chain) chain->push_back(cluster);
+      if (length) ++*length;
+      const quint64 next = entryOf(fat, g.entryBits, cluster);
+      if (next == 0) return UseDoubt::fatFree;
+      if (next >= end) return std::nullopt;
+      cluster = next;
+    }
+  }
+
+  QByteArray readAt(qint64 at, qint64 count) {
+    if (!image.seek(offset + at)) unreadable = true;
+    QByteArray bytes = unreadable ? QByteArray() : image.read(count);
+    if (bytes.size() != count) unreadable = true;
+    return bytes;
+  }
+
+  QByteArray read(const std::vector<quint64>& chain) {
+    QByteArray bytes;
+    for (const quint64 cluster : chain) bytes += readAt(g.clusterAt(cluster), g.clusterBytes());
+    return bytes;
+  }
+
+  QIODevice& image;
+  qint64 offset;
+  const Geometry& g;
+  QByteArrayView fat;
+  std::vector<bool> seen;
+};
+
+}  // namespace
+
+FatUse fatUse(QIODevice& image, qint64 offset, qint64 size) {
+  if (!image.seek(offset)) return FatUnknown{};
+  const std::optional<Geometry> g = geometryOf(image.read(512), size);
+  if (!g) return FatUnknown{};
+  if (!image.seek(offset + g->reserved * g->sectorSize)) return FatUnknown{};
+  const QByteArray fat = image.read(g->fatSize * g->sectorSize);
+  if (fat.size() != g->fatSize * g->sectorSize) return FatUnknown{};
+  if (const std::optional<UseDoubt> doubt = flagsDoubt(*g, fat)) return *doubt;
+  ChainWalk walk(image, offset, *g, fat);
+  const std::optional<UseDoubt> doubt = walk.run();
+  if (walk.unreadable) return FatUnknown{};
+  if (doubt) return *doubt;
+
+  ByteRanges used;
+  addRange(used, {0, g->firstData * g->sectorSize});
+  for (qint64 cluster = 2; cluster < g->clusters + 2; ++cluster) {
+    if (entryOf(fat, g->entryBits, static_cast<quint64>(cluster)) != 0)
+      addRange(used, {g->clusterAt(static_cast<quint64>(cluster)), g->clusterBytes()});
+  }
+  const qint64 dataEnd = (g->firstData + g->clusters * g->perCluster) * g->sectorSize;
   addRange(used, {dataEnd, size - dataEnd});
   return used;
 }

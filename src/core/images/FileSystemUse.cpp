@@ -9,25 +9,49 @@
 
 namespace quorvel {
 
-std::optional<ByteRanges> fileSystemUse(const QString& path) {
+QString toText(UseDoubt doubt) {
+  switch (doubt) {
+    case UseDoubt::extNotClean: return QStringLiteral("its ext file system wasn't cleanly unmounted");
+    case UseDoubt::extErrors: return QStringLiteral("its ext file system records errors");
+    case UseDoubt::extJournal: return QStringLiteral("its ext file system has a journal to replay");
+    case UseDoubt::extBitmaps: return QStringLiteral("its ext file system's bitmaps leave used blocks free");
+    case UseDoubt::extUnreadable: return QStringLiteral("its ext file system can't be read through");
+    case UseDoubt::fatNotClean: return QStringLiteral("its FAT file system wasn't cleanly unmounted");
+    case UseDoubt::fatHardError: return QStringLiteral("its FAT file system records a disk error");
+    case UseDoubt::fatFree: return QStringLiteral("its FAT leaves used clusters free");
+    case UseDoubt::fatChains: return QStringLiteral("its FAT's chains disagree with its folders");
+  }
+  return {};
+}
+
+FileSystemUse fileSystemUse(const QString& path) {
   QFile image(path);
-  if (!image.open(QIODevice::ReadOnly)) return std::nullopt;
+  if (!image.open(QIODevice::ReadOnly)) return {};
   const qint64 size = image.size();
   std::optional<ByteRanges> partitions = partitionsOf(image.read(partitionTableReach), size);
-  if (!partitions) return std::nullopt;
+  if (!partitions) return {};
   // No table: a file system on its own.
-  if (partitions->empty()) partitions = ByteRanges{{0, size}};
+  const bool table = !partitions->empty();
+  if (!table) partitions = ByteRanges{{0, size}};
 
+  FileSystemUse use;
   ByteRanges used;
   bool leftOut = false;
   qint64 covered = 0;
+  int number = 0;
   for (const ByteRange& partition : *partitions) {
+    ++number;
     addRange(used, {covered, partition.offset - covered});
     covered = partition.end();
     std::optional<ByteRanges> inside;
     ExtUse ext = extUse(path, partition.offset, partition.length);
     if (auto* ranges = std::get_if<ByteRanges>(&ext)) inside = std::move(*ranges);
-    else if (std::holds_alternative<ExtUnknown>(ext)) inside = fatUse(image, partition.offset, partition.length);
+    if (const auto* doubt = std::get_if<UseDoubt>(&ext)) use.doubted.push_back({table ? number : 0, *doubt});
+    if (std::holds_alternative<ExtUnknown>(ext)) {
+      FatUse fat = fatUse(image, partition.offset, partition.length);
+      if (auto* ranges = std::get_if<ByteRanges>(&fat)) inside = std::move(*ranges);
+      if (const auto* doubt = std::get_if<UseDoubt>(&fat)) use.doubted.push_back({table ? number : 0, *doubt});
+    }
     if (!inside) {
       addRange(used, partition);
       continue;
@@ -40,8 +64,8 @@ std::optional<ByteRanges> fileSystemUse(const QString& path) {
     leftOut = leftOut || insideUsed < partition.length;
   }
   addRange(used, {covered, size - covered});
-  if (!leftOut) return std::nullopt;
-  return used;
+  if (leftOut) use.used = std::move(used);
+  return use;
 }
 
 }  // namespace quorvel

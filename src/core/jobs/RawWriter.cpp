@@ -453,12 +453,16 @@ SparseWrite RawWriter::chooseSparse(const QString& path, const ImageStream& cont
   }
   // Without a map, only a plain disk image's file systems can be read in time.
   if (!diskImage || content.compression() != Compression::none) return {};
-  std::optional<ByteRanges> used = fileSystemUse(path);
-  if (!used) return {};
+  FileSystemUse use = fileSystemUse(path);
+  for (const DoubtedPartition& each : use.doubted) {
+    const QString which = each.number ? QStringLiteral("partition %1").arg(each.number) : QStringLiteral("the file system");
+    log(QStringLiteral("%1 written whole: %2").arg(which, toText(each.doubt)));
+  }
+  if (!use.used) return {};
   qint64 bytes = 0;
-  for (const ByteRange& range : *used) bytes += range.length;
+  for (const ByteRange& range : *use.used) bytes += range.length;
   log(QStringLiteral("sparse write by the file systems' use in %1 (%2 of %3 bytes)").arg(name).arg(bytes).arg(content.fileSize()));
-  return SparseWrite::byUse(std::move(*used), content.fileSize());
+  return SparseWrite::byUse(std::move(*use.used), content.fileSize());
 }
 
 JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send) {
