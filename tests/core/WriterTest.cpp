@@ -420,7 +420,8 @@ TEST_F(WriterTest, AFailedWriteBehindBlocksInFlightStopsThere) {
 TEST_F(WriterTest, APulledStickSaysSo) {
   Consent consent(platform::AuthorizationResult::Kind::authorized);
   FakeAuthopen authopen;
-  FaultStick device(32 * MiB, {"--fill", "255", "--vanish-after", QString::number(16 * MiB)});
+  // Slow enough that the main thread has heard the write begin before the stick goes, however busy the machine.
+  FaultStick device(32 * MiB, {"--fill", "255", "--vanish-after", QString::number(16 * MiB), "--bytes-per-second", "20000000"});
   ASSERT_TRUE(device.isValid());
   authopen.openFile(device.path());
   const QString image = randomImage(directory, "pulled.iso", 24 * MiB);

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QList>
 
+#include <algorithm>
+
 namespace quorvel {
 
 namespace {
@@ -26,7 +28,9 @@ QString normalisedName(const QByteArray& identifier) {
 
 }  // namespace
 
-ISO9660::ISO9660(std::shared_ptr<QFile> handle) : fh(std::move(handle)) {}
+ISO9660::ISO9660(std::shared_ptr<QIODevice> handle) : fh(std::move(handle)) {}
+
+ISO9660 ISO9660::open(std::shared_ptr<QIODevice> device) { return ISO9660(std::move(device)); }
 
 std::optional<ISO9660> ISO9660::open(const QString& path) {
   auto handle = std::make_shared<QFile>(path);
@@ -39,12 +43,21 @@ void ISO9660::close() {
   if (fh) fh->close();
 }
 
-std::optional<QByteArray> ISO9660::efiBootImage() const {
-  const auto little = [](const QByteArray& bytes, qsizetype at, int width) {
-    quint64 value = 0;
-    for (int index = width - 1; index >= 0; --index) value = value << 8 | static_cast<quint8>(bytes[at + index]);
-    return value;
-  };
+namespace {
+
+quint64 little(const QByteArray& bytes, qsizetype at, int width) {
+  quint64 value = 0;
+  for (int index = width - 1; index >= 0; --index) value = value << 8 | static_cast<quint8>(bytes[at + index]);
+  return value;
+}
+
+constexpr quint8 biosPlatform = 0x00;
+constexpr quint8 efiPlatform = 0xEF;
+constexpr quint8 bootable = 0x88;
+
+}  // namespace
+
+std::optional<QByteArray> ISO9660::bootCatalog() const {
   // The boot record volume descriptor is the 17th sector (El Torito, 2.0).
   const auto record = read(17 * 2048, 2048);
   if (!record || record->size() < 0x4B || record->at(0) != 0 || record->mid(1, 5) != "CD001" ||
@@ -52,29 +65,45 @@ std::optional<QByteArray> ISO9660::efiBootImage() const {
     return std::nullopt;
   const auto catalog = read(static_cast<qint64>(little(*record, 0x47, 4)) * 2048, 2048);
   if (!catalog || catalog->size() < 64 || catalog->at(0) != 1) return std::nullopt;
-  constexpr quint8 efi = 0xEF;
+  return catalog;
+}
+
+QList<ISO9660::BootEntry> ISO9660::bootEntries(const QByteArray& catalog) {
   // The default entry's platform is the validation entry's; each section
   // header names the platform of the entries after it.
-  std::optional<qsizetype> found;
-  if (static_cast<quint8>(catalog->at(1)) == efi && static_cast<quint8>(catalog->at(32)) == 0x88) found = 32;
-  for (qsizetype at = 64; !found && at + 32 <= catalog->size();) {
-    const quint8 header = static_cast<quint8>(catalog->at(at));
+  QList<BootEntry> found;
+  if (static_cast<quint8>(catalog.at(32)) == bootable) found.append({static_cast<quint8>(catalog.at(1)), 32});
+  for (qsizetype at = 64; at + 32 <= catalog.size();) {
+    const quint8 header = static_cast<quint8>(catalog.at(at));
     if (header != 0x90 && header != 0x91) break;
-    const quint8 platform = static_cast<quint8>(catalog->at(at + 1));
-    const qsizetype count = static_cast<qsizetype>(little(*catalog, at + 2, 2));
-    for (qsizetype entry = 0; entry < count && at + 32 * (entry + 2) <= catalog->size(); ++entry) {
+    const quint8 platform = static_cast<quint8>(catalog.at(at + 1));
+    const qsizetype count = static_cast<qsizetype>(little(catalog, at + 2, 2));
+    for (qsizetype entry = 0; entry < count && at + 32 * (entry + 2) <= catalog.size(); ++entry) {
       const qsizetype place = at + 32 * (entry + 1);
-      if (platform == efi && static_cast<quint8>(catalog->at(place)) == 0x88) {
-        found = place;
-        break;
-      }
+      if (static_cast<quint8>(catalog.at(place)) == bootable) found.append({platform, place});
     }
     if (header == 0x91) break;
     at += 32 * (count + 1);
   }
-  if (!found) return std::nullopt;
-  const qint64 start = static_cast<qint64>(little(*catalog, *found + 8, 4)) * 2048;
-  qint64 size = static_cast<qint64>(little(*catalog, *found + 6, 2)) * 512;
+  return found;
+}
+
+bool ISO9660::biosBootEntry() const {
+  const auto catalog = bootCatalog();
+  if (!catalog) return false;
+  const QList<BootEntry> entries = bootEntries(*catalog);
+  return std::any_of(entries.begin(), entries.end(), [](const BootEntry& entry) { return entry.platform == biosPlatform; });
+}
+
+std::optional<QByteArray> ISO9660::efiBootImage() const {
+  const auto catalog = bootCatalog();
+  if (!catalog) return std::nullopt;
+  const QList<BootEntry> entries = bootEntries(*catalog);
+  const auto efi = std::find_if(entries.begin(), entries.end(), [](const BootEntry& entry) { return entry.platform == efiPlatform; });
+  if (efi == entries.end()) return std::nullopt;
+  const qsizetype found = efi->place;
+  const qint64 start = static_cast<qint64>(little(*catalog, found + 8, 4)) * 2048;
+  qint64 size = static_cast<qint64>(little(*catalog, found + 6, 2)) * 512;
   // Many images give 0 or 1 sector for a big image: its FAT says its size.
   if (size <= 512) {
     const auto boot = read(start, 512);
