@@ -635,7 +635,7 @@ QByteArray fileBytes(const QString& path) {
 
 // Setup's answers go into the stick's boot.wim, in the Setup image only;
 // the image's other files and its other boot image stay as published, and
-// the check reads the answers back from the stick.
+// the check reads the answered boot.wim back from the stick.
 TEST_F(WindowsWriterTest, SetupsAnswersGoIntoTheSticksBootWim) {
   const QString wimlib = "/usr/bin/wimlib-imagex";
   makeBootWim(image() + "/sources/boot.wim", 9, 22631);
@@ -693,13 +693,13 @@ TEST_F(WindowsWriterTest, AnswersThatCantApplyOrCantBeAddedFail) {
     EXPECT_FALSE(erased());
   }
 
-  // The splitter refuses to update the stick's boot.wim.
+  // The splitter refuses to add them to the copy of boot.wim: nothing was erased.
   QDir(image()).removeRecursively();
   makeFile(image(), "setup.exe", 4096);
   makeBootWim(image() + "/sources/boot.wim", 9, 22631);
   withSplitter("if [[ $1 == update ]]; then echo 'no space left' >&2; exit 1; fi\nexec /usr/bin/wimlib-imagex \"$@\"\n");
   const WriterRun run = write(stick(64 * MiB + WindowsWriter::sizeMargin), {}, {.noPrivacyQuestions = true});
   EXPECT_EQ(endText(run.final()), "Adding Setup's answers to the USB stick failed. Unplug it, plug it in again and retry.");
-  EXPECT_TRUE(erased());
+  EXPECT_FALSE(erased());
   EXPECT_FALSE(tool.calls().contains(QStringList{"eject", "disk7"}));
 }

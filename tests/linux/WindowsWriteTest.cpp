@@ -9,10 +9,13 @@
 #include "FaultStick.h"
 #include "HandMadeIso.h"
 #include "LoopStick.h"
+#include "RecordingScript.h"
 #include "TestFiles.h"
 #include "WriterRun.h"
 
+#include "core/jobs/AnswerFile.h"
 #include "core/system/ToolRunner.h"
+#include "platform/Locations.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -215,4 +218,80 @@ TEST(WindowsWrite, AStickThatGivesBackOtherBytesFailsItsCheck) {
     ASSERT_TRUE(mounts.open(QIODevice::ReadOnly));
     EXPECT_FALSE(mounts.readAll().contains(stick.partition().toUtf8() + ' ')) << "still mounted";
   }
+}
+
+namespace {
+
+QByteArray fileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray stickFile(const LoopStick& stick, const QString& rel, const QTemporaryDir& directory) {
+  const QString copy = directory.filePath(QFileInfo(rel).fileName());
+  QFile::remove(copy);
+  const ToolOutput out = runTool("/usr/bin/mcopy", {"-n", "-i", stick.partition(), "::/" + rel, copy});
+  EXPECT_EQ(out.code, 0) << out.text().toStdString();
+  QFile file(copy);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+// Setup's answers go into a copy of boot.wim before it reaches the stick
+// (whose FAT volume may not let the splitter rewrite a file in place); the
+// stick's boot.wim is a whole WIM that holds them, the image as it was. On
+// a stick this big the volume's clusters are 4 KiB, and fusefat refuses the
+// splitter's writes past a file's end.
+TEST(WindowsWrite, SetupsAnswersReachTheSticksBootWimWhole) {
+  const QString image = QUORVEL_TEST_IMAGES "/windows11.iso";
+  const QByteArray imageBefore = fileBytes(image);
+  LoopStick stick(2048 * MiB);
+  ASSERT_TRUE(stick.isValid());
+  const WindowsAnswers answers{.noRequirements = true, .localAccount = "Setup", .noPrivacyQuestions = true};
+  auto writer = std::make_shared<WindowsWriter>();
+  writer->answerSetup(answers);
+  const WriterRun run = runWriter(writer, image, stick.disk());
+  ASSERT_EQ(run.final(), JobEvent::finished()) << endText(run.final()).toStdString();
+
+  QTemporaryDir copied;
+  const QByteArray boot = stickFile(stick, "sources/boot.wim", copied);
+  EXPECT_TRUE(boot.startsWith(QByteArray("MSWIM\0\0\0", 8))) << boot.left(8).toHex().toStdString();
+  const QString wimlib = "/usr/bin/wimlib-imagex";
+  const QString bootCopy = copied.filePath("boot.wim");
+  EXPECT_EQ(runTool(wimlib, {"verify", bootCopy}).code, 0);
+  const ToolOutput inside = runTool(wimlib, {"extract", bootCopy, "2", "/autounattend.xml", "--to-stdout", "--no-acls"});
+  EXPECT_EQ(inside.data, answerFile(answers, {.setupImage = 2, .arch = WindowsSetup::Arch::amd64, .build = 22631}));
+  EXPECT_TRUE(runTool(wimlib, {"dir", bootCopy, "2"}).text().contains("/autounattend.xml"));
+  EXPECT_FALSE(runTool(wimlib, {"dir", bootCopy, "1"}).text().contains("autounattend"));
+  EXPECT_TRUE(fileBytes(image) == imageBefore);
+  EXPECT_TRUE(QDir(stick.temporaryDirectory()).isEmpty());
+}
+
+// A splitter that can't add the answers fails before the erase, in the
+// existing words, and blames nothing on the stick.
+TEST(WindowsWrite, AnswersTheSplitterCantAddLeaveTheStickAsItWas) {
+  LoopStick stick(256 * MiB);
+  ASSERT_TRUE(stick.isValid());
+  const QByteArray before = randomBytes(MiB, 97);
+  {
+    QFile device(stick.device());
+    ASSERT_TRUE(device.open(QIODevice::WriteOnly));
+    device.write(before);
+  }
+  const RecordingScript refusing("wimlib-imagex",
+                                 "if [[ $1 == update ]]; then echo 'Operation not permitted' >&2; exit 72; fi\n"
+                                 "exec /usr/bin/wimlib-imagex \"$@\"\n");
+  platform::Locations locations = platform::locations();
+  locations.splitter = refusing.path();
+  platform::installLocations(locations);
+  auto writer = std::make_shared<WindowsWriter>();
+  writer->answerSetup({.noPrivacyQuestions = true});
+  const WriterRun run = runWriter(writer, QUORVEL_TEST_IMAGES "/windows11.iso", stick.disk());
+  EXPECT_EQ(endText(run.final()), "Adding Setup's answers to the USB stick failed. Unplug it, plug it in again and retry.");
+  EXPECT_FALSE(run.final().failure.value_or(JobFailure{}).onStick);
+  EXPECT_FALSE(writer->stickSuspected());
+  EXPECT_TRUE(stick.contents(MiB) == before);
+  EXPECT_TRUE(nothingMountedFrom(stick));
+  EXPECT_TRUE(QDir(stick.temporaryDirectory()).isEmpty());
 }

@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 
+class QTemporaryDir;
+
 namespace quorvel {
 
 namespace platform {
@@ -46,11 +48,10 @@ private:
 
   // As the copy's steps: absent on success, else why it failed.
   std::optional<JobFailure> split(const QString& source, const QString& destination, qint64 size, const Tick& tick);
-  // Puts the answer file `file` into the Setup image of the stick's boot.wim.
-  std::optional<JobFailure> addAnswers(const QString& bootWim, const WindowsSetup& setup, const QByteArray& file);
-  // The stick's boot.wim whole (the splitter's verify) and holding `file`.
-  std::optional<JobFailure> checkAnswers(const QString& bootWim, const QString& rel, const WindowsSetup& setup,
-                                         const QByteArray& file, qint64 size, const Tick& tick);
+  // Copies the image's `bootWim` into `folder` as `copy`, with the answer
+  // file `file` in its Setup image, and checks it whole and holding `file`.
+  std::optional<JobFailure> answeredCopy(const QString& bootWim, const WindowsSetup& setup, const QByteArray& file,
+                                         const QTemporaryDir& folder, QString& copy);
   // Has the splitter verify the parts that start with `firstPart`.
   std::optional<JobFailure> checkParts(const QString& firstPart, const QString& rel, qint64 size, const Tick& tick);
 
