@@ -9,6 +9,7 @@
 #include "FakeDiskTool.h"
 #include "FakeImageTool.h"
 #include "TestFiles.h"
+#include "WindowsWriterSteps.h"
 #include "WriterRun.h"
 
 #include "core/system/ToolRunner.h"
@@ -25,43 +26,6 @@
 
 #include <cstring>
 #include <thread>
-
-namespace quorvel {
-
-// The tests' way to the writer's single steps.
-struct WindowsWriterSteps {
-  static std::optional<QString> words(const std::optional<JobFailure>& failure) {
-    return failure ? std::optional(failureText(*failure)) : std::nullopt;
-  }
-  static std::optional<JobFailure> copyFailure(WindowsWriter& writer, const QString& source, const QString& destination) {
-    QByteArray digest;
-    return writer.copy(source, destination, [](qint64) {}, digest);
-  }
-  static std::optional<QString> copy(WindowsWriter& writer, const QString& source, const QString& destination,
-                                     const WindowsWriter::Tick& tick) {
-    QByteArray digest;
-    return words(writer.copy(source, destination, tick, digest));
-  }
-  static std::optional<QString> copyKeepingDigest(WindowsWriter& writer, const QString& source,
-                                                  const QString& destination, const WindowsWriter::Tick& tick,
-                                                  QByteArray& digest) {
-    return words(writer.copy(source, destination, tick, digest));
-  }
-  static std::optional<QString> checkFile(WindowsWriter& writer, const QString& path, qint64 size,
-                                          const QByteArray& digest, const WindowsWriter::Tick& tick) {
-    return words(writer.checkFile(path, QFileInfo(path).fileName(), size, digest, tick));
-  }
-  static std::optional<JobFailure> splitFailure(WindowsWriter& writer, const QString& source, const QString& destination,
-                                                qint64 size) {
-    return writer.split(source, destination, size, [](qint64) {});
-  }
-  static std::optional<QString> split(WindowsWriter& writer, const QString& source, const QString& destination,
-                                      qint64 size, const WindowsWriter::Tick& tick) {
-    return words(writer.split(source, destination, size, tick));
-  }
-};
-
-}  // namespace quorvel
 
 using namespace quorvel;
 using namespace quorvel::fakes;

@@ -67,14 +67,13 @@ JobEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Sen
   if (const auto unreadable = refuseUnreadable(root, files)) return Event::failed(*unreadable);
   if (disk.size < total + sizeMargin) return Event::failed(JobFailure::Kind::imageTooBig);
 
-  bool anyOversized = false;
+  bool anySplit = false;
   for (const ImageFile& file : files) {
-    if (file.size <= fat32Limit) continue;
-    anyOversized = true;
-    if (!file.rel.toLower().endsWith(QStringLiteral("sources/install.wim")))
+    anySplit = anySplit || splits(file);
+    if (file.size > fat32Limit && !splits(file))
       return Event::failed(JobFailure::of(JobFailure::Kind::unsplittable, file.rel));
   }
-  if (anyOversized && !wimlib())
+  if (anySplit && !wimlib())
     return Event::failed(JobFailure::Kind::splitterMissing);
   // A name the stick can't hold would fail (or land on another file) only
   // after the erase; the check would then blame the stick.
@@ -142,9 +141,8 @@ JobEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Sen
     const QString destination = *volume + u'/' + file.rel;
     makeFolderFor(destination, folders);
     QByteArray digest;
-    const auto failure = file.size <= fat32Limit
-                             ? copy(source, destination, writeTick, digest)
-                             : split(source, splitDestination(destination), file.size, writeTick);
+    const auto failure = !splits(file) ? copy(source, destination, writeTick, digest)
+                                       : split(source, splitDestination(destination), file.size, writeTick);
     if (failure) return Event::failed(failure->onStick ? failureOnStick(disk, *failure) : *failure);
     digests.append(digest);
     written.completeFile(file.size);
@@ -155,7 +153,7 @@ JobEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Sen
   if (const int error = platform::syncVolume(QFile::encodeName(*volume).constData()))
     return Event::failed(failureOnStick(disk, writeFailed(-1, error)));
   for (const ImageFile& file : files) {
-    if (file.size > fat32Limit) continue;
+    if (splits(file)) continue;
     const QFileInfo written(*volume + u'/' + file.rel);
     const qint64 size = written.exists() && written.isFile() ? written.size() : -1;
     if (size != file.size)
@@ -177,7 +175,7 @@ JobEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Sen
   for (qsizetype index = 0; index < files.size(); ++index) {
     const ImageFile& file = files[index];
     const QString onStick = *volume + u'/' + file.rel;
-    const auto failure = file.size <= fat32Limit
+    const auto failure = !splits(file)
                              ? checkFile(onStick, file.rel, file.size, digests[index], checkTick)
                              : checkParts(splitDestination(onStick), splitDestination(file.rel), file.size, checkTick);
     if (failure) return Event::failed(failure->onStick ? failureOnStick(disk, *failure) : *failure);

@@ -40,6 +40,14 @@ public:
 
   void answerSetup(const WindowsAnswers& answers) override { answers_ = answers; }
 
+  // When sources/install.wim is split, and into parts of how many MiB: over
+  // FAT32's limit, into parts of 3800 MiB (under 4 GB, as Setup expects).
+  struct Splitting {
+    qint64 over = fat32Limit;
+    int partMiB = 3800;
+    friend bool operator==(const Splitting&, const Splitting&) = default;
+  };
+
 protected:
   JobEvent run(const QUrl& image, const UsbDisk& disk, const Send& send) override;
 
@@ -61,8 +69,12 @@ private:
   std::optional<int> runWimlib(const QString& tool, const QStringList& arguments, qint64 size, const Tick& tick,
                                QString& output);
 
+  // Whether `file` is the install.wim that is split.
+  bool splits(const ImageFile& file) const;
+
   std::shared_ptr<platform::ChildProcess> running;  // guarded by `lock`
   WindowsAnswers answers_;                          // set before the start
+  Splitting splitting_;                             // smaller only in tests, set before the start
 };
 
 // The last "(NN%)" in one chunk of the splitter's output, as a count of
