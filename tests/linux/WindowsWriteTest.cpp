@@ -4,6 +4,7 @@
 // by the real disk tool code, the stick checked afterwards with mtools.
 #include "core/words/JobWords.h"
 #include "core/words/Localization.h"
+#include "core/jobs/StickTester.h"
 #include "core/jobs/WindowsWriter.h"
 
 #include "FaultStick.h"
@@ -210,8 +211,15 @@ TEST(WindowsWrite, AStickThatGivesBackOtherBytesFailsItsCheck) {
     ASSERT_TRUE(faulty.isValid());
     LoopStick stick(faulty.path());
     ASSERT_TRUE(stick.isValid());
-    const WriterRun run = runWriter(std::make_shared<WindowsWriter>(), image, stick.disk());
+    const auto writer = std::make_shared<WindowsWriter>();
+    const WriterRun run = runWriter(writer, image, stick.disk());
     EXPECT_EQ(endText(run.final()), fill(L("The check failed for %@. The stick may be faulty."), {"sources/boot.wim"}));
+    // Where it failed, found in the volume's allocation table: the block of the file that holds the fault.
+    const std::optional<StickRegion> region = writer->failedRegion();
+    ASSERT_TRUE(region);
+    EXPECT_LE(region->offset, 20 * MiB);
+    EXPECT_GT(region->offset + region->length, 20 * MiB);
+    EXPECT_LE(region->length, WindowsWriter::blockSize);
     EXPECT_TRUE(QDir(stick.temporaryDirectory()).isEmpty());
     // Failed, the stick is left unmounted, so that it can be pulled.
     QFile mounts("/proc/self/mountinfo");
@@ -294,4 +302,30 @@ TEST(WindowsWrite, AnswersTheSplitterCantAddLeaveTheStickAsItWas) {
   EXPECT_TRUE(stick.contents(MiB) == before);
   EXPECT_TRUE(nothingMountedFrom(stick));
   EXPECT_TRUE(QDir(stick.temporaryDirectory()).isEmpty());
+}
+
+// A lasting bad spot in a file's data: the check fails there, and the stick
+// test offered next probes that stretch and finds it.
+TEST(WindowsWrite, TheStickTestAfterAFailedCheckFindsTheBadSpot) {
+  QTemporaryDir directory;
+  const QString tree = directory.filePath("tree");
+  putFile(tree + "/sources/boot.wim", randomBytes(30'000'000, 5));
+  putFile(tree + "/setup.exe", randomBytes(1000, 6));
+  const QString image = udfImage(directory, tree);
+  const qint64 size = 256 * MiB;
+  const qint64 bad = 25 * MiB + 3 * 4096;
+  FaultStick faulty(size, {"--corrupt-reads-from", QString::number(bad), "--corrupt-reads-bytes", "65536"});
+  ASSERT_TRUE(faulty.isValid());
+  LoopStick stick(faulty.path());
+  ASSERT_TRUE(stick.isValid());
+  const auto writer = std::make_shared<WindowsWriter>();
+  const WriterRun run = runWriter(writer, image, stick.disk());
+  ASSERT_EQ(endText(run.final()), fill(L("The check failed for %@. The stick may be faulty."), {"sources/boot.wim"}));
+  EXPECT_TRUE(writer->stickSuspected());
+  const std::optional<StickRegion> region = writer->failedRegion();
+  ASSERT_TRUE(region);
+  EXPECT_LE(region->offset, bad);
+  EXPECT_GT(region->offset + region->length, bad);
+  const WriterRun test = runWriter(std::make_shared<StickTester>(region), {}, stick.disk());
+  EXPECT_EQ(endText(test.final()), verdictText({.kind = StickVerdict::Kind::failing, .failingAt = bad, .claimedSize = size}));
 }

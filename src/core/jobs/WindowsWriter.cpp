@@ -143,6 +143,7 @@ JobEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Sen
     QByteArray digest;
     const auto failure = !splits(file) ? copy(source, destination, writeTick, digest)
                                        : split(source, splitDestination(destination), file.size, writeTick);
+    if (failure && failure->onStick) nameFailedRegion(*volume, file.rel, refusedInFile());
     if (failure) return Event::failed(failure->onStick ? failureOnStick(disk, *failure) : *failure);
     digests.append(digest);
     written.completeFile(file.size);
@@ -178,6 +179,10 @@ JobEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Sen
     const auto failure = !splits(file)
                              ? checkFile(onStick, file.rel, file.size, digests[index], checkTick)
                              : checkParts(splitDestination(onStick), splitDestination(file.rel), file.size, checkTick);
+    // The parts aren't the image's bytes: only the splitter's check can tell where they differ.
+    if (failure && failure->onStick && !splits(file)) {
+      if (const auto at = firstDifference(sourceOf(file), onStick)) nameFailedRegion(*volume, file.rel, *at);
+    }
     if (failure) return Event::failed(failure->onStick ? failureOnStick(disk, *failure) : *failure);
     checked.completeFile(file.size);
   }
