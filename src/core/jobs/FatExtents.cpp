@@ -28,7 +28,8 @@ public:
 
   bool open() {
     const QByteArray boot = read_(0, 512);
-    if (boot.size() < 512 || static_cast<quint8>(boot[510]) != 0x55 || static_cast<quint8>(boot[511]) != 0xAA) return false;
+    if (boot.size() < 512 || static_cast<quint8>(boot[510]) != 0x55 || static_cast<quint8>(boot[511]) != 0xAA)
+      return false;
     const quint32 sectorBytes = little(boot, 11, 2);
     const quint32 sectorsPerCluster = little(boot, 13, 1);
     const quint32 reserved = little(boot, 14, 2);
@@ -115,7 +116,8 @@ struct Entry {
 
 quint8 shortNameSum(const QByteArray& entry) {
   quint8 sum = 0;
-  for (int index = 0; index < 11; ++index) sum = static_cast<quint8>(((sum & 1) << 7) + (sum >> 1) + static_cast<quint8>(entry[index]));
+  for (int index = 0; index < 11; ++index)
+    sum = static_cast<quint8>(((sum & 1) << 7) + (sum >> 1) + static_cast<quint8>(entry[index]));
   return sum;
 }
 
@@ -220,7 +222,8 @@ std::optional<QList<FileExtent>> fatFileExtents(const ReadVolume& read, const QS
 
 std::optional<qint64> volumeOffsetOf(const QList<FileExtent>& extents, qint64 at) {
   for (const FileExtent& extent : extents)
-    if (at >= extent.fileOffset && at < extent.fileOffset + extent.length) return extent.volumeOffset + at - extent.fileOffset;
+    if (at >= extent.fileOffset && at < extent.fileOffset + extent.length)
+      return extent.volumeOffset + at - extent.fileOffset;
   return std::nullopt;
 }
 

@@ -50,7 +50,8 @@ std::optional<JobFailure> WindowsWriter::answeredCopy(const QString& bootWim, co
                                 0, [](qint64) {}, output);
   if (isCancelled()) return stopped(JobFailure::Kind::stoppedUntouched);
   const auto said = [&output](const char* step, const std::optional<int>& code) {
-    return QString::fromUtf8(step) + u' ' + QString::number(code.value_or(-1)) + QStringLiteral(": ") + output.right(500);
+    return QString::fromUtf8(step) + u' ' + QString::number(code.value_or(-1)) + QStringLiteral(": ") +
+           output.right(500);
   };
   if (status != 0) return failed(said("wimlib update", status));
   // What the stick is to get: a whole WIM, holding the answers.
