@@ -11,6 +11,7 @@
 
 #include "LoopStick.h"
 #include "QemuBoot.h"
+#include "WindowsWriterSteps.h"
 #include "WriterRun.h"
 
 #include <QDir>
@@ -145,36 +146,38 @@ TEST(Boot, ALiveStickStartsItsKernelToldToKeepFiles) {
       << run.serial.right(3000).toStdString();
 }
 
-// An install.wim over 4 GiB, split by the Windows writer: the firmware's
-// FAT driver and GRUB's read the parts Setup will look for.
+// An install.wim split by the Windows writer: the firmware's FAT driver and
+// GRUB's read the parts Setup will look for. Without the kernel's FAT driver
+// the stick's volume is served by fusefat, which writes no file past 2 GiB:
+// the writer splits a 42 MiB install.wim into parts of 38 MiB, as it splits
+// one over 4 GiB into parts of 3800 MiB.
 TEST(Boot, AStickWithASplitInstallWimIsRead) {
-  // Without the kernel's FAT driver the stick's volume is served by fusefat,
-  // which writes no file past 2 GiB; the parts are 3.8 GB.
-  QFile kernelFileSystems("/proc/filesystems");
-  if (!kernelFileSystems.open(QIODevice::ReadOnly) || !kernelFileSystems.readAll().contains("\tvfat\n"))
-    GTEST_SKIP() << "this kernel has no vfat driver, and fusefat writes no file over 2 GiB";
   QTemporaryDir directory(QDir::homePath() + "/quorvel-boot-XXXXXX");  // /tmp may be a small tmpfs
   const ToolOutput made = runTool(QUORVEL_SOURCE_DIR "/tests/images/make-big-windows.sh",
-                                  {directory.path(), bootImage("windows-loader.efi")});
+                                  {directory.path(), bootImage("windows-loader.efi"), "14M"});
   ASSERT_EQ(made.code, 0) << made.text().toStdString();
-  LoopStick stick(8LL * 1024 * MiB);
+  ASSERT_GT(QFileInfo(directory.filePath("install.wim")).size(), 40 * MiB);
+  LoopStick stick(512 * MiB);
   ASSERT_TRUE(stick.isValid());
-  ASSERT_EQ(runWriter(std::make_shared<WindowsWriter>(), directory.filePath("big-windows.iso"), stick.disk()).final(),
-            JobEvent::finished());
+  auto writer = std::make_shared<WindowsWriter>();
+  WindowsWriterSteps::splitInto(*writer, {.over = 40 * MiB, .partMiB = 38});
+  ASSERT_EQ(runWriter(writer, directory.filePath("big-windows.iso"), stick.disk()).final(), JobEvent::finished());
   const BootRun run = boot(stick, Firmware::uefi, "QUORVEL-END", "windows-split");
   EXPECT_TRUE(run.serial.contains("QUORVEL-BOOTED windows"));
-  // Each part's size as GRUB read it is its size on the stick.
-  const ToolOutput listed = runTool("/usr/bin/mdir", {"-i", stick.partition(), "::/sources"});
+  // Each part's size as GRUB read it is its size on the stick, as mtools reads it.
+  const ToolOutput listed = runTool("/usr/bin/mdir", {"-b", "-i", stick.partition(), "::/sources"});
   ASSERT_EQ(listed.code, 0) << listed.text().toStdString();
+  QTemporaryDir copied;
   int parts = 0;
-  static const QRegularExpression partLine("^(\\S+)\\s+swm\\s+([\\d ]+?)\\s+\\d{4}-", QRegularExpression::CaseInsensitiveOption);
-  for (const QString& line : listed.text().split('\n')) {
-    const QRegularExpressionMatch part = partLine.match(line);
-    if (!part.hasMatch()) continue;
+  for (const QString& path : listed.text().split('\n', Qt::SkipEmptyParts)) {
+    if (!path.endsWith(".swm", Qt::CaseInsensitive)) continue;
     ++parts;
-    const QByteArray name = (part.captured(1) + ".swm").toLower().toUtf8();
-    const QByteArray size = part.captured(2).remove(' ').toUtf8();
-    EXPECT_TRUE(run.serial.contains(size + " ") && run.serial.contains(name))
+    const QString name = QFileInfo(path).fileName().toLower();
+    ASSERT_EQ(runTool("/usr/bin/mcopy", {"-n", "-i", stick.partition(), path, copied.filePath(name)}).code, 0);
+    const qint64 bytes = QFileInfo(copied.filePath(name)).size();
+    EXPECT_LE(bytes, 38 * MiB) << name.toStdString();
+    const QByteArray size = QByteArray::number(bytes);
+    EXPECT_TRUE(run.serial.contains(size + " ") && run.serial.contains(name.toUtf8()))
         << name.toStdString() << " of " << size.toStdString() << " bytes: " << run.serial.right(1500).toStdString();
   }
   EXPECT_EQ(parts, 2) << listed.text().toStdString();

@@ -9,6 +9,7 @@
 #include "FakeDiskTool.h"
 #include "FakeImageTool.h"
 #include "TestFiles.h"
+#include "WindowsWriterSteps.h"
 #include "WriterRun.h"
 
 #include "core/system/ToolRunner.h"
@@ -25,43 +26,6 @@
 
 #include <cstring>
 #include <thread>
-
-namespace quorvel {
-
-// The tests' way to the writer's single steps.
-struct WindowsWriterSteps {
-  static std::optional<QString> words(const std::optional<JobFailure>& failure) {
-    return failure ? std::optional(failureText(*failure)) : std::nullopt;
-  }
-  static std::optional<JobFailure> copyFailure(WindowsWriter& writer, const QString& source, const QString& destination) {
-    QByteArray digest;
-    return writer.copy(source, destination, [](qint64) {}, digest);
-  }
-  static std::optional<QString> copy(WindowsWriter& writer, const QString& source, const QString& destination,
-                                     const WindowsWriter::Tick& tick) {
-    QByteArray digest;
-    return words(writer.copy(source, destination, tick, digest));
-  }
-  static std::optional<QString> copyKeepingDigest(WindowsWriter& writer, const QString& source,
-                                                  const QString& destination, const WindowsWriter::Tick& tick,
-                                                  QByteArray& digest) {
-    return words(writer.copy(source, destination, tick, digest));
-  }
-  static std::optional<QString> checkFile(WindowsWriter& writer, const QString& path, qint64 size,
-                                          const QByteArray& digest, const WindowsWriter::Tick& tick) {
-    return words(writer.checkFile(path, QFileInfo(path).fileName(), size, digest, tick));
-  }
-  static std::optional<JobFailure> splitFailure(WindowsWriter& writer, const QString& source, const QString& destination,
-                                                qint64 size) {
-    return writer.split(source, destination, size, [](qint64) {});
-  }
-  static std::optional<QString> split(WindowsWriter& writer, const QString& source, const QString& destination,
-                                      qint64 size, const WindowsWriter::Tick& tick) {
-    return words(writer.split(source, destination, size, tick));
-  }
-};
-
-}  // namespace quorvel
 
 using namespace quorvel;
 using namespace quorvel::fakes;
@@ -635,7 +599,7 @@ QByteArray fileBytes(const QString& path) {
 
 // Setup's answers go into the stick's boot.wim, in the Setup image only;
 // the image's other files and its other boot image stay as published, and
-// the check reads the answers back from the stick.
+// the check reads the answered boot.wim back from the stick.
 TEST_F(WindowsWriterTest, SetupsAnswersGoIntoTheSticksBootWim) {
   const QString wimlib = "/usr/bin/wimlib-imagex";
   makeBootWim(image() + "/sources/boot.wim", 9, 22631);
@@ -693,13 +657,13 @@ TEST_F(WindowsWriterTest, AnswersThatCantApplyOrCantBeAddedFail) {
     EXPECT_FALSE(erased());
   }
 
-  // The splitter refuses to update the stick's boot.wim.
+  // The splitter refuses to add them to the copy of boot.wim: nothing was erased.
   QDir(image()).removeRecursively();
   makeFile(image(), "setup.exe", 4096);
   makeBootWim(image() + "/sources/boot.wim", 9, 22631);
   withSplitter("if [[ $1 == update ]]; then echo 'no space left' >&2; exit 1; fi\nexec /usr/bin/wimlib-imagex \"$@\"\n");
   const WriterRun run = write(stick(64 * MiB + WindowsWriter::sizeMargin), {}, {.noPrivacyQuestions = true});
   EXPECT_EQ(endText(run.final()), "Adding Setup's answers to the USB stick failed. Unplug it, plug it in again and retry.");
-  EXPECT_TRUE(erased());
+  EXPECT_FALSE(erased());
   EXPECT_FALSE(tool.calls().contains(QStringList{"eject", "disk7"}));
 }

@@ -5,15 +5,18 @@
 # splitting test and benchmark. The data is mostly zeros, so the WIM and the
 # image are kept sparse on disk.
 # With LOADER, its efi/boot/bootx64.efi is LOADER and a small boot.wim lies
-# beside install.wim (for the tests that boot the stick).
-# Usage: make-big-windows.sh DIRECTORY [LOADER]  → DIRECTORY/big-windows.iso, DIRECTORY/install.wim
+# beside install.wim (for the tests that boot the stick). With FILE_SIZE the
+# three files are that big instead (truncate's sizes: 14M), for a writer told
+# to split smaller parts.
+# Usage: make-big-windows.sh DIRECTORY [LOADER [FILE_SIZE]]  → DIRECTORY/big-windows.iso, DIRECTORY/install.wim
 set -euo pipefail
 
 out=$1
 loader=${2:-}
+file_size=${3:-1400M}
 mkdir -p "$out/payload" "$out/tree/sources"
 for part in 1 2 3; do
-  truncate -s 1400M "$out/payload/disk$part.vhd"
+  truncate -s "$file_size" "$out/payload/disk$part.vhd"
   printf 'distinct part %s' "$part" | dd of="$out/payload/disk$part.vhd" conv=notrunc status=none
 done
 wimlib-imagex capture "$out/payload" "$out/install.wim" "Windows 11 Pro" --compress=none >/dev/null

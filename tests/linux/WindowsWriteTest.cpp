@@ -4,15 +4,19 @@
 // by the real disk tool code, the stick checked afterwards with mtools.
 #include "core/words/JobWords.h"
 #include "core/words/Localization.h"
+#include "core/jobs/StickTester.h"
 #include "core/jobs/WindowsWriter.h"
 
 #include "FaultStick.h"
 #include "HandMadeIso.h"
 #include "LoopStick.h"
+#include "RecordingScript.h"
 #include "TestFiles.h"
 #include "WriterRun.h"
 
+#include "core/jobs/AnswerFile.h"
 #include "core/system/ToolRunner.h"
+#include "platform/Locations.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -207,12 +211,121 @@ TEST(WindowsWrite, AStickThatGivesBackOtherBytesFailsItsCheck) {
     ASSERT_TRUE(faulty.isValid());
     LoopStick stick(faulty.path());
     ASSERT_TRUE(stick.isValid());
-    const WriterRun run = runWriter(std::make_shared<WindowsWriter>(), image, stick.disk());
+    const auto writer = std::make_shared<WindowsWriter>();
+    const WriterRun run = runWriter(writer, image, stick.disk());
     EXPECT_EQ(endText(run.final()), fill(L("The check failed for %@. The stick may be faulty."), {"sources/boot.wim"}));
+    // Where it failed, found in the volume's allocation table: the block of the file that holds the fault.
+    const std::optional<StickRegion> region = writer->failedRegion();
+    ASSERT_TRUE(region);
+    EXPECT_LE(region->offset, 20 * MiB);
+    EXPECT_GT(region->offset + region->length, 20 * MiB);
+    EXPECT_LE(region->length, WindowsWriter::blockSize);
     EXPECT_TRUE(QDir(stick.temporaryDirectory()).isEmpty());
     // Failed, the stick is left unmounted, so that it can be pulled.
     QFile mounts("/proc/self/mountinfo");
     ASSERT_TRUE(mounts.open(QIODevice::ReadOnly));
     EXPECT_FALSE(mounts.readAll().contains(stick.partition().toUtf8() + ' ')) << "still mounted";
   }
+}
+
+namespace {
+
+QByteArray fileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray stickFile(const LoopStick& stick, const QString& rel, const QTemporaryDir& directory) {
+  const QString copy = directory.filePath(QFileInfo(rel).fileName());
+  QFile::remove(copy);
+  const ToolOutput out = runTool("/usr/bin/mcopy", {"-n", "-i", stick.partition(), "::/" + rel, copy});
+  EXPECT_EQ(out.code, 0) << out.text().toStdString();
+  QFile file(copy);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+// Setup's answers go into a copy of boot.wim before it reaches the stick
+// (whose FAT volume may not let the splitter rewrite a file in place); the
+// stick's boot.wim is a whole WIM that holds them, the image as it was. On
+// a stick this big the volume's clusters are 4 KiB, and fusefat refuses the
+// splitter's writes past a file's end.
+TEST(WindowsWrite, SetupsAnswersReachTheSticksBootWimWhole) {
+  const QString image = QUORVEL_TEST_IMAGES "/windows11.iso";
+  const QByteArray imageBefore = fileBytes(image);
+  LoopStick stick(2048 * MiB);
+  ASSERT_TRUE(stick.isValid());
+  const WindowsAnswers answers{.noRequirements = true, .localAccount = "Setup", .noPrivacyQuestions = true};
+  auto writer = std::make_shared<WindowsWriter>();
+  writer->answerSetup(answers);
+  const WriterRun run = runWriter(writer, image, stick.disk());
+  ASSERT_EQ(run.final(), JobEvent::finished()) << endText(run.final()).toStdString();
+
+  QTemporaryDir copied;
+  const QByteArray boot = stickFile(stick, "sources/boot.wim", copied);
+  EXPECT_TRUE(boot.startsWith(QByteArray("MSWIM\0\0\0", 8))) << boot.left(8).toHex().toStdString();
+  const QString wimlib = "/usr/bin/wimlib-imagex";
+  const QString bootCopy = copied.filePath("boot.wim");
+  EXPECT_EQ(runTool(wimlib, {"verify", bootCopy}).code, 0);
+  const ToolOutput inside = runTool(wimlib, {"extract", bootCopy, "2", "/autounattend.xml", "--to-stdout", "--no-acls"});
+  EXPECT_EQ(inside.data, answerFile(answers, {.setupImage = 2, .arch = WindowsSetup::Arch::amd64, .build = 22631}));
+  EXPECT_TRUE(runTool(wimlib, {"dir", bootCopy, "2"}).text().contains("/autounattend.xml"));
+  EXPECT_FALSE(runTool(wimlib, {"dir", bootCopy, "1"}).text().contains("autounattend"));
+  EXPECT_TRUE(fileBytes(image) == imageBefore);
+  EXPECT_TRUE(QDir(stick.temporaryDirectory()).isEmpty());
+}
+
+// A splitter that can't add the answers fails before the erase, in the
+// existing words, and blames nothing on the stick.
+TEST(WindowsWrite, AnswersTheSplitterCantAddLeaveTheStickAsItWas) {
+  LoopStick stick(256 * MiB);
+  ASSERT_TRUE(stick.isValid());
+  const QByteArray before = randomBytes(MiB, 97);
+  {
+    QFile device(stick.device());
+    ASSERT_TRUE(device.open(QIODevice::WriteOnly));
+    device.write(before);
+  }
+  const RecordingScript refusing("wimlib-imagex",
+                                 "if [[ $1 == update ]]; then echo 'Operation not permitted' >&2; exit 72; fi\n"
+                                 "exec /usr/bin/wimlib-imagex \"$@\"\n");
+  platform::Locations locations = platform::locations();
+  locations.splitter = refusing.path();
+  platform::installLocations(locations);
+  auto writer = std::make_shared<WindowsWriter>();
+  writer->answerSetup({.noPrivacyQuestions = true});
+  const WriterRun run = runWriter(writer, QUORVEL_TEST_IMAGES "/windows11.iso", stick.disk());
+  EXPECT_EQ(endText(run.final()), "Adding Setup's answers to the USB stick failed. Unplug it, plug it in again and retry.");
+  EXPECT_FALSE(run.final().failure.value_or(JobFailure{}).onStick);
+  EXPECT_FALSE(writer->stickSuspected());
+  EXPECT_TRUE(stick.contents(MiB) == before);
+  EXPECT_TRUE(nothingMountedFrom(stick));
+  EXPECT_TRUE(QDir(stick.temporaryDirectory()).isEmpty());
+}
+
+// A lasting bad spot in a file's data: the check fails there, and the stick
+// test offered next probes that stretch and finds it.
+TEST(WindowsWrite, TheStickTestAfterAFailedCheckFindsTheBadSpot) {
+  QTemporaryDir directory;
+  const QString tree = directory.filePath("tree");
+  putFile(tree + "/sources/boot.wim", randomBytes(30'000'000, 5));
+  putFile(tree + "/setup.exe", randomBytes(1000, 6));
+  const QString image = udfImage(directory, tree);
+  const qint64 size = 256 * MiB;
+  const qint64 bad = 25 * MiB + 3 * 4096;
+  FaultStick faulty(size, {"--corrupt-reads-from", QString::number(bad), "--corrupt-reads-bytes", "65536"});
+  ASSERT_TRUE(faulty.isValid());
+  LoopStick stick(faulty.path());
+  ASSERT_TRUE(stick.isValid());
+  const auto writer = std::make_shared<WindowsWriter>();
+  const WriterRun run = runWriter(writer, image, stick.disk());
+  ASSERT_EQ(endText(run.final()), fill(L("The check failed for %@. The stick may be faulty."), {"sources/boot.wim"}));
+  EXPECT_TRUE(writer->stickSuspected());
+  const std::optional<StickRegion> region = writer->failedRegion();
+  ASSERT_TRUE(region);
+  EXPECT_LE(region->offset, bad);
+  EXPECT_GT(region->offset + region->length, bad);
+  const WriterRun test = runWriter(std::make_shared<StickTester>(region), {}, stick.disk());
+  EXPECT_EQ(endText(test.final()), verdictText({.kind = StickVerdict::Kind::failing, .failingAt = bad, .claimedSize = size}));
 }

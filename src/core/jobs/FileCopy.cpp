@@ -4,6 +4,7 @@
 #include "core/system/FileDescriptor.h"
 #include "core/jobs/HashStage.h"
 #include "core/jobs/FileCopyJob.h"
+#include "core/jobs/FatExtents.h"
 
 #include "core/disks/Disks.h"
 #include "core/disks/PropertyList.h"
@@ -12,6 +13,7 @@
 #include "core/system/Log.h"
 #include "core/system/ToolRunner.h"
 #include "platform/RawDevice.h"
+#include "platform/VolumeDevice.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -153,13 +155,19 @@ std::optional<JobFailure> FileCopyJob::copy(const QString& source, const QString
     const int error = writeFully(output.get(), block->buffer.data(), static_cast<size_t>(count));
     block->count = count;
     hasher.push(block);
-    if (error) return blamed(writeFailed(-1, error));
+    if (error) {
+      refusedInFile_ = done;
+      return blamed(writeFailed(-1, error));
+    }
     done += count;
     tick(done);
     if (isCancelled()) return stopped(JobFailure::Kind::stoppedIncomplete);
   }
   digest = hasher.finish();
-  if (const int error = output.close()) return blamed(writeFailed(-1, error));
+  if (const int error = output.close()) {
+    refusedInFile_ = 0;  // some write of it, not told which
+    return blamed(writeFailed(-1, error));
+  }
   return std::nullopt;
 }
 
@@ -167,6 +175,7 @@ std::optional<JobFailure> FileCopyJob::writeBytes(const QByteArray& bytes, const
                                                   QByteArray& digest) {
   FileDescriptor output = openFile(destination, O_WRONLY | O_CREAT | O_TRUNC);
   if (!output.isOpen()) return blamed(JobFailure::of(JobFailure::Kind::cantWriteFile, QFileInfo(destination).fileName()));
+  refusedInFile_ = 0;
   if (const int error = writeFully(output.get(), bytes.constData(), static_cast<size_t>(bytes.size())))
     return blamed(writeFailed(-1, error));
   if (const int error = output.close()) return blamed(writeFailed(-1, error));
@@ -206,6 +215,41 @@ std::optional<JobFailure> FileCopyJob::checkFile(const QString& path, const QStr
   }
   if (hasher.finish() != digest || done != size) return failed;
   return std::nullopt;
+}
+
+std::optional<qint64> FileCopyJob::firstDifference(const QString& source, const QString& onStick) const {
+  platform::dropCachedPages(QFile::encodeName(onStick).constData());
+  QFile image(source);
+  QFile stick(onStick);
+  if (!image.open(QIODevice::ReadOnly) || !stick.open(QIODevice::ReadOnly)) return 0;
+  for (qint64 at = 0;; at += blockSize) {
+    if (isCancelled()) return std::nullopt;
+    const QByteArray expected = image.read(blockSize);
+    const QByteArray found = stick.read(blockSize);
+    if (expected != found) return at;
+    if (expected.isEmpty()) return std::nullopt;
+  }
+}
+
+void FileCopyJob::nameFailedRegion(const QString& volume, const QString& rel, qint64 at) {
+  const platform::VolumeDevice device = platform::openVolumeDevice(QFile::encodeName(volume).constData());
+  if (device.descriptor < 0) return;
+  const FileDescriptor owned(device.descriptor);
+  const ReadVolume read = [&owned](qint64 offset, qint64 length) {
+    QByteArray bytes(length, Qt::Uninitialized);
+    const ssize_t got = ::pread(owned.get(), bytes.data(), static_cast<size_t>(length), offset);
+    bytes.resize(got < 0 ? 0 : got);
+    return bytes;
+  };
+  const auto extents = fatFileExtents(read, rel);
+  if (!extents) return;
+  for (const FileExtent& extent : *extents) {
+    if (at < extent.fileOffset || at >= extent.fileOffset + extent.length) continue;
+    const qint64 offset = device.start + extent.volumeOffset + (at - extent.fileOffset);
+    failedRegion_ = StickRegion{offset, std::min(blockSize, extent.fileOffset + extent.length - at)};
+    log(QStringLiteral("failed in %1 at %2: the stick's bytes from %3").arg(rel).arg(at).arg(offset));
+    return;
+  }
 }
 
 }  // namespace quorvel

@@ -63,8 +63,22 @@ protected:
   std::optional<JobFailure> checkFile(const QString& path, const QString& rel, qint64 size, const QByteArray& digest,
                                       const Tick& tick);
 
+  // Where the last write that `copy` or `writeBytes` had refused began, in
+  // bytes from the start of its file.
+  qint64 refusedInFile() const { return refusedInFile_; }
+  // The start of the first block of `onStick` (read past the cache) that
+  // differs from `source`'s or can't be read; absent when none does (or on a stop).
+  std::optional<qint64> firstDifference(const QString& source, const QString& onStick) const;
+  // Names where the stick failed, as the failed region: the block at `at`
+  // bytes into the file `rel` of the FAT32 volume mounted at `volume`, where
+  // the volume's device can be read to find it.
+  void nameFailedRegion(const QString& volume, const QString& rel, qint64 at);
+
   // The worker thread's: two blocks, one read or written while the other is hashed.
   std::unique_ptr<BlockPool> blocks;
+
+private:
+  qint64 refusedInFile_ = 0;
 };
 
 }  // namespace quorvel

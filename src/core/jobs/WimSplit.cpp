@@ -44,6 +44,10 @@ qint64 shareOf(qint64 size, qint64 percent) {
   return share;
 }
 
+bool WindowsWriter::splits(const ImageFile& file) const {
+  return file.size > splitting_.over && file.rel.toLower().endsWith(QStringLiteral("sources/install.wim"));
+}
+
 std::optional<QString> WindowsWriter::wimlib() {
   const QString path = platform::locations().splitter;
   const QFileInfo tool(path);
@@ -86,7 +90,8 @@ std::optional<JobFailure> WindowsWriter::split(const QString& source, const QStr
   if (!tool) return JobFailure::of(JobFailure::Kind::splitterMissing);
   QString output;
   const auto status =
-      runWimlib(*tool, {QStringLiteral("split"), source, destination, QStringLiteral("3800")}, size, tick, output);
+      runWimlib(*tool, {QStringLiteral("split"), source, destination, QString::number(splitting_.partMiB)}, size, tick,
+                output);
   if (!status) return JobFailure::of(JobFailure::Kind::splitFailed, QStringLiteral("wimlib-imagex didn't start"));
   if (isCancelled()) return stopped(JobFailure::Kind::stoppedIncomplete);
   if (*status != 0) {

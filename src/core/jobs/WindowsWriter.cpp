@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
@@ -59,21 +60,20 @@ JobEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Sen
   if (!image.isAttached()) return Event::failed(JobFailure::ofImage({ImageFailure::Kind::cantOpen, {}}));
   const QString root = image.mountPoint();
 
-  const QList<ImageFile> files = listFiles(root);
+  QList<ImageFile> files = listFiles(root);
   qint64 total = 0;
   for (const ImageFile& file : files) total += file.size;
   if (files.isEmpty()) return Event::failed(JobFailure::Kind::installerEmpty);
   if (const auto unreadable = refuseUnreadable(root, files)) return Event::failed(*unreadable);
   if (disk.size < total + sizeMargin) return Event::failed(JobFailure::Kind::imageTooBig);
 
-  bool anyOversized = false;
+  bool anySplit = false;
   for (const ImageFile& file : files) {
-    if (file.size <= fat32Limit) continue;
-    anyOversized = true;
-    if (!file.rel.toLower().endsWith(QStringLiteral("sources/install.wim")))
+    anySplit = anySplit || splits(file);
+    if (file.size > fat32Limit && !splits(file))
       return Event::failed(JobFailure::of(JobFailure::Kind::unsplittable, file.rel));
   }
-  if (anyOversized && !wimlib())
+  if (anySplit && !wimlib())
     return Event::failed(JobFailure::Kind::splitterMissing);
   // A name the stick can't hold would fail (or land on another file) only
   // after the erase; the check would then blame the stick.
@@ -95,9 +95,27 @@ JobEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Sen
       return Event::failed(*wrong == AnswersMisfit::notWindows11 ? JobFailure::Kind::answersNeedWindows11
                                                                  : JobFailure::Kind::answersArchitecture);
   }
-  const QByteArray answers = setup ? answerFile(answers_, *setup) : QByteArray();
-  const auto answered = [&](const ImageFile& file) { return setup && file.rel == bootRel; };
   if (isCancelled()) return Event::failed(JobFailure::Kind::stoppedUntouched);
+  // The stick gets boot.wim with the answers in it, copied and checked as
+  // every file is; the image's own stays as published.
+  std::optional<QTemporaryDir> answersFolder;
+  QString answeredBoot;
+  if (setup) {
+    answersFolder.emplace(platform::locations().temporaryDirectory + QStringLiteral("/quorvel-answers-XXXXXX"));
+    if (const auto failure =
+            answeredCopy(root + u'/' + bootRel, *setup, answerFile(answers_, *setup), *answersFolder, answeredBoot))
+      return Event::failed(*failure);
+    for (ImageFile& file : files) {
+      if (file.rel != bootRel) continue;
+      total += QFileInfo(answeredBoot).size() - file.size;
+      file.size = QFileInfo(answeredBoot).size();
+      if (file.size > fat32Limit) return Event::failed(JobFailure::of(JobFailure::Kind::unsplittable, file.rel));
+    }
+    if (disk.size < total + sizeMargin) return Event::failed(JobFailure::Kind::imageTooBig);
+  }
+  const auto sourceOf = [&](const ImageFile& file) {
+    return setup && file.rel == bootRel ? answeredBoot : root + u'/' + file.rel;
+  };
 
   send(Event::progress(JobPhase::erase, 0, total));
   const QString diskTool = platform::locations().diskTool;
@@ -119,21 +137,16 @@ JobEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Sen
   QSet<QString> folders;      // made on the stick
   for (const ImageFile& file : files) {
     if (isCancelled()) return Event::failed(JobFailure::Kind::stoppedIncomplete);
-    const QString source = root + u'/' + file.rel;
+    const QString source = sourceOf(file);
     const QString destination = *volume + u'/' + file.rel;
     makeFolderFor(destination, folders);
     QByteArray digest;
-    const auto failure = file.size <= fat32Limit
-                             ? copy(source, destination, writeTick, digest)
-                             : split(source, splitDestination(destination), file.size, writeTick);
+    const auto failure = !splits(file) ? copy(source, destination, writeTick, digest)
+                                       : split(source, splitDestination(destination), file.size, writeTick);
+    if (failure && failure->onStick) nameFailedRegion(*volume, file.rel, refusedInFile());
     if (failure) return Event::failed(failure->onStick ? failureOnStick(disk, *failure) : *failure);
     digests.append(digest);
     written.completeFile(file.size);
-  }
-
-  if (setup) {
-    if (const auto failure = addAnswers(*volume + u'/' + bootRel, *setup, answers))
-      return Event::failed(failure->onStick ? failureOnStick(disk, *failure) : *failure);
   }
 
   send(Event::progress(JobPhase::verify, 0, total));
@@ -141,7 +154,7 @@ JobEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Sen
   if (const int error = platform::syncVolume(QFile::encodeName(*volume).constData()))
     return Event::failed(failureOnStick(disk, writeFailed(-1, error)));
   for (const ImageFile& file : files) {
-    if (file.size > fat32Limit || answered(file)) continue;
+    if (splits(file)) continue;
     const QFileInfo written(*volume + u'/' + file.rel);
     const qint64 size = written.exists() && written.isFile() ? written.size() : -1;
     if (size != file.size)
@@ -163,11 +176,13 @@ JobEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Sen
   for (qsizetype index = 0; index < files.size(); ++index) {
     const ImageFile& file = files[index];
     const QString onStick = *volume + u'/' + file.rel;
-    // The boot.wim that holds the answers differs from the image's by them.
-    const auto failure =
-        answered(file)             ? checkAnswers(onStick, file.rel, *setup, answers, file.size, checkTick)
-        : file.size <= fat32Limit ? checkFile(onStick, file.rel, file.size, digests[index], checkTick)
-                                   : checkParts(splitDestination(onStick), splitDestination(file.rel), file.size, checkTick);
+    const auto failure = !splits(file)
+                             ? checkFile(onStick, file.rel, file.size, digests[index], checkTick)
+                             : checkParts(splitDestination(onStick), splitDestination(file.rel), file.size, checkTick);
+    // The parts aren't the image's bytes: only the splitter's check can tell where they differ.
+    if (failure && failure->onStick && !splits(file)) {
+      if (const auto at = firstDifference(sourceOf(file), onStick)) nameFailedRegion(*volume, file.rel, *at);
+    }
     if (failure) return Event::failed(failure->onStick ? failureOnStick(disk, *failure) : *failure);
     checked.completeFile(file.size);
   }

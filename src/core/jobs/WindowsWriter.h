@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 
+class QTemporaryDir;
+
 namespace quorvel {
 
 namespace platform {
@@ -38,6 +40,14 @@ public:
 
   void answerSetup(const WindowsAnswers& answers) override { answers_ = answers; }
 
+  // When sources/install.wim is split, and into parts of how many MiB: over
+  // FAT32's limit, into parts of 3800 MiB (under 4 GB, as Setup expects).
+  struct Splitting {
+    qint64 over = fat32Limit;
+    int partMiB = 3800;
+    friend bool operator==(const Splitting&, const Splitting&) = default;
+  };
+
 protected:
   JobEvent run(const QUrl& image, const UsbDisk& disk, const Send& send) override;
 
@@ -46,11 +56,10 @@ private:
 
   // As the copy's steps: absent on success, else why it failed.
   std::optional<JobFailure> split(const QString& source, const QString& destination, qint64 size, const Tick& tick);
-  // Puts the answer file `file` into the Setup image of the stick's boot.wim.
-  std::optional<JobFailure> addAnswers(const QString& bootWim, const WindowsSetup& setup, const QByteArray& file);
-  // The stick's boot.wim whole (the splitter's verify) and holding `file`.
-  std::optional<JobFailure> checkAnswers(const QString& bootWim, const QString& rel, const WindowsSetup& setup,
-                                         const QByteArray& file, qint64 size, const Tick& tick);
+  // Copies the image's `bootWim` into `folder` as `copy`, with the answer
+  // file `file` in its Setup image, and checks it whole and holding `file`.
+  std::optional<JobFailure> answeredCopy(const QString& bootWim, const WindowsSetup& setup, const QByteArray& file,
+                                         const QTemporaryDir& folder, QString& copy);
   // Has the splitter verify the parts that start with `firstPart`.
   std::optional<JobFailure> checkParts(const QString& firstPart, const QString& rel, qint64 size, const Tick& tick);
 
@@ -60,8 +69,12 @@ private:
   std::optional<int> runWimlib(const QString& tool, const QStringList& arguments, qint64 size, const Tick& tick,
                                QString& output);
 
+  // Whether `file` is the install.wim that is split.
+  bool splits(const ImageFile& file) const;
+
   std::shared_ptr<platform::ChildProcess> running;  // guarded by `lock`
   WindowsAnswers answers_;                          // set before the start
+  Splitting splitting_;                             // smaller only in tests, set before the start
 };
 
 // The last "(NN%)" in one chunk of the splitter's output, as a count of
