@@ -47,6 +47,34 @@
         <translation>للأجهزة القديمة فقط</translation>
     </message>
     <message>
+        <source>BIOS</source>
+        <translation>BIOS</translation>
+    </message>
+    <message>
+        <source>UEFI (64-bit)</source>
+        <translation>UEFI (64 بت)</translation>
+    </message>
+    <message>
+        <source>UEFI (32-bit)</source>
+        <translation>UEFI (32 بت)</translation>
+    </message>
+    <message>
+        <source>ARM (64-bit UEFI)</source>
+        <translation>⁨ARM⁩ (UEFI بـ 64 بت)</translation>
+    </message>
+    <message>
+        <source>Starts: %@</source>
+        <translation>يُقلع على: %@</translation>
+    </message>
+    <message>
+        <source>32-bit UEFI only</source>
+        <translation>UEFI 32 بت فقط</translation>
+    </message>
+    <message>
+        <source>This ISO only starts PCs with 32-bit UEFI, such as some small tablets. Most PCs won't start from it.</source>
+        <translation>لا تُشغِّل صورة ISO هذه إلا الحواسيب ذات UEFI بت 32، مثل بعض الأجهزة اللوحية الصغيرة. معظم الحواسيب لن تُقلع منها.</translation>
+    </message>
+    <message>
         <source>Only USB sticks and other external disks are shown. Your Mac's own disk never is.</source>
         <translation>تظهر ذواكر USB والأقراص الخارجية فقط، ولا يظهر قرص جهازك أبدًا.</translation>
     </message>

@@ -43,6 +43,34 @@
         <translation>Nur ältere PCs</translation>
     </message>
     <message>
+        <source>BIOS</source>
+        <translation>BIOS</translation>
+    </message>
+    <message>
+        <source>UEFI (64-bit)</source>
+        <translation>UEFI (64 Bit)</translation>
+    </message>
+    <message>
+        <source>UEFI (32-bit)</source>
+        <translation>UEFI (32 Bit)</translation>
+    </message>
+    <message>
+        <source>ARM (64-bit UEFI)</source>
+        <translation>ARM (64-Bit-UEFI)</translation>
+    </message>
+    <message>
+        <source>Starts: %@</source>
+        <translation>Startet: %@</translation>
+    </message>
+    <message>
+        <source>32-bit UEFI only</source>
+        <translation>Nur 32-Bit-UEFI</translation>
+    </message>
+    <message>
+        <source>This ISO only starts PCs with 32-bit UEFI, such as some small tablets. Most PCs won't start from it.</source>
+        <translation>Dieses ISO startet nur PCs mit 32-Bit-UEFI, etwa einige kleine Tablets. Die meisten PCs starten nicht davon.</translation>
+    </message>
+    <message>
         <source>Only USB sticks and other external disks are shown. Your Mac's own disk never is.</source>
         <translation>Nur USB-Sticks und andere externe Laufwerke werden angezeigt – das eigene Laufwerk nie.</translation>
     </message>

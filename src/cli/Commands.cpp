@@ -158,9 +158,16 @@ int inspectImage(const Arguments& arguments, Output& output) {
   if (const auto content = info->bytesToWrite()) verdict.insert(QStringLiteral("contentSize"), static_cast<double>(*content));
   if (info->problem) verdict.insert(QStringLiteral("problem"), describe(*info->problem));
   if (info->live) verdict.insert(QStringLiteral("live"), toText(info->live->family));
+  if (info->starts) {
+    verdict.insert(QStringLiteral("bios"), info->starts->bios);
+    verdict.insert(QStringLiteral("uefi64"), info->starts->uefi64);
+    verdict.insert(QStringLiteral("uefi32"), info->starts->uefi32);
+    verdict.insert(QStringLiteral("arm64"), info->starts->arm64);
+  }
   // The window's words; the JSON keeps the names scripts match on.
   QString text = QFileInfo(arguments.image).fileName() + QStringLiteral(": ") + detailText(*info, !info->problem);
   if (info->live) text += QStringLiteral(" · ") + L("Can keep files between starts (--persistence)");
+  if (const QString starts = startsText(info->starts); !starts.isEmpty()) text += u'\n' + starts;
   output.say(text, verdict);
   if (info->problem) {
     output.problem(describe(*info->problem), {{QStringLiteral("event"), QStringLiteral("problem")}});

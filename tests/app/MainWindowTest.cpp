@@ -277,6 +277,7 @@ private slots:
         {ImageKind::hybrid, SecureBoot::unsigned_, "5.4 GB · Ready to write · \u26A0\uFE0F Not for Secure Boot PCs"},
         {ImageKind::hybrid, SecureBoot::armOnly, "5.4 GB · Ready to write · For ARM computers"},
         {ImageKind::hybrid, SecureBoot::noUEFI, "5.4 GB · Ready to write · \u26A0\uFE0F Older PCs only"},
+        {ImageKind::hybrid, SecureBoot::uefi32Only, "5.4 GB · Ready to write · \u26A0\uFE0F 32-bit UEFI only"},
         {ImageKind::plain, SecureBoot::unsigned_, "5.4 GB · May not start from a USB stick (no USB boot record)"},
         {ImageKind::plain, SecureBoot::noUEFI, "5.4 GB · May not start from a USB stick (no USB boot record)"},
     };

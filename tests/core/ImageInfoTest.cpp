@@ -31,24 +31,31 @@ struct Verdict {
   const char* image;
   ImageKind kind;
   SecureBoot secureBoot;
+  std::optional<Starts> starts;
 };
 
+constexpr Starts bios{.bios = true};
+constexpr Starts uefi64{.uefi64 = true};
+
 const Verdict realImages[] = {
-    {"hybrid-shim.iso", ImageKind::hybrid, SecureBoot::signed_},
-    {"plain-grub.iso", ImageKind::plain, SecureBoot::unsigned_},
-    {"lowercase-grub.iso", ImageKind::plain, SecureBoot::unsigned_},
-    {"both-loaders.iso", ImageKind::plain, SecureBoot::unsigned_},
-    {"arm-only.iso", ImageKind::plain, SecureBoot::armOnly},
-    {"isolinux-only.iso", ImageKind::plain, SecureBoot::noUEFI},
-    {"syslinux-only.iso", ImageKind::plain, SecureBoot::noUEFI},
-    {"utf16-names.iso", ImageKind::plain, SecureBoot::unsigned_},
-    {"ca2023.iso", ImageKind::plain, SecureBoot::signed_},
-    {"no-loaders.iso", ImageKind::plain, SecureBoot::unknown},
-    {"eltorito-grub.iso", ImageKind::plain, SecureBoot::unsigned_},
-    {"eltorito-shim.iso", ImageKind::plain, SecureBoot::signed_},
+    {"hybrid-shim.iso", ImageKind::hybrid, SecureBoot::signed_, Starts{.bios = true, .uefi64 = true}},
+    {"plain-grub.iso", ImageKind::plain, SecureBoot::unsigned_, uefi64},
+    {"lowercase-grub.iso", ImageKind::plain, SecureBoot::unsigned_, uefi64},
+    {"both-loaders.iso", ImageKind::plain, SecureBoot::unsigned_, Starts{.uefi64 = true, .arm64 = true}},
+    {"arm-only.iso", ImageKind::plain, SecureBoot::armOnly, Starts{.arm64 = true}},
+    {"isolinux-only.iso", ImageKind::plain, SecureBoot::noUEFI, bios},
+    {"syslinux-only.iso", ImageKind::plain, SecureBoot::noUEFI, bios},
+    // Whatever the BIOS loader: GRUB's El Torito image alone starts no UEFI PC.
+    {"bios-grub.iso", ImageKind::plain, SecureBoot::noUEFI, bios},
+    {"ia32-only.iso", ImageKind::plain, SecureBoot::uefi32Only, Starts{.uefi32 = true}},
+    {"utf16-names.iso", ImageKind::plain, SecureBoot::unsigned_, uefi64},
+    {"ca2023.iso", ImageKind::plain, SecureBoot::signed_, uefi64},
+    {"no-loaders.iso", ImageKind::plain, SecureBoot::unknown, Starts{}},
+    {"eltorito-grub.iso", ImageKind::plain, SecureBoot::unsigned_, uefi64},
+    {"eltorito-shim.iso", ImageKind::plain, SecureBoot::signed_, uefi64},
     // Its loader is the Debian-signed GRUB: a Windows installer is signed unread.
-    {"windows.iso", ImageKind::windows, SecureBoot::signed_},
-    {"windows-no-udf.iso", ImageKind::windows, SecureBoot::signed_},
+    {"windows.iso", ImageKind::windows, SecureBoot::signed_, std::nullopt},
+    {"windows-no-udf.iso", ImageKind::windows, SecureBoot::signed_, std::nullopt},
 };
 
 // The verdict without the partition layout, which DiskLayout's tests judge.
@@ -66,7 +73,8 @@ TEST(ImageInfo, JudgesRealImages) {
     tool.clearCalls();
     const QString path = testImage(verdict.image);
     const QUrl url = QUrl::fromLocalFile(path);
-    EXPECT_EQ(verdictOf(url), (ImageInfo{.url = url, .size = QFileInfo(path).size(), .kind = verdict.kind, .secureBoot = verdict.secureBoot}))
+    EXPECT_EQ(verdictOf(url), (ImageInfo{.url = url, .size = QFileInfo(path).size(), .kind = verdict.kind,
+                                         .secureBoot = verdict.secureBoot, .starts = verdict.starts}))
         << verdict.image;
 
     // One attach at a fresh quorvel-iso-UUID folder, one detach, nothing left.
@@ -79,6 +87,23 @@ TEST(ImageInfo, JudgesRealImages) {
     EXPECT_TRUE(QFileInfo(mountPoint).fileName().contains(
         QRegularExpression("^quorvel-iso-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$")));
     EXPECT_TRUE(tool.temporaryEntries().isEmpty()) << verdict.image;
+  }
+}
+
+// Compressed, an ISO keeps its verdict: its loaders are read from its first
+// megabytes decompressed.
+TEST(ImageInfo, ACompressedIsoKeepsItsVerdict) {
+  QTemporaryDir directory;
+  for (const Verdict& verdict : realImages) {
+    if (verdict.kind == ImageKind::windows) continue;
+    const QString packed = directory.filePath(QString(verdict.image) + ".xz");
+    ASSERT_EQ(runTool("/bin/sh", {"-c", "xz -0 -c '" + testImage(verdict.image) + "' > '" + packed + "'"}).code, 0);
+    const auto info = ImageInfo::inspect(QUrl::fromLocalFile(packed));
+    ASSERT_TRUE(info) << verdict.image;
+    EXPECT_EQ(info->compression, Compression::xz);
+    EXPECT_EQ(info->kind, verdict.kind) << verdict.image;
+    EXPECT_EQ(info->secureBoot, verdict.secureBoot) << verdict.image;
+    EXPECT_EQ(info->starts, verdict.starts) << verdict.image;
   }
 }
 
@@ -158,6 +183,7 @@ TEST(ImageInfo, KindsAndVerdictsReadAsTheirCaseNames) {
   EXPECT_EQ(toText(SecureBoot::unsigned_), "unsigned");
   EXPECT_EQ(toText(SecureBoot::armOnly), "armOnly");
   EXPECT_EQ(toText(SecureBoot::noUEFI), "noUEFI");
+  EXPECT_EQ(toText(SecureBoot::uefi32Only), "uefi32Only");
   EXPECT_EQ(toText(SecureBoot::unknown), "unknown");
   EXPECT_EQ(ImageInfo{}.secureBoot, SecureBoot::unknown);
 }
@@ -168,8 +194,9 @@ TEST(CommandLineInspect, PrintsOneJsonLine) {
   const ToolOutput found = runTool(tool, {"inspect", "--json", image});
   EXPECT_EQ(found.code, 0);
   const qint64 size = QFileInfo(image).size();
-  EXPECT_EQ(found.text(), QString(R"({"compression":"none","contentSize":%1,"efiPartition":false,"kind":"hybrid",)"
-                                  R"("legacyBoot":true,"raspberryPi":false,"secureBoot":"signed","size":%1,"table":"mbr"})")
+  EXPECT_EQ(found.text(), QString(R"({"arm64":false,"bios":true,"compression":"none","contentSize":%1,"efiPartition":false,"kind":"hybrid",)"
+                                  R"("legacyBoot":true,"raspberryPi":false,"secureBoot":"signed","size":%1,"table":"mbr",)"
+                                  R"("uefi32":false,"uefi64":true})")
                                   .arg(size) + "\n");
   // A compressed disk image: what it holds.
   const ToolOutput packed = runTool(tool, {"inspect", "--json", testImage("disk-gpt.img.xz")});
@@ -187,7 +214,8 @@ TEST(CommandLineInspect, PrintsOneJsonLine) {
   } lines[] = {
       {"disk-gpt.img.xz", "disk-gpt.img.xz: 50.3 MB · Compressed disk image (xz) · Starts on UEFI PCs · Ready to write"},
       {"windows.iso", "windows.iso: "},
-      {"hybrid-shim.iso", "hybrid-shim.iso: "},
+      {"hybrid-shim.iso", "hybrid-shim.iso: 2.1 MB · Ready to write\nStarts: BIOS, UEFI (64-bit)\n"},
+      {"ia32-only.iso", "ia32-only.iso: "},
   };
   for (const auto& each : lines) {
     const QString said = runTool(tool, {"inspect", testImage(each.image)}).text();

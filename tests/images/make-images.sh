@@ -68,6 +68,15 @@ catalog=$(od -An -tu4 -j $((17 * 2048 + 0x47)) -N4 "$out/eltorito-grub.iso" | tr
 printf '\001\000' | dd of="$out/eltorito-grub.iso" bs=1 seek=$((catalog * 2048 + 32 + 6)) conv=notrunc status=none
 mkiso -o "$out/eltorito-shim.iso" -e boot/efi.img -no-emul-boot "$work/eltorito-shim"
 
+# GRUB's BIOS El Torito image as the only loader: BIOS PCs only.
+mkdir -p "$work/bios-grub/boot/grub/i386-pc"
+grub-mkimage -O i386-pc-eltorito -p /boot/grub -o "$work/bios-grub/boot/grub/i386-pc/eltorito.img" biosdisk iso9660
+mkiso -o "$out/bios-grub.iso" -b boot/grub/i386-pc/eltorito.img -no-emul-boot -boot-load-size 4 -boot-info-table \
+  "$work/bios-grub"
+
+# Only a 32-bit UEFI loader.
+mkiso -o "$out/ia32-only.iso" -graft-points EFI/BOOT/BOOTIA32.EFI="$grub"
+
 # No loaders at all.
 printf 'hello\n' > "$work/readme.txt"
 mkiso -o "$out/no-loaders.iso" -graft-points README.TXT="$work/readme.txt"

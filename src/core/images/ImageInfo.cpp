@@ -6,8 +6,11 @@
 #include "core/images/ISO9660.h"
 #include "platform/Locations.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
+
+#include <tuple>
 
 #include <array>
 
@@ -42,6 +45,7 @@ QString toText(SecureBoot secureBoot) {
     case SecureBoot::unsigned_: return QStringLiteral("unsigned");
     case SecureBoot::armOnly: return QStringLiteral("armOnly");
     case SecureBoot::noUEFI: return QStringLiteral("noUEFI");
+    case SecureBoot::uefi32Only: return QStringLiteral("uefi32Only");
     case SecureBoot::unknown: return QStringLiteral("unknown");
   }
   return {};
@@ -90,15 +94,31 @@ std::optional<ImageInfo> ImageInfo::inspect(const QUrl& url) {
   const bool hasBootRecord = content.size() >= 512 && static_cast<unsigned char>(content[510]) == 0x55 &&
                              static_cast<unsigned char>(content[511]) == 0xAA;
   info.kind = hasBootRecord ? ImageKind::hybrid : ImageKind::plain;
-  // A compressed ISO is written as it is: nothing to attach or look into.
-  if (info.compression != Compression::none) return info;
+  // A compressed ISO is written as it is: its loaders are looked for in its
+  // first megabytes decompressed, where its directory usually puts them.
+  if (info.compression != Compression::none) {
+    auto buffer = std::make_shared<QBuffer>();
+    QByteArray& bytes = buffer->buffer();
+    bytes = content;
+    bytes.resize(compressedLookLimit);
+    const qint64 more = readFully(stream, bytes.data() + content.size(), compressedLookLimit - content.size());
+    if (more < 0) return info;
+    bytes.truncate(content.size() + more);
+    buffer->open(QIODevice::ReadOnly);
+    const ISO9660 reader = ISO9660::open(buffer);
+    std::tie(info.secureBoot, info.starts) = bootCheck(reader);
+    info.live = findLiveSystem(reader);
+    return info;
+  }
   if (isWindows(url, info.windows)) {
     info.kind = ImageKind::windows;
     info.secureBoot = SecureBoot::signed_;
     return info;
   }
-  info.secureBoot = secureBootCheck(url);
-  if (const auto reader = ISO9660::open(path)) info.live = findLiveSystem(*reader);
+  if (const auto reader = ISO9660::open(path)) {
+    std::tie(info.secureBoot, info.starts) = bootCheck(*reader);
+    info.live = findLiveSystem(*reader);
+  }
   return info;
 }
 
@@ -117,29 +137,34 @@ bool ImageInfo::isWindows(const QUrl& url, std::optional<WindowsSetup>& setup) {
 }
 
 SecureBoot ImageInfo::secureBootCheck(const QUrl& url) {
-  auto reader = ISO9660::open(url.toLocalFile());
-  if (!reader) return SecureBoot::unknown;
-  if (const auto loader = reader->file(QStringLiteral("efi/boot/bootx64.efi"))) {
+  const auto reader = ISO9660::open(url.toLocalFile());
+  return reader ? bootCheck(*reader).first : SecureBoot::unknown;
+}
+
+std::pair<SecureBoot, std::optional<Starts>> ImageInfo::bootCheck(const ISO9660& reader) {
+  if (!reader.volumeId()) return {SecureBoot::unknown, std::nullopt};
+  Starts starts;
+  // The loaders in the ISO's files, or only inside the El Torito UEFI image
+  // (grub-mkrescue's, some distributions'), whose FAT directory names them
+  // by their short names.
+  std::optional<QByteArray> loader = reader.file(QStringLiteral("efi/boot/bootx64.efi"));
+  const std::optional<QByteArray> efiImage = reader.efiBootImage();
+  starts.uefi64 = loader || (efiImage && efiImage->contains("BOOTX64 EFI"));
+  if (!loader && starts.uefi64) loader = efiImage;
+  starts.uefi32 = reader.file(QStringLiteral("efi/boot/bootia32.efi")) || (efiImage && efiImage->contains("BOOTIA32EFI"));
+  starts.arm64 = reader.file(QStringLiteral("efi/boot/bootaa64.efi")) || (efiImage && efiImage->contains("BOOTAA64EFI"));
+  starts.bios = reader.biosBootEntry() || reader.file(QStringLiteral("isolinux/isolinux.bin")) ||
+                reader.file(QStringLiteral("syslinux/isolinux.bin"));
+  if (loader) {
     for (const char* name : certificateNames) {
-      if (loader->contains(name)) return SecureBoot::signed_;
+      if (loader->contains(name)) return {SecureBoot::signed_, starts};
     }
-    return SecureBoot::unsigned_;
+    return {SecureBoot::unsigned_, starts};
   }
-  if (reader->file(QStringLiteral("efi/boot/bootaa64.efi"))) return SecureBoot::armOnly;
-  // Only inside the El Torito UEFI image (grub-mkrescue's, some distributions'):
-  // its FAT directory names the loaders by their short names.
-  if (const auto image = reader->efiBootImage()) {
-    if (image->contains("BOOTX64 EFI")) {
-      for (const char* name : certificateNames) {
-        if (image->contains(name)) return SecureBoot::signed_;
-      }
-      return SecureBoot::unsigned_;
-    }
-    if (image->contains("BOOTAA64EFI")) return SecureBoot::armOnly;
-  }
-  if (reader->file(QStringLiteral("isolinux/isolinux.bin"))) return SecureBoot::noUEFI;
-  if (reader->file(QStringLiteral("syslinux/isolinux.bin"))) return SecureBoot::noUEFI;
-  return SecureBoot::unknown;
+  if (starts.arm64) return {SecureBoot::armOnly, starts};
+  if (starts.bios) return {SecureBoot::noUEFI, starts};
+  if (starts.uefi32) return {SecureBoot::uefi32Only, starts};
+  return {SecureBoot::unknown, starts};
 }
 
 }  // namespace quorvel

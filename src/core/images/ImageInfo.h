@@ -26,11 +26,22 @@ enum class SecureBoot {
   signed_,    // the x86-64 loader carries a Microsoft certificate name
   unsigned_,  // the x86-64 loader carries none
   armOnly,    // only a 64-bit ARM loader
-  noUEFI,     // only an ISOLINUX loader
+  noUEFI,     // only a loader for BIOS PCs (isolinux, GRUB's El Torito image, any other)
+  uefi32Only, // only a 32-bit x86 UEFI loader, and nothing for BIOS PCs
   unknown,    // none of these, or not readable as ISO 9660
 };
 
-// "hybrid", "windows", "plain", "disk"; "signed", "unsigned", "armOnly", "noUEFI", "unknown".
+// Which firmware an ISO's loaders start, as its files and El Torito catalog say.
+struct Starts {
+  bool bios = false;
+  bool uefi64 = false;  // x86-64 UEFI
+  bool uefi32 = false;  // 32-bit x86 UEFI
+  bool arm64 = false;
+
+  friend bool operator==(const Starts&, const Starts&) = default;
+};
+
+// "hybrid", "windows", "plain", "disk"; "signed", "unsigned", "armOnly", "noUEFI", "uefi32Only", "unknown".
 QString toText(ImageKind kind);
 QString toText(SecureBoot secureBoot);
 
@@ -50,6 +61,8 @@ struct ImageInfo {
   std::optional<WindowsSetup> windows;
   // A live Linux image that can keep files between starts, and how.
   std::optional<LiveSystem> live;
+  // What starts it, where the ISO could be read that far.
+  std::optional<Starts> starts;
 
   friend bool operator==(const ImageInfo&, const ImageInfo&) = default;
 
@@ -66,6 +79,12 @@ struct ImageInfo {
 
   // The Secure Boot verdict from the image's ISO 9660 tree.
   static SecureBoot secureBootCheck(const QUrl& url);
+  // The verdict and what starts it, from an ISO's reader; nothing starts
+  // what isn't ISO 9660 at all.
+  static std::pair<SecureBoot, std::optional<Starts>> bootCheck(const class ISO9660& reader);
+
+  // How much of a compressed ISO is decompressed to find its loaders.
+  static constexpr qint64 compressedLookLimit = 64 * 1024 * 1024;
 
 private:
   // Whether the image holds a Windows marker file; `setup` then gets what its boot.wim says.

@@ -20,6 +20,8 @@ QString secureBootParagraph(SecureBoot secureBoot) {
   switch (secureBoot) {
     case SecureBoot::noUEFI:
       return warningPrefix + L("This ISO only starts older PCs (or PCs set to \"Legacy\" start). New PCs may not start from it.");
+    case SecureBoot::uefi32Only:
+      return warningPrefix + L("This ISO only starts PCs with 32-bit UEFI, such as some small tablets. Most PCs won't start from it.");
     case SecureBoot::armOnly:
       return QStringLiteral("\n\n") + L("This ISO is for ARM computers. It won't start a normal Intel/AMD PC.");
     case SecureBoot::unsigned_:

@@ -49,10 +49,22 @@ QString detailText(const ImageInfo& info, bool ready) {
     case SecureBoot::unsigned_: return text + QStringLiteral(" · ⚠️ ") + L("Not for Secure Boot PCs");
     case SecureBoot::armOnly: return text + QStringLiteral(" · ") + L("For ARM computers");
     case SecureBoot::noUEFI: return text + QStringLiteral(" · ⚠️ ") + L("Older PCs only");
+    case SecureBoot::uefi32Only: return text + QStringLiteral(" · ⚠️ ") + L("32-bit UEFI only");
     case SecureBoot::signed_:
     case SecureBoot::unknown: break;
   }
   return text;
+}
+
+QString startsText(const std::optional<Starts>& starts) {
+  if (!starts) return {};
+  QStringList firmware;
+  if (starts->bios) firmware << L("BIOS");
+  if (starts->uefi64) firmware << L("UEFI (64-bit)");
+  if (starts->uefi32) firmware << L("UEFI (32-bit)");
+  if (starts->arm64) firmware << L("ARM (64-bit UEFI)");
+  if (firmware.isEmpty()) return {};
+  return fill(L("Starts: %@"), {firmware.join(QStringLiteral(", "))});
 }
 
 }  // namespace quorvel

@@ -12,4 +12,8 @@ namespace quorvel {
 // `ready`: nothing warns against writing it (its publisher's checksum doesn't).
 QString detailText(const ImageInfo& info, bool ready = true);
 
+// "Starts: BIOS, UEFI (64-bit)": the firmware an image's loaders start;
+// empty where nothing is known of them.
+QString startsText(const std::optional<Starts>& starts);
+
 }  // namespace quorvel
