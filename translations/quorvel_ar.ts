@@ -371,6 +371,10 @@
         <translation>لم تستجب ذاكرة USB.</translation>
     </message>
     <message>
+        <source>Written by its block map: %@ of %@.</source>
+        <translation>كُتبت حسب خريطة كتلها: %@ من %@.</translation>
+    </message>
+    <message>
         <source>Zero KB</source>
         <translation>0 كيلوبايت</translation>
     </message>

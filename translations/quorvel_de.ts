@@ -367,6 +367,10 @@
         <translation>Der USB-Stick hat nicht geantwortet.</translation>
     </message>
     <message>
+        <source>Written by its block map: %@ of %@.</source>
+        <translation>Nach seiner Blockkarte geschrieben: %@ von %@.</translation>
+    </message>
+    <message>
         <source>Zero KB</source>
         <translation>Null KB</translation>
     </message>

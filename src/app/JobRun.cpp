@@ -118,7 +118,7 @@ JobShown JobRun::see(const JobEvent& event, double phaseSeconds) {
   tookDigest_ = false;
   if (event.kind == JobEvent::Kind::finished)
     shown.status = QStringLiteral("\u2713 ") + (event.verdict          ? verdictText(*event.verdict, followsFailedWrite_)
-                                                : traits.namesChecksum ? writtenText(source_.verdict())
+                                                : traits.namesChecksum ? writtenText(source_.verdict()) + mapShareText(event)
                                                                        : L(traits.done));
   if (event.kind == JobEvent::Kind::failed && shown.status.isEmpty()) shown.status = L("Something went wrong. Nothing more was written.");
   if (event.kind == JobEvent::Kind::failed || event.kind == JobEvent::Kind::finished)

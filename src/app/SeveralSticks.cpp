@@ -84,7 +84,7 @@ void SeveralSticks::see(Row& row, const JobEvent& event) {
   if (event.kind == JobEvent::Kind::finished) {
     ++finished;
     row.bar->setValue(row.bar->maximum());
-    words = QStringLiteral("\u2713 ") + L(traitsOf(kind).done);
+    words = QStringLiteral("\u2713 ") + L(traitsOf(kind).done) + mapShareText(event);
   } else if (event.kind == JobEvent::Kind::cancelledPassword) {
     words = L("Nothing was written: the password was cancelled.");
   } else {

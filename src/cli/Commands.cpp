@@ -362,7 +362,7 @@ int runJobs(const Arguments& arguments, Output& output, const std::atomic<bool>&
       if (event.isFinal()) {
         slot->end = event;
         if (event.kind == JobEvent::Kind::finished)
-          words = event.verdict ? verdictText(*event.verdict) : L(traitsOf(kind).done);
+          words = event.verdict ? verdictText(*event.verdict) : L(traitsOf(kind).done) + mapShareText(event);
         else if (event.kind == JobEvent::Kind::cancelledPassword)
           words = L("Nothing was written: the password was cancelled.");
         else

@@ -6,6 +6,8 @@
 // by debugfs and mtools, never by Quorvel's own code.
 #include "core/checksums/BlockMap.h"
 #include "core/jobs/RawWriter.h"
+#include "core/words/ByteCount.h"
+#include "core/words/JobWords.h"
 #include "core/system/ToolRunner.h"
 
 #include "LoopDevice.h"
@@ -151,7 +153,7 @@ TEST_F(SparseWriteTest, ABlockMapsRangesAreWrittenAndCheckedTheRestLeftAsItWas) 
   for (const char* name : {"map/disk.img", "map/disk.img.zst"}) {
     SCOPED_TRACE(name);
     const WriterRun run = write(loop, image(name));
-    ASSERT_EQ(run.final(), JobEvent::finished()) << endText(run.final()).toStdString();
+    ASSERT_EQ(run.final().kind, JobEvent::Kind::finished) << endText(run.final()).toStdString();
     qint64 mapped = 0;
     for (const BlockMap::Range& range : map.ranges) {
       const qint64 offset = range.first * map.blockSize;
@@ -164,6 +166,10 @@ TEST_F(SparseWriteTest, ABlockMapsRangesAreWrittenAndCheckedTheRestLeftAsItWas) 
     ASSERT_FALSE(checks.isEmpty());
     EXPECT_GE(checks.first().total, mapped);
     EXPECT_LT(checks.first().total, imageSize / 2);
+    // Its end says how much the map left out.
+    EXPECT_EQ(run.final().byMap, (MapShare{checks.first().total, imageSize}));
+    EXPECT_EQ(mapShareText(run.final()), " Written by its block map: " + formatBytes(checks.first().total) + " of " +
+                                             formatBytes(imageSize) + ".");
     // The longest stretch the map leaves out, in the root's free space, kept the old data.
     qint64 gapStart = 0;
     qint64 gapLength = 0;
@@ -218,7 +224,8 @@ TEST_F(SparseWriteTest, NothingOfTheOldLayoutOutlivesTheImage) {
     ASSERT_TRUE(signatures(loop.device()).contains("iso9660")) << signatures(loop.device()).toStdString();
     const QString path = image(name);
     const WriterRun run = runWriter(std::make_shared<RawWriter>(true), path, stick("disk" + loop.sequence(), imageSize + 8 * MiB));
-    ASSERT_EQ(run.final(), JobEvent::finished()) << endText(run.final()).toStdString();
+    ASSERT_EQ(run.final().kind, JobEvent::Kind::finished) << endText(run.final()).toStdString();
+    EXPECT_EQ(run.final().byMap.has_value(), QString(name).startsWith("map/"));
     const QString raw = path.endsWith(".zst") ? image("map/disk.img") : path;
     // The image's own, less the backup table it keeps at its own end (the stick's is elsewhere).
     const QString expected = signatures(raw);

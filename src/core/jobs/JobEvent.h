@@ -13,6 +13,14 @@ enum class JobPhase { erase, write, verify };
 // "erase", "write" or "verify": how the log and the command line name a phase.
 QString toText(JobPhase phase);
 
+// What a write by a block map put on the stick: the bytes the map lists, of the image's.
+struct MapShare {
+  qint64 written = 0;
+  qint64 image = 0;
+
+  friend bool operator==(const MapShare&, const MapShare&) = default;
+};
+
 // One event of a job: progress, or the one final outcome.
 struct JobEvent {
   enum class Kind { progress, failed, finished, cancelledPassword };
@@ -27,6 +35,8 @@ struct JobEvent {
   // doesn't record its size): the image file read so far, and its size.
   qint64 fileDone = 0;
   qint64 fileTotal = 0;
+  // finished: a write its block map narrowed, and by how much.
+  std::optional<MapShare> byMap;
 
   static JobEvent progress(JobPhase phase, qint64 done, qint64 total) {
     return {Kind::progress, phase, done, total, {}, {}};

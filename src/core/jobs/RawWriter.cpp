@@ -655,7 +655,9 @@ JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send
   }
   device.close();
   runTool(diskTool, {QStringLiteral("eject"), disk.id});
-  return Event::finished();
+  Event done = Event::finished();
+  if (sparse.isByMap()) done.byMap = MapShare{toCheck, length};
+  return done;
 }
 
 }  // namespace quorvel

@@ -32,6 +32,7 @@ public:
   static SparseWrite byUse(ByteRanges used, qint64 size);
 
   bool isSparse() const { return mode != Mode::whole; }
+  bool isByMap() const { return mode == Mode::map; }
 
   // Where the content leaves its map: a range whose bytes differ from its
   // digest, bytes the map leaves out that aren't zeros, a size other than

@@ -48,6 +48,11 @@ QString describe(const ImageFailure& failure) {
   return {};
 }
 
+QString mapShareText(const JobEvent& event) {
+  if (!event.byMap) return {};
+  return u' ' + fill(L("Written by its block map: %@ of %@."), {formatBytes(event.byMap->written), formatBytes(event.byMap->image)});
+}
+
 QString failureText(const JobFailure& failure) {
   using Kind = JobFailure::Kind;
   switch (failure.kind) {

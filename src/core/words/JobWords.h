@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/jobs/JobEvent.h"
+
 #include "core/disks/UsbDisk.h"
 #include "core/jobs/JobKind.h"
 #include "core/jobs/JobOutcome.h"
@@ -17,6 +19,9 @@ QString describe(const ImageFailure& failure);
 
 // Why a job ended without finishing.
 QString failureText(const JobFailure& failure);
+// What follows a finished write's words where its block map narrowed it
+// (" Written by its block map: 4.7 MB of 5.1 MB."); empty otherwise.
+QString mapShareText(const JobEvent& event);
 
 // A stick test's verdict; a stick that passed after a failed write is worth another try.
 QString verdictText(const StickVerdict& verdict, bool afterFailedWrite = false);
