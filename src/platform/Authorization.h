@@ -11,8 +11,8 @@
 namespace quorvel::platform {
 
 // An administrator's consent to open what a job needs opened for it: its
-// claim's lock file, and the raw device where it writes that. Owns the platform's authorization reference and frees it when the
-// last holder lets go.
+// claim's lock file, and the raw device where it writes that. Owns the
+// platform's authorization reference and frees it when the last holder lets go.
 class Authorization {
 public:
   using ExternalForm = std::array<unsigned char, 32>;

@@ -268,9 +268,10 @@ TEST_F(WriterTest, AnUnopenedDeviceIsMountedAgainWithTheToolsReason) {
   authopen.failWith("busy\n", 1);
   EXPECT_EQ(endText(runWriter(std::make_shared<RawWriter>(), image, disk).final()), base + " (busy)");
   // The claim's file first, then the device, each with the one consent's form.
-  EXPECT_EQ(authopen.calls(), (QList<QStringList>{{"-stdoutpipe", "-extauth", "-o", QString::number(O_RDWR | O_CREAT), "-m",
-                                                   "0600", *platform::claimPath("disk7")},
-                                                  {"-stdoutpipe", "-extauth", "-o", "2", "/dev/rdisk7"}}));
+  const QString claimMode = QString::number(O_RDWR | O_CREAT);
+  EXPECT_EQ(authopen.calls(),
+            (QList<QStringList>{{"-stdoutpipe", "-extauth", "-o", claimMode, "-m", "0600", *platform::claimPath("disk7")},
+                                {"-stdoutpipe", "-extauth", "-o", "2", "/dev/rdisk7"}}));
   EXPECT_EQ(authopen.receivedInput(), QByteArray(32, char(0xA5)));
   EXPECT_TRUE(ran({"mountDisk", "disk7"}));
   EXPECT_FALSE(ran({"eject", "disk7"}));

@@ -45,7 +45,8 @@ class Holder {
 public:
   Holder(const QString& user, const QStringList& arguments) {
     process.start("/usr/sbin/runuser", QStringList{"-u", user, "--", QUORVEL_TEST_HELPERS "/claim_holder"} + arguments);
-    while (said.size() < (arguments.value(0) == "--quorvel" ? 1 : arguments.size()) && process.waitForReadyRead(30'000)) {
+    const qsizetype lines = arguments.value(0) == "--quorvel" ? 1 : arguments.size();
+    while (said.size() < lines && process.waitForReadyRead(30'000)) {
       while (process.canReadLine()) said << QString::fromUtf8(process.readLine()).trimmed();
     }
   }
@@ -77,7 +78,8 @@ std::vector<Job> everyJob(const QTemporaryDir& directory) {
   const QString live = LiveImages::isoOf(root, "Ubuntu 24.04.1 LTS amd64", directory.filePath("live.iso"));
   return {
       {"raw write", 1024 * MiB, [] { return std::make_shared<RawWriter>(); }, raw},
-      {"Windows write", 1024 * MiB, [] { return std::make_shared<WindowsWriter>(); }, QUORVEL_TEST_IMAGES "/windows.iso"},
+      {"Windows write", 1024 * MiB, [] { return std::make_shared<WindowsWriter>(); },
+       QUORVEL_TEST_IMAGES "/windows.iso"},
       {"live write", 1280 * MiB, [] { return std::make_shared<LiveWriter>(PersistenceRest{}); }, live},
       {"restore", 1024 * MiB, [] { return std::make_shared<StickRestorer>(); }, {}},
       {"stick test", 1024 * MiB, [] { return std::make_shared<StickTester>(); }, {}},
@@ -112,8 +114,8 @@ TEST(DiskClaim, AnotherUserHoldingAllItCanBlocksNoJob) {
     for (qsizetype index = 0; index + 1 < paths.size(); ++index) EXPECT_EQ(nobody.said[index], "held " + paths[index]);
     EXPECT_EQ(nobody.said.last(), "refused " + claim + ": Permission denied");
     // Nor will the privileged-open tool make one for it, run as itself.
-    const ToolOutput tool = runTool("/bin/sh", {"-c", "head -c 32 /dev/zero | /usr/sbin/runuser -u nobody -- '" QUORVEL_STAGE_LIBEXEC
-                                                      "/authopen' -stdoutpipe -extauth -o 66 -m 0600 " + claim});
+    const QString asNobody = "head -c 32 /dev/zero | /usr/sbin/runuser -u nobody -- '" QUORVEL_STAGE_LIBEXEC "/authopen' ";
+    const ToolOutput tool = runTool("/bin/sh", {"-c", asNobody + "-stdoutpipe -extauth -o 66 -m 0600 " + claim});
     EXPECT_EQ(tool.code, 1);
     EXPECT_EQ(tool.text(), "refused: only root makes claims\n");
 

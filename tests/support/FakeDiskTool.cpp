@@ -77,7 +77,8 @@ exit 1
 )SCRIPT") {
   QDir().mkpath(directory() + QStringLiteral("/answers"));
   QDir().mkpath(directory() + QStringLiteral("/claims"));
-  if (platform::locations().authopen == platform::productionLocations().authopen) claims_ = std::make_unique<FakeAuthopen>();
+  if (platform::locations().authopen == platform::productionLocations().authopen)
+    claims_ = std::make_unique<FakeAuthopen>();
   installed_ = std::make_unique<ScopedLocations>([this](platform::Locations& locations) {
     locations.diskTool = path();
     locations.logFile = directory() + QStringLiteral("/Quorvel.log");

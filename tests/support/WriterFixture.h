@@ -25,7 +25,8 @@ struct Consent {
   QString lastPrompt;
   // `formByte` fills the external form (Linux's own form is all zeros).
   explicit Consent(platform::AuthorizationResult::Kind answer, const QString& message = {}, unsigned char formByte = 0xA5) {
-    platform::installConsentProvider([this, answer, message, formByte](const QStringList& rights, const QString& prompt) {
+    platform::installConsentProvider([this, answer, message, formByte](const QStringList& rights,
+                                                                       const QString& prompt) {
       ++asked;
       lastRights = rights;
       lastPrompt = prompt;
