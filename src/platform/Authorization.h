@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <functional>
@@ -9,9 +10,9 @@
 
 namespace quorvel::platform {
 
-// An administrator's consent to open one device node for reading and
-// writing. Owns the platform's authorization reference and frees it when the
-// last holder lets go.
+// An administrator's consent to open what a job needs opened for it: its
+// claim's lock file, and the raw device where it writes that. Owns the
+// platform's authorization reference and frees it when the last holder lets go.
 class Authorization {
 public:
   using ExternalForm = std::array<unsigned char, 32>;
@@ -46,14 +47,15 @@ struct AuthorizationResult {
   static AuthorizationResult cancelled() { return {Kind::cancelled, nullptr, {}, 0, {}}; }
 };
 
-// Asks for `rightName` (sys.openfile.readwrite. + device path), showing
-// `prompt` where the platform's dialog can (polkit shows its policy's own,
-// translated message). Blocks while the dialog is up.
-AuthorizationResult requestAuthorization(const QString& rightName, const QString& prompt);
+// Asks for all of `rightNames` at once, one dialog (sys.openfile.readwrite. +
+// device path, sys.openfile.readwritecreate. + claim file), showing `prompt`
+// where the platform's dialog can (polkit shows its policy's own, translated
+// message, and asks for Quorvel's one action). Blocks while the dialog is up.
+AuthorizationResult requestAuthorization(const QStringList& rightNames, const QString& prompt);
 
 // Replaces the platform's consent dialog for the whole process (tests only);
 // an empty function restores it.
-using ConsentProvider = std::function<AuthorizationResult(const QString& rightName, const QString& prompt)>;
+using ConsentProvider = std::function<AuthorizationResult(const QStringList& rightNames, const QString& prompt)>;
 void installConsentProvider(ConsentProvider provider);
 
 // Whether the consent to write asks the user for a password: not where

@@ -10,20 +10,20 @@ std::mutex providerMutex;
 ConsentProvider installedProvider;
 }  // namespace
 
-AuthorizationResult systemAuthorization(const QString& rightName, const QString& prompt);
+AuthorizationResult systemAuthorization(const QStringList& rightNames, const QString& prompt);
 
 void installConsentProvider(ConsentProvider provider) {
   std::lock_guard lock(providerMutex);
   installedProvider = std::move(provider);
 }
 
-AuthorizationResult requestAuthorization(const QString& rightName, const QString& prompt) {
+AuthorizationResult requestAuthorization(const QStringList& rightNames, const QString& prompt) {
   ConsentProvider provider;
   {
     std::lock_guard lock(providerMutex);
     provider = installedProvider;
   }
-  return provider ? provider(rightName, prompt) : systemAuthorization(rightName, prompt);
+  return provider ? provider(rightNames, prompt) : systemAuthorization(rightNames, prompt);
 }
 
 }  // namespace quorvel::platform

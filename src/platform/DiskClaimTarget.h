@@ -3,21 +3,22 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace quorvel::platform {
 
-// What a machine-wide claim on one disk is taken on (with flock): something
-// every user can open for reading and no user can create, replace or own, so
-// that no one can block another's claim or make it hang. Linux: the disk's
-// own folder in sysfs, found by its diskseq; macOS: a lock file.
-struct ClaimTarget {
-  enum class Kind { opened, gone, failed };
-  Kind kind = Kind::failed;
-  int descriptor = -1;  // opened: the caller's to close
-  int error = 0;        // failed: errno
+// Where the machine-wide claim on one disk is taken: a lock file in a folder
+// only the administrator can write, created and opened by the privileged-open
+// helper (mode 0600, so no other user can open it, and so none can lock it),
+// the descriptor handed back to the job, which locks it (flock) for its life.
+// Linux: claimRoot/diskN, claimRoot being `linuxClaimFolder`; macOS: a file
+// of that name's form in /private/var/run. Absent for anything that isn't a
+// whole disk's name as the platform gives it (disk, then a number without
+// leading zeros): nothing from outside picks another path, and one disk has
+// one name.
+std::optional<QString> claimPath(const QString& diskIdentifier);
 
-  friend bool operator==(const ClaimTarget&, const ClaimTarget&) = default;
-};
-
-ClaimTarget openClaimTarget(const QString& diskIdentifier);
+// The folder the Linux helper keeps its claims in; both sides name this one.
+inline constexpr char linuxClaimFolder[] = "/run/quorvel/claims";
 
 }  // namespace quorvel::platform

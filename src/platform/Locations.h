@@ -15,8 +15,8 @@ struct Locations {
   QString splitter;            // wimlib-imagex
   QString logFile;
   QString temporaryDirectory;
-  // Where one claim per disk is taken, machine-wide (see DiskClaimTarget.h):
-  // Linux: the kernel's block devices in sysfs; macOS: a folder every user shares.
+  // The folder of the claims on disks, machine-wide (see DiskClaimTarget.h),
+  // which only the administrator can write.
   QString claimRoot;
   QString bundle;              // the application bundle or install prefix
   QString translations;        // folder of the compiled translation tables

@@ -19,6 +19,7 @@
 #include "core/system/ToolRunner.h"
 #include "platform/Authorization.h"
 #include "platform/ChildProcess.h"
+#include "platform/DiskClaimTarget.h"
 #include "platform/Locations.h"
 
 #include <QCoreApplication>
@@ -80,7 +81,10 @@ TEST_F(WriterTest, WritesALoopDeviceThroughTheRealAuthopenAndEjectsIt) {
   EXPECT_TRUE(written.left(size) == file.readAll());
   EXPECT_EQ(written.mid(size, 24), QByteArray(24, '\0'));  // the tail padded to a whole sector
 
-  EXPECT_EQ(consent.lastRight, "sys.openfile.readwrite./dev/r" + identifier);
+  // One consent for the claim and the raw device.
+  EXPECT_EQ(consent.asked, 1);
+  EXPECT_EQ(consent.lastRights, (QStringList{"sys.openfile.readwritecreate." + *platform::claimPath(identifier),
+                                             "sys.openfile.readwrite./dev/r" + identifier}));
   EXPECT_EQ(consent.lastPrompt, QString::fromUtf8("Quorvel needs your Mac password to write to “Stick”."));
   const QList<QStringList> calls = tool.calls();
   // Looked at (beside the system's disks) before anything is done to it.
@@ -237,13 +241,13 @@ TEST_F(WriterTest, PolkitRefusalsSayWhy) {
       {4, "Authorization failed (4)"},
   };
   for (const auto& testCase : cases) {
-    platform::installConsentProvider([&](const QString&, const QString&) {
+    platform::installConsentProvider([&](const QStringList&, const QString&) {
       auto refusal = platform::AuthorizationResult::failed(QString("Authorization failed (%1)").arg(testCase.status));
       refusal.status = testCase.status;
       refusal.diagnostic = "Action org.quorvel.Quorvel.write-disk is not registered";
       return refusal;
     });
-    const StickAccess::Consent result = StickAccess::authorize("/dev/rdisk7", "prompt");
+    const StickAccess::Consent result = StickAccess::authorize({"sys.openfile.readwrite./dev/rdisk7"}, "prompt");
     platform::installConsentProvider({});
     const auto* refusal = std::get_if<std::optional<JobFailure>>(&result);
     ASSERT_TRUE(refusal && *refusal);
@@ -264,7 +268,11 @@ TEST_F(WriterTest, AnUnopenedDeviceIsMountedAgainWithTheToolsReason) {
 
   authopen.failWith("busy\n", 1);
   EXPECT_EQ(endText(runWriter(std::make_shared<RawWriter>(), image, disk).final()), base + " (busy)");
-  EXPECT_EQ(authopen.calls(), (QList<QStringList>{{"-stdoutpipe", "-extauth", "-o", "2", "/dev/rdisk7"}}));
+  // The claim's file first, then the device, each with the one consent's form.
+  const QString claimMode = QString::number(O_RDWR | O_CREAT);
+  EXPECT_EQ(authopen.calls(),
+            (QList<QStringList>{{"-stdoutpipe", "-extauth", "-o", claimMode, "-m", "0600", *platform::claimPath("disk7")},
+                                {"-stdoutpipe", "-extauth", "-o", "2", "/dev/rdisk7"}}));
   EXPECT_EQ(authopen.receivedInput(), QByteArray(32, char(0xA5)));
   EXPECT_TRUE(ran({"mountDisk", "disk7"}));
   EXPECT_FALSE(ran({"eject", "disk7"}));
@@ -478,7 +486,7 @@ TEST_F(WriterTest, StopsAtTheNextCheckPointOfEachPass) {
     FaultStick device(16 * MiB, {"--fill", "255"});
     authopen.openFile(device.path());
     auto writer = std::make_shared<RawWriter>();
-    platform::installConsentProvider([writer](const QString&, const QString&) {
+    platform::installConsentProvider([writer](const QStringList&, const QString&) {
       writer->cancel();
       return platform::AuthorizationResult::authorized(
           std::make_shared<platform::Authorization>(nullptr, platform::Authorization::ExternalForm{}));

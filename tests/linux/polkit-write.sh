@@ -6,7 +6,8 @@
 # pkcheck for consent and starts the authopen stand-in through the real pkexec.
 # First without any rule (no agent either): the write is refused with the
 # sentence for that case and the stick is untouched. Then with a rule that
-# grants Quorvel's actions to `nobody`: the stick is written and checked.
+# grants Quorvel's actions to `nobody`: the stick is written and checked,
+# while another user holds all it can of the stick's.
 #   polkit-write.sh STAGE_LIBEXEC TEST_HELPERS POLICY_TEMPLATE
 # Exit 77 (skipped) when not root or a piece of polkit is missing.
 set -euo pipefail
@@ -56,7 +57,15 @@ cmp -s -n 5242980 "$work/image.iso" "$loop" && { echo "the stick was written"; e
 grep -q '] pkcheck 2: ' "$work/home/.local/state/Quorvel/Quorvel.log" || { cat "$work/home/.local/state/Quorvel/Quorvel.log"; exit 1; }
 
 # A rule grants both actions to nobody: pkcheck, then pkexec, consent.
+# Meanwhile another user holds a lock on the stick's folder in sysfs: no
+# claim of Quorvel's.
 grant_to_nobody org.quorvel.Quorvel.write-disk org.quorvel.Quorvel.
+mkfifo "$work/squatter"
+setpriv --reuid=daemon --regid=daemon --clear-groups \
+  flock -n -x -o "/sys/class/block/$name" sh -c 'echo locked; exec sleep 120' > "$work/squatter" &
+private_pids+=($!)
+read -r squatted < "$work/squatter"
+[[ $squatted == locked ]] || { echo "the other user didn't get the lock"; exit 1; }
 written=$(write_as_nobody 2>&1) || { echo "$written"; cat "$work/polkitd.log"; exit 1; }
 tail -n 1 <<< "$written" | grep -q '"event":"finished"' || { echo "$written"; exit 1; }
 cmp -n 5242980 "$work/image.iso" "$loop"

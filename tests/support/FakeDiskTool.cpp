@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "FakeDiskTool.h"
 
-#include "core/disks/Disks.h"
 
 #include "platform/Locations.h"
 
@@ -77,12 +76,14 @@ echo "Could not find disk: ${@: -1}" >&2
 exit 1
 )SCRIPT") {
   QDir().mkpath(directory() + QStringLiteral("/answers"));
+  QDir().mkpath(directory() + QStringLiteral("/claims"));
+  if (platform::locations().authopen == platform::productionLocations().authopen)
+    claims_ = std::make_unique<FakeAuthopen>();
   installed_ = std::make_unique<ScopedLocations>([this](platform::Locations& locations) {
     locations.diskTool = path();
     locations.logFile = directory() + QStringLiteral("/Quorvel.log");
-    // Its disks are its own: their claims too, apart from other tests' disk7,
-    // on folders shaped as the kernel's (see `answer`).
-    locations.claimRoot = directory() + QStringLiteral("/block");
+    // Its disks are its own: their claims too, apart from other tests' disk7.
+    locations.claimRoot = directory() + QStringLiteral("/claims");
     // It answers as macOS's disk tool does, for macOS's system volumes.
     locations.systemMountPoints = {QStringLiteral("/"), QStringLiteral("/System/Volumes/Data")};
     // Its answers change while this machine's disks stay as they are.
@@ -98,12 +99,6 @@ void FakeDiskTool::answer(const QStringList& arguments, const QByteArray& output
   // The script looks for the output: the status is there before it.
   writeFile(base + QStringLiteral(".code"), QByteArray::number(code));
   writeFile(base + QStringLiteral(".out"), output);
-  // A disk it knows has a folder to be claimed on, as sysfs gives each disk.
-  if (arguments.size() == 3 && arguments[0] == QStringLiteral("info") && Disks::isWholeDiskIdentifier(arguments[2])) {
-    const QString folder = directory() + QStringLiteral("/block/") + arguments[2];
-    QDir().mkpath(folder);
-    writeFile(folder + QStringLiteral("/diskseq"), arguments[2].mid(4).toLatin1() + '\n');
-  }
 }
 
 void FakeDiskTool::answerWithFixture(const QStringList& arguments, const QString& fixtureName) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "FakeAuthopen.h"
 #include "RecordingScript.h"
 #include "ScopedLocations.h"
 
@@ -13,7 +14,9 @@ namespace quorvel::fakes {
 // A stand-in `diskutil`: answers each exact argument list with a recorded
 // output and exit status, and anything unknown as the real tool does
 // ("Could not find disk", exit 1). Constructing it installs it (and a
-// private log file) as the platform's; destroying it restores the locations it found.
+// private log file, and a stand-in authopen that makes the jobs' claims in a
+// private folder, where the test has none of its own yet) as the platform's;
+// destroying it restores the locations it found.
 class FakeDiskTool : public RecordingScript {
 public:
   FakeDiskTool();
@@ -23,6 +26,7 @@ public:
   void answerWithFixture(const QStringList& arguments, const QString& fixtureName);
 
 private:
+  std::unique_ptr<FakeAuthopen> claims_;  // installed first, so put back last
   std::unique_ptr<ScopedLocations> installed_;
 };
 

@@ -61,6 +61,10 @@ UsbDisk LoopStick::disk() const {
 StickAuthopen::StickAuthopen(const LoopDevice& loop)
     : RecordingScript("authopen", "exec '" QUORVEL_TEST_HELPERS "/stick_authopen' " +
                                       QFileInfo(loop.device()).fileName().toUtf8() + " \"$@\"\n"),
-      installed_([this](platform::Locations& locations) { locations.authopen = path(); }) {}
+      installed_([this](platform::Locations& locations) {
+        locations.authopen = path();
+        // The real tool's claims, where it keeps them.
+        locations.claimRoot = platform::productionLocations().claimRoot;
+      }) {}
 
 }  // namespace quorvel::fakes

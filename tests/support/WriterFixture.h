@@ -21,13 +21,14 @@ inline QStringList info(const QString& identifier) { return {"info", "-plist", i
 // Consent as the user gives it, counted.
 struct Consent {
   std::atomic<int> asked = 0;
-  QString lastRight;
+  QStringList lastRights;  // asked at once
   QString lastPrompt;
   // `formByte` fills the external form (Linux's own form is all zeros).
   explicit Consent(platform::AuthorizationResult::Kind answer, const QString& message = {}, unsigned char formByte = 0xA5) {
-    platform::installConsentProvider([this, answer, message, formByte](const QString& right, const QString& prompt) {
+    platform::installConsentProvider([this, answer, message, formByte](const QStringList& rights,
+                                                                       const QString& prompt) {
       ++asked;
-      lastRight = right;
+      lastRights = rights;
       lastPrompt = prompt;
       if (answer == platform::AuthorizationResult::Kind::cancelled) return platform::AuthorizationResult::cancelled();
       if (answer == platform::AuthorizationResult::Kind::failed) return platform::AuthorizationResult::failed(message);

@@ -3,36 +3,63 @@
 
 #include "platform/DiskClaimTarget.h"
 
+#include <QSet>
+
 #include <cerrno>
+#include <mutex>
 
 #include <sys/file.h>
-#include <unistd.h>
 
 namespace quorvel {
 
+namespace {
+
+std::mutex heldMutex;
+QSet<QString>& heldDisks() {
+  static QSet<QString> disks;
+  return disks;
+}
+
+}  // namespace
+
 DiskClaim::DiskClaim(const QString& diskIdentifier) {
-  const platform::ClaimTarget target = platform::openClaimTarget(diskIdentifier);
-  if (target.kind == platform::ClaimTarget::Kind::gone) {
+  if (!platform::claimPath(diskIdentifier)) {
     state_ = State::gone;
     return;
   }
-  if (target.kind == platform::ClaimTarget::Kind::failed) {
-    error_ = target.error;
+  std::lock_guard guard(heldMutex);
+  if (heldDisks().contains(diskIdentifier)) {
+    state_ = State::busy;
     return;
   }
-  if (::flock(target.descriptor, LOCK_EX | LOCK_NB) != 0) {
-    const int error = errno;
-    ::close(target.descriptor);
-    if (error == EWOULDBLOCK) state_ = State::busy;
-    else error_ = error;
-    return;
-  }
-  descriptor_ = target.descriptor;
+  heldDisks().insert(diskIdentifier);
+  disk_ = diskIdentifier;
   state_ = State::held;
 }
 
 DiskClaim::~DiskClaim() {
-  if (descriptor_ >= 0) ::close(descriptor_);
+  if (state_ != State::held) return;
+  std::lock_guard guard(heldMutex);
+  heldDisks().remove(disk_);
+}
+
+DiskLock::DiskLock(std::unique_ptr<FileDescriptor> file) : file_(std::move(file)) {
+  if (!file_ || !file_->isOpen()) {
+    error_ = EBADF;
+    return;
+  }
+  int result;
+  do {
+    result = ::flock(file_->get(), LOCK_EX | LOCK_NB);
+  } while (result != 0 && errno == EINTR);
+  if (result == 0) {
+    state_ = State::held;
+    return;
+  }
+  const int error = errno;
+  if (error == EWOULDBLOCK) state_ = State::busy;
+  else error_ = error;
+  file_.reset();
 }
 
 }  // namespace quorvel

@@ -30,6 +30,7 @@ JobTraits filesCopied(JobKind kind, const char* logName) {
           .keepAwake = N_("Writing a USB stick"),
           .offersTest = true,
           .namesChecksum = true,
+          .asksConsent = true,
           .logName = logName};
 }
 
@@ -59,6 +60,7 @@ const JobTraits table[] = {
      .failedTitle = N_("Restoring failed"),
      .keepAwake = N_("Restoring a USB stick"),
      .canStop = false,
+     .asksConsent = true,
      .logName = "restore "},
     {.kind = JobKind::test,
      .phases = {{JobPhase::write, 0, 0.5, N_("Testing the USB stick… %d%%"), Figures::percent, true},

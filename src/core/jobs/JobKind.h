@@ -44,7 +44,7 @@ struct JobTraits {
   bool offersTest = false;              // a failure the stick is blamed for offers a stick test
   bool checksImage = false;             // it reads the image's bytes and can check their digest
   bool namesChecksum = false;           // its good end names the publisher's list the image matched
-  bool asksConsent = false;             // it opens the raw device: the consent dialog may come first
+  bool asksConsent = false;             // it claims the stick: the consent dialog may come first
   const char* logName = "";             // the log's prefix for its lines
 
   friend bool operator==(const JobTraits&, const JobTraits&) = default;

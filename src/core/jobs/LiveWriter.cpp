@@ -7,6 +7,7 @@
 #include "core/images/ISO9660.h"
 #include "core/jobs/FatNames.h"
 #include "core/jobs/PhaseProgress.h"
+#include "core/jobs/StickAccess.h"
 #include "core/jobs/TargetCheck.h"
 #include "core/system/Log.h"
 #include "core/system/ToolRunner.h"
@@ -96,6 +97,9 @@ JobEvent LiveWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Send& 
           .arg(keptSize)
           .arg(persistence.label, toText(live->family)));
   if (isCancelled()) return Event::failed(JobFailure::Kind::stoppedUntouched);
+  // Claimed machine-wide before the erase, to the job's end.
+  const StickAccess::Claimed claimed = StickAccess::claim(disk, {}, consentPrompt_, [this] { return isCancelled(); });
+  if (const auto* end = std::get_if<JobEvent>(&claimed)) return *end;
 
   send(Event::progress(JobPhase::erase, 0, total));
   const QString diskTool = platform::locations().diskTool;

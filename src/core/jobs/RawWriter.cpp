@@ -520,7 +520,7 @@ JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send
 
   StickAccess::OpenedStick openedStick = StickAccess::openStick(disk, consentPrompt_, [this] { return isCancelled(); }, answers_);
   if (const auto* end = std::get_if<JobEvent>(&openedStick)) return *end;
-  FileDescriptor& device = *std::get<std::unique_ptr<FileDescriptor>>(openedStick);
+  FileDescriptor& device = *std::get<StickAccess::OpenStick>(openedStick).device;
   const QString diskTool = platform::locations().diskTool;
   // Uncached transfers come in whole logical blocks: 512 bytes, or 4096 on 4Kn devices.
   const qint64 sector = std::max(sectorSize, platform::logicalBlockSize(device.get()));

@@ -4,6 +4,7 @@
 #include "core/jobs/StickAccess.h"
 #include "platform/DescriptorPassing.h"
 #include "platform/ChildProcess.h"
+#include "platform/DiskClaimTarget.h"
 #include "platform/Locations.h"
 #include "platform/RawDevice.h"
 
@@ -30,10 +31,13 @@ struct SocketPair {
 
 namespace StickAccess {
 
-Consent authorize(const QString& devicePath, const QString& prompt) {
+QString claimRight(const QString& claimPath) { return QStringLiteral("sys.openfile.readwritecreate.") + claimPath; }
+
+QString deviceRight(const QString& devicePath) { return QStringLiteral("sys.openfile.readwrite.") + devicePath; }
+
+Consent authorize(const QStringList& rightNames, const QString& prompt) {
   using Kind = platform::AuthorizationResult::Kind;
-  const platform::AuthorizationResult result =
-      platform::requestAuthorization(QStringLiteral("sys.openfile.readwrite.") + devicePath, prompt);
+  const platform::AuthorizationResult result = platform::requestAuthorization(rightNames, prompt);
   if (result.kind == Kind::authorized) return result.authorization;
   if (result.kind == Kind::cancelled) return std::nullopt;
   if (result.status != 0) log(QStringLiteral("pkcheck %1: %2").arg(result.status).arg(result.diagnostic));
@@ -49,8 +53,12 @@ Consent authorize(const QString& devicePath, const QString& prompt) {
   }
 }
 
-Opened open(const QString& devicePath, const platform::Authorization::ExternalForm& form,
-            const std::function<void()>& meanwhile) {
+namespace {
+
+// Runs the privileged-open tool with `toolArguments` (its open mode and the
+// path), hands it the form, and takes the descriptor it passes back.
+Opened openThroughTool(const QStringList& toolArguments, const platform::Authorization::ExternalForm& form,
+                       const std::function<void()>& meanwhile) {
   const auto failed = [](const QString& detail) { return JobFailure::of(JobFailure::Kind::openRefused, detail); };
   SocketPair sockets;
   int ends[2];
@@ -67,8 +75,7 @@ Opened open(const QString& devicePath, const platform::Authorization::ExternalFo
   sockets.tools = ends[1];
 
   auto [program, arguments] = platform::privilegedLaunch(platform::locations().authopen);
-  arguments << QStringLiteral("-stdoutpipe") << QStringLiteral("-extauth") << QStringLiteral("-o")
-            << QStringLiteral("2") << devicePath;
+  arguments << QStringLiteral("-stdoutpipe") << QStringLiteral("-extauth") << toolArguments;
   // The tool's standard output is its end of the socket; the pipe carries its standard error.
   const auto tool = platform::ChildProcess::start(program, arguments, {.standardOutput = sockets.tools, .writableInput = true});
   if (!tool) return failed(QStringLiteral("authopen didn't start"));
@@ -90,17 +97,48 @@ Opened open(const QString& devicePath, const platform::Authorization::ExternalFo
   return failed(errorText.trimmed());
 }
 
-OpenedStick openStick(const UsbDisk& disk, const QString& prompt, const std::function<bool()>& stopped,
-                      StickAnswers& answers) {
-  const QString devicePath = QStringLiteral("/dev/r") + disk.id;
-  const Consent consent = authorize(devicePath, prompt);
+}  // namespace
+
+Opened open(const QString& devicePath, const platform::Authorization::ExternalForm& form,
+            const std::function<void()>& meanwhile) {
+  return openThroughTool({QStringLiteral("-o"), QString::number(O_RDWR), devicePath}, form, meanwhile);
+}
+
+Opened openClaim(const QString& claimPath, const platform::Authorization::ExternalForm& form) {
+  // The open mode in decimal, as open(2) takes it here; the file the administrator's alone.
+  return openThroughTool({QStringLiteral("-o"), QString::number(O_RDWR | O_CREAT), QStringLiteral("-m"),
+                          QStringLiteral("0600"), claimPath},
+                         form, {});
+}
+
+Claimed claim(const UsbDisk& disk, const QStringList& moreRights, const QString& prompt,
+              const std::function<bool()>& stopped) {
+  const std::optional<QString> path = platform::claimPath(disk.id);
+  if (!path) return JobEvent::failed(JobFailure::Kind::stickGone);
+  const Consent consent = authorize(QStringList{claimRight(*path)} + moreRights, prompt);
   if (const auto* refusal = std::get_if<std::optional<JobFailure>>(&consent))
     return *refusal ? JobEvent::failed(**refusal) : JobEvent::cancelledPassword();
   if (stopped()) return JobEvent::failed(JobFailure::Kind::stoppedUntouched);
 
+  auto authorization = std::get<std::shared_ptr<platform::Authorization>>(consent);
+  Opened opened = openClaim(*path, authorization->externalForm());
+  if (auto* failure = std::get_if<JobFailure>(&opened)) return JobEvent::failed(*failure);
+  auto lock = std::make_unique<DiskLock>(std::move(std::get<std::unique_ptr<FileDescriptor>>(opened)));
+  if (lock->state() == DiskLock::State::busy) return JobEvent::failed(JobFailure::Kind::stickBusy);
+  if (!lock->held()) return JobEvent::failed(JobFailure{.kind = JobFailure::Kind::claimFailed, .error = lock->error()});
+  return Claim{std::move(authorization), std::move(lock)};
+}
+
+OpenedStick openStick(const UsbDisk& disk, const QString& prompt, const std::function<bool()>& stopped,
+                      StickAnswers& answers) {
+  const QString devicePath = QStringLiteral("/dev/r") + disk.id;
+  Claimed claimed = claim(disk, {deviceRight(devicePath)}, prompt, stopped);
+  if (const auto* end = std::get_if<JobEvent>(&claimed)) return *end;
+  Claim held = std::move(std::get<Claim>(claimed));
+
   const QString diskTool = platform::locations().diskTool;
   // The open tool waits for the form until the stick's volumes are unmounted.
-  Opened opened = open(devicePath, std::get<std::shared_ptr<platform::Authorization>>(consent)->externalForm(),
+  Opened opened = open(devicePath, held.consent->externalForm(),
                        [&diskTool, &disk, &answers] {
                          const StickAnswers::Request asking(answers);
                          ToolOutput unmount = runTool(diskTool, {QStringLiteral("unmountDisk"), disk.id});
@@ -116,7 +154,7 @@ OpenedStick openStick(const UsbDisk& disk, const QString& prompt, const std::fun
   auto device = std::move(std::get<std::unique_ptr<FileDescriptor>>(opened));
   const StickAnswers::Request asking(answers);
   platform::bypassCache(device->get());
-  return device;
+  return OpenStick{std::move(held), std::move(device)};
 }
 
 }  // namespace StickAccess

@@ -63,8 +63,9 @@ void StickJob::start(const QUrl& image, const UsbDisk& disk, EventHandler onEven
   platform::runInBackground(platform::Priority::userInitiated,
                             [self = shared_from_this(), image, disk, send, post, ending] {
                               std::jthread watch([self, post, ending] { self->watchAnswers(*ending, post); });
-                              // One job per disk, machine-wide, for all of its run; the
-                              // disk is free again before its end is told.
+                              // One job per disk in this process, for all of its run; the
+                              // machine-wide claim each job takes (StickAccess::claim) before
+                              // it first changes the stick. Both are let go before the end is told.
                               JobEvent result;
                               {
                                 const DiskClaim claim(disk.id);

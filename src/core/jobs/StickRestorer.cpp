@@ -5,6 +5,7 @@
 #include "core/system/Log.h"
 #include "core/disks/PropertyList.h"
 #include "core/jobs/TargetCheck.h"
+#include "core/jobs/StickAccess.h"
 #include "core/system/ToolRunner.h"
 #include "platform/Locations.h"
 
@@ -48,6 +49,9 @@ JobEvent StickRestorer::run(const QUrl&, const UsbDisk& disk, const Send& send) 
   using Event = JobEvent;
   if (const auto refusal = checkTarget(disk)) return Event::failed(*refusal);
   if (isCancelled()) return Event::failed(JobFailure::Kind::stoppedUntouched);
+  // Claimed machine-wide before the erase, to the job's end.
+  const StickAccess::Claimed claimed = StickAccess::claim(disk, {}, consentPrompt_, [this] { return isCancelled(); });
+  if (const auto* end = std::get_if<JobEvent>(&claimed)) return *end;
 
   send(Event::progress(JobPhase::erase, 0, disk.size));
   if (const auto failure = restore(disk)) return Event::failed(failureOnStick(disk, *failure));

@@ -83,7 +83,7 @@ JobEvent StickTester::run(const QUrl&, const UsbDisk& disk, const Send& send) {
   if (const auto refusal = checkTarget(disk)) return Event::failed(*refusal);
   StickAccess::OpenedStick opened = StickAccess::openStick(disk, consentPrompt_, [this] { return isCancelled(); }, answers_);
   if (const auto* end = std::get_if<JobEvent>(&opened)) return *end;
-  FileDescriptor& device = *std::get<std::unique_ptr<FileDescriptor>>(opened);
+  FileDescriptor& device = *std::get<StickAccess::OpenStick>(opened).device;
   const qint64 block = std::max(blockSize, platform::logicalBlockSize(device.get()));
   constexpr qint64 chunk = 1024 * 1024;  // the band's transfers
 

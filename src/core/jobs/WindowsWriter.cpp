@@ -11,6 +11,7 @@
 #include "core/system/ToolRunner.h"
 #include "core/jobs/PhaseProgress.h"
 #include "core/jobs/RawWriter.h"
+#include "core/jobs/StickAccess.h"
 #include "platform/ChildProcess.h"
 #include "platform/Locations.h"
 #include "platform/RawDevice.h"
@@ -116,6 +117,9 @@ JobEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Sen
   const auto sourceOf = [&](const ImageFile& file) {
     return setup && file.rel == bootRel ? answeredBoot : root + u'/' + file.rel;
   };
+  // Claimed machine-wide before the erase, to the job's end.
+  const StickAccess::Claimed claimed = StickAccess::claim(disk, {}, consentPrompt_, [this] { return isCancelled(); });
+  if (const auto* end = std::get_if<JobEvent>(&claimed)) return *end;
 
   send(Event::progress(JobPhase::erase, 0, total));
   const QString diskTool = platform::locations().diskTool;

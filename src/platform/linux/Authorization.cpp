@@ -35,7 +35,7 @@ Authorization::Authorization(void* reference, const ExternalForm& externalForm)
 
 Authorization::~Authorization() = default;
 
-AuthorizationResult systemAuthorization(const QString&, const QString&) {
+AuthorizationResult systemAuthorization(const QStringList&, const QString&) {
   // Root needs nobody's consent.
   if (geteuid() == 0) return AuthorizationResult::authorized(std::make_shared<Authorization>(nullptr, Authorization::ExternalForm{}));
   return polkitAuthorization(QStringLiteral("/usr/bin/pkcheck"));

@@ -3,32 +3,15 @@
 
 #include "platform/Locations.h"
 
-#include <QDir>
-#include <QFile>
-
-#include <cerrno>
-
-#include <fcntl.h>
-#include <unistd.h>
+#include <QRegularExpression>
 
 namespace quorvel::platform {
 
-ClaimTarget openClaimTarget(const QString& diskIdentifier) {
-  if (!diskIdentifier.startsWith(QStringLiteral("disk"))) return {ClaimTarget::Kind::gone};
-  const QByteArray sequence = diskIdentifier.mid(4).toLatin1();
-  const QDir root(locations().claimRoot);
-  // The kernel's folders: one per block device, each whole disk with its
-  // diskseq, never reused while the system runs.
-  for (const QString& name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-    const QString folder = root.filePath(name);
-    if (QFile::exists(folder + QStringLiteral("/partition"))) continue;
-    QFile diskseq(folder + QStringLiteral("/diskseq"));
-    if (!diskseq.open(QIODevice::ReadOnly) || diskseq.readAll().trimmed() != sequence) continue;
-    const int descriptor = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
-    if (descriptor < 0) return {ClaimTarget::Kind::failed, -1, errno};
-    return {ClaimTarget::Kind::opened, descriptor, 0};
-  }
-  return {ClaimTarget::Kind::gone};
+std::optional<QString> claimPath(const QString& diskIdentifier) {
+  // diskseq: from 1, never reused while the system runs.
+  static const QRegularExpression disk(QRegularExpression::anchoredPattern(QStringLiteral("disk[1-9][0-9]{0,18}")));
+  if (!disk.match(diskIdentifier).hasMatch()) return std::nullopt;
+  return locations().claimRoot + u'/' + diskIdentifier;
 }
 
 }  // namespace quorvel::platform

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/Locations.h"
+#include "platform/DiskClaimTarget.h"
 #include "platform/SystemMounts.h"
 
 #include <QDir>
@@ -44,7 +45,7 @@ Locations productionLocations() {
       .splitter = libexec + QStringLiteral("wimlib-imagex"),
       .logFile = QDir::homePath() + QStringLiteral("/.local/state/Quorvel/Quorvel.log"),
       .temporaryDirectory = QDir::tempPath(),
-      .claimRoot = QStringLiteral("/sys/class/block"),
+      .claimRoot = QString::fromLatin1(linuxClaimFolder),
       .bundle = prefix,
       .translations = prefix + QStringLiteral("/share/quorvel"),
       .systemMountPoints = systemMounts,

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <vector>
 
 namespace quorvel::platform {
 
@@ -17,15 +18,18 @@ Authorization::~Authorization() {
   if (reference_) AuthorizationFree(static_cast<AuthorizationRef>(reference_), kAuthorizationFlagDefaults);
 }
 
-AuthorizationResult systemAuthorization(const QString& rightName, const QString& prompt) {
+AuthorizationResult systemAuthorization(const QStringList& rightNames, const QString& prompt) {
   AuthorizationRef reference = nullptr;
   OSStatus status = AuthorizationCreate(nullptr, nullptr, kAuthorizationFlagDefaults, &reference);
   if (status != errAuthorizationSuccess || !reference)
     return AuthorizationResult::failed(QStringLiteral("AuthorizationCreate failed"));
 
-  const QByteArray right = rightName.toUtf8();  // NUL-terminated by QByteArray
-  AuthorizationItem rightItem{right.constData(), 0, nullptr, 0};
-  AuthorizationRights rights{1, &rightItem};
+  // All rights in one request: one dialog for the claim and the raw device.
+  std::vector<QByteArray> names;  // NUL-terminated by QByteArray
+  for (const QString& name : rightNames) names.push_back(name.toUtf8());
+  std::vector<AuthorizationItem> items;
+  for (const QByteArray& name : names) items.push_back(AuthorizationItem{name.constData(), 0, nullptr, 0});
+  AuthorizationRights rights{static_cast<UInt32>(items.size()), items.data()};
   QByteArray promptBytes = prompt.toUtf8();
   AuthorizationItem promptItem{kAuthorizationEnvironmentPrompt, static_cast<size_t>(promptBytes.size()),
                                promptBytes.data(), 0};

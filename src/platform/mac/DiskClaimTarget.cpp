@@ -3,32 +3,16 @@
 
 #include "platform/Locations.h"
 
-#include <QFile>
-
-#include <cerrno>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <QRegularExpression>
 
 namespace quorvel::platform {
 
-// A device node is the administrator's to open: the claim is a lock file in
-// a folder every user shares, opened so that nothing planted there can make
-// it hang (a FIFO) or follow elsewhere (a link), and only a regular file counts.
-ClaimTarget openClaimTarget(const QString& diskIdentifier) {
-  const QString path = locations().claimRoot + QStringLiteral("/quorvel-") + diskIdentifier + QStringLiteral(".lock");
-  const QByteArray encoded = QFile::encodeName(path);
-  int descriptor = ::open(encoded.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
-  // Made by another user: open it as it is.
-  if (descriptor < 0 && errno == EACCES) descriptor = ::open(encoded.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (descriptor < 0) return {ClaimTarget::Kind::failed, -1, errno};
-  struct stat status{};
-  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-    ::close(descriptor);
-    return {ClaimTarget::Kind::failed, -1, EINVAL};
-  }
-  return {ClaimTarget::Kind::opened, descriptor, 0};
+// authopen can create a file but no folder: the claims lie in the system's
+// own run folder, which only root (and the daemon group) may write.
+std::optional<QString> claimPath(const QString& diskIdentifier) {
+  static const QRegularExpression disk(QRegularExpression::anchoredPattern(QStringLiteral("disk(0|[1-9][0-9]{0,8})")));
+  if (!disk.match(diskIdentifier).hasMatch()) return std::nullopt;
+  return locations().claimRoot + QStringLiteral("/org.quorvel.claim.") + diskIdentifier;
 }
 
 }  // namespace quorvel::platform

@@ -39,7 +39,7 @@ Locations productionLocations() {
       .splitter = bundle + QStringLiteral("/Contents/Resources/bin/wimlib-imagex"),
       .logFile = QDir::homePath() + QStringLiteral("/Library/Logs/Quorvel.log"),
       .temporaryDirectory = QDir::tempPath(),
-      .claimRoot = QStringLiteral("/private/tmp"),
+      .claimRoot = QStringLiteral("/private/var/run"),
       .bundle = bundle,
       .translations = bundle + QStringLiteral("/Contents/Resources"),
       .systemMountPoints = systemMounts,
