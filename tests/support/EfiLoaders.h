@@ -22,7 +22,7 @@ struct EfiLoaders {
   QByteArray throwawayGrub;  // grub-mkimage's, signed by the throwaway key
   QByteArray fallback;  // fbx64.efi.signed (Debian's)
   QByteArray unsignedFallback;  // shim-unsigned's fbx64.efi
-  QByteArray ia32Grub;      // grub-mkimage's i386-efi image (PE32), signed by the throwaway key
+  QByteArray ia32Grub;  // grub-mkimage's i386-efi image (PE32), signed by the throwaway key
   QByteArray throwawayDer;  // the throwaway key's certificate ("CN=Throwaway test key"), DER
   QByteArray throwawaySignatureList;  // cert-to-efi-sig-list's EFI signature list of it
   QByteArray plainSignedData;  // a PKCS#7 SignedData of plain data (openssl cms), no Authenticode
