@@ -37,8 +37,9 @@ struct BootChain {
 // regard to case, as on FAT), or absent.
 using FolderFile = std::function<std::optional<QByteArray>(const QString& name)>;
 
-// Judges the chain that starts at `firstStage` (efi/boot/bootx64.efi or its
-// kind), reading the next stage through `beside` when the first is a shim.
+// Judges the chain that starts at `firstStage`, a loader at efi/boot/boot*.efi
+// (where a shim prefers its fallback), reading the next stage through
+// `beside` when the first is a shim. At most two files are asked for.
 BootChain readBootChain(QByteArrayView firstStage, const FolderFile& beside);
 
 // Whether `image` (read from `file`) is a shim: it has the section of the
