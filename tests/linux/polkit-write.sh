@@ -61,11 +61,14 @@ grep -q '] pkcheck 2: ' "$work/home/.local/state/Quorvel/Quorvel.log" || { cat "
 # claim of Quorvel's.
 grant_to_nobody org.quorvel.Quorvel.write-disk org.quorvel.Quorvel.
 mkfifo "$work/squatter"
+# It says its own process once it holds the lock, so the cleanup ends the
+# sleep itself and nothing outlives the test holding its output.
 setpriv --reuid=daemon --regid=daemon --clear-groups \
-  flock -n -x -o "/sys/class/block/$name" sh -c 'echo locked; exec sleep 120' > "$work/squatter" &
+  flock -n -x -o "/sys/class/block/$name" sh -c 'echo $$; exec sleep 120' > "$work/squatter" 2>/dev/null < /dev/null &
 private_pids+=($!)
 read -r squatted < "$work/squatter"
-[[ $squatted == locked ]] || { echo "the other user didn't get the lock"; exit 1; }
+[[ $squatted =~ ^[0-9]+$ ]] || { echo "the other user didn't get the lock"; exit 1; }
+private_pids+=("$squatted")
 written=$(write_as_nobody 2>&1) || { echo "$written"; cat "$work/polkitd.log"; exit 1; }
 tail -n 1 <<< "$written" | grep -q '"event":"finished"' || { echo "$written"; exit 1; }
 cmp -n 5242980 "$work/image.iso" "$loop"

@@ -66,6 +66,15 @@ Compression compressionOf(QByteArrayView head) {
   return Compression::none;
 }
 
+std::optional<ImageFailure> unwritableDecoded(QByteArrayView head) {
+  if (auto refused = unwritableContent(head)) return refused;
+  Compression inner = compressionOf(head);
+  // Two bytes alone could begin a disk image: gzip's method byte (deflate) too.
+  if (inner == Compression::gzip && (head.size() < 3 || head[2] != '\x08')) inner = Compression::none;
+  if (inner == Compression::none) return std::nullopt;
+  return ImageFailure{ImageFailure::Kind::compressedTwice, toText(inner)};
+}
+
 QStringList imageSuffixes() { return imageFormats().front().suffixes; }
 
 QStringList imageFilePatterns() {

@@ -36,6 +36,10 @@ const std::vector<ImageFormat>& imageFormats();
 // A zstd file may begin with skippable frames (pzstd writes one first).
 Compression compressionOf(QByteArrayView head);
 
+// `unwritableContent` for a container's decompressed content, which must
+// not be compressed again: its bytes would reach the stick as they are.
+std::optional<ImageFailure> unwritableDecoded(QByteArrayView head);
+
 // The endings of an image's own name: "iso", "img", "raw", "bin", "wic".
 QStringList imageSuffixes();
 

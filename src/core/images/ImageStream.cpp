@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/images/ImageStream.h"
 
-#include "core/images/ImageFormats.h"
-
 
 namespace quorvel {
 
@@ -49,15 +47,6 @@ std::optional<ImageFailure> unwritableContent(QByteArrayView head) {
       return ImageFailure{ImageFailure::Kind::efiProgram, {}};
   }
   return std::nullopt;
-}
-
-std::optional<ImageFailure> unwritableDecoded(QByteArrayView head) {
-  if (auto refused = unwritableContent(head)) return refused;
-  Compression inner = compressionOf(head);
-  // Two bytes alone could begin a disk image: gzip's method byte (deflate) too.
-  if (inner == Compression::gzip && (head.size() < 3 || head[2] != '\x08')) inner = Compression::none;
-  if (inner == Compression::none) return std::nullopt;
-  return ImageFailure{ImageFailure::Kind::compressedTwice, toText(inner)};
 }
 
 QString toText(ImageFailure::Kind kind) {

@@ -50,9 +50,6 @@ QString toText(ImageFailure::Kind kind);
 // disks (a Linux kernel, an EFI program). `head`: at least 4096 bytes
 // where there are so many.
 std::optional<ImageFailure> unwritableContent(QByteArrayView head);
-// The same for a container's decompressed content, which must not be
-// compressed again: its bytes would reach the stick as they are.
-std::optional<ImageFailure> unwritableDecoded(QByteArrayView head);
 
 // An image's content as it is decompressed, one stretch after another.
 // Reads happen on one thread; `fileBytesRead` may be asked from another.
