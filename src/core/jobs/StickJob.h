@@ -6,6 +6,7 @@
 #include "core/jobs/JobEvent.h"
 #include "core/jobs/JobKind.h"
 #include "core/disks/UsbDisk.h"
+#include "core/system/ToolRunner.h"
 
 #include <QString>
 #include <QUrl>
@@ -81,6 +82,13 @@ protected:
   // The job: sends progress through `send`, returns the final event.
   virtual JobEvent run(const QUrl& image, const UsbDisk& disk, const Send& send) = 0;
   QString logPrefix() const { return QString::fromUtf8(traitsOf(kind()).logName); }
+  // How the job's tool runs hear of a stop: a step at once; a tidy-up on the
+  // way out (an unmount, the eject) a few seconds later, so that it finishes
+  // where it can and a hung one still can't hold the job.
+  StopAsked stepStop() const {
+    return [this] { return isCancelled(); };
+  }
+  StopAsked tidyUpStop() const { return afterGrace(stepStop(), std::chrono::seconds(3)); }
 
   mutable std::mutex lock;
   bool cancelFlag = false;
