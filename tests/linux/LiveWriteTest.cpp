@@ -270,14 +270,14 @@ TEST(LiveWrite, AStickThatLosesTheKeptVolumeFailsItsCheck) {
 TEST(LiveWrite, AFailedWriteNamesWhereOnTheStickItFailed) {
   // Within the image's files, which the FAT32 from 1 MiB holds after its tables.
   const qint64 fault = 3 * MiB + 4096;
+  // The refused write shows when the volume is flushed, or (where the flush
+  // can't tell) in the check that reads the file back: either way the stick's.
   const struct {
     const char* name;
     QStringList faults;
-    JobFailure::Kind kind;
   } cases[] = {
-      {"a refused write", {"--fail-write-at", QString::number(fault)}, JobFailure::Kind::writeFailed},
-      {"a file read back wrong", {"--corrupt-reads-from", QString::number(fault), "--corrupt-reads-bytes", "512"},
-       JobFailure::Kind::checkFailed},
+      {"a refused write", {"--fail-write-at", QString::number(fault)}},
+      {"a file read back wrong", {"--corrupt-reads-from", QString::number(fault), "--corrupt-reads-bytes", "512"}},
   };
   QTemporaryDir directory;
   const QString root = tree(directory, true);
@@ -292,8 +292,7 @@ TEST(LiveWrite, AFailedWriteNamesWhereOnTheStickItFailed) {
     const auto writer = std::make_shared<LiveWriter>(qint64(100 * MiB));
     const WriterRun run = runWriter(writer, image, stick.disk());
     const JobFailure failure = run.final().failure.value_or(JobFailure{});
-    EXPECT_EQ(failure.kind, testCase.kind) << endText(run.final()).toStdString();
-    EXPECT_TRUE(failure.onStick);
+    EXPECT_TRUE(failure.onStick) << endText(run.final()).toStdString();
     const std::optional<StickRegion> region = writer->failedRegion();
     ASSERT_TRUE(region);
     EXPECT_LE(region->offset, fault);

@@ -157,6 +157,7 @@ JobEvent LiveWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Send& 
 
   send(Event::progress(JobPhase::verify, 0, total));
   if (const int error = platform::syncVolume(QFile::encodeName(*volume).constData())) {
+    // No file to blame (the file system's own write): the files' partition.
     const auto refused = fileRefused(*volume, files);
     failedIn(refused ? *volume + u'/' + *refused : QString());
     return Event::failed(failureOnStick(disk, writeFailed(-1, error)));
@@ -175,7 +176,7 @@ JobEvent LiveWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Send& 
   log(QStringLiteral("unmountDisk ") + QString::number(unmount.code) + QStringLiteral(": ") + unmount.text().trimmed());
   if (unmount.stopped) return Event::failed(JobFailure::Kind::stoppedInCheck);
   if (const auto failure = checkKept(disk, persistence.label, keptSize)) {
-    if (failure->kind != JobFailure::Kind::stoppedInCheck) failedRegion_ = StickRegion{mebibyte + offer->fatSize, keptSize};
+    if (failure->kind != JobFailure::Kind::stoppedInCheck) failedRegion_ = StickRegion{mebibyte + fatSize, keptSize};
     return Event::failed(failureOnStick(disk, *failure));
   }
   if (runTool(diskTool, {QStringLiteral("mountDisk"), disk.id}, stepStop()).stopped)
@@ -202,7 +203,8 @@ JobEvent LiveWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Send& 
 std::optional<JobFailure> LiveWriter::checkKept(const UsbDisk& disk, const QString& label, qint64 size) {
   const QString volume = disk.id + QStringLiteral("s2");
   const JobFailure failed = blamed(JobFailure::of(JobFailure::Kind::keptCheckFailed));
-  const ToolOutput verified = runTool(platform::locations().diskTool, {QStringLiteral("verifyVolume"), volume}, stepStop());
+  const ToolOutput verified =
+      runTool(platform::locations().diskTool, {QStringLiteral("verifyVolume"), volume}, stepStop());
   log(QStringLiteral("verifyVolume ") + QString::number(verified.code) + QStringLiteral(": ") + verified.text().right(300).trimmed());
   if (verified.stopped) return stopped(JobFailure::Kind::stoppedInCheck);
   if (verified.code != 0) return failed;

@@ -101,8 +101,10 @@ JobEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Sen
 
   send(Event::progress(JobPhase::erase, 0, total));
   const QString diskTool = platform::locations().diskTool;
-  const ToolOutput erase = runTool(diskTool, {QStringLiteral("eraseDisk"), QStringLiteral("FAT32"),
-                                              QStringLiteral("WININSTALL"), QStringLiteral("MBRFormat"), disk.id}, stepStop());
+  const ToolOutput erase = runTool(diskTool,
+                                   {QStringLiteral("eraseDisk"), QStringLiteral("FAT32"), QStringLiteral("WININSTALL"),
+                                    QStringLiteral("MBRFormat"), disk.id},
+                                   stepStop());
   log(QStringLiteral("eraseDisk ") + QString::number(erase.code) + QStringLiteral(": ") + erase.text().right(300));
   if (erase.stopped) {
     unmountForGood(diskTool, disk);

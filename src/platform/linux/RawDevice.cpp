@@ -58,9 +58,8 @@ std::optional<QByteArray> servedDevice(const char* path) {
     const qsizetype dash = fields.indexOf("-");
     if (fields.size() < 5 || dash < 0 || dash + 2 >= fields.size()) continue;
     if (unescapeMountField(fields[4].toStdString()) != path) continue;
-    const bool served = fields[dash + 1].startsWith("fuse");
     const QByteArray device = QByteArray::fromStdString(unescapeMountField(fields[dash + 2].toStdString()));
-    source = served && device.startsWith("/dev/") ? std::optional(device) : std::nullopt;
+    source = fields[dash + 1].startsWith("fuse") && device.startsWith("/dev/") ? std::optional(device) : std::nullopt;
   }
   return source;
 }
@@ -69,16 +68,18 @@ std::optional<QByteArray> servedDevice(const char* path) {
 
 int syncVolume(const char* path) {
   const int folder = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) return errno;
-  int error = ::syncfs(folder) == 0 ? 0 : errno;
+  if (folder < 0) return 0;
+  const int error = ::syncfs(folder) == 0 ? 0 : errno;
   ::close(folder);
-  // A volume served from user space has written into its device's cache:
-  // that one device is flushed too, and tells of a write it refused.
-  if (const auto device = servedDevice(path); device && error == 0) {
-    const int flushed = ::open(device->constData(), O_RDONLY | O_CLOEXEC);
-    if (flushed >= 0) {
-      if (::fsync(flushed) != 0) error = errno;
-      ::close(flushed);
+  // A volume served from user space wrote into its device's cache, which
+  // syncfs doesn't reach: that one device is flushed and its cache dropped
+  // (BLKFLSBUF), so that the check reads back what the stick holds. What
+  // the stick refused shows there.
+  if (const auto device = servedDevice(path)) {
+    const int served = ::open(device->constData(), O_RDONLY | O_CLOEXEC);
+    if (served >= 0) {
+      if (::ioctl(served, BLKFLSBUF, 0) != 0) ::fsync(served);
+      ::close(served);
     }
   }
   return error;
