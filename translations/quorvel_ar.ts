@@ -115,6 +115,10 @@
         <translation>إيقاف</translation>
     </message>
     <message>
+        <source>Stopping…</source>
+        <translation>جارٍ الإيقاف…</translation>
+    </message>
+    <message>
         <source>Stopped during the check. The USB stick is probably fine, but wasn't checked.</source>
         <translation>توقّف أثناء الفحص. ذاكرة USB سليمة على الأرجح، لكنها لم تُفحص.</translation>
     </message>

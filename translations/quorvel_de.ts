@@ -111,6 +111,10 @@
         <translation>Stopp</translation>
     </message>
     <message>
+        <source>Stopping…</source>
+        <translation>Wird gestoppt…</translation>
+    </message>
+    <message>
         <source>Stopped during the check. The USB stick is probably fine, but wasn't checked.</source>
         <translation>Während der Prüfung gestoppt. Der USB-Stick ist wahrscheinlich in Ordnung, wurde aber nicht geprüft.</translation>
     </message>

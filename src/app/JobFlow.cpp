@@ -77,11 +77,15 @@ void MainWindow::setStatus(const QString& text, StatusTone tone) {
 }
 
 void MainWindow::stopPressed() {
-  if (severalRun->isRunning()) severalRun->stop();
-  else run->stop();
+  // Greyed until the job ends: pressed again it would do nothing more, and a
+  // button that comes back looks as if the first press was lost.
   ui.cancelButton->setEnabled(false);
-  // Greyed for two seconds so a double press can't land on something else.
-  QTimer::singleShot(2000, this, [this] { ui.cancelButton->setEnabled(true); });
+  if (severalRun->isRunning()) {
+    severalRun->stop();
+    setStatus(L("Stopping…"), StatusTone::secondary);
+  } else {
+    run->stop();
+  }
 }
 
 }  // namespace quorvel::app

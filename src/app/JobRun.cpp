@@ -40,6 +40,7 @@ void JobRun::start(std::shared_ptr<StickJob> job, const QUrl& image, const UsbDi
   suspect_.reset();
   suspectRegion_.reset();
   disk_ = disk;
+  stopping_ = false;
   timeLeft_ = TimeLeft();
   // The job checks the bytes it reads against the publisher's digest, so
   // what is written is what was checked; a hash still running in the
@@ -62,7 +63,10 @@ void JobRun::start(std::shared_ptr<StickJob> job, const QUrl& image, const UsbDi
 }
 
 void JobRun::stop() {
-  if (session_) session_->stop();
+  if (!session_ || !running_) return;
+  session_->stop();
+  stopping_ = true;
+  show_({.status = L("Stopping…")});
 }
 
 void JobRun::forgetSuspect() {
@@ -87,6 +91,8 @@ JobShown JobRun::see(const JobEvent& event, double phaseSeconds) {
       shown.bar = view.fraction;
       shown.status = view.status;
       if (const auto left = timeLeft_.update(event, phaseSeconds)) shown.status += QStringLiteral(" · ") + timeLeftText(*left);
+      // A step under way when Stop was pressed still reports; the words stay.
+      if (stopping_) shown.status = L("Stopping…");
       return shown;
     }
     case JobEvent::Kind::failed: {

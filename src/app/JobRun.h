@@ -65,7 +65,8 @@ public:
   // Starts `job` on `disk` and shows its opening. A job that reads the image
   // checks its bytes against the digest the source check expects.
   void start(std::shared_ptr<StickJob> job, const QUrl& image, const UsbDisk& disk);
-  // Asks the running job to stop; its final event says how far it got.
+  // Asks the running job to stop and says so at once; its final event says
+  // how far it got, and until then its progress shows as stopping.
   void stop();
   bool isRunning() const { return running_; }
   const JobTraits& traits() const { return traitsOf(kind_); }
@@ -91,6 +92,7 @@ private:
   JobKind kind_ = JobKind::writeImage;
   UsbDisk disk_;
   TimeLeft timeLeft_;
+  bool stopping_ = false;         // a stop was asked of the running job
   bool tookDigest_ = false;       // the running write checks the expected digest
   bool followsFailedWrite_ = false;  // a test of the stick a write blamed
   std::optional<UsbDisk> suspect_;

@@ -65,7 +65,13 @@ void SeveralSticks::start(const ImageInfo& image, const QList<UsbDisk>& disks, c
 }
 
 void SeveralSticks::stop() {
-  for (const auto& row : sticks) row->job->cancel();
+  for (const auto& row : sticks) {
+    row->job->cancel();
+    if (!row->ended) {
+      row->stopping = true;
+      row->status->setText(L("Stopping…"));
+    }
+  }
 }
 
 void SeveralSticks::see(Row& row, const JobEvent& event) {
@@ -77,9 +83,10 @@ void SeveralSticks::see(Row& row, const JobEvent& event) {
     }
     const ProgressView view = progressView(kind, event, static_cast<double>(row.phaseClock.elapsed()) / 1000.0);
     row.bar->setValue(static_cast<int>(view.fraction * row.bar->maximum()));
-    row.status->setText(view.status);
+    row.status->setText(row.stopping ? L("Stopping…") : view.status);
     return;
   }
+  row.ended = true;
   QString words;
   if (event.kind == JobEvent::Kind::finished) {
     ++finished;

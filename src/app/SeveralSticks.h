@@ -48,6 +48,8 @@ private:
     QProgressBar* bar = nullptr;
     QElapsedTimer phaseClock;
     std::optional<JobPhase> phase;
+    bool stopping = false;  // asked to stop: its progress says so until it ends
+    bool ended = false;
   };
   void see(Row& row, const JobEvent& event);
 

@@ -377,7 +377,9 @@ int runJobs(const Arguments& arguments, Output& output, const std::atomic<bool>&
   QObject::connect(&stopWatch, &QTimer::timeout, [&] {
     if (!interrupted.load()) return;
     for (Running& each : running) {
-      if (!each.end) each.job->cancel();
+      if (each.end) continue;
+      each.job->cancel();
+      output.stopping(each.disk.id);
     }
   });
   stopWatch.start(50);

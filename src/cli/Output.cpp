@@ -2,6 +2,7 @@
 #include "cli/Output.h"
 
 #include "core/words/JobWords.h"
+#include "core/words/Localization.h"
 
 #include <QJsonDocument>
 
@@ -140,6 +141,7 @@ void Output::jobEvent(const QString& disk, JobKind kind, const JobEvent& event, 
     return;
   }
   Progress& shown = progress[disk];
+  if (shown.stopping) return;
   if (shown.phase != event.phase) {
     shown.phase = event.phase;
     shown.phaseClock.start();
@@ -157,6 +159,19 @@ void Output::jobEvent(const QString& disk, JobKind kind, const JobEvent& event, 
   if (shown.lastLine >= 0 && now - shown.lastLine < 5000) return;
   shown.lastLine = now;
   write(out, progressLine(disk, kind, event, seconds, left, 1000) + u'\n');
+}
+
+void Output::stopping(const QString& disk) {
+  Progress& shown = progress[disk];
+  if (shown.stopping) return;
+  shown.stopping = true;
+  if (mode_ == Mode::json) {
+    writeJson(out, {{QStringLiteral("disk"), disk}, {QStringLiteral("event"), QStringLiteral("stopping")}});
+    return;
+  }
+  const QString line = disk + QStringLiteral(": ") + L("Stopping…");
+  if (mode_ == Mode::terminal) drawRow(disk, line);
+  else say(line);
 }
 
 }  // namespace quorvel::cli

@@ -38,6 +38,9 @@ public:
   // On a terminal, a row for each stick in the order given, before any job
   // speaks: the rows then stand in the command's order, not the jobs'.
   void holdRows(const QStringList& disks);
+  // A stop was asked of the job on `disk`: said at once, and its progress
+  // no longer drawn, until its end says how far it got.
+  void stopping(const QString& disk);
 
 private:
   struct Progress {
@@ -45,6 +48,7 @@ private:
     std::optional<JobPhase> phase;
     TimeLeft timeLeft;
     qint64 lastLine = -1;  // ms into the phase when a plain line was last written
+    bool stopping = false;
   };
   // A stick's row on the terminal, redrawn in place below what was said before.
   void drawRow(const QString& disk, const QString& text);

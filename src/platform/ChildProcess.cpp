@@ -7,9 +7,12 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 
@@ -42,7 +45,12 @@ std::shared_ptr<ChildProcess> ChildProcess::start(const QString& path, const QSt
   for (const int signal : {SIGTERM, SIGINT, SIGPIPE, SIGHUP}) sigaddset(&defaults, signal);
   posix_spawnattr_setsigmask(&attributes, &none);
   posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+  if (channels.ownGroup) {
+    posix_spawnattr_setpgroup(&attributes, 0);
+    flags |= POSIX_SPAWN_SETPGROUP;
+  }
+  posix_spawnattr_setflags(&attributes, flags);
 
   const QByteArray program = QFile::encodeName(path);
   std::vector<QByteArray> encoded{program};
@@ -62,7 +70,9 @@ std::shared_ptr<ChildProcess> ChildProcess::start(const QString& path, const QSt
     if (input[1] >= 0) ::close(input[1]);
     return nullptr;
   }
-  return std::shared_ptr<ChildProcess>(new ChildProcess(processId, pipe[0], input[1], openProcessHandle(processId)));
+  auto child = std::shared_ptr<ChildProcess>(new ChildProcess(processId, pipe[0], input[1], openProcessHandle(processId)));
+  child->ownGroup_ = channels.ownGroup;
+  return child;
 }
 
 ChildProcess::ChildProcess(int processId, int output, int input, int handle)
@@ -126,6 +136,49 @@ void ChildProcess::terminate() {
     return;
   }
   if (!reaped_) ::kill(processId_, SIGTERM);
+}
+
+std::optional<QByteArray> ChildProcess::readChunkWithin(int milliseconds) {
+  pollfd ready{.fd = output_, .events = POLLIN, .revents = 0};
+  int count = 0;
+  do {
+    count = ::poll(&ready, 1, milliseconds);
+  } while (count < 0 && errno == EINTR);
+  if (count == 0) return std::nullopt;
+  // Readable, at its end, or failed: a read tells which without blocking.
+  return readChunk();
+}
+
+bool ChildProcess::endedWithin(int milliseconds) {
+  if (reaped_) return true;
+  // Asked every few milliseconds: portable, and only while a stop is under way or the output has ended.
+  constexpr int step = 10;
+  for (int waited = 0;; waited += step) {
+    siginfo_t info{};
+    int result = 0;
+    do {
+      result = ::waitid(P_PID, static_cast<id_t>(processId_), &info, WEXITED | WNOHANG | WNOWAIT);
+    } while (result < 0 && errno == EINTR);
+    // ECHILD: reaped elsewhere, which only this object does; taken as ended.
+    if (result < 0 || info.si_pid == processId_) return true;
+    if (waited >= milliseconds) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(step));
+  }
+}
+
+void ChildProcess::signalGroup(int signal) {
+  if (reaped_) return;
+  // Unreaped, the child keeps its number, and so does its group.
+  if (ownGroup_ && ::kill(-processId_, signal) == 0) return;
+  ::kill(processId_, signal);
+}
+
+void ChildProcess::abandon(std::shared_ptr<ChildProcess> child) {
+  if (!child) return;
+  std::thread([child = std::move(child)]() mutable {
+    child->wait();
+    child.reset();
+  }).detach();
 }
 
 }  // namespace quorvel::platform

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 namespace quorvel::platform {
 
@@ -22,6 +23,7 @@ public:
   struct Channels {
     int standardOutput = -1;   // a descriptor to be the child's standard output; the pipe then carries standard error only
     bool writableInput = false;  // a pipe the owner writes with `writeInput`
+    bool ownGroup = false;       // the child leads a process group of its own, which `signalGroup` reaches
   };
 
   // Starts `path` with exactly `arguments`; absent when it can't be started.
@@ -47,10 +49,26 @@ public:
   // Asks the child to end (SIGTERM). Any thread; does nothing once it has been reaped.
   void terminate();
 
+  // As `readChunk`, but absent when nothing came within `milliseconds`.
+  std::optional<QByteArray> readChunkWithin(int milliseconds);
+  // Whether the child has ended within `milliseconds`; left unreaped, so
+  // that its group can still be signalled. `wait` then returns at once.
+  bool endedWithin(int milliseconds);
+  // Sends `signal` to the child and, where it leads one, to its process
+  // group: whatever it started too. The owner's thread only, before `wait`,
+  // so that the group's number can't have been reused.
+  void signalGroup(int signal);
+
+  // Gives up on a child that doesn't end (stuck in the kernel on a hung
+  // device): a thread of its own reaps it whenever it ends and closes its
+  // descriptors then. The caller waits no more.
+  static void abandon(std::shared_ptr<ChildProcess> child);
+
 private:
   ChildProcess(int processId, int output, int input, int handle);
 
   int processId_;
+  bool ownGroup_ = false;
   int output_;   // reading end of the shared pipe
   int input_;    // writing end of the child's standard input, or -1
   int handle_;   // a pidfd on Linux (signals never reach a reused PID); -1 elsewhere

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <optional>
+
 namespace quorvel::platform {
 
 // Turns off the system's buffer cache for an open raw device, so that the
@@ -18,9 +20,9 @@ long long logicalBlockSize(int descriptor);
 
 namespace quorvel::platform {
 
-// Flushes every file system (`sync`), then the one holding `path` once more
-// to learn whether its data reached the device: 0, or the errno of a failed
-// write-back (Linux `syncfs`; elsewhere 0 after `sync`).
+// Flushes the one file system holding `path`, and no other (a machine-wide
+// flush waits on every device, a hung one too): 0, or the errno of a failed
+// write-back (Linux `syncfs`, macOS `sync_volume_np`).
 int syncVolume(const char* path);
 
 // Opens a file for reading what is on the device rather than what the system
@@ -32,5 +34,16 @@ int openUncached(const char* path);
 // Drops the pages the system caches of a flushed file, so that the next
 // reader, whoever it is, reads the device.
 void dropCachedPages(const char* path);
+
+// Where the data of the file at `path` lies on the whole disk that holds
+// it, in bytes: from the start of its first extent to the end of its last
+// (Linux FIEMAP, the partition's start from sysfs). Absent where that can't
+// be told: an empty file, a file system that won't say, macOS.
+struct DiskSpan {
+  long long offset = 0;
+  long long length = 0;
+  friend bool operator==(const DiskSpan&, const DiskSpan&) = default;
+};
+std::optional<DiskSpan> diskSpanOf(const char* path);
 
 }  // namespace quorvel::platform

@@ -23,6 +23,7 @@
 #include "core/system/ToolRunner.h"
 #include "platform/Authorization.h"
 
+#include <atomic>
 #include <cerrno>
 #include <QAccessible>
 #include <QAction>
@@ -45,6 +46,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 using namespace quorvel;
 using namespace quorvel::app;
@@ -569,27 +571,41 @@ private slots:
     QCOMPARE(requests.whileSettled(), 0);
   }
 
-  void stopIsGreyedForTwoSeconds() {
+  // Stop says "Stopping…" at once, in the erase too, and stays greyed until
+  // the job has ended: a step that still reports after the stop (the erase
+  // finishing its tool) neither brings back its words nor the button.
+  void stopSaysStoppingAtOnceAndStaysGreyedUntilTheEnd() {
     fakes::FakeDiskTool disks;
     fakes::FakeImageTool images;
     answerStick(disks, "disk4", 16 * GB);
     MainWindow window;
     window.show();
-    // A writer that notes the stop but goes on, as one in the middle of a block does.
-    auto writer = std::make_shared<fakes::ScriptedWriter>();
+    std::atomic<bool> release = false;
+    auto writer = std::make_shared<fakes::ScriptedWriter>([&release](const StickJob::Send& send, const std::function<bool()>& stopped) {
+      send(JobEvent::progress(JobPhase::erase, 0, 100));
+      while (!stopped()) QThread::msleep(10);
+      send(JobEvent::progress(JobPhase::erase, 0, 100));
+      while (!release) QThread::msleep(10);
+      return JobEvent::failed(JobFailure::Kind::stoppedIncomplete);
+    });
+    writer->play(JobKind::writeLive);
     window.useWriters([writer](const ImageInfo&, const auto&) { return writer; });
     const auto views = window.views();
     window.pickImage(QUrl::fromLocalFile(image("hybrid-shim.iso")));
     QVERIFY(confirmWrite(window));
-    QElapsedTimer greyed;
-    greyed.start();
+    QTRY_COMPARE(views.status->text(), L("Erasing the USB stick…"));
     QTest::mouseClick(views.cancelButton, Qt::LeftButton);
     QVERIFY(writer->isCancelled());
+    QCOMPARE(views.status->text(), L("Stopping…"));
     QVERIFY(!views.cancelButton->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(views.cancelButton->isEnabled(), 5000);
-    QVERIFY(greyed.elapsed() >= 1900);
-    writer->end(JobEvent::failed(JobFailure::Kind::stoppedIncomplete));
+    // Past the late event, and past the moment an earlier window gave the button back.
+    QTest::qWait(2500);
+    QCOMPARE(views.status->text(), L("Stopping…"));
+    QVERIFY(!views.cancelButton->isEnabled());
+    release = true;
     QTRY_VERIFY(!window.isBusy());
+    QCOMPARE(views.status->text(), L("Stopped. The USB stick is incomplete now — write it again or erase it."));
+    QVERIFY(views.cancelButton->isHidden());
   }
 
   void aLateEventAfterTheWindowClosedDoesNothing() {

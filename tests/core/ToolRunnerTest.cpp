@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/system/ToolRunner.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -53,4 +56,49 @@ TEST(RunTool, StandardInputIsInherited) {
   const ssize_t length = readlink("/proc/self/fd/0", path, sizeof path - 1);
   ASSERT_GT(length, 0);
   EXPECT_EQ(output.text().trimmed(), QString::fromLocal8Bit(path, length));
+}
+
+namespace {
+
+// Whether process `pid` has ended: gone, or
+// dead and not yet reaped by whoever inherited it.
+bool ended(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return true;
+  const QByteArray text = stat.readAll();
+  const qsizetype name = text.lastIndexOf(')');
+  return name >= 0 && text.mid(name + 2, 1) == "Z";
+}
+
+}  // namespace
+
+// A job's step that no stop reaches runs as any tool does.
+TEST(RunTool, AStepNobodyStopsRunsToItsEnd) {
+  const ToolOutput output =
+      runTool("/bin/sh", {"-c", "echo out; echo err >&2; head -c 1048576 /dev/zero; exit 7"}, [] { return false; });
+  EXPECT_EQ(output.code, 7);
+  EXPECT_FALSE(output.stopped);
+  EXPECT_EQ(output.data.left(8), QByteArray("out\nerr\n"));
+  EXPECT_EQ(output.data.size(), 8 + 1048576);
+}
+
+// A stop ends the step at once, whatever the tool does: one that ignores
+// the request to end, and what it started holding its output open, both
+// go. A stop asked before the step starts nothing.
+TEST(RunTool, AStopEndsTheToolAndWhatItStarted) {
+  QTemporaryDir directory;
+  const QString pids = directory.filePath("pids");
+  const QString script = "trap '' TERM; sleep 600 & echo $$ $! > '" + pids + ".part'; mv '" + pids + ".part' '" + pids + "'; wait";
+  const ToolOutput output = runTool("/bin/bash", {"-c", script}, [&] { return QFile::exists(pids); });
+  EXPECT_TRUE(output.stopped);
+  QFile file(pids);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QList<QByteArray> started = file.readAll().trimmed().split(' ');
+  ASSERT_EQ(started.size(), 2);
+  EXPECT_TRUE(ended(started[0].toLongLong())) << "the tool";
+  EXPECT_TRUE(ended(started[1].toLongLong())) << "what it started";
+
+  const QString never = directory.filePath("never");
+  EXPECT_EQ(runTool("/usr/bin/touch", {never}, [] { return true; }), (ToolOutput{-1, {}, true}));
+  EXPECT_FALSE(QFile::exists(never));
 }

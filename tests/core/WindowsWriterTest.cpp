@@ -15,6 +15,7 @@
 #include "core/system/ToolRunner.h"
 #include "platform/Locations.h"
 
+#include <algorithm>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -411,10 +412,11 @@ TEST_F(WindowsWriterTest, AWriteThatEndsEarlyLeavesTheStickUnmounted) {
     tool.answer({"info", "-plist", "disk7s1"}, xmlPlist(QVariantMap{{"MountPoint", volume()}}));
   });
   EXPECT_EQ(endText(run.final()), stopped);
+  // The stop may end the erase itself, before it started or while it ran:
+  // whatever it mounted is unmounted after it.
   const QList<QStringList> calls = tool.calls();
   const qsizetype erasedAt = calls.indexOf(eraseCall);
-  ASSERT_GE(erasedAt, 0);
-  EXPECT_TRUE(calls.mid(erasedAt).contains(QStringList{"unmountDisk", "disk7"}));
+  EXPECT_TRUE(calls.mid(std::max<qsizetype>(erasedAt, 0)).contains(QStringList{"unmountDisk", "disk7"}));
   EXPECT_FALSE(calls.contains(QStringList{"eject", "disk7"}));
 }
 

@@ -5,7 +5,7 @@
 //     [--vanish-after BYTES] [--fill BYTE] [--stall-write-at OFFSET] [--stall-first-read-ms MS]
 //     [--stall-reads-ms MS] [--stall-write-ms MS] [--drop-writes-from OFFSET] [--cache BYTES]
 //     [--corrupt-reads-from OFFSET --corrupt-reads-bytes LENGTH] [--bytes-per-second RATE]
-//     [--count-reads-to FILE]
+//     [--count-reads-to FILE] [--hang-writes-from OFFSET]
 // --capacity below --size makes a counterfeit stick: writes wrap around its
 // real capacity. --drop-writes-from acknowledges every write from that
 // offset on and keeps none, as a worn stick does. --vanish-after pulls the stick once that many bytes were
@@ -16,8 +16,10 @@
 // from memory, by the offset they were written to, as counterfeits' caches
 // do (what lies beneath may have wrapped or been dropped). --corrupt-reads-*
 // is a lasting bad spot: every read there gives other bytes. --bytes-per-second
-// holds each transfer as long as a stick of that speed takes. Runs in the
-// foreground until unmounted.
+// holds each transfer as long as a stick of that speed takes. --hang-writes-from
+// holds every write that reaches that offset until the server is told to end,
+// then fails it, as a dead device does: whatever waits on those writes hangs
+// meanwhile. Runs in the foreground until unmounted.
 #define FUSE_USE_VERSION 31
 #include <fuse3/fuse.h>
 #include <fuse3/fuse_lowlevel.h>
@@ -30,6 +32,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/mman.h>
+#include <limits>
 #include <list>
 #include <mutex>
 #include <string>
@@ -53,6 +56,7 @@ struct Stick {
   int stallFirstRead = 0;
   int stallReads = 0;  // every read, as a dying stick does
   long long dropWritesFrom = -1;
+  long long hangWritesFrom = -1;
   char* storage = nullptr;  // the real part, mapped: pages exist once written
   long long corruptFrom = -1;
   long long corruptBytes = 0;
@@ -174,6 +178,10 @@ int read(const char*, char* buffer, size_t length, off_t offset, fuse_file_info*
 
 int write(const char*, const char* buffer, size_t length, off_t offset, fuse_file_info*) {
   std::lock_guard lock(stick.mutex);
+  if (stick.hangWritesFrom >= 0 && offset + static_cast<long long>(length) > stick.hangWritesFrom) {
+    stallFor(std::numeric_limits<int>::max());
+    return -EIO;
+  }
   if (covers(stick.stallWriteAt, offset, length)) {
     stallFor(stick.stallWrite);
   }
@@ -223,6 +231,7 @@ int main(int argc, char* argv[]) {
     else if (option == "--stall-first-read-ms") stick.stallFirstRead = static_cast<int>(value);
     else if (option == "--stall-reads-ms") stick.stallReads = static_cast<int>(value);
     else if (option == "--drop-writes-from") stick.dropWritesFrom = value;
+    else if (option == "--hang-writes-from") stick.hangWritesFrom = value;
     else if (option == "--cache") stick.cacheBytes = value;
     else if (option == "--corrupt-reads-from") stick.corruptFrom = value;
     else if (option == "--corrupt-reads-bytes") stick.corruptBytes = value;

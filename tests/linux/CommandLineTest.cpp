@@ -357,8 +357,8 @@ TEST(CommandLine, RestoreAndTestLeaveNothingMounted) {
   }
 }
 
-// Ctrl+C stops the write as the Stop button does, and says what state the
-// stick is in; the status is 130.
+// Ctrl+C stops the write as the Stop button does: "Stopping…" at once,
+// then what state the stick is in; the status is 130.
 TEST(CommandLine, CtrlCStopsAndSaysWhatStateTheStickIsIn) {
   QTemporaryDir directory;
   const QString image = randomImage(directory, "debian.iso", 48 * MiB);
@@ -372,8 +372,11 @@ TEST(CommandLine, CtrlCStopsAndSaysWhatStateTheStickIsIn) {
   ASSERT_TRUE(write->waitFor(" MB of 50.3 MB")) << write->output().toStdString();
   write->pressCtrlC();
   EXPECT_EQ(write->wait(), 130) << write->output().toStdString();
-  EXPECT_TRUE(write->output().contains("Stopped. The USB stick is incomplete now \xE2\x80\x94 write it again or erase it."))
-      << write->output().toStdString();
+  const QByteArray said = write->output();
+  const qsizetype stopping = said.indexOf("Stopping\xE2\x80\xA6");
+  const qsizetype stopped = said.indexOf("Stopped. The USB stick is incomplete now \xE2\x80\x94 write it again or erase it.");
+  EXPECT_GE(stopping, 0) << said.toStdString();
+  EXPECT_GT(stopped, stopping) << said.toStdString();
 }
 
 // The publisher's list beside the image, one given with --sums, a digest

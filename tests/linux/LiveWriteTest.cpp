@@ -3,6 +3,7 @@
 // layouts made by xorriso, attached by the hdiutil stand-in, a loop device
 // partitioned, formatted and ejected by the real disk tool code; the stick
 // read back afterwards with sfdisk, mtools, debugfs and both fscks.
+#include "core/disks/DiskClaim.h"
 #include "core/jobs/LiveWriter.h"
 #include "core/words/ByteCount.h"
 #include "core/words/JobWords.h"
@@ -11,6 +12,8 @@
 #include "FaultStick.h"
 #include "LiveImages.h"
 #include "LoopStick.h"
+#include "RecordingScript.h"
+#include "ScopedLocations.h"
 #include "TestFiles.h"
 #include "WriterRun.h"
 
@@ -23,6 +26,7 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -86,7 +90,18 @@ bool nothingMountedFrom(const LoopStick& stick) {
   QFile mounts("/proc/self/mountinfo");
   if (!mounts.open(QIODevice::ReadOnly)) return false;
   const QByteArray table = mounts.readAll();
-  return !table.contains("quorvel-hdiutil") && !table.contains(stick.device().toUtf8() + 'p');
+  // The image is attached under the stick's own temporary folder: other tests' images are theirs.
+  return !table.contains(stick.temporaryDirectory().toUtf8()) && !table.contains(stick.device().toUtf8() + 'p');
+}
+
+// Whether process `pid` has ended: gone, or dead and not yet reaped by
+// whoever inherited it.
+bool ended(qint64 pid) {
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return true;
+  const QByteArray text = stat.readAll();
+  const qsizetype name = text.lastIndexOf(')');
+  return name >= 0 && text.mid(name + 2, 1) == "Z";
 }
 
 void writeFirstMiB(const LoopStick& stick, const QByteArray& bytes) {
@@ -242,8 +257,90 @@ TEST(LiveWrite, AStickThatLosesTheKeptVolumeFailsItsCheck) {
   LoopStick stick(faulty.path());
   ASSERT_TRUE(stick.isValid());
 
-  const WriterRun run = runWriter(std::make_shared<LiveWriter>(qint64(100 * MiB)), image, stick.disk());
+  const auto writer = std::make_shared<LiveWriter>(qint64(100 * MiB));
+  const WriterRun run = runWriter(writer, image, stick.disk());
   EXPECT_EQ(endText(run.final()), L("The check failed for the part of the stick that keeps files. The stick may be faulty."));
+  EXPECT_EQ(writer->failedRegion(), (StickRegion{70 * MiB, 100 * MiB})) << "the kept files' partition, for the stick test";
   EXPECT_TRUE(nothingMountedFrom(stick));
   EXPECT_TRUE(QDir(stick.temporaryDirectory()).isEmpty());
+}
+
+// A write the stick refused, or a file that reads back wrong: the writer
+// names where on the stick that file lies, for the stick test offered next.
+TEST(LiveWrite, AFailedWriteNamesWhereOnTheStickItFailed) {
+  // Within the image's files, which the FAT32 from 1 MiB holds after its tables.
+  const qint64 fault = 3 * MiB + 4096;
+  // The refused write shows when the volume is flushed, or (where the flush
+  // can't tell) in the check that reads the file back: either way the stick's.
+  const struct {
+    const char* name;
+    QStringList faults;
+  } cases[] = {
+      {"a refused write", {"--fail-write-at", QString::number(fault)}},
+      {"a file read back wrong", {"--corrupt-reads-from", QString::number(fault), "--corrupt-reads-bytes", "512"}},
+  };
+  QTemporaryDir directory;
+  const QString root = tree(directory, true);
+  const QString image = LiveImages::isoOf(root, "Ubuntu 24.04.1 LTS amd64", directory.filePath("live.iso"));
+  ASSERT_FALSE(image.isEmpty());
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    FaultStick faulty(1280 * MiB, testCase.faults);
+    ASSERT_TRUE(faulty.isValid());
+    LoopStick stick(faulty.path());
+    ASSERT_TRUE(stick.isValid());
+    const auto writer = std::make_shared<LiveWriter>(qint64(100 * MiB));
+    const WriterRun run = runWriter(writer, image, stick.disk());
+    const JobFailure failure = run.final().failure.value_or(JobFailure{});
+    EXPECT_TRUE(failure.onStick) << endText(run.final()).toStdString();
+    const std::optional<StickRegion> region = writer->failedRegion();
+    ASSERT_TRUE(region);
+    EXPECT_LE(region->offset, fault);
+    EXPECT_GT(region->offset + region->length, fault);
+    // That file's data where the system tells (the kernel's FAT), else the files' partition.
+    EXPECT_GE(region->offset, MiB);
+    EXPECT_LE(region->offset + region->length, 70 * MiB) << "within the files' partition";
+    EXPECT_TRUE(nothingMountedFrom(stick));
+  }
+}
+
+// The erase hangs (a disk tool waiting on a dead device) and ignores a
+// request to end: a stop still ends the job at once with the stick
+// incomplete, ends the tool and what it started, and frees the stick.
+TEST(LiveWrite, AStopEndsAHungEraseAndFreesTheStick) {
+  QTemporaryDir directory;
+  const QString root = tree(directory, true);
+  const QString image = LiveImages::isoOf(root, "Ubuntu 24.04.1 LTS amd64", directory.filePath("live.iso"));
+  ASSERT_FALSE(image.isEmpty());
+  LoopStick stick(1280 * MiB);
+  ASSERT_TRUE(stick.isValid());
+  const UsbDisk disk = stick.disk();
+  RecordingScript hanging("diskutil", "if [[ $1 == partitionDisk ]]; then\n"
+                                      "  trap '' TERM\n"
+                                      "  sleep 600 &\n"
+                                      "  echo $$ $! > \"$dir/pids.part\"; mv \"$dir/pids.part\" \"$dir/pids\"\n"
+                                      "  wait\n"
+                                      "  exit 0\n"
+                                      "fi\n"
+                                      "exec '" + platform::locations().diskTool.toUtf8() + "' \"$@\"\n");
+  const ScopedLocations installed([&hanging](platform::Locations& locations) { locations.diskTool = hanging.path(); });
+  const QString pids = hanging.directory() + "/pids";
+
+  const auto writer = std::make_shared<LiveWriter>(qint64(100 * MiB));
+  QTimer stopOnceHung;
+  QObject::connect(&stopOnceHung, &QTimer::timeout, [&] {
+    if (QFile::exists(pids)) writer->cancel();
+  });
+  stopOnceHung.start(20);
+  // The limit only keeps a failing run from hanging.
+  const WriterRun run = runWriter(writer, image, disk, {}, std::chrono::seconds(60));
+  EXPECT_EQ(endText(run.final()), L("Stopped. The USB stick is incomplete now — write it again or erase it."));
+  QFile file(pids);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QList<QByteArray> started = file.readAll().trimmed().split(' ');
+  ASSERT_EQ(started.size(), 2);
+  EXPECT_TRUE(ended(started[0].toLongLong())) << "the disk tool";
+  EXPECT_TRUE(ended(started[1].toLongLong())) << "what it started";
+  EXPECT_TRUE(DiskClaim(disk.id).held()) << "the stick is free";
+  EXPECT_TRUE(nothingMountedFrom(stick));
 }

@@ -115,9 +115,11 @@ void FileCopyJob::makeFolderFor(const QString& destination, QSet<QString>& made)
   made.insert(folder);
 }
 
-void FileCopyJob::unmountForGood(const QString& diskTool, const UsbDisk& disk) {
-  if (runTool(diskTool, {QStringLiteral("unmountDisk"), disk.id}).code != 0)
-    runTool(diskTool, {QStringLiteral("unmountDisk"), QStringLiteral("force"), disk.id});
+void FileCopyJob::unmountForGood(const QString& diskTool, const UsbDisk& disk) const {
+  const StopAsked stop = tidyUpStop();
+  const ToolOutput unmount = runTool(diskTool, {QStringLiteral("unmountDisk"), disk.id}, stop);
+  if (unmount.code != 0 && !unmount.stopped)
+    runTool(diskTool, {QStringLiteral("unmountDisk"), QStringLiteral("force"), disk.id}, stop);
 }
 
 FileCopyJob::FileCopyJob() : blocks(std::make_unique<BlockPool>(2, blockSize)) {}

@@ -50,8 +50,8 @@ protected:
   // lookup on the stick costs a FAT directory scan.
   static void makeFolderFor(const QString& destination, QSet<QString>& made);
   // Unmounts every volume of the stick, by force where asked nicely fails,
-  // so that it can be pulled.
-  static void unmountForGood(const QString& diskTool, const UsbDisk& disk);
+  // so that it can be pulled. A tidy-up: a stop ends it after a few seconds.
+  void unmountForGood(const QString& diskTool, const UsbDisk& disk) const;
   // Each step answers absent on success, else why it failed; a failure the
   // stick may be to blame for comes marked `onStick`, for the job to confirm.
   // `copy` leaves the SHA-256 of what it wrote in `digest`.

@@ -19,6 +19,9 @@
 #include <QHash>
 #include <QScopeGuard>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace quorvel {
 
 namespace {
@@ -30,6 +33,19 @@ constexpr qint64 mebibyte = 1024 * 1024;
 std::optional<QString> treePath(const QList<FileCopyJob::ImageFile>& files, const QString& path) {
   for (const FileCopyJob::ImageFile& file : files)
     if (file.rel.compare(path, Qt::CaseInsensitive) == 0) return file.rel;
+  return std::nullopt;
+}
+
+// After a flush that failed: the first file whose own flush fails too, the
+// one the refused write was for (absent when it was the file system's own).
+std::optional<QString> fileRefused(const QString& volume, const QList<FileCopyJob::ImageFile>& files) {
+  for (const FileCopyJob::ImageFile& file : files) {
+    const int descriptor = ::open(QFile::encodeName(volume + u'/' + file.rel).constData(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) continue;
+    const bool refused = ::fsync(descriptor) != 0;
+    ::close(descriptor);
+    if (refused) return file.rel;
+  }
   return std::nullopt;
 }
 
@@ -107,11 +123,22 @@ JobEvent LiveWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Send& 
                      QString::number(offer->fatSize) + u'B', QStringLiteral("ext4"), persistence.label,
                      QString::number(keptSize) + u'B'};
   if (!persistence.conf.isEmpty()) layout.append(QString::fromUtf8(persistence.conf));
-  const ToolOutput erase = runTool(diskTool, layout);
+  // Whatever the erase got as far as mounting is unmounted on every way out
+  // but the eject, so that the stick can be pulled.
+  auto unmountOnTheWayOut = qScopeGuard([this, &diskTool, &disk] { unmountForGood(diskTool, disk); });
+  const ToolOutput erase = runTool(diskTool, layout, stepStop());
   log(QStringLiteral("partitionDisk ") + QString::number(erase.code) + QStringLiteral(": ") + erase.text().right(300));
+  if (erase.stopped) return Event::failed(JobFailure::Kind::stoppedIncomplete);
   if (erase.code != 0) return Event::failed(JobFailure::Kind::eraseFailed);
 
-  auto unmountOnTheWayOut = qScopeGuard([&diskTool, &disk] { unmountForGood(diskTool, disk); });
+  // Where on the stick a failure was, for the stick test offered next: the
+  // failed file's data where the system tells, else the files' partition
+  // (from 1 MiB on); the kept files' partition right after it.
+  const qint64 fatSize = offer->fatSize;
+  const auto failedIn = [this, fatSize](const QString& onStick) {
+    const auto span = platform::diskSpanOf(QFile::encodeName(onStick).constData());
+    failedRegion_ = span ? StickRegion{span->offset, span->length} : StickRegion{mebibyte, fatSize};
+  };
   auto volume = mountPoint(disk.id);
   if (!volume) return Event::failed(JobFailure::Kind::notBackAfterErase);
 
@@ -126,39 +153,53 @@ JobEvent LiveWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Send& 
     QByteArray digest;
     const auto failure = patched.contains(file.rel) ? writeBytes(patched[file.rel], destination, digest)
                                                     : copy(root + u'/' + file.rel, destination, writeTick, digest);
+    if (failure && failure->onStick) failedIn(destination);
     if (failure) return Event::failed(failure->onStick ? failureOnStick(disk, *failure) : *failure);
     digests.append(digest);
     written.completeFile(sizeOf(file));
   }
 
   send(Event::progress(JobPhase::verify, 0, total));
-  if (const int error = platform::syncVolume(QFile::encodeName(*volume).constData()))
+  if (const int error = platform::syncVolume(QFile::encodeName(*volume).constData())) {
+    // No file to blame (the file system's own write): the files' partition.
+    const auto refused = fileRefused(*volume, files);
+    failedIn(refused ? *volume + u'/' + *refused : QString());
     return Event::failed(failureOnStick(disk, writeFailed(-1, error)));
+  }
   for (const ImageFile& file : files) {
     const QFileInfo onStick(*volume + u'/' + file.rel);
-    if (!onStick.exists() || !onStick.isFile() || onStick.size() != sizeOf(file))
+    if (!onStick.exists() || !onStick.isFile() || onStick.size() != sizeOf(file)) {
+      failedIn(onStick.filePath());
       return Event::failed(failureOnStick(disk, checkFailed(file.rel)));
+    }
   }
 
   // The kept files' volume while nothing is mounted, then every file read
   // back from a volume mounted afresh, past what the system cached.
-  const ToolOutput unmount = runTool(diskTool, {QStringLiteral("unmountDisk"), disk.id});
+  const ToolOutput unmount = runTool(diskTool, {QStringLiteral("unmountDisk"), disk.id}, stepStop());
   log(QStringLiteral("unmountDisk ") + QString::number(unmount.code) + QStringLiteral(": ") + unmount.text().trimmed());
-  if (const auto failure = checkKept(disk, persistence.label, keptSize)) return Event::failed(failureOnStick(disk, *failure));
-  runTool(diskTool, {QStringLiteral("mountDisk"), disk.id});
+  if (unmount.stopped) return Event::failed(JobFailure::Kind::stoppedInCheck);
+  if (const auto failure = checkKept(disk, persistence.label, keptSize)) {
+    if (failure->kind != JobFailure::Kind::stoppedInCheck) failedRegion_ = StickRegion{mebibyte + fatSize, keptSize};
+    return Event::failed(failureOnStick(disk, *failure));
+  }
+  if (runTool(diskTool, {QStringLiteral("mountDisk"), disk.id}, stepStop()).stopped)
+    return Event::failed(JobFailure::Kind::stoppedInCheck);
   volume = mountPoint(disk.id);
   if (!volume) return Event::failed(JobFailure::Kind::notBackForCheck);
   PhaseProgress checked(JobPhase::verify, total, send);
   const Tick checkTick = [&checked](qint64 inFile) { checked.tick(inFile); };
   for (qsizetype index = 0; index < files.size(); ++index) {
     const ImageFile& file = files[index];
-    if (const auto failure = checkFile(*volume + u'/' + file.rel, file.rel, sizeOf(file), digests[index], checkTick))
+    if (const auto failure = checkFile(*volume + u'/' + file.rel, file.rel, sizeOf(file), digests[index], checkTick)) {
+      if (failure->onStick) failedIn(*volume + u'/' + file.rel);
       return Event::failed(failure->onStick ? failureOnStick(disk, *failure) : *failure);
+    }
     checked.completeFile(sizeOf(file));
   }
 
   unmountOnTheWayOut.dismiss();
-  const ToolOutput eject = runTool(diskTool, {QStringLiteral("eject"), disk.id});
+  const ToolOutput eject = runTool(diskTool, {QStringLiteral("eject"), disk.id}, tidyUpStop());
   if (eject.code != 0) log(QStringLiteral("eject: ") + eject.text());
   return Event::finished();
 }
@@ -166,8 +207,10 @@ JobEvent LiveWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Send& 
 std::optional<JobFailure> LiveWriter::checkKept(const UsbDisk& disk, const QString& label, qint64 size) {
   const QString volume = disk.id + QStringLiteral("s2");
   const JobFailure failed = blamed(JobFailure::of(JobFailure::Kind::keptCheckFailed));
-  const ToolOutput verified = runTool(platform::locations().diskTool, {QStringLiteral("verifyVolume"), volume});
+  const ToolOutput verified =
+      runTool(platform::locations().diskTool, {QStringLiteral("verifyVolume"), volume}, stepStop());
   log(QStringLiteral("verifyVolume ") + QString::number(verified.code) + QStringLiteral(": ") + verified.text().right(300).trimmed());
+  if (verified.stopped) return stopped(JobFailure::Kind::stoppedInCheck);
   if (verified.code != 0) return failed;
   const std::optional<QVariantMap> info = Disks::plist({QStringLiteral("info"), QStringLiteral("-plist"), volume});
   if (!info || PropertyList::text(*info, QStringLiteral("VolumeName")) != label ||

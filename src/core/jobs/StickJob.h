@@ -7,6 +7,7 @@
 #include "core/jobs/JobKind.h"
 #include "core/jobs/StickAnswers.h"
 #include "core/disks/UsbDisk.h"
+#include "core/system/ToolRunner.h"
 
 #include <QString>
 #include <QUrl>
@@ -94,6 +95,13 @@ private:
   void watchAnswers(Ending& ending, const Send& post);
 
 protected:
+  // How the job's tool runs hear of a stop: a step at once; a tidy-up on the
+  // way out (an unmount, the eject) a few seconds later, so that it finishes
+  // where it can and a hung one still can't hold the job.
+  StopAsked stepStop() const {
+    return [this] { return isCancelled(); };
+  }
+  StopAsked tidyUpStop() const { return afterGrace(stepStop(), std::chrono::seconds(3)); }
 
   mutable std::mutex lock;
   bool cancelFlag = false;

@@ -28,11 +28,12 @@ JobFailure eraseFailure(const QString& said) {
 
 }  // namespace
 
-std::optional<JobFailure> StickRestorer::restore(const UsbDisk& disk) {
+std::optional<JobFailure> StickRestorer::restore(const UsbDisk& disk, const StopAsked& stop) {
   const QString diskTool = platform::locations().diskTool;
   const ToolOutput erase = runTool(diskTool, {QStringLiteral("eraseDisk"), fileSystemFor(disk), volumeName(),
-                                              QStringLiteral("MBRFormat"), disk.id});
+                                              QStringLiteral("MBRFormat"), disk.id}, stop);
   log(QStringLiteral("eraseDisk ") + QString::number(erase.code) + QStringLiteral(": ") + erase.text().right(300));
+  if (erase.stopped) return stopped(JobFailure::Kind::stoppedIncomplete);
   if (erase.code != 0) return blamed(eraseFailure(erase.text()));
 
   // Good only when the new volume is there, mounted, over (almost) all of the disk.
@@ -54,7 +55,7 @@ JobEvent StickRestorer::run(const QUrl&, const UsbDisk& disk, const Send& send) 
   if (const auto* end = std::get_if<JobEvent>(&claimed)) return *end;
 
   send(Event::progress(JobPhase::erase, 0, disk.size));
-  if (const auto failure = restore(disk)) return Event::failed(failureOnStick(disk, *failure));
+  if (const auto failure = restore(disk, stepStop())) return Event::failed(failureOnStick(disk, *failure));
   send(Event::progress(JobPhase::erase, disk.size, disk.size));
   return Event::finished();
 }

@@ -22,8 +22,9 @@ public:
   }
 
   // The erase itself, checked: absent when the stick holds its one new
-  // volume. Blocks. Also what a stick test leaves a sound stick as.
-  static std::optional<JobFailure> restore(const UsbDisk& disk);
+  // volume. Blocks; `stop` ends the erase (the stick then incomplete). Also
+  // what a stick test leaves a sound stick as.
+  static std::optional<JobFailure> restore(const UsbDisk& disk, const StopAsked& stop);
 
 protected:
   JobEvent run(const QUrl& image, const UsbDisk& disk, const Send& send) override;

@@ -247,7 +247,8 @@ JobEvent StickTester::ended(StickVerdict verdict, const UsbDisk& disk) {
   // partition table is no state to hand back. A fake or failing one is
   // left alone: one volume over what it claims would lose what is put on it.
   if (verdict.kind == StickVerdict::Kind::passed || verdict.kind == StickVerdict::Kind::slow) {
-    if (const auto failure = StickRestorer::restore(disk)) return JobEvent::failed(failureOnStick(disk, *failure));
+    if (const auto failure = StickRestorer::restore(disk, stepStop()))
+      return JobEvent::failed(failureOnStick(disk, *failure));
   }
   if (verdict.kind == StickVerdict::Kind::passed) return JobEvent::finished(verdict);
   JobFailure failure = JobFailure::of(JobFailure::Kind::stickTest);

@@ -123,14 +123,20 @@ JobEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Sen
 
   send(Event::progress(JobPhase::erase, 0, total));
   const QString diskTool = platform::locations().diskTool;
-  const ToolOutput erase = runTool(diskTool, {QStringLiteral("eraseDisk"), QStringLiteral("FAT32"),
-                                              QStringLiteral("WININSTALL"), QStringLiteral("MBRFormat"), disk.id});
+  const ToolOutput erase = runTool(diskTool,
+                                   {QStringLiteral("eraseDisk"), QStringLiteral("FAT32"), QStringLiteral("WININSTALL"),
+                                    QStringLiteral("MBRFormat"), disk.id},
+                                   stepStop());
   log(QStringLiteral("eraseDisk ") + QString::number(erase.code) + QStringLiteral(": ") + erase.text().right(300));
+  if (erase.stopped) {
+    unmountForGood(diskTool, disk);
+    return Event::failed(JobFailure::Kind::stoppedIncomplete);
+  }
   if (erase.code != 0) return Event::failed(JobFailure::Kind::eraseFailed);
 
   // The erase mounted the stick's new volume: on every way out but the
   // eject it is unmounted again, so that the stick can be pulled.
-  auto unmountOnTheWayOut = qScopeGuard([&diskTool, &disk] { unmountForGood(diskTool, disk); });
+  auto unmountOnTheWayOut = qScopeGuard([this, &diskTool, &disk] { unmountForGood(diskTool, disk); });
   auto volume = mountPoint(disk.id);
   if (!volume)
     return Event::failed(JobFailure::Kind::notBackAfterErase);
@@ -168,9 +174,10 @@ JobEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Sen
   // Sizes alone pass a stick that loses or mixes up data (a counterfeit, a
   // failing one): every file is read back from the stick itself. Mounting
   // the volume afresh makes the system forget what it cached of the stick.
-  const ToolOutput unmount = runTool(diskTool, {QStringLiteral("unmountDisk"), disk.id});
+  const ToolOutput unmount = runTool(diskTool, {QStringLiteral("unmountDisk"), disk.id}, stepStop());
   log(QStringLiteral("unmountDisk ") + QString::number(unmount.code) + QStringLiteral(": ") + unmount.text().trimmed());
-  runTool(diskTool, {QStringLiteral("mountDisk"), disk.id});
+  if (unmount.stopped || runTool(diskTool, {QStringLiteral("mountDisk"), disk.id}, stepStop()).stopped)
+    return Event::failed(JobFailure::Kind::stoppedInCheck);
   const auto remounted = mountPoint(disk.id);
   if (!remounted)
     return Event::failed(JobFailure::Kind::notBackForCheck);
@@ -192,7 +199,7 @@ JobEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Sen
   }
 
   unmountOnTheWayOut.dismiss();
-  const ToolOutput eject = runTool(diskTool, {QStringLiteral("eject"), disk.id});
+  const ToolOutput eject = runTool(diskTool, {QStringLiteral("eject"), disk.id}, tidyUpStop());
   if (eject.code != 0) log(QStringLiteral("eject: ") + eject.text());
   return Event::finished();
 }

@@ -28,9 +28,10 @@ long long logicalBlockSize(int descriptor) {
   return ::ioctl(descriptor, DKIOCGETBLOCKSIZE, &size) == 0 ? size : 0;
 }
 
-int syncVolume(const char*) {
-  ::sync();
-  return 0;
-}
+int syncVolume(const char* path) { return ::sync_volume_np(path, SYNC_VOLUME_FULLSYNC | SYNC_VOLUME_WAIT); }
+
+// The extents' offsets (F_LOG2PHYS_EXT) are the volume's; where the volume
+// starts on its disk isn't told without IOKit, so no span is named.
+std::optional<DiskSpan> diskSpanOf(const char*) { return std::nullopt; }
 
 }  // namespace quorvel::platform
