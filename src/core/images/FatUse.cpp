@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/images/FatUse.h"
+#include "core/images/FatGeometry.h"
 #include "core/images/LittleEndian.h"
 
 #include <QByteArray>
@@ -11,51 +12,13 @@ namespace quorvel {
 
 namespace {
 
-bool isPowerOfTwo(quint64 value) { return value != 0 && (value & (value - 1)) == 0; }
-
-struct Geometry {
-  qint64 sectorSize = 0;
-  qint64 perCluster = 0;
-  qint64 reserved = 0;
-  qint64 fatSize = 0;      // in sectors
-  qint64 rootStart = 0;    // FAT12/16's root folder, in sectors
-  qint64 rootSectors = 0;
-  qint64 firstData = 0;    // in sectors
-  qint64 clusters = 0;
-  int entryBits = 0;
-  quint64 rootCluster = 0;  // FAT32's
-  bool bootDirty = false;   // the state byte Linux marks while mounted
-
-  qint64 clusterBytes() const { return perCluster * sectorSize; }
-  qint64 clusterAt(quint64 cluster) const { return (firstData + static_cast<qint64>(cluster - 2) * perCluster) * sectorSize; }
-};
-
-std::optional<Geometry> geometryOf(QByteArrayView boot, qint64 size) {
-  if (boot.size() < 512 || littleEndian(boot, 510, 2) != 0xAA55) return std::nullopt;
-  Geometry g;
-  g.sectorSize = static_cast<qint64>(littleEndian(boot, 11, 2));
-  g.perCluster = static_cast<qint64>(littleEndian(boot, 13, 1));
-  g.reserved = static_cast<qint64>(littleEndian(boot, 14, 2));
-  const qint64 fats = static_cast<qint64>(littleEndian(boot, 16, 1));
-  const qint64 rootEntries = static_cast<qint64>(littleEndian(boot, 17, 2));
-  const qint64 sectors = static_cast<qint64>(littleEndian(boot, 19, 2) ? littleEndian(boot, 19, 2) : littleEndian(boot, 32, 4));
-  g.fatSize = static_cast<qint64>(littleEndian(boot, 22, 2) ? littleEndian(boot, 22, 2) : littleEndian(boot, 36, 4));
-  if (g.sectorSize < 512 || g.sectorSize > 4096 || !isPowerOfTwo(g.sectorSize) || !isPowerOfTwo(g.perCluster) || g.reserved == 0 ||
-      fats == 0 || fats > 4 || g.fatSize == 0 || sectors == 0 || sectors * g.sectorSize > size)
-    return std::nullopt;
-  g.rootStart = g.reserved + fats * g.fatSize;
-  g.rootSectors = (rootEntries * 32 + g.sectorSize - 1) / g.sectorSize;
-  g.firstData = g.rootStart + g.rootSectors;
-  if (g.firstData >= sectors) return std::nullopt;
-  g.clusters = (sectors - g.firstData) / g.perCluster;
-  g.entryBits = g.clusters < 4085 ? 12 : g.clusters < 65525 ? 16 : 32;
-  if (g.entryBits == 32 && (littleEndian(boot, 22, 2) != 0 || rootEntries != 0)) return std::nullopt;
-  if ((g.clusters + 2) * g.entryBits / 8 > g.fatSize * g.sectorSize) return std::nullopt;
-  g.rootCluster = g.entryBits == 32 ? littleEndian(boot, 44, 4) : 0;
-  const qint64 extended = g.entryBits == 32 ? 64 : 36;  // the extended boot record
-  g.bootDirty = littleEndian(boot, extended + 2, 1) == 0x29 && (littleEndian(boot, extended + 1, 1) & 1);
-  return g;
+// The boot sector's geometry; more than four FATs is no volume a tool makes.
+std::optional<FatGeometry> geometryOf(QByteArrayView boot, qint64 size) {
+  std::optional<FatGeometry> geometry = fatGeometry(boot, size);
+  if (geometry && geometry->fats > 4) return std::nullopt;
+  return geometry;
 }
+using Geometry = FatGeometry;
 
 quint64 entryOf(QByteArrayView fat, int bits, quint64 cluster) {
   if (bits == 12) {
