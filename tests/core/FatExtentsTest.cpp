@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A file's pieces on a FAT32 volume made and filled by Debian's tools.
-#include "core/jobs/FatExtents.h"
+// A file's pieces on a FAT32 volume made and filled by Debian's tools: where
+// a failed write's stick test looks.
+#include "core/images/FatFiles.h"
 
 #include "TestFiles.h"
 
@@ -16,8 +17,9 @@ using namespace quorvel::fakes;
 
 namespace {
 
-ReadVolume readerOf(const QByteArray& volume) {
-  return [&volume](qint64 offset, qint64 length) { return volume.mid(offset, length); };
+std::optional<QList<FileExtent>> fatFileExtents(const QByteArray& volume, const QString& rel) {
+  const auto files = FatFiles::open(volume);
+  return files ? files->extents(rel) : std::nullopt;
 }
 
 QByteArray bytesAt(const QByteArray& volume, const QList<FileExtent>& extents) {
@@ -73,7 +75,7 @@ protected:
 TEST_F(FatExtentsTest, EveryFilesPiecesHoldItsBytes) {
   for (auto file = files.cbegin(); file != files.cend(); ++file) {
     SCOPED_TRACE(file.key().toStdString());
-    const auto extents = fatFileExtents(readerOf(volume), file.key());
+    const auto extents = fatFileExtents(volume, file.key());
     ASSERT_TRUE(extents);
     EXPECT_TRUE(bytesAt(volume, *extents) == file.value());
     qint64 next = 0;
@@ -88,15 +90,15 @@ TEST_F(FatExtentsTest, EveryFilesPiecesHoldItsBytes) {
     EXPECT_EQ(volumeOffsetOf(*extents, last + 1), std::nullopt);
   }
   // Names match without case; the file written around the hole lies in two pieces, later ones first.
-  const auto split = fatFileExtents(readerOf(volume), "SPLIT.BIN");
+  const auto split = fatFileExtents(volume, "SPLIT.BIN");
   ASSERT_TRUE(split);
   ASSERT_EQ(split->size(), 2);
   EXPECT_GT(split->at(0).volumeOffset, split->at(1).volumeOffset);
-  EXPECT_EQ(fatFileExtents(readerOf(volume), "Sources/boot.WIM"), fatFileExtents(readerOf(volume), "sources/Boot.wim"));
+  EXPECT_EQ(fatFileExtents(volume, "Sources/boot.WIM"), fatFileExtents(volume, "sources/Boot.wim"));
 }
 
 TEST_F(FatExtentsTest, WhatIsntThereOrIsDamagedIsAbsent) {
-  const auto split = fatFileExtents(readerOf(volume), "split.bin");
+  const auto split = fatFileExtents(volume, "split.bin");
   ASSERT_TRUE(split);
   // The first cluster's entry in the table, from the boot sector (512-byte sectors and clusters).
   const qint64 reserved = static_cast<quint8>(volume[14]) | static_cast<quint8>(volume[15]) << 8;
@@ -126,6 +128,6 @@ TEST_F(FatExtentsTest, WhatIsntThereOrIsDamagedIsAbsent) {
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.what);
-    EXPECT_EQ(fatFileExtents(readerOf(testCase.volume), testCase.rel), std::nullopt);
+    EXPECT_EQ(fatFileExtents(testCase.volume, testCase.rel), std::nullopt);
   }
 }

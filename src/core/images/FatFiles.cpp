@@ -309,6 +309,23 @@ struct FatFiles::Volume {
     return bytes;
   }
 
+  std::optional<QList<FileExtent>> extents(const Entry& entry) const {
+    if (entry.isFolder) return std::nullopt;
+    QList<FileExtent> pieces;
+    if (entry.size == 0) return pieces;
+    const qint64 clusterBytes = geometry.clusterBytes();
+    const auto clusters = chain(entry.cluster, (entry.size + clusterBytes - 1) / clusterBytes);
+    if (!clusters) return std::nullopt;
+    for (qsizetype index = 0; index < clusters->size();) {
+      qsizetype end = index + 1;
+      while (end < clusters->size() && (*clusters)[end] == (*clusters)[end - 1] + 1) ++end;
+      const qint64 at = index * clusterBytes;
+      pieces.append({at, clusterOffset((*clusters)[index]), std::min(end * clusterBytes, entry.size) - at});
+      index = end;
+    }
+    return pieces;
+  }
+
   // Fills in what the boot sector says past the geometry; false where it doesn't hold together.
   bool settle(QByteArrayView boot) {
     qint64 active = 0;
@@ -332,8 +349,9 @@ struct FatFiles::Volume {
 FatFiles::FatFiles(std::shared_ptr<const Volume> volume) : volume(std::move(volume)) {}
 
 std::optional<FatFiles> FatFiles::open(std::shared_ptr<QIODevice> device, qint64 offset, qint64 size) {
+  // Qt tells no block device's size (0): there the caller's stands, and reads past the end fail.
   if (!device || !device->isReadable() || device->isSequential() || offset < 0 || size < 512 ||
-      device->size() - offset < size)
+      (device->size() > 0 && device->size() - offset < size))
     return std::nullopt;
   auto volume = std::make_shared<Volume>();
   volume->device = std::move(device);
@@ -365,6 +383,21 @@ std::optional<QByteArray> FatFiles::file(const QString& path) const {
   const auto entry = volume->find(names);
   if (!entry) return std::nullopt;
   return volume->content(*entry);
+}
+
+std::optional<QList<FileExtent>> FatFiles::extents(const QString& path) const {
+  const QStringList names = path.split(u'/', Qt::SkipEmptyParts);
+  if (names.isEmpty()) return std::nullopt;
+  const auto entry = volume->find(names);
+  if (!entry) return std::nullopt;
+  return volume->extents(*entry);
+}
+
+std::optional<qint64> volumeOffsetOf(const QList<FileExtent>& extents, qint64 at) {
+  for (const FileExtent& extent : extents) {
+    if (at >= extent.fileOffset && at < extent.fileOffset + extent.length) return extent.volumeOffset + (at - extent.fileOffset);
+  }
+  return std::nullopt;
 }
 
 bool FatFiles::exists(const QString& path) const {

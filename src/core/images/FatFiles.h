@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +12,19 @@
 class QIODevice;
 
 namespace quorvel {
+
+// One piece of a file on its volume: `length` bytes from `fileOffset` in the
+// file lie from `volumeOffset` on the volume.
+struct FileExtent {
+  qint64 fileOffset = 0;
+  qint64 volumeOffset = 0;
+  qint64 length = 0;
+
+  friend bool operator==(const FileExtent&, const FileExtent&) = default;
+};
+
+// Where on the volume the byte `at` of a file lies; absent beyond its pieces.
+std::optional<qint64> volumeOffsetOf(const QList<FileExtent>& extents, qint64 at);
 
 // A small read-only reader of a FAT12/16/32 volume: fetches the whole content
 // of one small file by path, as a firmware finds its loader there. Names
@@ -29,6 +43,11 @@ public:
 
   // The whole content of the file at `path`, or absent.
   std::optional<QByteArray> file(const QString& path) const;
+
+  // Where the file at `path` lies on the volume, its pieces in file order,
+  // whatever its size (none for an empty file); absent where it isn't there
+  // or its chain is damaged. Where a write to it failed, the stick is probed.
+  std::optional<QList<FileExtent>> extents(const QString& path) const;
 
   // Whether `path`, at least one name, is a file or a folder; its content isn't read.
   bool exists(const QString& path) const;

@@ -4,7 +4,7 @@
 #include "core/system/FileDescriptor.h"
 #include "core/jobs/HashStage.h"
 #include "core/jobs/FileCopyJob.h"
-#include "core/jobs/FatExtents.h"
+#include "core/images/FatFiles.h"
 
 #include "core/disks/Disks.h"
 #include "core/disks/PropertyList.h"
@@ -237,13 +237,11 @@ void FileCopyJob::nameFailedRegion(const QString& volume, const QString& rel, qi
   const platform::VolumeDevice device = platform::openVolumeDevice(QFile::encodeName(volume).constData());
   if (device.descriptor < 0) return;
   const FileDescriptor owned(device.descriptor);
-  const ReadVolume read = [&owned](qint64 offset, qint64 length) {
-    QByteArray bytes(length, Qt::Uninitialized);
-    const ssize_t got = ::pread(owned.get(), bytes.data(), static_cast<size_t>(length), offset);
-    bytes.resize(got < 0 ? 0 : got);
-    return bytes;
-  };
-  const auto extents = fatFileExtents(read, rel);
+  const off_t size = ::lseek(owned.get(), 0, SEEK_END);
+  auto file = std::make_shared<QFile>();
+  if (size <= 0 || !file->open(owned.get(), QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle)) return;
+  const auto volumeFiles = FatFiles::open(file, 0, size);
+  const auto extents = volumeFiles ? volumeFiles->extents(rel) : std::nullopt;
   if (!extents) return;
   for (const FileExtent& extent : *extents) {
     if (at < extent.fileOffset || at >= extent.fileOffset + extent.length) continue;
