@@ -47,6 +47,14 @@
         <translation>للأجهزة القديمة فقط</translation>
     </message>
     <message>
+        <source>Boot loader not signed for Secure Boot</source>
+        <translation>مُحمِّل الإقلاع غير موقَّع لـ Secure Boot</translation>
+    </message>
+    <message>
+        <source>This ISO's boot loader isn't signed: Secure Boot PCs won't start it ("Verification failed: (0x1A) Security Violation") unless Secure Boot is turned off in the PC's settings.</source>
+        <translation>مُحمِّل الإقلاع في صورة ISO هذه غير موقَّع: لن تُشغِّله الحواسيب التي فيها Secure Boot («⁨Verification failed: (0x1A) Security Violation⁩») ما لم يُعطَّل Secure Boot في إعدادات الحاسوب.</translation>
+    </message>
+    <message>
         <source>BIOS</source>
         <translation>BIOS</translation>
     </message>

@@ -43,6 +43,14 @@
         <translation>Nur ältere PCs</translation>
     </message>
     <message>
+        <source>Boot loader not signed for Secure Boot</source>
+        <translation>Bootloader nicht für Secure Boot signiert</translation>
+    </message>
+    <message>
+        <source>This ISO's boot loader isn't signed: Secure Boot PCs won't start it ("Verification failed: (0x1A) Security Violation") unless Secure Boot is turned off in the PC's settings.</source>
+        <translation>Der Bootloader dieses ISOs ist nicht signiert: PCs mit Secure Boot starten ihn nicht („Verification failed: (0x1A) Security Violation“), außer Secure Boot wird in den Einstellungen des PCs ausgeschaltet.</translation>
+    </message>
+    <message>
         <source>BIOS</source>
         <translation>BIOS</translation>
     </message>

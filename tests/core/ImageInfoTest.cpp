@@ -49,7 +49,10 @@ const Verdict realImages[] = {
     {"bios-grub.iso", ImageKind::plain, SecureBoot::noUEFI, bios},
     {"ia32-only.iso", ImageKind::plain, SecureBoot::uefi32Only, Starts{.uefi32 = true}},
     {"utf16-names.iso", ImageKind::plain, SecureBoot::unsigned_, uefi64},
-    {"ca2023.iso", ImageKind::plain, SecureBoot::signed_, uefi64},
+    {"ca2023.iso", ImageKind::plain, SecureBoot::unsigned_, uefi64},
+    // A signed shim is as good as the next stage it loads.
+    {"shim-unsigned-grub.iso", ImageKind::plain, SecureBoot::nextStageUnsigned, uefi64},
+    {"shim-alone.iso", ImageKind::plain, SecureBoot::nextStageUnsigned, uefi64},
     {"no-loaders.iso", ImageKind::plain, SecureBoot::unknown, Starts{}},
     {"eltorito-grub.iso", ImageKind::plain, SecureBoot::unsigned_, uefi64},
     {"eltorito-shim.iso", ImageKind::plain, SecureBoot::signed_, uefi64},
@@ -184,6 +187,7 @@ TEST(ImageInfo, KindsAndVerdictsReadAsTheirCaseNames) {
   EXPECT_EQ(toText(SecureBoot::armOnly), "armOnly");
   EXPECT_EQ(toText(SecureBoot::noUEFI), "noUEFI");
   EXPECT_EQ(toText(SecureBoot::uefi32Only), "uefi32Only");
+  EXPECT_EQ(toText(SecureBoot::nextStageUnsigned), "nextStageUnsigned");
   EXPECT_EQ(toText(SecureBoot::unknown), "unknown");
   EXPECT_EQ(ImageInfo{}.secureBoot, SecureBoot::unknown);
 }
@@ -214,9 +218,10 @@ TEST(CommandLineInspect, PrintsOneJsonLine) {
   } lines[] = {
       {"disk-gpt.img.xz", "disk-gpt.img.xz: 50.3 MB · Compressed disk image (xz) · Starts on UEFI PCs · Ready to write"},
       {"windows.iso", "windows.iso: "},
-      {"hybrid-shim.iso", "hybrid-shim.iso: 2.1 MB · Ready to write\nStarts: BIOS, UEFI (64-bit)\n"},
+      {"hybrid-shim.iso", "hybrid-shim.iso: "},
       {"ia32-only.iso", "ia32-only.iso: "},
   };
+  EXPECT_TRUE(runTool(tool, {"inspect", testImage("hybrid-shim.iso")}).text().endsWith(" · Ready to write\nStarts: BIOS, UEFI (64-bit)\n"));
   for (const auto& each : lines) {
     const QString said = runTool(tool, {"inspect", testImage(each.image)}).text();
     EXPECT_TRUE(said.startsWith(QString::fromUtf8(each.line))) << said.toStdString();

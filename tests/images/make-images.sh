@@ -23,7 +23,15 @@ cp "$isolinux" "$work/live/isolinux/"
 mkiso -o "$out/hybrid-shim.iso" -V LIVE \
   -isohybrid-mbr "$mbr" -b isolinux/isolinux.bin -c isolinux/boot.cat \
   -no-emul-boot -boot-load-size 4 -boot-info-table \
-  -graft-points "$work/live" EFI/BOOT/BOOTX64.EFI="$shim"
+  -graft-points "$work/live" EFI/BOOT/BOOTX64.EFI="$shim" EFI/BOOT/GRUBX64.EFI="$grub"
+
+# The Microsoft-signed shim before a GRUB nobody signed, as remastered
+# images are made: shim refuses it.
+grub-mkimage -O x86_64-efi -p /EFI/BOOT -o "$work/unsigned-grubx64.efi" part_gpt fat normal
+mkiso -o "$out/shim-unsigned-grub.iso" -graft-points \
+  EFI/BOOT/BOOTX64.EFI="$shim" EFI/BOOT/GRUBX64.EFI="$work/unsigned-grubx64.efi"
+# The shim alone: its next stage isn't there.
+mkiso -o "$out/shim-alone.iso" -graft-points EFI/BOOT/BOOTX64.EFI="$shim"
 
 # Debian-signed GRUB, names upper case with ";1" suffixes, no MBR.
 mkiso -o "$out/plain-grub.iso" -V GRUB -graft-points EFI/BOOT/BOOTX64.EFI="$grub"
@@ -49,7 +57,8 @@ printf 'MZ loader ' > "$work/utf16.efi"
 printf 'Microsoft Corporation UEFI CA' | iconv -f UTF-8 -t UTF-16LE >> "$work/utf16.efi"
 mkiso -o "$out/utf16-names.iso" -graft-points EFI/BOOT/BOOTX64.EFI="$work/utf16.efi"
 
-# Only the 2023 name, 8-bit.
+# Only the 2023 name, 8-bit, in a file that is no program: naming a
+# certificate signs nothing.
 printf 'MZ loader ... Microsoft UEFI CA 2023 ...' > "$work/ca2023.efi"
 mkiso -o "$out/ca2023.iso" -graft-points EFI/BOOT/BOOTX64.EFI="$work/ca2023.efi"
 
@@ -60,6 +69,7 @@ for loader in grub shim; do
   mkfs.fat -C "$work/efi-$loader.img" 8192 >/dev/null
   mmd -i "$work/efi-$loader.img" ::EFI ::EFI/BOOT
   mcopy -i "$work/efi-$loader.img" "${!loader}" ::EFI/BOOT/BOOTX64.EFI
+  [[ $loader == shim ]] && mcopy -i "$work/efi-$loader.img" "$grub" ::EFI/BOOT/GRUBX64.EFI
   mkdir -p "$work/eltorito-$loader/boot"
   cp "$work/efi-$loader.img" "$work/eltorito-$loader/boot/efi.img"
 done

@@ -3,6 +3,8 @@
 #include "core/images/ImageInfo.h"
 
 #include "core/images/AttachedImage.h"
+#include "core/images/BootChain.h"
+#include "core/images/FatFiles.h"
 #include "core/images/ISO9660.h"
 #include "platform/Locations.h"
 
@@ -20,8 +22,6 @@ namespace {
 
 constexpr std::array windowsMarkers{"sources/install.wim", "sources/install.esd",
                                     "SOURCES/INSTALL.WIM", "sources/boot.wim"};
-constexpr std::array certificateNames{"Microsoft Corporation UEFI CA", "Microsoft UEFI CA 2023",
-                                      "Microsoft Windows Production PCA"};
 
 // Enough for the partition tables and the first FAT partition's root folder
 // on the usual layouts (a Raspberry Pi's starts at 4 MiB).
@@ -46,6 +46,7 @@ QString toText(SecureBoot secureBoot) {
     case SecureBoot::armOnly: return QStringLiteral("armOnly");
     case SecureBoot::noUEFI: return QStringLiteral("noUEFI");
     case SecureBoot::uefi32Only: return QStringLiteral("uefi32Only");
+    case SecureBoot::nextStageUnsigned: return QStringLiteral("nextStageUnsigned");
     case SecureBoot::unknown: return QStringLiteral("unknown");
   }
   return {};
@@ -141,26 +142,54 @@ SecureBoot ImageInfo::secureBootCheck(const QUrl& url) {
   return reader ? bootCheck(*reader).first : SecureBoot::unknown;
 }
 
+namespace {
+
+// The x86-64 loader's chain, as Secure Boot firmware and a shim take it.
+SecureBoot chainVerdict(const QByteArray& loader, const FolderFile& beside) {
+  switch (readBootChain(loader, beside).verdict) {
+    case ChainVerdict::signedChain: return SecureBoot::signed_;
+    case ChainVerdict::nextStageUnsigned:
+    case ChainVerdict::nextStageMissing: return SecureBoot::nextStageUnsigned;
+    case ChainVerdict::firstStageUnsigned:
+    case ChainVerdict::notLoader: break;
+  }
+  return SecureBoot::unsigned_;
+}
+
+// The loaders a FAT volume (an El Torito UEFI image, an EFI partition) holds
+// where firmware looks; the x86-64 one's verdict where there is one.
+std::optional<SecureBoot> fatLoaders(const FatFiles& volume, Starts& starts) {
+  starts.uefi32 = starts.uefi32 || volume.exists(QStringLiteral("EFI/BOOT/BOOTIA32.EFI"));
+  starts.arm64 = starts.arm64 || volume.exists(QStringLiteral("EFI/BOOT/BOOTAA64.EFI"));
+  const auto loader = volume.file(QStringLiteral("EFI/BOOT/BOOTX64.EFI"));
+  if (!loader) return std::nullopt;
+  starts.uefi64 = true;
+  return chainVerdict(*loader, [&volume](const QString& name) { return volume.file(QStringLiteral("EFI/BOOT/") + name); });
+}
+
+}  // namespace
+
 std::pair<SecureBoot, std::optional<Starts>> ImageInfo::bootCheck(const ISO9660& reader) {
   if (!reader.volumeId()) return {SecureBoot::unknown, std::nullopt};
   Starts starts;
   // The loaders in the ISO's files, or only inside the El Torito UEFI image
-  // (grub-mkrescue's, some distributions'), whose FAT directory names them
-  // by their short names.
-  std::optional<QByteArray> loader = reader.file(QStringLiteral("efi/boot/bootx64.efi"));
-  const std::optional<QByteArray> efiImage = reader.efiBootImage();
-  starts.uefi64 = loader || (efiImage && efiImage->contains("BOOTX64 EFI"));
-  if (!loader && starts.uefi64) loader = efiImage;
-  starts.uefi32 = reader.file(QStringLiteral("efi/boot/bootia32.efi")) || (efiImage && efiImage->contains("BOOTIA32EFI"));
-  starts.arm64 = reader.file(QStringLiteral("efi/boot/bootaa64.efi")) || (efiImage && efiImage->contains("BOOTAA64EFI"));
+  // (grub-mkrescue's, some distributions'), a FAT volume of its own.
+  std::optional<SecureBoot> verdict;
+  if (const auto loader = reader.file(QStringLiteral("efi/boot/bootx64.efi"))) {
+    starts.uefi64 = true;
+    verdict = chainVerdict(*loader, [&reader](const QString& name) { return reader.file(QStringLiteral("efi/boot/") + name); });
+  }
+  starts.uefi32 = reader.file(QStringLiteral("efi/boot/bootia32.efi")).has_value();
+  starts.arm64 = reader.file(QStringLiteral("efi/boot/bootaa64.efi")).has_value();
+  if (const auto efiImage = reader.efiBootImage()) {
+    if (const auto volume = FatFiles::open(*efiImage)) {
+      const auto inImage = fatLoaders(*volume, starts);
+      if (!verdict) verdict = inImage;
+    }
+  }
   starts.bios = reader.biosBootEntry() || reader.file(QStringLiteral("isolinux/isolinux.bin")) ||
                 reader.file(QStringLiteral("syslinux/isolinux.bin"));
-  if (loader) {
-    for (const char* name : certificateNames) {
-      if (loader->contains(name)) return {SecureBoot::signed_, starts};
-    }
-    return {SecureBoot::unsigned_, starts};
-  }
+  if (verdict) return {*verdict, starts};
   if (starts.arm64) return {SecureBoot::armOnly, starts};
   if (starts.bios) return {SecureBoot::noUEFI, starts};
   if (starts.uefi32) return {SecureBoot::uefi32Only, starts};

@@ -23,11 +23,12 @@ enum class ImageKind {
 // How the image's UEFI loader stands with Secure Boot. `signed` and
 // `unsigned` are C++ keywords, hence the trailing underscores.
 enum class SecureBoot {
-  signed_,    // the x86-64 loader carries a Microsoft certificate name
-  unsigned_,  // the x86-64 loader carries none
+  signed_,    // a Microsoft UEFI CA signed the x86-64 loader (and a shim's next stage is signed for it)
+  unsigned_,  // no Microsoft UEFI CA signed the x86-64 loader
   armOnly,    // only a 64-bit ARM loader
   noUEFI,     // only a loader for BIOS PCs (isolinux, GRUB's El Torito image, any other)
   uefi32Only, // only a 32-bit x86 UEFI loader, and nothing for BIOS PCs
+  nextStageUnsigned,  // a signed shim whose next stage isn't signed for it (or isn't there)
   unknown,    // none of these, or not readable as ISO 9660
 };
 
@@ -41,7 +42,7 @@ struct Starts {
   friend bool operator==(const Starts&, const Starts&) = default;
 };
 
-// "hybrid", "windows", "plain", "disk"; "signed", "unsigned", "armOnly", "noUEFI", "uefi32Only", "unknown".
+// "hybrid", "windows", "plain", "disk"; "signed", "unsigned", "armOnly", "noUEFI", "uefi32Only", "nextStageUnsigned", "unknown".
 QString toText(ImageKind kind);
 QString toText(SecureBoot secureBoot);
 

@@ -20,6 +20,10 @@ QString secureBootParagraph(SecureBoot secureBoot) {
   switch (secureBoot) {
     case SecureBoot::noUEFI:
       return warningPrefix + L("This ISO only starts older PCs (or PCs set to \"Legacy\" start). New PCs may not start from it.");
+    case SecureBoot::nextStageUnsigned:
+      return warningPrefix +
+             L("This ISO's boot loader isn't signed: Secure Boot PCs won't start it (\"Verification failed: (0x1A) "
+               "Security Violation\") unless Secure Boot is turned off in the PC's settings.");
     case SecureBoot::uefi32Only:
       return warningPrefix + L("This ISO only starts PCs with 32-bit UEFI, such as some small tablets. Most PCs won't start from it.");
     case SecureBoot::armOnly:

@@ -50,6 +50,7 @@ QString detailText(const ImageInfo& info, bool ready) {
     case SecureBoot::armOnly: return text + QStringLiteral(" · ") + L("For ARM computers");
     case SecureBoot::noUEFI: return text + QStringLiteral(" · ⚠️ ") + L("Older PCs only");
     case SecureBoot::uefi32Only: return text + QStringLiteral(" · ⚠️ ") + L("32-bit UEFI only");
+    case SecureBoot::nextStageUnsigned: return text + QStringLiteral(" · ⚠️ ") + L("Boot loader not signed for Secure Boot");
     case SecureBoot::signed_:
     case SecureBoot::unknown: break;
   }
