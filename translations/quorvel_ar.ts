@@ -47,6 +47,22 @@
         <translation>للأجهزة القديمة فقط</translation>
     </message>
     <message>
+        <source>This image isn't signed for Secure Boot. Most Windows PCs have Secure Boot on and will refuse to start from this stick unless Secure Boot is turned off in the PC's settings.</source>
+        <translation>هذه الصورة غير موقّعة للإقلاع الآمن (Secure Boot). معظم حواسيب Windows تفعّل الإقلاع الآمن وسترفض الإقلاع من هذه الذاكرة ما لم يُعطَّل الإقلاع الآمن في إعدادات الحاسوب.</translation>
+    </message>
+    <message>
+        <source>This image's boot loader isn't signed: Secure Boot PCs won't start it unless Secure Boot is turned off in the PC's settings.</source>
+        <translation>مُحمِّل الإقلاع في هذه الصورة غير موقَّع: لن تُشغِّله الحواسيب التي فيها Secure Boot ما لم يُعطَّل Secure Boot في إعدادات الحاسوب.</translation>
+    </message>
+    <message>
+        <source>This image only starts PCs with 32-bit UEFI, such as some small tablets. Most PCs won't start from it.</source>
+        <translation>لا تُشغِّل هذه الصورة إلا الحواسيب ذات UEFI بـ 32 بت، مثل بعض الأجهزة اللوحية الصغيرة. معظم الحواسيب لن تُقلع منها.</translation>
+    </message>
+    <message>
+        <source>This image is for ARM computers. It won't start a normal Intel/AMD PC.</source>
+        <translation>هذه الصورة لحواسيب ARM. لن تُشغِّل حاسوباً عادياً بمعالج Intel/AMD.</translation>
+    </message>
+    <message>
         <source>Boot loader not signed for Secure Boot</source>
         <translation>مُحمِّل الإقلاع غير موقَّع لـ Secure Boot</translation>
     </message>

@@ -43,6 +43,22 @@
         <translation>Nur ältere PCs</translation>
     </message>
     <message>
+        <source>This image isn't signed for Secure Boot. Most Windows PCs have Secure Boot on and will refuse to start from this stick unless Secure Boot is turned off in the PC's settings.</source>
+        <translation>Dieses Abbild ist nicht für Secure Boot signiert. Die meisten Windows-PCs haben Secure Boot eingeschaltet und verweigern den Start von diesem Stick, solange Secure Boot in den Einstellungen des PCs nicht ausgeschaltet ist.</translation>
+    </message>
+    <message>
+        <source>This image's boot loader isn't signed: Secure Boot PCs won't start it unless Secure Boot is turned off in the PC's settings.</source>
+        <translation>Der Bootloader dieses Abbilds ist nicht signiert: PCs mit Secure Boot starten ihn nicht, außer Secure Boot wird in den Einstellungen des PCs ausgeschaltet.</translation>
+    </message>
+    <message>
+        <source>This image only starts PCs with 32-bit UEFI, such as some small tablets. Most PCs won't start from it.</source>
+        <translation>Dieses Abbild startet nur PCs mit 32-Bit-UEFI, etwa einige kleine Tablets. Die meisten PCs starten nicht davon.</translation>
+    </message>
+    <message>
+        <source>This image is for ARM computers. It won't start a normal Intel/AMD PC.</source>
+        <translation>Dieses Abbild ist für ARM-Computer. Es startet keinen normalen Intel/AMD-PC.</translation>
+    </message>
+    <message>
         <source>Boot loader not signed for Secure Boot</source>
         <translation>Bootloader nicht für Secure Boot signiert</translation>
     </message>

@@ -421,9 +421,9 @@ private slots:
     const auto views = window.views();
     window.pickImage(QUrl::fromLocalFile(image("hybrid-shim.iso")));
     QCOMPARE(views.imageTitle->fullText(), QString("hybrid-shim.iso"));
-    QTRY_COMPARE(views.imageDetail->fullText(), QString::fromUtf8("2.1 MB · Ready to write"));
+    QTRY_COMPARE(views.imageDetail->fullText(), QString::fromUtf8("6.3 MB · Ready to write"));
     QVERIFY(window.currentImage());
-    QVERIFY(fakes::logLines().last().endsWith("] image: hybrid-shim.iso 2097152 hybrid"));
+    QVERIFY(fakes::logLines().last().endsWith("] image: hybrid-shim.iso 6291456 hybrid"));
 
     QTemporaryDir directory;
     fakes::writeFile(directory.filePath("empty.iso"), {});
@@ -455,7 +455,7 @@ private slots:
     dialog->selectFile(image("hybrid-shim.iso"));
     QMetaObject::invokeMethod(dialog, "accept");  // as the Open button does
     QTRY_COMPARE(window.views().imageTitle->fullText(), QString("hybrid-shim.iso"));
-    QTRY_COMPARE(window.views().imageDetail->fullText(), QString::fromUtf8("2.1 MB · Ready to write"));
+    QTRY_COMPARE(window.views().imageDetail->fullText(), QString::fromUtf8("6.3 MB · Ready to write"));
   }
 
   void growsWithTheDesktopFont() {
@@ -608,11 +608,11 @@ private slots:
     const auto views = window.views();
     window.pickImage(QUrl::fromLocalFile(directory.filePath("slow.iso")));
     window.pickImage(QUrl::fromLocalFile(image("hybrid-shim.iso")));
-    QTRY_COMPARE(views.imageDetail->fullText(), QString::fromUtf8("2.1 MB · Ready to write"));
+    QTRY_COMPARE(views.imageDetail->fullText(), QString::fromUtf8("6.3 MB · Ready to write"));
     // The slow result arrives once its tool is done, and must be dropped.
     QTRY_VERIFY_WITH_TIMEOUT(window.inspectionsAnswered() == 2, 10'000);
     QCOMPARE(views.imageTitle->fullText(), QString("hybrid-shim.iso"));
-    QCOMPARE(views.imageDetail->fullText(), QString::fromUtf8("2.1 MB · Ready to write"));
+    QCOMPARE(views.imageDetail->fullText(), QString::fromUtf8("6.3 MB · Ready to write"));
     QCOMPARE(window.currentImage()->url, QUrl::fromLocalFile(image("hybrid-shim.iso")));
   }
 

@@ -313,7 +313,7 @@ private slots:
     QMessageBox* tooSmall = shownAlert();
     QVERIFY(tooSmall);
     QCOMPARE(tooSmall->text(), QString("This USB stick is too small"));
-    QCOMPARE(tooSmall->informativeText(), QString("The ISO needs 2.1 MB, but the USB stick has 2.1 MB."));
+    QCOMPARE(tooSmall->informativeText(), QString("The ISO needs 6.3 MB, but the USB stick has 6.3 MB."));
     QCOMPARE(tooSmall->windowModality(), Qt::WindowModal);
     tooSmall->accept();
     QVERIFY(!window.isBusy());
@@ -333,7 +333,7 @@ private slots:
     QTest::keyClick(&window, Qt::Key_Return);  // Return presses the write button
     QMessageBox* confirmation = shownAlert();
     QVERIFY(confirmation);
-    QCOMPARE(confirmation->text(), QString::fromUtf8("Erase “Cruzer” (2.1 MB)?"));
+    QCOMPARE(confirmation->text(), QString::fromUtf8("Erase “Cruzer” (6.3 MB)?"));
     QCOMPARE(confirmation->icon(), QMessageBox::Warning);
     const QList<QAbstractButton*> buttons = confirmation->buttons();
     QPushButton* cancel = button(confirmation, "Cancel");
@@ -734,13 +734,13 @@ private slots:
     QTest::addColumn<QString>("imagePath");
     QTest::addColumn<bool>("windows");
     QTest::addColumn<QString>("detail");
-    QTest::newRow("raw hybrid image") << image("hybrid-shim.iso") << false << QString("2.1 MB · Ready to write");
+    QTest::newRow("raw hybrid image") << image("hybrid-shim.iso") << false << QString("6.3 MB · Ready to write");
     QTest::newRow("Windows UDF image") << image("windows.iso") << true << QString();
     const QString disk = QString::fromUtf8("50.3 MB · %1 · Starts on UEFI PCs · Ready to write");
     QTest::newRow("disk image") << image("disk-gpt.img") << false << disk.arg("Disk image");
     for (const char* format : {"xz", "gzip", "bzip2", "zstd", "zip"}) {
       const QString file = QString("disk-gpt.") + QMap<QString, QString>{{"xz", "img.xz"}, {"gzip", "img.gz"}, {"bzip2", "img.bz2"}, {"zstd", "img.zst"}, {"zip", "zip"}}[format];
-      const QString size = QString(format) == "bzip2" ? QString::fromUtf8("4.8 MB compressed") : QString("50.3 MB");
+      const QString size = QString(format) == "bzip2" ? QString::fromUtf8("5.2 MB compressed") : QString("50.3 MB");
       QTest::newRow(format) << image(file.toUtf8().constData()) << false
                             << QString::fromUtf8("%1 · Compressed disk image (%2) · Starts on UEFI PCs · Ready to write").arg(size, format);
     }

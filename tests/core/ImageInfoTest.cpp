@@ -242,3 +242,53 @@ TEST(CommandLineInspect, PrintsOneJsonLine) {
   EXPECT_TRUE(missing.text().startsWith("{\"error\":\"unreadable\",\"event\":\"error\",\"message\":\"Can't read /nonexistent/image.iso.\"}\n"))
       << missing.text().toStdString();
 }
+
+// A disk image is judged by the loader in its EFI partition, as an ISO's is;
+// without one, nothing is said on a guess. Compressed, the same.
+TEST(ImageInfo, ADiskImageIsJudgedByItsEfiPartitionsLoader) {
+  QTemporaryDir directory;
+  const QString shim = "/usr/lib/shim/shimx64.efi.signed";
+  const QString grub = "/usr/lib/grub/x86_64-efi-signed/grubx64.efi.signed";
+  // 32 MiB, GPT, an EFI partition of 16 MiB at 1 MiB holding `files` (name=source).
+  const auto disk = [&](const QString& name, const QStringList& files) {
+    const QString path = directory.filePath(name);
+    QString script = "set -e; truncate -s 32M '" + path + "'; printf 'label: gpt\\nstart=2048, size=32768, type=uefi\\n' | sfdisk -q '" +
+                     path + "'; mkfs.fat -F 16 --offset 2048 '" + path + "' 16384 >/dev/null; mmd -i '" + path +
+                     "@@1M' ::EFI ::EFI/BOOT;";
+    for (const QString& file : files)
+      script += " mcopy -i '" + path + "@@1M' '" + file.section('=', 1) + "' ::EFI/BOOT/" + file.section('=', 0, 0) + ";";
+    const ToolOutput made = runTool("/bin/sh", {"-c", script});
+    EXPECT_EQ(made.code, 0) << made.text().toStdString();
+    return path;
+  };
+  const QString unsignedGrub = directory.filePath("grubx64.efi");
+  ASSERT_EQ(runTool("/usr/bin/grub-mkimage", {"-O", "x86_64-efi", "-p", "/EFI/BOOT", "-o", unsignedGrub, "part_gpt", "fat"}).code, 0);
+  const struct {
+    const char* name;
+    QStringList files;
+    SecureBoot verdict;
+    std::optional<Starts> starts;
+  } cases[] = {
+      {"signed.img", {"BOOTX64.EFI=" + shim, "GRUBX64.EFI=" + grub}, SecureBoot::signed_, uefi64},
+      {"unsigned-grub.img", {"BOOTX64.EFI=" + shim, "GRUBX64.EFI=" + unsignedGrub}, SecureBoot::nextStageUnsigned, uefi64},
+      {"grub-only.img", {"BOOTX64.EFI=" + grub}, SecureBoot::unsigned_, uefi64},
+      {"ia32.img", {"BOOTIA32.EFI=" + grub}, SecureBoot::uefi32Only, Starts{.uefi32 = true}},
+      {"empty.img", {}, SecureBoot::unknown, std::nullopt},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    const QString path = disk(testCase.name, testCase.files);
+    for (const bool packed : {false, true}) {
+      QString inspected = path;
+      if (packed) {
+        inspected = path + ".xz";
+        ASSERT_EQ(runTool("/bin/sh", {"-c", "xz -0 -k -c '" + path + "' > '" + inspected + "'"}).code, 0);
+      }
+      const auto info = ImageInfo::inspect(QUrl::fromLocalFile(inspected));
+      ASSERT_TRUE(info);
+      EXPECT_EQ(info->kind, ImageKind::disk);
+      EXPECT_EQ(info->secureBoot, testCase.verdict) << packed;
+      EXPECT_EQ(info->starts, testCase.starts) << packed;
+    }
+  }
+}

@@ -136,7 +136,8 @@ truncate -s 48M "$out/disk-gpt.img"
 printf 'label: gpt\nstart=2048, size=32768, type=U\nstart=34816, size=59392, type=L\n' | sfdisk -q "$out/disk-gpt.img"
 fat "$out/disk-gpt.img" 2048 32768 EFI
 mmd -i "$out/disk-gpt.img@@$((2048 * 512))" ::EFI ::EFI/BOOT
-put "$out/disk-gpt.img" 2048 "$grub" EFI/BOOT/BOOTX64.EFI
+put "$out/disk-gpt.img" 2048 "$shim" EFI/BOOT/BOOTX64.EFI
+put "$out/disk-gpt.img" 2048 "$grub" EFI/BOOT/GRUBX64.EFI
 put "$out/disk-gpt.img" 2048 "$work/grub.cfg" EFI/BOOT/grub.cfg
 fat "$out/disk-gpt.img" 34816 59392 DATA
 put "$out/disk-gpt.img" 34816 "$work/data.bin" data.bin

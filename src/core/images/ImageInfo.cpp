@@ -5,6 +5,7 @@
 #include "core/images/AttachedImage.h"
 #include "core/images/BootChain.h"
 #include "core/images/FatFiles.h"
+#include "core/images/PartitionTable.h"
 #include "core/images/ISO9660.h"
 #include "platform/Locations.h"
 
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
 #include <tuple>
 
 #include <array>
@@ -52,6 +54,77 @@ QString toText(SecureBoot secureBoot) {
   return {};
 }
 
+namespace {
+
+// The x86-64 loader's chain, as Secure Boot firmware and a shim take it.
+SecureBoot chainVerdict(const QByteArray& loader, const FolderFile& beside) {
+  switch (readBootChain(loader, beside).verdict) {
+    case ChainVerdict::signedChain: return SecureBoot::signed_;
+    case ChainVerdict::nextStageUnsigned:
+    case ChainVerdict::nextStageMissing: return SecureBoot::nextStageUnsigned;
+    case ChainVerdict::firstStageUnsigned:
+    case ChainVerdict::notLoader: break;
+  }
+  return SecureBoot::unsigned_;
+}
+
+// The loaders a FAT volume (an El Torito UEFI image, an EFI partition) holds
+// where firmware looks; the x86-64 one's verdict where there is one.
+std::optional<SecureBoot> fatLoaders(const FatFiles& volume, Starts& starts) {
+  starts.uefi32 = starts.uefi32 || volume.exists(QStringLiteral("EFI/BOOT/BOOTIA32.EFI"));
+  starts.arm64 = starts.arm64 || volume.exists(QStringLiteral("EFI/BOOT/BOOTAA64.EFI"));
+  const auto loader = volume.file(QStringLiteral("EFI/BOOT/BOOTX64.EFI"));
+  if (!loader) return std::nullopt;
+  starts.uefi64 = true;
+  return chainVerdict(*loader, [&volume](const QString& name) { return volume.file(QStringLiteral("EFI/BOOT/") + name); });
+}
+
+// The first bytes of a content standing for all of its `size`: what lies past them reads as failed.
+class HeadDevice : public QIODevice {
+public:
+  HeadDevice(QByteArray bytes, qint64 size) : bytes(std::move(bytes)), whole(size) { open(QIODevice::ReadOnly); }
+  qint64 size() const override { return whole; }
+  bool isSequential() const override { return false; }
+
+protected:
+  qint64 readData(char* data, qint64 count) override {
+    const qint64 at = pos();
+    if (at >= bytes.size()) return -1;
+    const qint64 given = std::min(count, bytes.size() - at);
+    std::memcpy(data, bytes.constData() + at, static_cast<std::size_t>(given));
+    return given;
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+  const QByteArray bytes;
+  const qint64 whole;
+};
+
+// A disk image's loaders, in its partitions' FAT volumes where firmware
+// looks: the x86-64 one judged as in an ISO. Where there is none, the
+// verdict stays unknown: no warning is given on a guess.
+void diskLoaders(ImageInfo& info, QByteArrayView head, const std::shared_ptr<QIODevice>& device, qint64 imageSize) {
+  const auto partitions = partitionsOf(head, imageSize);
+  if (!partitions) return;
+  Starts starts;
+  starts.bios = info.layout.legacyBoot;
+  std::optional<SecureBoot> verdict;
+  for (const ByteRange& partition : *partitions) {
+    const auto volume = FatFiles::open(device, partition.offset, partition.length);
+    if (!volume) continue;
+    const auto found = fatLoaders(*volume, starts);
+    if (!verdict) verdict = found;
+  }
+  if (!starts.uefi64 && !starts.uefi32 && !starts.arm64) return;
+  info.starts = starts;
+  if (verdict) info.secureBoot = *verdict;
+  else if (starts.arm64) info.secureBoot = SecureBoot::armOnly;
+  else if (starts.uefi32 && !starts.bios) info.secureBoot = SecureBoot::uefi32Only;
+}
+
+}  // namespace
+
 std::optional<ImageInfo> ImageInfo::inspect(const QUrl& url) {
   const QString path = url.toLocalFile();
   const QFileInfo attributes(path);
@@ -90,6 +163,23 @@ std::optional<ImageInfo> ImageInfo::inspect(const QUrl& url) {
   info.layout = DiskLayout::read(content);
   if (!info.layout.iso9660 && (info.compression != Compression::none || info.layout.table != DiskLayout::Table::none)) {
     info.kind = ImageKind::disk;
+    // Its FAT partitions' loaders: read from the file, or from the first
+    // megabytes of the content decompressed, where what lies past them reads as missing.
+    std::shared_ptr<QIODevice> device;
+    qint64 imageSize = size;
+    if (info.compression == Compression::none) {
+      device = std::make_shared<QFile>(path);
+      if (!device->open(QIODevice::ReadOnly)) return info;
+    } else {
+      QByteArray head = content;
+      head.resize(compressedLookLimit);
+      const qint64 more = readFully(stream, head.data() + content.size(), compressedLookLimit - content.size());
+      if (more < 0) return info;
+      head.truncate(content.size() + more);
+      imageSize = info.contentSize.value_or(std::max<qint64>(head.size(), qint64(1) << 50));
+      device = std::make_shared<HeadDevice>(std::move(head), imageSize);
+    }
+    diskLoaders(info, content, device, imageSize);
     return info;
   }
   const bool hasBootRecord = content.size() >= 512 && static_cast<unsigned char>(content[510]) == 0x55 &&
@@ -142,32 +232,6 @@ SecureBoot ImageInfo::secureBootCheck(const QUrl& url) {
   return reader ? bootCheck(*reader).first : SecureBoot::unknown;
 }
 
-namespace {
-
-// The x86-64 loader's chain, as Secure Boot firmware and a shim take it.
-SecureBoot chainVerdict(const QByteArray& loader, const FolderFile& beside) {
-  switch (readBootChain(loader, beside).verdict) {
-    case ChainVerdict::signedChain: return SecureBoot::signed_;
-    case ChainVerdict::nextStageUnsigned:
-    case ChainVerdict::nextStageMissing: return SecureBoot::nextStageUnsigned;
-    case ChainVerdict::firstStageUnsigned:
-    case ChainVerdict::notLoader: break;
-  }
-  return SecureBoot::unsigned_;
-}
-
-// The loaders a FAT volume (an El Torito UEFI image, an EFI partition) holds
-// where firmware looks; the x86-64 one's verdict where there is one.
-std::optional<SecureBoot> fatLoaders(const FatFiles& volume, Starts& starts) {
-  starts.uefi32 = starts.uefi32 || volume.exists(QStringLiteral("EFI/BOOT/BOOTIA32.EFI"));
-  starts.arm64 = starts.arm64 || volume.exists(QStringLiteral("EFI/BOOT/BOOTAA64.EFI"));
-  const auto loader = volume.file(QStringLiteral("EFI/BOOT/BOOTX64.EFI"));
-  if (!loader) return std::nullopt;
-  starts.uefi64 = true;
-  return chainVerdict(*loader, [&volume](const QString& name) { return volume.file(QStringLiteral("EFI/BOOT/") + name); });
-}
-
-}  // namespace
 
 std::pair<SecureBoot, std::optional<Starts>> ImageInfo::bootCheck(const ISO9660& reader) {
   if (!reader.volumeId()) return {SecureBoot::unknown, std::nullopt};

@@ -16,6 +16,25 @@ namespace {
 
 const QString warningPrefix = QStringLiteral("\n\n\u26A0\uFE0F ");
 
+// A disk image's, from its EFI partition's loader: in an image's words.
+QString diskSecureBootParagraph(SecureBoot secureBoot) {
+  switch (secureBoot) {
+    case SecureBoot::unsigned_:
+      return warningPrefix + L("This image isn't signed for Secure Boot. Most Windows PCs have Secure Boot on and will "
+                               "refuse to start from this stick unless Secure Boot is turned off in the PC's settings.");
+    case SecureBoot::nextStageUnsigned:
+      return warningPrefix + L("This image's boot loader isn't signed: Secure Boot PCs won't start it unless Secure Boot "
+                               "is turned off in the PC's settings.");
+    case SecureBoot::uefi32Only:
+      return warningPrefix + L("This image only starts PCs with 32-bit UEFI, such as some small tablets. Most PCs won't start from it.");
+    case SecureBoot::armOnly: return QStringLiteral("\n\n") + L("This image is for ARM computers. It won't start a normal Intel/AMD PC.");
+    case SecureBoot::noUEFI:
+    case SecureBoot::signed_:
+    case SecureBoot::unknown: return {};
+  }
+  return {};
+}
+
 QString secureBootParagraph(SecureBoot secureBoot) {
   switch (secureBoot) {
     case SecureBoot::noUEFI:
@@ -80,7 +99,8 @@ QString publisherWarning(const ImageInfo& image, const std::optional<PublisherVe
 
 // What the image itself leaves to be said: how it starts a computer.
 QString imageNotes(const ImageInfo& image) {
-  QString text = secureBootParagraph(image.secureBoot);
+  QString text = image.kind == ImageKind::disk ? (image.layout.raspberryPi ? QString() : diskSecureBootParagraph(image.secureBoot))
+                                               : secureBootParagraph(image.secureBoot);
   if (image.kind == ImageKind::plain)
     text += QStringLiteral("\n\n") + L("Note: this ISO has no USB boot record, so the stick may not start a computer.");
   if (image.kind == ImageKind::disk && image.layout.table == DiskLayout::Table::none)

@@ -21,6 +21,18 @@ QString diskImageDetail(const ImageInfo& info, bool ready) {
   else if (layout.legacyBoot) parts << L("Starts on older PCs");
   if (ready) parts << L("Ready to write");
   if (layout.table == DiskLayout::Table::none) parts << QStringLiteral("⚠️ ") + L("No partition table");
+  // What its EFI partition's loader says, where there is one.
+  switch (info.secureBoot) {
+    case SecureBoot::unsigned_: parts << QStringLiteral("⚠️ ") + L("Not for Secure Boot PCs"); break;
+    case SecureBoot::nextStageUnsigned: parts << QStringLiteral("⚠️ ") + L("Boot loader not signed for Secure Boot"); break;
+    case SecureBoot::uefi32Only: parts << QStringLiteral("⚠️ ") + L("32-bit UEFI only"); break;
+    case SecureBoot::armOnly:
+      if (!layout.raspberryPi) parts << L("For ARM computers");
+      break;
+    case SecureBoot::noUEFI:
+    case SecureBoot::signed_:
+    case SecureBoot::unknown: break;
+  }
   return parts.join(QStringLiteral(" · "));
 }
 
