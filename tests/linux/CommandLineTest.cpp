@@ -466,11 +466,12 @@ TEST(CommandLine, WritesSeveralSticksAtOnceFromOneRead) {
   EXPECT_NE(gone, failed) << gone.toStdString();
   EXPECT_TRUE(first.contents(size) == bytes);
   EXPECT_TRUE(second.contents(size) == bytes);
-  // Once for the four sticks, and the inspection's look at its first 16 MiB.
+  // Once for the four sticks, and the inspection's look at its first 16 MiB
+  // and at the loaders in its EFI partition (shim and GRUB, 5 MiB).
   source.reset();
   const qint64 read = fileBytes(counted).trimmed().toLongLong();
   EXPECT_GE(read, size);
-  EXPECT_LE(read, size + 16 * MiB + MiB) << read;
+  EXPECT_LE(read, size + 16 * MiB + 8 * MiB) << read;
 }
 
 // A stick that stops answering (its first write held, as a dead stick
