@@ -2,6 +2,7 @@
 // Sticks made by the real jobs on loop devices, started by real firmware in
 // QEMU: SeaBIOS, OVMF, and OVMF with Microsoft's Secure Boot keys. The
 // loaders on the test images say on the serial port that they ran.
+#include "core/disks/Disks.h"
 #include "core/images/ImageInfo.h"
 #include "core/jobs/RawWriter.h"
 #include "core/jobs/StickRestorer.h"
@@ -23,6 +24,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <vector>
+
 using namespace quorvel;
 using namespace quorvel::fakes;
 using namespace std::chrono_literals;
@@ -32,17 +37,32 @@ namespace {
 constexpr qint64 MiB = 1024 * 1024;
 const QString failures = QStringLiteral(QUORVEL_TEST_HELPERS "/boot-failures");
 
-QString bootImage(const char* name) { return QStringLiteral(QUORVEL_BOOT_IMAGES "/") + name; }
+QString bootImage(const QString& name) { return QStringLiteral(QUORVEL_BOOT_IMAGES "/") + name; }
 
-// Boots the stick; on a miss the test says where the screen and logs are kept.
+// Says how a start went; on a miss, also where the screen and logs are kept.
+void report(const BootOrder& order, const BootRun& run) {
+  std::printf("  %s, %s: %s after %.1f s\n", order.name.toUtf8().constData(), toText(order.firmware),
+              run.seen ? "seen" : "not seen", run.seconds);
+  if (!run.seen)
+    ADD_FAILURE() << "no \"" << order.until.toStdString() << "\" from " << toText(order.firmware) << "; screen and logs in "
+                  << (failures + u'/' + order.name).toStdString() << "\nserial:\n"
+                  << run.serial.right(2000).toStdString();
+}
+
+// Boots the stick.
 BootRun boot(const LoopStick& stick, Firmware firmware, const QByteArray& until, const QString& name) {
   const BootRun run = bootStick(stick.device(), firmware, until, 90s, failures, name);
-  std::printf("  %s, %s: %s after %.1f s\n", name.toUtf8().constData(), toText(firmware), run.seen ? "seen" : "not seen",
-              run.seconds);
-  if (!run.seen) ADD_FAILURE() << "no \"" << until.toStdString() << "\" from " << toText(firmware) << "; screen and logs in "
-                               << (failures + u'/' + name).toStdString() << "\nserial:\n"
-                               << run.serial.right(2000).toStdString();
+  report({stick.device(), firmware, until, name}, run);
   return run;
+}
+
+// One of a LoopStick's other loop devices as the disk list shows it.
+UsbDisk diskOf(const LoopDevice& loop) {
+  const QString identifier = QStringLiteral("disk") + loop.sequence();
+  for (const UsbDisk& listed : Disks::list()) {
+    if (listed.id == identifier) return listed;
+  }
+  return UsbDisk{.id = identifier, .size = 0};
 }
 
 }  // namespace
@@ -81,29 +101,77 @@ TEST(Boot, ADiskImageStartsOnUefiCompressedOrNot) {
   }
 }
 
-// The inspection's Secure Boot verdict is the firmware's: the shim image
-// starts with Microsoft's keys enrolled, GRUB made here is refused.
-TEST(Boot, SecureBootFirmwareAgreesWithTheInspection) {
+// The inspection's verdict is the firmware's. Each image is written to a
+// stick of its own and started by the firmware its verdict names: the signed
+// chain starts under Secure Boot; the shim, started by the firmware, refuses
+// the GRUB nobody signed; the firmware refuses an unsigned GRUB itself; 64-bit
+// UEFI finds no loader on a stick made for BIOS PCs or for 32-bit UEFI. Where
+// the verdict names a firmware that takes a refused stick, that firmware
+// starts it: the refusal is the signature's, not a broken stick's.
+TEST(Boot, FirmwareAgreesWithTheInspection) {
+  // OVMF's words on the serial port about the stick's boot entry.
+  const QString started = QStringLiteral("starting Boot\\d+ \"[^\"]*USB HARDDRIVE");
+  const auto refused = [](const char* why) {
+    return QStringLiteral("failed to load Boot\\d+ \"[^\"]*USB HARDDRIVE[^\\r\\n]*: ") + QLatin1String(why);
+  };
   const struct {
     const char* image;
     SecureBoot verdict;
-    const char* marker;  // what shows when the firmware has decided
+    Firmware firmware;
+    const char* until;  // what shows when the firmware (or the shim) has decided
     bool starts;
+    QString firmwareSaid;  // a pattern that shows on the serial port too
   } cases[] = {
-      {"boot-shim.iso", SecureBoot::signed_, "QUORVEL-BOOTED shim", true},
-      {"boot-hybrid.iso", SecureBoot::unsigned_, "Access Denied", false},
+      {"boot-shim.iso", SecureBoot::signed_, Firmware::uefiSecureBoot, "QUORVEL-BOOTED shim", true, started},
+      {"boot-shim-unsigned-grub.iso", SecureBoot::nextStageUnsigned, Firmware::uefiSecureBoot,
+       "Verification failed: (0x1A) Security Violation", false, started},
+      {"boot-shim-unsigned-grub.iso", SecureBoot::nextStageUnsigned, Firmware::uefi, "QUORVEL-BOOTED unsigned-grub", true,
+       started},
+      {"boot-hybrid.iso", SecureBoot::unsigned_, Firmware::uefiSecureBoot, "Access Denied", false, refused("Access Denied")},
+      {"boot-hybrid.iso", SecureBoot::unsigned_, Firmware::uefi, "QUORVEL-BOOTED hybrid", true, started},
+      {"boot-bios.iso", SecureBoot::noUEFI, Firmware::bios, "QUORVEL-BOOTED bios", true, {}},
+      {"boot-bios.iso", SecureBoot::noUEFI, Firmware::uefi, ": Not Found", false, refused("Not Found")},
+      {"boot-ia32.iso", SecureBoot::uefi32Only, Firmware::uefi, ": Not Found", false, refused("Not Found")},
   };
+  // One stick for each image, written by the raw writer, its verdict the inspection's.
+  std::vector<QString> images;
   for (const auto& testCase : cases) {
-    SCOPED_TRACE(testCase.image);
-    LoopStick stick(64 * MiB);
-    ASSERT_TRUE(stick.isValid());
-    const std::optional<ImageInfo> inspected = ImageInfo::inspect(QUrl::fromLocalFile(bootImage(testCase.image)));
+    if (std::find(images.begin(), images.end(), testCase.image) == images.end()) images.emplace_back(testCase.image);
+  }
+  LoopStick sticks(64 * MiB, static_cast<int>(images.size()) - 1);
+  ASSERT_TRUE(sticks.isValid());
+  std::map<QString, QString> devices;
+  for (std::size_t index = 0; index < images.size(); ++index) {
+    const QString& image = images[index];
+    SCOPED_TRACE(image.toStdString());
+    const auto verdict =
+        std::find_if(std::begin(cases), std::end(cases), [&](const auto& row) { return image == row.image; });
+    const std::optional<ImageInfo> inspected = ImageInfo::inspect(QUrl::fromLocalFile(bootImage(image)));
     ASSERT_TRUE(inspected);
-    EXPECT_EQ(inspected->secureBoot, testCase.verdict);
-    ASSERT_EQ(runWriter(std::make_shared<RawWriter>(), bootImage(testCase.image), stick.disk()).final(), JobEvent::finished());
-    const BootRun run = boot(stick, Firmware::uefiSecureBoot, testCase.marker,
-                             QString("secure-boot-") + QFileInfo(testCase.image).baseName());
-    EXPECT_EQ(run.serial.contains("QUORVEL-BOOTED"), testCase.starts);
+    EXPECT_EQ(toText(inspected->secureBoot), toText(verdict->verdict));
+    const LoopDevice* other = index == 0 ? nullptr : &sticks.other(static_cast<int>(index) - 1);
+    ASSERT_EQ(runWriter(std::make_shared<RawWriter>(), bootImage(image), other ? diskOf(*other) : sticks.disk()).final(),
+              JobEvent::finished());
+    devices[image] = other ? other->device() : sticks.device();
+  }
+  // Four machines at a time: each is a core's work under software emulation.
+  std::vector<BootOrder> orders;
+  for (const auto& testCase : cases) {
+    const Firmware firmware = testCase.firmware;
+    const char* suffix = firmware == Firmware::bios ? "-bios" : firmware == Firmware::uefi ? "-uefi" : "-secure-boot";
+    orders.push_back({devices[testCase.image], firmware, testCase.until, QFileInfo(testCase.image).baseName() + suffix});
+  }
+  const std::vector<BootRun> runs = bootSticks(orders, 90s, failures, 4);
+  for (std::size_t index = 0; index < orders.size(); ++index) {
+    const auto& testCase = cases[index];
+    const BootRun& run = runs[index];
+    SCOPED_TRACE(orders[index].name.toStdString());
+    report(orders[index], run);
+    EXPECT_EQ(run.serial.contains("QUORVEL-BOOTED"), testCase.starts) << run.serial.right(2000).toStdString();
+    if (!testCase.firmwareSaid.isEmpty()) {
+      EXPECT_TRUE(QRegularExpression(testCase.firmwareSaid).match(QString::fromLatin1(run.serial)).hasMatch())
+          << testCase.firmwareSaid.toStdString() << " not in:\n" << run.serial.right(2000).toStdString();
+    }
   }
 }
 

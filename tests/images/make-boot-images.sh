@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Builds images whose boot loaders say on the serial port that they started,
-# for the tests that boot a written stick in QEMU: GRUB made here (BIOS and
-# UEFI), and the Microsoft-signed shim chaining Debian's signed GRUB.
+# for the tests that boot a written stick in QEMU: GRUB made here (BIOS,
+# UEFI, 32-bit UEFI), and the Microsoft-signed shim chaining Debian's signed GRUB
+# or one made here.
 # Usage: make-boot-images.sh OUTPUT_DIRECTORY
 set -euo pipefail
 
@@ -46,18 +47,52 @@ mmd -i "$out/boot-gpt.img@@$((2048 * 512))" ::EFI ::EFI/BOOT
 mcopy -i "$out/boot-gpt.img@@$((2048 * 512))" "$work/disk.efi" ::EFI/BOOT/BOOTX64.EFI
 xz -T2 -k -c "$out/boot-gpt.img" > "$out/boot-gpt.img.xz"
 
-# Secure Boot: shim as the loader, Debian's signed GRUB beside it, which
-# reads its configuration from the ISO's /boot/grub.
+# A UEFI ISO as distributions make one: its EFI/BOOT files in the ISO's tree
+# and in the El Torito FAT image, which the stick's GPT names as a partition.
+uefi_iso() {  # OUTPUT VOLUME TREE (holding EFI/BOOT)
+  local fat=$3/boot/efiboot.img
+  mkdir -p "$3/boot"
+  mkfs.fat -C "$fat" $(($(du -sk "$3/EFI" | cut -f1) + 1024)) >/dev/null
+  mmd -i "$fat" ::EFI ::EFI/BOOT
+  mcopy -i "$fat" "$3"/EFI/BOOT/* ::EFI/BOOT/
+  xorriso -as mkisofs -quiet -o "$1" -V "$2" -J -e boot/efiboot.img -no-emul-boot -isohybrid-gpt-basdat "$3" 2>/dev/null
+}
+# A GRUB made here, unsigned, holding only what the marker's configuration needs.
+small_grub() {  # FORMAT OUTPUT CONFIG_FILE
+  local modules="echo halt sleep test serial terminal"
+  grub-mkstandalone -O "$1" -o "$2" --install-modules="$modules" --modules="$modules" --locales= --fonts= --themes= \
+    "boot/grub/grub.cfg=$3"
+}
+
+# Secure Boot: shim as the loader, Debian's signed GRUB beside it. Its
+# built-in prefix, /EFI/debian, isn't on the stick and no /.disk/info names
+# another, so it reads the device it came from (OVMF's El Torito view of the
+# stick, which GRUB reads as the ISO) at /boot/grub/grub.cfg.
 mkdir -p "$work/shim/boot/grub" "$work/shim/EFI/BOOT"
 config shim > "$work/shim/boot/grub/grub.cfg"
 cp "$shim" "$work/shim/EFI/BOOT/BOOTX64.EFI"
 cp "$signed_grub" "$work/shim/EFI/BOOT/grubx64.efi"
-mkfs.fat -C "$work/shim/boot/efiboot.img" 8192 >/dev/null
-mmd -i "$work/shim/boot/efiboot.img" ::EFI ::EFI/BOOT
-mcopy -i "$work/shim/boot/efiboot.img" "$shim" ::EFI/BOOT/BOOTX64.EFI
-mcopy -i "$work/shim/boot/efiboot.img" "$signed_grub" ::EFI/BOOT/grubx64.efi
-xorriso -as mkisofs -quiet -o "$out/boot-shim.iso" -V SHIM -J -e boot/efiboot.img -no-emul-boot \
-  -isohybrid-gpt-basdat "$work/shim" 2>/dev/null
+uefi_iso "$out/boot-shim.iso" SHIM "$work/shim"
+
+# The signed shim before a GRUB nobody signed: shim refuses it under Secure
+# Boot, and starts it without.
+mkdir -p "$work/shim-unsigned/EFI/BOOT"
+config unsigned-grub > "$work/shim-unsigned.cfg"
+cp "$shim" "$work/shim-unsigned/EFI/BOOT/BOOTX64.EFI"
+small_grub x86_64-efi "$work/shim-unsigned/EFI/BOOT/grubx64.efi" "$work/shim-unsigned.cfg"
+uefi_iso "$out/boot-shim-unsigned-grub.iso" SHIM "$work/shim-unsigned"
+
+# Only a 32-bit UEFI loader.
+mkdir -p "$work/ia32/EFI/BOOT"
+config ia32 > "$work/ia32.cfg"
+small_grub i386-efi "$work/ia32/EFI/BOOT/BOOTIA32.EFI" "$work/ia32.cfg"
+uefi_iso "$out/boot-ia32.iso" IA32 "$work/ia32"
+
+# Only a BIOS loader: grub-mkrescue for PCs alone, GRUB's El Torito image
+# and its MBR.
+mkdir -p "$work/bios/boot/grub"
+config bios > "$work/bios/boot/grub/grub.cfg"
+grub-mkrescue -d /usr/lib/grub/i386-pc -o "$out/boot-bios.iso" "$work/bios" >/dev/null 2>&1
 
 # A Windows installer's layout whose UEFI loader is a standalone GRUB that
 # finds the stick by a file on it and lists what the FAT32 volume holds.

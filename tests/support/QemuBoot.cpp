@@ -11,8 +11,10 @@
 #include <QThread>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -142,17 +144,19 @@ BootRun bootStick(const QString& device, Firmware firmware, const QByteArray& un
   // KVM when asked for (QUORVEL_TEST_KVM=1) and /dev/kvm is there: some hosts
   // offer it and then fail OVMF's first instructions ("KVM internal error")
   // or run SeaBIOS forty times slower than software (seen here), so software
-  // emulation is the default, and the fallback where KVM fails.
-  static bool kvm = qgetenv("QUORVEL_TEST_KVM") == "1" && QFileInfo(QStringLiteral("/dev/kvm")).isWritable();
+  // emulation is the default, and the fallback where KVM fails. (Machines
+  // may start from several threads at once.)
+  static std::atomic<bool> kvmWorks = qgetenv("QUORVEL_TEST_KVM") == "1" && QFileInfo(QStringLiteral("/dev/kvm")).isWritable();
+  const bool kvm = kvmWorks;
   auto qemu = std::make_unique<Qemu>();
   if (!qemu->start(device, firmware, kvm)) return {};
   BootRun run = qemu->waitFor(until, limit);
   // Under KVM, a machine that stops (or a QEMU that ends) before the loader
   // spoke is KVM's failure as much as the stick's: asked again in software.
   if (kvm && !run.seen && (qemu->kvmFailed() || qemu->process.state() == QProcess::NotRunning)) {
-    kvm = false;
+    kvmWorks = false;
     qemu = std::make_unique<Qemu>();
-    if (!qemu->start(device, firmware, kvm)) return {};
+    if (!qemu->start(device, firmware, false)) return {};
     run = qemu->waitFor(until, limit);
   }
   Qemu& current = *qemu;
@@ -168,6 +172,23 @@ BootRun bootStick(const QString& device, Firmware firmware, const QByteArray& un
     if (qemuLog.open(QIODevice::WriteOnly)) qemuLog.write(current.said + current.process.readAll());
   }
   return run;
+}
+
+std::vector<BootRun> bootSticks(const std::vector<BootOrder>& orders, std::chrono::seconds limit, const QString& keepIn,
+                                int atOnce) {
+  std::vector<BootRun> runs(orders.size());
+  std::atomic<std::size_t> next = 0;
+  std::vector<std::thread> machines;
+  for (int index = 0; index < std::max(atOnce, 1); ++index) {
+    machines.emplace_back([&] {
+      for (std::size_t order = next++; order < orders.size(); order = next++) {
+        const BootOrder& asked = orders[order];
+        runs[order] = bootStick(asked.device, asked.firmware, asked.until, limit, keepIn, asked.name);
+      }
+    });
+  }
+  for (std::thread& machine : machines) machine.join();
+  return runs;
 }
 
 }  // namespace quorvel::fakes

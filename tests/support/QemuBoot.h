@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <chrono>
+#include <vector>
 
 namespace quorvel::fakes {
 
@@ -31,5 +32,18 @@ struct BootRun {
 // kept under `keepIn`/NAME for a person to look at.
 BootRun bootStick(const QString& device, Firmware firmware, const QByteArray& until, std::chrono::seconds limit,
                   const QString& keepIn, const QString& name);
+
+// One start of a stick, for `bootSticks`.
+struct BootOrder {
+  QString device;
+  Firmware firmware = Firmware::uefi;
+  QByteArray until;
+  QString name;
+};
+
+// `bootStick` for each order, up to `atOnce` machines at a time, each in a
+// thread of its own; the runs in the orders' order.
+std::vector<BootRun> bootSticks(const std::vector<BootOrder>& orders, std::chrono::seconds limit, const QString& keepIn,
+                                int atOnce);
 
 }  // namespace quorvel::fakes
