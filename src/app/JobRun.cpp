@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/JobRun.h"
+#include "core/words/EraseWords.h"
 
 #include "app/JobSession.h"
 #include "app/SourceCheck.h"
@@ -123,7 +124,7 @@ JobShown JobRun::see(const JobEvent& event, double phaseSeconds) {
   if (tookDigest_) source_.writerEnded(event.kind == JobEvent::Kind::finished);
   tookDigest_ = false;
   if (event.kind == JobEvent::Kind::finished)
-    shown.status = QStringLiteral("\u2713 ") + (event.verdict          ? verdictText(*event.verdict, followsFailedWrite_)
+    shown.status = judgedBootText(event) + QStringLiteral("\u2713 ") + (event.verdict          ? verdictText(*event.verdict, followsFailedWrite_)
                                                 : traits.namesChecksum ? writtenText(source_.verdict()) + mapShareText(event)
                                                                        : L(traits.done));
   if (event.kind == JobEvent::Kind::failed && shown.status.isEmpty()) shown.status = L("Something went wrong. Nothing more was written.");

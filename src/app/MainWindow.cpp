@@ -14,6 +14,7 @@
 #include "core/disks/Disks.h"
 #include "core/words/Localization.h"
 #include "core/system/Log.h"
+#include "core/jobs/RawWriter.h"
 #include "core/jobs/WriterChoice.h"
 #include "platform/Queues.h"
 
@@ -66,7 +67,12 @@ QString fileName(const QUrl& url) {
 
 }  // namespace
 
-MainWindow::MainWindow() : writers([](const ImageInfo& image, const std::optional<PersistenceSize>& kept) { return writerFor(image.kind, kept); }) {
+MainWindow::MainWindow() : writers([](const ImageInfo& image, const std::optional<PersistenceSize>& kept) {
+  auto job = writerFor(image.kind, kept);
+  // Where the inspection couldn't reach the loaders, the write judges them on the stick.
+  if (auto* raw = dynamic_cast<RawWriter*>(job.get())) raw->judgeBootWhenWritten(image.bootJudgedByWrite);
+  return job;
+}) {
   setWindowTitle(QStringLiteral("Quorvel"));
   auto* content = new QWidget;
   content->setFixedSize(scaled(540), scaled(470));

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/SeveralSticks.h"
+#include "core/words/EraseWords.h"
 
 #include "app/JobRun.h"
 #include "app/Style.h"
@@ -91,7 +92,7 @@ void SeveralSticks::see(Row& row, const JobEvent& event) {
   if (event.kind == JobEvent::Kind::finished) {
     ++finished;
     row.bar->setValue(row.bar->maximum());
-    words = QStringLiteral("\u2713 ") + L(traitsOf(kind).done) + mapShareText(event);
+    words = judgedBootText(event) + QStringLiteral("\u2713 ") + L(traitsOf(kind).done) + mapShareText(event);
   } else if (event.kind == JobEvent::Kind::cancelledPassword) {
     words = L("Nothing was written: the password was cancelled.");
   } else {

@@ -324,7 +324,10 @@ int runJobs(const Arguments& arguments, Output& output, const std::atomic<bool>&
     switch (arguments.command) {
       case Subcommand::write: {
         job = writerFor(info->kind, arguments.persistence);
-        if (auto* raw = dynamic_cast<RawWriter*>(job.get())) raw->setSparse(arguments.sparse);
+        if (auto* raw = dynamic_cast<RawWriter*>(job.get())) {
+          raw->setSparse(arguments.sparse);
+          raw->judgeBootWhenWritten(info->bootJudgedByWrite);
+        }
         if (published)
           job->expectDigest({published->entry.algorithm, published->entry.digest,
                              published->ofContent ? ExpectedDigest::Of::content : ExpectedDigest::Of::file, false});
@@ -363,6 +366,8 @@ int runJobs(const Arguments& arguments, Output& output, const std::atomic<bool>&
         slot->end = event;
         if (event.kind == JobEvent::Kind::finished)
           words = event.verdict ? verdictText(*event.verdict) : L(traitsOf(kind).done) + mapShareText(event);
+        // How the stick starts, where only the write could tell: said before its done.
+        if (event.kind == JobEvent::Kind::finished) words = judgedBootText(event) + words;
         else if (event.kind == JobEvent::Kind::cancelledPassword)
           words = L("Nothing was written: the password was cancelled.");
         else

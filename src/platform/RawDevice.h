@@ -9,6 +9,9 @@ namespace quorvel::platform {
 // check pass reads the stick itself (macOS F_NOCACHE; Linux O_DIRECT, which
 // needs buffers aligned to `transferAlignment`). The result is ignored by callers.
 bool bypassCache(int descriptor);
+// Turns it on again, for reads of any size at any offset (a written and
+// checked stick's files read back).
+bool useCache(int descriptor);
 
 constexpr int transferAlignment = 4096;
 

@@ -3,6 +3,7 @@
 #include "core/jobs/RawWriter.h"
 #include "core/jobs/SharedImage.h"
 #include "core/jobs/StickAccess.h"
+#include "core/words/EraseWords.h"
 #include "core/words/JobWords.h"
 #include "core/jobs/WindowsWriter.h"
 #include "core/words/Localization.h"
@@ -709,4 +710,36 @@ TEST_F(WriterTest, TheBytesWrittenAreTheBytesChecked) {
       }
     }
   }
+}
+
+// A compressed ISO whose loader lies past what the inspection decompresses:
+// the inspection says it can't tell, the write judges the loader on the
+// written stick, and its end says what it found before its done words.
+TEST_F(WriterTest, ALoaderPastTheInspectionsLookIsJudgedOnTheStick) {
+  const qint64 padding = ImageInfo::compressedLookLimit + 8 * MiB;
+  const ToolOutput made = runTool("/bin/sh", {"-c", "set -e; cd '" + directory.path() + "'; mkdir -p tree/EFI/BOOT; "
+                                                    // Files are laid out in their names' order: the padding first.
+                                                    "head -c " + QString::number(padding) + " /dev/urandom > tree/AAA.bin; "
+                                                    "cp /usr/lib/grub/x86_64-efi-signed/grubx64.efi.signed tree/EFI/BOOT/BOOTX64.EFI; "
+                                                    "xorriso -as mkisofs -quiet -o late.iso tree 2>/dev/null; "
+                                                    "xz -0 -T2 -k late.iso"});
+  ASSERT_EQ(made.code, 0) << made.text().toStdString();
+  const QString packed = directory.filePath("late.iso.xz");
+  const auto info = ImageInfo::inspect(QUrl::fromLocalFile(packed));
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info->secureBoot, SecureBoot::unknown);
+  EXPECT_TRUE(info->bootJudgedByWrite);
+
+  LoopDevice loop(padding + 32 * MiB);
+  ASSERT_TRUE(loop.isValid());
+  const StickAuthopen stickAuthopen(loop);
+  Consent consent(platform::AuthorizationResult::Kind::authorized, {}, 0);
+  const auto writer = std::make_shared<RawWriter>();
+  writer->judgeBootWhenWritten(info->bootJudgedByWrite);
+  const WriterRun run = runWriter(writer, packed, stick("disk" + loop.sequence(), padding + 32 * MiB));
+  ASSERT_EQ(run.final().kind, JobEvent::Kind::finished) << endText(run.final()).toStdString();
+  // Debian's GRUB alone: no Microsoft signature, so Secure Boot PCs refuse it.
+  EXPECT_EQ(run.final().judgedBoot, (JudgedBoot{SecureBoot::unsigned_, false}));
+  EXPECT_TRUE(judgedBootText(run.final()).startsWith("\u26A0\uFE0F This ISO isn't signed for Secure Boot."))
+      << judgedBootText(run.final()).toStdString();
 }

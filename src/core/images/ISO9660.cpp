@@ -118,8 +118,9 @@ std::optional<QByteArray> ISO9660::efiBootImage() const {
 
 std::optional<QByteArray> ISO9660::read(qint64 offset, qint64 count) const {
   if (!fh || !fh->isOpen() || !fh->seek(offset)) return std::nullopt;
-  // Never allocate past the end of the file, whatever a record claims.
-  const qint64 available = fh->size() - offset;
+  // Never allocate past the end of the file, whatever a record claims; a
+  // block device tells Qt no size, and callers bound what they ask there.
+  const qint64 available = fh->size() > 0 ? fh->size() - offset : count;
   const qint64 wanted = std::max<qint64>(0, std::min(count, available));
   QByteArray bytes(static_cast<qsizetype>(wanted), Qt::Uninitialized);
   qint64 total = 0;

@@ -167,19 +167,21 @@ std::optional<ImageInfo> ImageInfo::inspect(const QUrl& url) {
     // megabytes of the content decompressed, where what lies past them reads as missing.
     std::shared_ptr<QIODevice> device;
     qint64 imageSize = size;
+    QByteArray head;
     if (info.compression == Compression::none) {
       device = std::make_shared<QFile>(path);
       if (!device->open(QIODevice::ReadOnly)) return info;
     } else {
-      QByteArray head = content;
+      head = content;
       head.resize(compressedLookLimit);
       const qint64 more = readFully(stream, head.data() + content.size(), compressedLookLimit - content.size());
       if (more < 0) return info;
       head.truncate(content.size() + more);
       imageSize = info.contentSize.value_or(std::max<qint64>(head.size(), qint64(1) << 50));
-      device = std::make_shared<HeadDevice>(std::move(head), imageSize);
+      device = std::make_shared<HeadDevice>(head, imageSize);
     }
     diskLoaders(info, content, device, imageSize);
+    info.bootJudgedByWrite = info.compression != Compression::none && !info.starts && head.size() == compressedLookLimit;
     return info;
   }
   const bool hasBootRecord = content.size() >= 512 && static_cast<unsigned char>(content[510]) == 0x55 &&
@@ -199,6 +201,10 @@ std::optional<ImageInfo> ImageInfo::inspect(const QUrl& url) {
     const ISO9660 reader = ISO9660::open(buffer);
     std::tie(info.secureBoot, info.starts) = bootCheck(reader);
     info.live = findLiveSystem(reader);
+    // A loader found in the files past the look, or none where the look stopped short.
+    info.bootJudgedByWrite = bytes.size() == compressedLookLimit &&
+                             (info.secureBoot == SecureBoot::unknown || info.secureBoot == SecureBoot::noUEFI ||
+                              info.secureBoot == SecureBoot::uefi32Only);
     return info;
   }
   if (isWindows(url, info.windows)) {
@@ -232,6 +238,17 @@ SecureBoot ImageInfo::secureBootCheck(const QUrl& url) {
   return reader ? bootCheck(*reader).first : SecureBoot::unknown;
 }
 
+
+std::pair<SecureBoot, std::optional<Starts>> ImageInfo::bootCheckOn(std::shared_ptr<QIODevice> device, qint64 size) {
+  const ISO9660 reader = ISO9660::open(device);
+  if (reader.volumeId()) return bootCheck(reader);
+  ImageInfo info;
+  if (!device->seek(0)) return {SecureBoot::unknown, std::nullopt};
+  const QByteArray head = device->read(partitionTableReach);
+  info.layout = DiskLayout::read(head);
+  diskLoaders(info, head, device, size);
+  return {info.secureBoot, info.starts};
+}
 
 std::pair<SecureBoot, std::optional<Starts>> ImageInfo::bootCheck(const ISO9660& reader) {
   if (!reader.volumeId()) return {SecureBoot::unknown, std::nullopt};

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/images/BootVerdict.h"
 #include "core/images/DiskLayout.h"
 #include "core/images/ImageStream.h"
 #include "core/images/LiveSystem.h"
@@ -9,7 +10,10 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
+
+class QIODevice;
 
 namespace quorvel {
 
@@ -20,27 +24,6 @@ enum class ImageKind {
   disk,     // a disk image: a partition table and no ISO 9660 volume
 };
 
-// How the image's UEFI loader stands with Secure Boot. `signed` and
-// `unsigned` are C++ keywords, hence the trailing underscores.
-enum class SecureBoot {
-  signed_,    // a Microsoft UEFI CA signed the x86-64 loader (and a shim's next stage is signed for it)
-  unsigned_,  // no Microsoft UEFI CA signed the x86-64 loader
-  armOnly,    // only a 64-bit ARM loader
-  noUEFI,     // only a loader for BIOS PCs (isolinux, GRUB's El Torito image, any other)
-  uefi32Only, // only a 32-bit x86 UEFI loader, and nothing for BIOS PCs
-  nextStageUnsigned,  // a signed shim whose next stage isn't signed for it (or isn't there)
-  unknown,    // none of these, or not readable as ISO 9660
-};
-
-// Which firmware an ISO's loaders start, as its files and El Torito catalog say.
-struct Starts {
-  bool bios = false;
-  bool uefi64 = false;  // x86-64 UEFI
-  bool uefi32 = false;  // 32-bit x86 UEFI
-  bool arm64 = false;
-
-  friend bool operator==(const Starts&, const Starts&) = default;
-};
 
 // "hybrid", "windows", "plain", "disk"; "signed", "unsigned", "armOnly", "noUEFI", "uefi32Only", "nextStageUnsigned", "unknown".
 QString toText(ImageKind kind);
@@ -64,6 +47,9 @@ struct ImageInfo {
   std::optional<LiveSystem> live;
   // What starts it, where the ISO could be read that far.
   std::optional<Starts> starts;
+  // Compressed, its loaders weren't in the part decompressed to look: the
+  // write judges them on the stick, before it says it is done.
+  bool bootJudgedByWrite = false;
 
   friend bool operator==(const ImageInfo&, const ImageInfo&) = default;
 
@@ -83,6 +69,10 @@ struct ImageInfo {
   // The verdict and what starts it, from an ISO's reader; nothing starts
   // what isn't ISO 9660 at all.
   static std::pair<SecureBoot, std::optional<Starts>> bootCheck(const class ISO9660& reader);
+
+  // The verdict and what starts it, read from an image's whole content on
+  // `device` (a written stick), an ISO or a disk image's partitions.
+  static std::pair<SecureBoot, std::optional<Starts>> bootCheckOn(std::shared_ptr<QIODevice> device, qint64 size);
 
   // How much of a compressed ISO is decompressed to find its loaders.
   static constexpr qint64 compressedLookLimit = 64 * 1024 * 1024;

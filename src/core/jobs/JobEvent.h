@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/images/BootVerdict.h"
 #include "core/jobs/JobOutcome.h"
 
 #include <optional>
@@ -21,6 +22,14 @@ struct MapShare {
   friend bool operator==(const MapShare&, const MapShare&) = default;
 };
 
+// How a written stick starts, as the write judged it, of a disk image or an ISO.
+struct JudgedBoot {
+  SecureBoot verdict = SecureBoot::unknown;
+  bool diskImage = false;
+
+  friend bool operator==(const JudgedBoot&, const JudgedBoot&) = default;
+};
+
 // One event of a job: progress, or the one final outcome.
 struct JobEvent {
   enum class Kind { progress, failed, finished, cancelledPassword };
@@ -37,6 +46,9 @@ struct JobEvent {
   qint64 fileTotal = 0;
   // finished: a write its block map narrowed, and by how much.
   std::optional<MapShare> byMap;
+  // finished: how the stick starts, where the write had to judge it (the
+  // loaders lay past what the inspection decompressed).
+  std::optional<JudgedBoot> judgedBoot;
 
   static JobEvent progress(JobPhase phase, qint64 done, qint64 total) {
     return {Kind::progress, phase, done, total, {}, {}};

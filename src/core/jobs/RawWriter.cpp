@@ -12,6 +12,7 @@
 #include "core/system/Log.h"
 #include "core/system/ToolRunner.h"
 #include "core/jobs/RawWriter.h"
+#include "core/images/ImageInfo.h"
 #include "core/jobs/SparseWrite.h"
 #include "core/jobs/StickAccess.h"
 #include "core/checksums/BlockMap.h"
@@ -653,10 +654,19 @@ JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send
     failedRegion_ = StickRegion{plan[differing].parts.front().offset, blockBytes};
     return Event::failed(failureOnStick(disk, aboutImage(checkFailed({}))));
   }
-  device.close();
-  runTool(diskTool, {QStringLiteral("eject"), disk.id});
   Event done = Event::finished();
   if (sparse.isByMap()) done.byMap = MapShare{toCheck, length};
+  // The stick holds what was checked: its loaders read from it, through the cache now.
+  if (judgeBoot_ && platform::useCache(device.get())) {
+    auto stick = std::make_shared<QFile>();
+    if (stick->open(device.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
+      const StickAnswers::Request asking(answers_);
+      done.judgedBoot = JudgedBoot{ImageInfo::bootCheckOn(stick, length).first, diskImage};
+      log(QStringLiteral("boot judged on the stick: ") + toText(done.judgedBoot->verdict));
+    }
+  }
+  device.close();
+  runTool(diskTool, {QStringLiteral("eject"), disk.id});
   return done;
 }
 

@@ -34,6 +34,9 @@ public:
   void expectDigest(const ExpectedDigest& expected) override { expected_ = expected; }
   // Off: every byte of the image is written, as before there were block maps.
   void setSparse(bool sparse) { sparse_ = sparse; }
+  // Once written and checked, the stick's loaders are judged (the inspection
+  // couldn't reach them): the finished event says how it starts.
+  void judgeBootWhenWritten(bool judge) { judgeBoot_ = judge; }
   // The image's content from a read shared by `sharers` writers in all (a
   // SharedImage's reader) instead of opening the file; let go when the job
   // ends, or by `letGo` (any thread) once the stick stops answering.
@@ -61,6 +64,7 @@ private:
 
   bool diskImage = false;
   bool sparse_ = true;
+  bool judgeBoot_ = false;
   std::unique_ptr<ImageStream> source_;
   std::function<void()> letGoOfSource_;
   qint64 blockBytes = blockSize;  // smaller for each of many sticks sharing a read

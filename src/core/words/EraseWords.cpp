@@ -61,6 +61,16 @@ QString secureBootParagraph(SecureBoot secureBoot) {
 
 }  // namespace
 
+QString bootWarning(SecureBoot secureBoot, bool diskImage) {
+  return (diskImage ? diskSecureBootParagraph(secureBoot) : secureBootParagraph(secureBoot)).trimmed();
+}
+
+QString judgedBootText(const JobEvent& event) {
+  if (!event.judgedBoot) return {};
+  const QString warning = bootWarning(event.judgedBoot->verdict, event.judgedBoot->diskImage);
+  return warning.isEmpty() ? QString() : warning + u' ';
+}
+
 QString tooSmallText(const ImageInfo& image, const UsbDisk& disk) {
   const QString needed = formatBytes(image.bytesToWrite().value_or(image.size));
   if (image.kind == ImageKind::disk)

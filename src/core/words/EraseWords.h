@@ -4,6 +4,7 @@
 #include "core/checksums/PublisherCheck.h"
 #include "core/disks/UsbDisk.h"
 #include "core/images/ImageInfo.h"
+#include "core/jobs/JobEvent.h"
 
 #include <QList>
 #include <QString>
@@ -33,6 +34,13 @@ struct Confirmation {
 // `publisher`: what the publisher's checksum said, if it has spoken yet.
 Confirmation confirmationFor(const ImageInfo& image, const UsbDisk& disk,
                              const std::optional<PublisherVerdict>& publisher = std::nullopt);
+
+// What a verdict the write took warns of, in an ISO's words or a disk
+// image's; empty where it warns of nothing.
+QString bootWarning(SecureBoot secureBoot, bool diskImage);
+// What a finished write's own verdict warns of, and a space, to stand
+// before its done words; empty where it warns of nothing.
+QString judgedBootText(const JobEvent& event);
 
 // The one confirmation before the image is written to several sticks at
 // once: each stick named with its size and what is on it.

@@ -24,6 +24,11 @@ bool bypassCache(int descriptor) {
   return flags != -1 && fcntl(descriptor, F_SETFL, flags | O_DIRECT) != -1;
 }
 
+bool useCache(int descriptor) {
+  const int flags = fcntl(descriptor, F_GETFL);
+  return flags != -1 && fcntl(descriptor, F_SETFL, flags & ~O_DIRECT) != -1;
+}
+
 void dropCachedPages(const char* path) {
   const int file = ::open(path, O_RDONLY | O_CLOEXEC);
   if (file < 0) return;

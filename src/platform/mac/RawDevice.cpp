@@ -9,6 +9,7 @@
 namespace quorvel::platform {
 
 bool bypassCache(int descriptor) { return fcntl(descriptor, F_NOCACHE, 1) != -1; }
+bool useCache(int descriptor) { return fcntl(descriptor, F_NOCACHE, 0) != -1; }
 
 void dropCachedPages(const char* path) {
   const int file = ::open(path, O_RDONLY | O_CLOEXEC);
