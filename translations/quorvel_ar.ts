@@ -27,6 +27,10 @@
         <translation>جارٍ الفحص…</translation>
     </message>
     <message>
+        <source>Checking… %d%%</source>
+        <translation>جارٍ الفحص… %d%%</translation>
+    </message>
+    <message>
         <source>Close Window</source>
         <translation>إغلاق النافذة</translation>
     </message>

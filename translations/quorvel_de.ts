@@ -23,6 +23,10 @@
         <translation>Wird geprüft…</translation>
     </message>
     <message>
+        <source>Checking… %d%%</source>
+        <translation>Wird geprüft… %d%%</translation>
+    </message>
+    <message>
         <source>Close Window</source>
         <translation>Fenster schließen</translation>
     </message>

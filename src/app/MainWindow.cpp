@@ -387,7 +387,13 @@ void MainWindow::pickImage(const QUrl& url) {
   updateControls();
   const quint64 pick = ++pickCount;
   platform::runInBackground(platform::Priority::userInitiated, [window = QPointer<MainWindow>(this), url, pick] {
-    const std::optional<ImageInfo> result = ImageInfo::inspect(url);
+    // A compressed image is decompressed a little way to find its loaders: how far is shown.
+    const std::optional<ImageInfo> result = ImageInfo::inspect(url, [window, pick](int percent) {
+      platform::runOnMain([window, pick, percent] {
+        if (window && pick == window->pickCount && !window->isBusy())
+          window->ui.imageDetail->setFullText(fill(L("Checking… %d%%"), {QString::number(percent)}));
+      });
+    });
     platform::runOnMain([window, result, pick] {
       if (window) window->showInspection(result, pick);
     });

@@ -725,10 +725,15 @@ TEST_F(WriterTest, ALoaderPastTheInspectionsLookIsJudgedOnTheStick) {
                                                     "xz -0 -T2 -k late.iso"});
   ASSERT_EQ(made.code, 0) << made.text().toStdString();
   const QString packed = directory.filePath("late.iso.xz");
-  const auto info = ImageInfo::inspect(QUrl::fromLocalFile(packed));
+  // The look is told as it goes, up to its end.
+  std::vector<int> looked;
+  const auto info = ImageInfo::inspect(QUrl::fromLocalFile(packed), [&looked](int percent) { looked.push_back(percent); });
   ASSERT_TRUE(info);
   EXPECT_EQ(info->secureBoot, SecureBoot::unknown);
   EXPECT_TRUE(info->bootJudgedByWrite);
+  ASSERT_GT(looked.size(), 4u);
+  EXPECT_TRUE(std::is_sorted(looked.begin(), looked.end()));
+  EXPECT_EQ(looked.back(), 100);
 
   LoopDevice loop(padding + 32 * MiB);
   ASSERT_TRUE(loop.isValid());

@@ -79,6 +79,24 @@ std::optional<SecureBoot> fatLoaders(const FatFiles& volume, Starts& starts) {
   return chainVerdict(*loader, [&volume](const QString& name) { return volume.file(QStringLiteral("EFI/BOOT/") + name); });
 }
 
+// A compressed content's first `compressedLookLimit` bytes (fewer where it
+// is shorter), `head` already read; the share read so far told as it goes.
+std::optional<QByteArray> lookFurther(ImageStream& stream, const QByteArray& head, const ImageInfo::Looking& looking) {
+  constexpr qint64 step = 4 * 1024 * 1024;
+  QByteArray bytes = head;
+  bytes.resize(ImageInfo::compressedLookLimit);
+  qint64 filled = head.size();
+  while (filled < ImageInfo::compressedLookLimit) {
+    const qint64 got = readFully(stream, bytes.data() + filled, std::min(step, ImageInfo::compressedLookLimit - filled));
+    if (got < 0) return std::nullopt;
+    filled += got;
+    if (looking) looking(static_cast<int>(filled * 100 / ImageInfo::compressedLookLimit));
+    if (got == 0) break;
+  }
+  bytes.truncate(filled);
+  return bytes;
+}
+
 // The first bytes of a content standing for all of its `size`: what lies past them reads as failed.
 class HeadDevice : public QIODevice {
 public:
@@ -125,7 +143,7 @@ void diskLoaders(ImageInfo& info, QByteArrayView head, const std::shared_ptr<QIO
 
 }  // namespace
 
-std::optional<ImageInfo> ImageInfo::inspect(const QUrl& url) {
+std::optional<ImageInfo> ImageInfo::inspect(const QUrl& url, const Looking& looking) {
   const QString path = url.toLocalFile();
   const QFileInfo attributes(path);
   if (path.isEmpty() || !attributes.exists()) return std::nullopt;
@@ -172,11 +190,9 @@ std::optional<ImageInfo> ImageInfo::inspect(const QUrl& url) {
       device = std::make_shared<QFile>(path);
       if (!device->open(QIODevice::ReadOnly)) return info;
     } else {
-      head = content;
-      head.resize(compressedLookLimit);
-      const qint64 more = readFully(stream, head.data() + content.size(), compressedLookLimit - content.size());
-      if (more < 0) return info;
-      head.truncate(content.size() + more);
+      const auto looked = lookFurther(stream, content, looking);
+      if (!looked) return info;
+      head = *looked;
       imageSize = info.contentSize.value_or(std::max<qint64>(head.size(), qint64(1) << 50));
       device = std::make_shared<HeadDevice>(head, imageSize);
     }
@@ -192,11 +208,9 @@ std::optional<ImageInfo> ImageInfo::inspect(const QUrl& url) {
   if (info.compression != Compression::none) {
     auto buffer = std::make_shared<QBuffer>();
     QByteArray& bytes = buffer->buffer();
-    bytes = content;
-    bytes.resize(compressedLookLimit);
-    const qint64 more = readFully(stream, bytes.data() + content.size(), compressedLookLimit - content.size());
-    if (more < 0) return info;
-    bytes.truncate(content.size() + more);
+    const auto looked = lookFurther(stream, content, looking);
+    if (!looked) return info;
+    bytes = *looked;
     buffer->open(QIODevice::ReadOnly);
     const ISO9660 reader = ISO9660::open(buffer);
     std::tie(info.secureBoot, info.starts) = bootCheck(reader);

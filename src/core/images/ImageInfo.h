@@ -10,6 +10,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -62,7 +63,10 @@ struct ImageInfo {
   // (decompressed where it is compressed), and for an ISO file whether the
   // attached image holds a Windows marker file, and its loaders. Absent when
   // the file can't be read at all. Blocks (runs the disk image tool twice).
-  static std::optional<ImageInfo> inspect(const QUrl& url);
+  // `looking` hears the share (0 to 100) of a compressed image's look read so
+  // far, from the inspecting thread.
+  using Looking = std::function<void(int percent)>;
+  static std::optional<ImageInfo> inspect(const QUrl& url, const Looking& looking = {});
 
   // The Secure Boot verdict from the image's ISO 9660 tree.
   static SecureBoot secureBootCheck(const QUrl& url);
