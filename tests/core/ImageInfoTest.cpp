@@ -6,7 +6,6 @@
 #include "HandMadeIso.h"
 
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -229,13 +228,9 @@ TEST(CommandLineInspect, PrintsOneJsonLine) {
     for (const char* name : {"hybrid", "plain", "unknown", "signed", "windows", "Secure Boot: "})
       EXPECT_FALSE(words.contains(name)) << said.toStdString();
   }
-  QProcess german;
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.insert("LANGUAGE", "de");
-  german.setProcessEnvironment(environment);
-  german.start(tool, {"inspect", testImage("disk-gpt.img")});
-  german.waitForFinished(30'000);
-  EXPECT_TRUE(QString::fromUtf8(german.readAllStandardOutput()).contains(QString::fromUtf8("Datenträgerabbild")));
+  // Started as the project starts children (QProcess forks past thread checkers).
+  const ToolOutput german = runTool("/usr/bin/env", {"LANGUAGE=de", tool, "inspect", testImage("disk-gpt.img")});
+  EXPECT_TRUE(german.text().contains(QString::fromUtf8("Datenträgerabbild"))) << german.text().toStdString();
 
   const ToolOutput missing = runTool(tool, {"inspect", "--json", "/nonexistent/image.iso"});
   EXPECT_EQ(missing.code, 1);
