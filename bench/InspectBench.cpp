@@ -3,6 +3,7 @@
 // (the image tool is one that fails at once). Reports wall time per inspection
 // and the bytes the process read for it (/proc/self/io rchar), for images of
 // 1 GB and 8 GB: the bytes read must not depend on the image's size.
+#include "core/images/ISO9660.h"
 #include "core/images/ImageInfo.h"
 #include "core/system/ToolRunner.h"
 #include "platform/Locations.h"
@@ -55,7 +56,8 @@ void inspectLargeImage(benchmark::State& state, bool wholeInspection) {
       const auto info = ImageInfo::inspect(url);
       correct = correct && info && info->kind == ImageKind::hybrid && info->secureBoot == SecureBoot::signed_;
     } else {
-      correct = correct && ImageInfo::secureBootCheck(url) == SecureBoot::signed_;
+      const auto reader = ISO9660::open(url.toLocalFile());
+      correct = correct && reader && ImageInfo::bootCheck(*reader).first == SecureBoot::signed_;
     }
     bytesRead += bytesReadSoFar() - before;
   }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/system/ToolRunner.h"
 
+#include "ProcessEnded.h"
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -9,6 +11,7 @@
 #include <unistd.h>
 
 using namespace quorvel;
+using quorvel::fakes::processEnded;
 
 namespace {
 ToolOutput shell(const QString& script) { return runTool("/bin/sh", {"-c", script}); }
@@ -60,15 +63,6 @@ TEST(RunTool, StandardInputIsInherited) {
 
 namespace {
 
-// Whether process `pid` has ended: gone, or
-// dead and not yet reaped by whoever inherited it.
-bool ended(qint64 pid) {
-  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!stat.open(QIODevice::ReadOnly)) return true;
-  const QByteArray text = stat.readAll();
-  const qsizetype name = text.lastIndexOf(')');
-  return name >= 0 && text.mid(name + 2, 1) == "Z";
-}
 
 }  // namespace
 
@@ -95,8 +89,8 @@ TEST(RunTool, AStopEndsTheToolAndWhatItStarted) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QList<QByteArray> started = file.readAll().trimmed().split(' ');
   ASSERT_EQ(started.size(), 2);
-  EXPECT_TRUE(ended(started[0].toLongLong())) << "the tool";
-  EXPECT_TRUE(ended(started[1].toLongLong())) << "what it started";
+  EXPECT_TRUE(processEnded(started[0].toLongLong())) << "the tool";
+  EXPECT_TRUE(processEnded(started[1].toLongLong())) << "what it started";
 
   const QString never = directory.filePath("never");
   EXPECT_EQ(runTool("/usr/bin/touch", {never}, [] { return true; }), (ToolOutput{-1, {}, true}));

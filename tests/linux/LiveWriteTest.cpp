@@ -12,6 +12,7 @@
 #include "FaultStick.h"
 #include "LiveImages.h"
 #include "LoopStick.h"
+#include "ProcessEnded.h"
 #include "RecordingScript.h"
 #include "ScopedLocations.h"
 #include "TestFiles.h"
@@ -92,16 +93,6 @@ bool nothingMountedFrom(const LoopStick& stick) {
   const QByteArray table = mounts.readAll();
   // The image is attached under the stick's own temporary folder: other tests' images are theirs.
   return !table.contains(stick.temporaryDirectory().toUtf8()) && !table.contains(stick.device().toUtf8() + 'p');
-}
-
-// Whether process `pid` has ended: gone, or dead and not yet reaped by
-// whoever inherited it.
-bool ended(qint64 pid) {
-  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-  if (!stat.open(QIODevice::ReadOnly)) return true;
-  const QByteArray text = stat.readAll();
-  const qsizetype name = text.lastIndexOf(')');
-  return name >= 0 && text.mid(name + 2, 1) == "Z";
 }
 
 void writeFirstMiB(const LoopStick& stick, const QByteArray& bytes) {
@@ -339,8 +330,8 @@ TEST(LiveWrite, AStopEndsAHungEraseAndFreesTheStick) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QList<QByteArray> started = file.readAll().trimmed().split(' ');
   ASSERT_EQ(started.size(), 2);
-  EXPECT_TRUE(ended(started[0].toLongLong())) << "the disk tool";
-  EXPECT_TRUE(ended(started[1].toLongLong())) << "what it started";
+  EXPECT_TRUE(processEnded(started[0].toLongLong())) << "the disk tool";
+  EXPECT_TRUE(processEnded(started[1].toLongLong())) << "what it started";
   EXPECT_TRUE(DiskClaim(disk.id).held()) << "the stick is free";
   EXPECT_TRUE(nothingMountedFrom(stick));
 }

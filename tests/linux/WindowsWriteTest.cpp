@@ -78,6 +78,15 @@ QString udfImage(const QTemporaryDir& directory, const QString& tree) {
   return image;
 }
 
+// An installer of one 30 MB boot.wim and a small setup.exe: on a stick, the
+// big file's data lies between about 3 and 33 MiB.
+QString oneBigFileImage(const QTemporaryDir& directory) {
+  const QString tree = directory.filePath("tree");
+  putFile(tree + "/sources/boot.wim", randomBytes(30'000'000, 5));
+  putFile(tree + "/setup.exe", randomBytes(1000, 6));
+  return udfImage(directory, tree);
+}
+
 qint64 totalOf(const QString& tree) {
   qint64 total = 0;
   for (const QByteArray& contents : filesUnder(tree)) total += contents.size();
@@ -197,12 +206,8 @@ TEST(WindowsWrite, ADamagedImageIsRefusedBeforeTheStickIsTouched) {
 }
 
 TEST(WindowsWrite, AStickThatGivesBackOtherBytesFailsItsCheck) {
-  // One 30 MB file; its data lies between about 3 and 33 MiB of the stick.
   QTemporaryDir directory;
-  const QString tree = directory.filePath("tree");
-  putFile(tree + "/sources/boot.wim", randomBytes(30'000'000, 5));
-  putFile(tree + "/setup.exe", randomBytes(1000, 6));
-  const QString image = udfImage(directory, tree);
+  const QString image = oneBigFileImage(directory);
   const QStringList faults[] = {{"--corrupt-read-at", QString::number(20 * MiB)},
                                 {"--fail-write-at", QString::number(20 * MiB)}};
   for (const QStringList& fault : faults) {
@@ -308,10 +313,7 @@ TEST(WindowsWrite, AnswersTheSplitterCantAddLeaveTheStickAsItWas) {
 // test offered next probes that stretch and finds it.
 TEST(WindowsWrite, TheStickTestAfterAFailedCheckFindsTheBadSpot) {
   QTemporaryDir directory;
-  const QString tree = directory.filePath("tree");
-  putFile(tree + "/sources/boot.wim", randomBytes(30'000'000, 5));
-  putFile(tree + "/setup.exe", randomBytes(1000, 6));
-  const QString image = udfImage(directory, tree);
+  const QString image = oneBigFileImage(directory);
   const qint64 size = 256 * MiB;
   const qint64 bad = 25 * MiB + 3 * 4096;
   FaultStick faulty(size, {"--corrupt-reads-from", QString::number(bad), "--corrupt-reads-bytes", "65536"});

@@ -247,11 +247,6 @@ bool ImageInfo::isWindows(const QUrl& url, std::optional<WindowsSetup>& setup) {
   return windows;
 }
 
-SecureBoot ImageInfo::secureBootCheck(const QUrl& url) {
-  const auto reader = ISO9660::open(url.toLocalFile());
-  return reader ? bootCheck(*reader).first : SecureBoot::unknown;
-}
-
 
 std::pair<SecureBoot, std::optional<Starts>> ImageInfo::bootCheckOn(std::shared_ptr<QIODevice> device, qint64 size) {
   const ISO9660 reader = ISO9660::open(device);

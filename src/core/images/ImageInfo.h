@@ -68,8 +68,6 @@ struct ImageInfo {
   using Looking = std::function<void(int percent)>;
   static std::optional<ImageInfo> inspect(const QUrl& url, const Looking& looking = {});
 
-  // The Secure Boot verdict from the image's ISO 9660 tree.
-  static SecureBoot secureBootCheck(const QUrl& url);
   // The verdict and what starts it, from an ISO's reader; nothing starts
   // what isn't ISO 9660 at all.
   static std::pair<SecureBoot, std::optional<Starts>> bootCheck(const class ISO9660& reader);
