@@ -9,7 +9,6 @@
 #include "core/images/ISO9660.h"
 #include "platform/Locations.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -79,35 +78,24 @@ std::optional<SecureBoot> fatLoaders(const FatFiles& volume, Starts& starts) {
   return chainVerdict(*loader, [&volume](const QString& name) { return volume.file(QStringLiteral("EFI/BOOT/") + name); });
 }
 
-// A compressed content's first `compressedLookLimit` bytes (fewer where it
-// is shorter), `head` already read; the share read so far told as it goes.
-std::optional<QByteArray> lookFurther(ImageStream& stream, const QByteArray& head, const ImageInfo::Looking& looking) {
-  constexpr qint64 step = 4 * 1024 * 1024;
-  QByteArray bytes = head;
-  bytes.resize(ImageInfo::compressedLookLimit);
-  qint64 filled = head.size();
-  while (filled < ImageInfo::compressedLookLimit) {
-    const qint64 got = readFully(stream, bytes.data() + filled, std::min(step, ImageInfo::compressedLookLimit - filled));
-    if (got < 0) return std::nullopt;
-    filled += got;
-    if (looking) looking(static_cast<int>(filled * 100 / ImageInfo::compressedLookLimit));
-    if (got == 0) break;
-  }
-  bytes.truncate(filled);
-  return bytes;
-}
-
-// The first bytes of a content standing for all of its `size`: what lies past them reads as failed.
-class HeadDevice : public QIODevice {
+// A compressed content as a device of its whole `size`, decompressed only as
+// far as reads reach, and no further than `compressedLookLimit`: what lies
+// past that reads as failed, and says the look stopped short. The share
+// decompressed is told as it goes.
+class LookDevice : public QIODevice {
 public:
-  HeadDevice(QByteArray bytes, qint64 size) : bytes(std::move(bytes)), whole(size) { open(QIODevice::ReadOnly); }
+  LookDevice(ImageStream& stream, QByteArray head, qint64 size, ImageInfo::Looking looking)
+      : stream(stream), bytes(std::move(head)), whole(size), looking(std::move(looking)) {
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+  }
   qint64 size() const override { return whole; }
   bool isSequential() const override { return false; }
+  bool stoppedShort() const { return stoppedShort_; }
 
 protected:
   qint64 readData(char* data, qint64 count) override {
     const qint64 at = pos();
-    if (at >= bytes.size()) return -1;
+    if (!reach(at + count) && at >= bytes.size()) return -1;
     const qint64 given = std::min(count, bytes.size() - at);
     std::memcpy(data, bytes.constData() + at, static_cast<std::size_t>(given));
     return given;
@@ -115,8 +103,30 @@ protected:
   qint64 writeData(const char*, qint64) override { return -1; }
 
 private:
-  const QByteArray bytes;
+  // Decompresses in steps up to `end`; false where it can't get there.
+  bool reach(qint64 end) {
+    constexpr qint64 step = 4 * 1024 * 1024;
+    while (bytes.size() < end && !ended) {
+      if (bytes.size() >= ImageInfo::compressedLookLimit) {
+        stoppedShort_ = true;
+        return false;
+      }
+      const qint64 filled = bytes.size();
+      bytes.resize(std::min(filled + step, ImageInfo::compressedLookLimit));
+      const qint64 got = readFully(stream, bytes.data() + filled, bytes.size() - filled);
+      bytes.truncate(filled + std::max<qint64>(got, 0));
+      ended = got < step;
+      if (looking) looking(static_cast<int>(bytes.size() * 100 / ImageInfo::compressedLookLimit));
+    }
+    return bytes.size() >= end;
+  }
+
+  ImageStream& stream;
+  QByteArray bytes;
   const qint64 whole;
+  const ImageInfo::Looking looking;
+  bool ended = false;
+  bool stoppedShort_ = false;
 };
 
 // A disk image's loaders, in its partitions' FAT volumes where firmware
@@ -185,19 +195,17 @@ std::optional<ImageInfo> ImageInfo::inspect(const QUrl& url, const Looking& look
     // megabytes of the content decompressed, where what lies past them reads as missing.
     std::shared_ptr<QIODevice> device;
     qint64 imageSize = size;
-    QByteArray head;
+    std::shared_ptr<LookDevice> look;
     if (info.compression == Compression::none) {
       device = std::make_shared<QFile>(path);
       if (!device->open(QIODevice::ReadOnly)) return info;
     } else {
-      const auto looked = lookFurther(stream, content, looking);
-      if (!looked) return info;
-      head = *looked;
-      imageSize = info.contentSize.value_or(std::max<qint64>(head.size(), qint64(1) << 50));
-      device = std::make_shared<HeadDevice>(head, imageSize);
+      imageSize = info.contentSize.value_or(qint64(1) << 50);
+      look = std::make_shared<LookDevice>(stream, content, imageSize, looking);
+      device = look;
     }
     diskLoaders(info, content, device, imageSize);
-    info.bootJudgedByWrite = info.compression != Compression::none && !info.starts && head.size() == compressedLookLimit;
+    info.bootJudgedByWrite = look && look->stoppedShort() && !info.starts;
     return info;
   }
   const bool hasBootRecord = content.size() >= 512 && static_cast<unsigned char>(content[510]) == 0x55 &&
@@ -206,19 +214,13 @@ std::optional<ImageInfo> ImageInfo::inspect(const QUrl& url, const Looking& look
   // A compressed ISO is written as it is: its loaders are looked for in its
   // first megabytes decompressed, where its directory usually puts them.
   if (info.compression != Compression::none) {
-    auto buffer = std::make_shared<QBuffer>();
-    QByteArray& bytes = buffer->buffer();
-    const auto looked = lookFurther(stream, content, looking);
-    if (!looked) return info;
-    bytes = *looked;
-    buffer->open(QIODevice::ReadOnly);
-    const ISO9660 reader = ISO9660::open(buffer);
+    const auto look = std::make_shared<LookDevice>(stream, content, info.contentSize.value_or(qint64(1) << 50), looking);
+    const ISO9660 reader = ISO9660::open(look);
     std::tie(info.secureBoot, info.starts) = bootCheck(reader);
     info.live = findLiveSystem(reader);
-    // A loader found in the files past the look, or none where the look stopped short.
-    info.bootJudgedByWrite = bytes.size() == compressedLookLimit &&
-                             (info.secureBoot == SecureBoot::unknown || info.secureBoot == SecureBoot::noUEFI ||
-                              info.secureBoot == SecureBoot::uefi32Only);
+    // Its loaders, or what would show there are none, lay past the look.
+    info.bootJudgedByWrite = look->stoppedShort() && (info.secureBoot == SecureBoot::unknown || info.secureBoot == SecureBoot::noUEFI ||
+                                                      info.secureBoot == SecureBoot::uefi32Only);
     return info;
   }
   if (isWindows(url, info.windows)) {
