@@ -138,11 +138,13 @@ void diskLoaders(ImageInfo& info, QByteArrayView head, const std::shared_ptr<QIO
   Starts starts;
   starts.bios = info.layout.legacyBoot;
   std::optional<SecureBoot> verdict;
+  // Firmware starts the first x86-64 loader it finds: the partitions after
+  // it aren't read (compressed, each would be decompressed as far as it lies).
   for (const ByteRange& partition : *partitions) {
     const auto volume = FatFiles::open(device, partition.offset, partition.length);
     if (!volume) continue;
-    const auto found = fatLoaders(*volume, starts);
-    if (!verdict) verdict = found;
+    verdict = fatLoaders(*volume, starts);
+    if (verdict) break;
   }
   if (!starts.uefi64 && !starts.uefi32 && !starts.arm64) return;
   info.starts = starts;
