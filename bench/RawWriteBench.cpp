@@ -218,8 +218,9 @@ int main(int argc, char* argv[]) {
   };
   if (sparse) {
     tools[1].verifies = QStringLiteral("SHA-256 of the mapped ranges read back");
-    tools.push_back({QStringLiteral("Quorvel full"), QStringLiteral("SHA-256 of every byte read back"),
-                     QStringList{QStringLiteral("/usr/bin/env"), QStringLiteral("QUORVEL_NO_SPARSE=1")} + tools[1].command});
+    QStringList whole = tools[1].command;
+    whole.insert(whole.indexOf(QStringLiteral("--yes")), QStringLiteral("--no-sparse"));
+    tools.push_back({QStringLiteral("Quorvel full"), QStringLiteral("SHA-256 of every byte read back"), whole});
   }
   if (const Container* container = containerNamed(format)) {
     for (const QString& decompressor : container->decompressors) {

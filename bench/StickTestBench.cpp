@@ -75,7 +75,7 @@ int fullTest(qint64 size, qint64 speed) {
   }
   QElapsedTimer clock;
   clock.start();
-  const WriterRun ours = runWriter(std::make_shared<StickTester>(std::nullopt, StickTester::Kind::full), {}, loop.disk(), {},
+  const WriterRun ours = runWriter(std::make_shared<StickTester>(std::nullopt, StickTester::Kind::full), loop.disk(), {},
                                    std::nullopt);
   const double oursSeconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
   // Left as Restore leaves it: one volume, mounted where the desktop would.
@@ -130,7 +130,7 @@ int main(int argc, char* argv[]) {
 
   QElapsedTimer clock;
   clock.start();
-  const WriterRun ours = runWriter(std::make_shared<StickTester>(), {}, loop.disk(), {}, std::nullopt);
+  const WriterRun ours = runWriter(std::make_shared<StickTester>(), loop.disk(), {}, std::nullopt);
   const double oursSeconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
 
   clock.restart();

@@ -51,7 +51,7 @@ int main(int argc, char* argv[]) {
       }
       return JobEvent::finished();
     });
-    window.useWriters([writer](const ImageInfo&, const auto&) { return writer; });
+    window.useWriters(fakes::eachStick([writer](const WritePlan&) { return writer; }));
     window.pickImage(QUrl::fromLocalFile(QUORVEL_TEST_IMAGES "/hybrid-shim.iso"));
   }
   // Starts the write as a user would, once the stick is listed and the image inspected.

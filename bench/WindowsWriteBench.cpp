@@ -63,8 +63,7 @@ Timing writeWithQuorvel(const QString& image, const UsbDisk& disk) {
   clock.start();
   Timing timing;
   // No time limit: a benchmark waits as long as the write takes.
-  const WriterRun written = runWriter(
-      std::make_shared<WindowsWriter>(), image, disk,
+  const WriterRun written = runWriter(std::make_shared<WindowsWriter>(WindowsWrite{.image = image}), disk,
       [&](const JobEvent& event) {
         if (event.phase == JobPhase::verify && event.done == 0) timing.written = since(clock);
       },

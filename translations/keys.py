@@ -22,7 +22,7 @@ import sys
 import xml.etree.ElementTree as ElementTree
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
-SOURCES = [ROOT / "src", ROOT / "tools", ROOT / "helpers"]
+SOURCES = [ROOT / "src", ROOT / "helpers"]
 TABLES = ROOT / "translations"
 # Languages whose tables must hold every key; English only holds plural forms
 # and this platform's own words.

@@ -331,10 +331,6 @@
         <translation>حدث خطأ ما. لم تُكتب أي بيانات أخرى.</translation>
     </message>
     <message>
-        <source>Nothing was written.</source>
-        <translation>لم تُكتب أي بيانات.</translation>
-    </message>
-    <message>
         <source>Done! The USB stick was written and checked. It has been ejected — you can unplug it.</source>
         <translation>تم! كُتبت ذاكرة USB وتم التحقق منها. لقد أُخرجت — يمكنك فصلها الآن.</translation>
     </message>

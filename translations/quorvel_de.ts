@@ -327,10 +327,6 @@
         <translation>Etwas ist schiefgegangen. Es wurde nichts mehr geschrieben.</translation>
     </message>
     <message>
-        <source>Nothing was written.</source>
-        <translation>Es wurde nichts geschrieben.</translation>
-    </message>
-    <message>
         <source>Done! The USB stick was written and checked. It has been ejected — you can unplug it.</source>
         <translation>Fertig! Der USB-Stick wurde geschrieben und geprüft. Er ist ausgeworfen — Sie können ihn abziehen.</translation>
     </message>

@@ -6,7 +6,7 @@
 #include "app/MainWindow.h"
 #include "app/SourceCheck.h"
 #include "app/Style.h"
-#include "app/WriteFlow.h"
+#include "core/words/EraseWords.h"
 #include "core/words/JobWords.h"
 #include "core/words/Localization.h"
 #include "core/system/Log.h"
@@ -21,13 +21,14 @@
 
 namespace quorvel::app {
 
-void MainWindow::startJob(std::shared_ptr<StickJob> job, const QUrl& image, const UsbDisk& disk) {
+void MainWindow::startJob(std::shared_ptr<StickJob> job, const UsbDisk& disk, const std::optional<PublisherVerdict>& publisherIfWritten,
+                          bool holdsDigest) {
   ui.testButton->hide();
   ui.cancelButton->setVisible(traitsOf(job->kind()).canStop);
   ui.cancelButton->setEnabled(true);
   ui.progress->show();
   ui.stickRows->hide();  // the rows of an earlier write to several sticks
-  run->start(std::move(job), image, disk);
+  run->start(std::move(job), disk, publisherIfWritten, holdsDigest);
   updateControls();
 }
 

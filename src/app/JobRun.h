@@ -3,10 +3,9 @@
 
 #include "core/jobs/StickJob.h"
 #include "core/checksums/PublisherCheck.h"
-#include "core/jobs/TimeLeft.h"
+#include "core/words/JobWatch.h"
 
 #include <QString>
-#include <QUrl>
 
 #include <functional>
 #include <map>
@@ -34,25 +33,11 @@ struct JobShown {
   friend bool operator==(const JobShown&, const JobShown&) = default;
 };
 
-// What the window shows for one progress event of a `kind` job: the bar's
-// fraction and the status line. `phaseSeconds` is the time since the
-// event's phase began.
-struct ProgressView {
-  double fraction = 0;
-  QString status;
-
-  friend bool operator==(const ProgressView&, const ProgressView&) = default;
-};
-ProgressView progressView(JobKind kind, const JobEvent& event, double phaseSeconds);
-
-// The outcome of a good write; it names the publisher's list the image matched.
-QString writtenText(const std::optional<PublisherVerdict>& publisher);
-
 // The window's running job, whichever it is, and what the last one left: its
 // session, the digest a write takes over from the source check, the stick a
 // failed write blamed (and where on it), what each stick was seen writing a
-// second. Each event of the job comes out as what the window shows: the one
-// place a job's outcome becomes words.
+// second. Each event of the job comes out as what the window shows, in the
+// words of its watch.
 class JobRun {
 public:
   using Show = std::function<void(const JobShown& shown)>;
@@ -62,17 +47,20 @@ public:
   JobRun(const JobRun&) = delete;
   JobRun& operator=(const JobRun&) = delete;
 
-  // Starts `job` on `disk` and shows its opening. A job that reads the image
-  // checks its bytes against the digest the source check expects.
-  void start(std::shared_ptr<StickJob> job, const QUrl& image, const UsbDisk& disk);
+  // Starts `job` on `disk` and shows its opening. `publisherIfWritten`: what
+  // its good end names; `holdsDigest`: it checks the image against the
+  // publisher's digest, and the source check's own reading stops meanwhile.
+  void start(std::shared_ptr<StickJob> job, const UsbDisk& disk,
+             const std::optional<PublisherVerdict>& publisherIfWritten = std::nullopt, bool holdsDigest = false);
   // Asks the running job to stop and says so at once; its final event says
   // how far it got, and until then its progress shows as stopping.
   void stop();
   bool isRunning() const { return running_; }
   const JobTraits& traits() const { return traitsOf(kind_); }
 
-  // How `event` of the running (or, for pictures, a pretended) job shows;
-  // `phaseSeconds`, the time its phase has run. A final event ends the run.
+  // How `event` of the running job shows. A final event ends the run.
+  JobShown see(const JobEvent& event);
+  // As though its phase had run `phaseSeconds`: for pictures of a pretended job.
   JobShown see(const JobEvent& event, double phaseSeconds);
 
   // The stick a failed write blamed, offered a test, and where on it the
@@ -85,16 +73,17 @@ public:
   std::optional<qint64> speedOf(const QString& disk) const;
 
 private:
+  JobShown shown(const JobEvent& event, const JobWatch::Seen& seen);
+
   SourceCheck& source_;
   Show show_;
   std::unique_ptr<JobSession> session_;
   bool running_ = false;
   JobKind kind_ = JobKind::writeImage;
   UsbDisk disk_;
-  TimeLeft timeLeft_;
-  bool stopping_ = false;         // a stop was asked of the running job
+  std::shared_ptr<StickJob> job_;
+  JobWatch watch_{JobKind::writeImage};
   bool tookDigest_ = false;       // the running write checks the expected digest
-  bool followsFailedWrite_ = false;  // a test of the stick a write blamed
   std::optional<UsbDisk> suspect_;
   std::optional<StickRegion> suspectRegion_;
   std::map<QString, qint64> speeds_;

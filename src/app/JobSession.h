@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace quorvel::platform {
 class SleepInhibitor;
@@ -12,34 +13,34 @@ class SleepInhibitor;
 
 namespace quorvel::app {
 
-// One running job on a stick, from the confirmed start to its final event:
-// it holds the job, keeps the computer awake for the job's own reason, times
-// each phase (the speed shown is per phase), shows the job's progress on the
-// launcher as the window's bar shows it, and hands every event, with its
-// phase's time, to whoever shows it. Events arrive on the main thread.
-// Destroyed early, it shows nothing more; the job still ends.
+// The window's running jobs, one stick or several, from the confirmed start
+// to the last final event: it holds them, keeps the computer awake for
+// their reason, shows their progress on the launcher (the slowest stick's,
+// as the window's bars show it), and hands every event, with which stick's
+// it is, to whoever shows it. Events arrive on the main thread. Destroyed
+// early, it shows nothing more; the jobs still end.
 class JobSession {
 public:
-  using Show = std::function<void(const JobEvent& event, double phaseSeconds)>;
+  using Show = std::function<void(std::size_t stick, const JobEvent& event)>;
 
-  JobSession(std::shared_ptr<StickJob> job, Show show);
+  JobSession(std::vector<std::shared_ptr<StickJob>> jobs, Show show);
   ~JobSession();
   JobSession(const JobSession&) = delete;
   JobSession& operator=(const JobSession&) = delete;
 
-  void start(const QUrl& image, const UsbDisk& disk);
-  // Asks the job to stop; its final event says how far it got.
+  // Starts job `i` on `disks[i]`.
+  void start(const std::vector<UsbDisk>& disks);
+  // Asks every job to stop; each one's final event says how far it got.
   void stop();
-  JobKind kind() const { return kind_; }
-  const StickJob& job() const { return *job_; }
+  // Whether any job has yet to send its final event.
+  bool isRunning() const;
 
 private:
   struct Shared;
-  // Held for the whole job: the computer stays awake.
+  // Held for the whole session: the computer stays awake.
   std::unique_ptr<platform::SleepInhibitor> awake_;
   std::shared_ptr<Shared> shared_;
-  std::shared_ptr<StickJob> job_;
-  JobKind kind_;
+  std::vector<std::shared_ptr<StickJob>> jobs_;
 };
 
 }  // namespace quorvel::app

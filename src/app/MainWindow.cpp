@@ -15,7 +15,7 @@
 #include "core/words/Localization.h"
 #include "core/system/Log.h"
 #include "core/jobs/RawWriter.h"
-#include "core/jobs/WriterChoice.h"
+#include "core/jobs/WriteJobs.h"
 #include "platform/Queues.h"
 
 #include <QAction>
@@ -67,12 +67,7 @@ QString fileName(const QUrl& url) {
 
 }  // namespace
 
-MainWindow::MainWindow() : writers([](const ImageInfo& image, const std::optional<PersistenceSize>& kept) {
-  auto job = writerFor(image.kind, kept);
-  // Where the inspection couldn't reach the loaders, the write judges them on the stick.
-  if (auto* raw = dynamic_cast<RawWriter*>(job.get())) raw->judgeBootWhenWritten(image.bootJudgedByWrite);
-  return job;
-}) {
+MainWindow::MainWindow() : writers(jobsFor) {
   setWindowTitle(QStringLiteral("Quorvel"));
   auto* content = new QWidget;
   content->setFixedSize(scaled(540), scaled(470));
@@ -611,7 +606,8 @@ namespace quorvel::app {
 
 std::optional<PublisherVerdict> MainWindow::publisherVerdict() const { return sourceCheck->verdict(); }
 
-std::optional<ExpectedDigest> MainWindow::expectedDigest() const { return sourceCheck->expectedDigest(); }
+const PublisherEvidence& MainWindow::publisherEvidence() const { return sourceCheck->evidence(); }
+
 
 void MainWindow::pasteChecksum(const QString& text) {
   if (isBusy()) return;

@@ -102,19 +102,17 @@ public:
   // "Test USB Stick…": for the selected stick, or the one a failed write blamed.
   QAction* testAction() const { return testAction_; }
 
-  // Where a confirmed write gets its writer: the writer for the image's
-  // kind, or for a live stick that keeps files where `kept` says how much,
-  // unless a test or a benchmark gives its own.
-  using WriterSource =
-      std::function<std::shared_ptr<StickJob>(const ImageInfo& image, const std::optional<PersistenceSize>& kept)>;
+  // Where a confirmed write gets its jobs: the plan's own, unless a test or
+  // a benchmark gives its own.
+  using WriterSource = std::function<std::variant<WriteJobs, ImageFailure>(const WritePlan& plan)>;
   void useWriters(WriterSource source) { writers = std::move(source); }
 
   // Compares the image with a digest the user pasted (Edit > Paste).
   void pasteChecksum(const QString& text);
   // What the publisher's (or the pasted) checksum says of the image, once known.
   std::optional<PublisherVerdict> publisherVerdict() const;
-  // What the writer is to find in the image's bytes, where a digest is known.
-  std::optional<ExpectedDigest> expectedDigest() const;
+  // All that is known of it so far, as a write's plan takes it.
+  const PublisherEvidence& publisherEvidence() const;
 
   // How one event of the running job shows: the one place its outcome
   // becomes words. Its session calls it with the time its phase has run. Pictures and benchmarks call it with times of
@@ -153,7 +151,10 @@ private:
   void testPressed();
   void startTesting(const UsbDisk& disk, StickTester::Kind kind = StickTester::Kind::quick);
   // Starts `job` on `disk` as the window's job: buttons, bar, status.
-  void startJob(std::shared_ptr<StickJob> job, const QUrl& image, const UsbDisk& disk);
+  // A write's good end names what its publisher vouched for; one held to a
+  // digest takes over the source check's reading.
+  void startJob(std::shared_ptr<StickJob> job, const UsbDisk& disk,
+                const std::optional<PublisherVerdict>& publisherIfWritten = std::nullopt, bool holdsDigest = false);
   // The alert before anything is erased: Cancel the default, the erase red.
   // A second way to erase, offered beside the first (the full stick test).
   struct EraseChoice {
@@ -165,11 +166,11 @@ private:
                   std::optional<EraseChoice> other = std::nullopt, const std::function<void(QMessageBox*)>& addOptions = {});
   void stopPressed();
 
-  // The confirmed write starts with copies of the image and the disk; a
-  // job's end brings the window back to idle.
-  void startWriting(const ImageInfo& image, const UsbDisk& disk, const WindowsAnswers& answers = {},
-                    const std::optional<PersistenceSize>& kept = std::nullopt);
-  void writeSeveral(const ImageInfo& image, const QList<UsbDisk>& targets);
+  // The confirmed plan's jobs start, on one stick or several; a job's end
+  // brings the window back to idle.
+  void startWriting(const WritePlan& plan);
+  // Why the write can't be: in an alert, the stick named where there are several.
+  void refuse(const WriteRefusal& refusal, const ImageInfo& image, bool several);
   void endJob();
 
   // The checksum line, as the source check has it now.

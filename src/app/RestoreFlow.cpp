@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Making a written stick a normal USB stick again, from the window.
 #include "app/MainWindow.h"
-#include "app/WriteFlow.h"
+#include "core/words/EraseWords.h"
 #include "app/JobSession.h"
 #include "core/words/ByteCount.h"
 #include "core/words/Localization.h"
@@ -24,7 +24,7 @@ void MainWindow::restorePressed() {
 }
 
 void MainWindow::startRestoring(const UsbDisk& disk) {
-  startJob(std::make_shared<StickRestorer>(), QUrl(), disk);
+  startJob(std::make_shared<StickRestorer>(), disk);
 }
 
 }  // namespace quorvel::app

@@ -1,18 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "core/checksums/RunningDigest.h"
 #include "core/disks/UsbDisk.h"
-#include "core/images/ImageInfo.h"
-#include "core/jobs/StickJob.h"
+#include "core/jobs/WriteJobs.h"
+#include "core/jobs/WritePlan.h"
+#include "core/words/JobWatch.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
-#include <QUrl>
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 class QLabel;
@@ -21,12 +18,13 @@ class QWidget;
 
 namespace quorvel::app {
 
-// One image written to several sticks at once from the window: read once
-// for all of them, each stick its own job and its own row (its name, a bar,
-// its status), each outcome shown in its row.
+class JobSession;
+
+// One image written to several sticks at once from the window: one session
+// for all of them (kept awake, the launcher's bar), each stick its own job,
+// watch and row (its name, a bar, its status), each outcome shown in its row.
 class SeveralSticks {
 public:
-  using MakeWriter = std::function<std::shared_ptr<StickJob>(const ImageInfo& image)>;
   // `rows`: the window's place for the sticks' rows, emptied and filled here.
   // `ended`: once every stick's job has ended, with how many finished.
   SeveralSticks(QWidget* rows, std::function<void(int finished, int all)> ended);
@@ -34,8 +32,8 @@ public:
   SeveralSticks(const SeveralSticks&) = delete;
   SeveralSticks& operator=(const SeveralSticks&) = delete;
 
-  void start(const ImageInfo& image, const QList<UsbDisk>& disks, const MakeWriter& writerFor,
-             const std::optional<ExpectedDigest>& expected);
+  // `made`: the plan's jobs, one for each of its sticks.
+  void start(const WritePlan& plan, WriteJobs made);
   // Every stick's job asked to stop; each row then says how far it got.
   void stop();
   bool isRunning() const { return running > 0; }
@@ -43,12 +41,9 @@ public:
 private:
   struct Row {
     UsbDisk disk;
-    std::shared_ptr<StickJob> job;
+    JobWatch watch;
     QLabel* status = nullptr;
     QProgressBar* bar = nullptr;
-    QElapsedTimer phaseClock;
-    std::optional<JobPhase> phase;
-    bool stopping = false;  // asked to stop: its progress says so until it ends
     bool ended = false;
   };
   void see(Row& row, const JobEvent& event);
@@ -56,8 +51,8 @@ private:
   QPointer<QWidget> rows;
   std::function<void(int, int)> ended;
   std::vector<std::unique_ptr<Row>> sticks;
-  // Events queued for the main thread may arrive after the window closed.
-  std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+  std::unique_ptr<JobSession> session;
+  std::shared_ptr<SharedImage> shared;
   int running = 0;
   int finished = 0;
 };

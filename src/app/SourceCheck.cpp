@@ -21,6 +21,7 @@ SourceCheck::~SourceCheck() { stopHashing(); }
 void SourceCheck::begin(const ImageInfo& image) {
   forget();
   image_ = image;
+  evidence_.compressed = image.compression != Compression::none;
   lookForPublisher();
 }
 
@@ -28,70 +29,27 @@ void SourceCheck::forget() {
   stopHashing();
   ++generation_;
   image_.reset();
-  published_.reset();
-  pasted_.reset();
-  digests_.clear();
+  evidence_ = {};
   fraction_ = 0;
   note_.clear();
   writerTookOver_ = false;
   changed_();
 }
 
-std::optional<PublisherVerdict> SourceCheck::verdict() const {
-  const auto digestOf = [this](DigestAlgorithm algorithm) -> std::optional<QByteArray> {
-    const auto found = digests_.find(algorithm);
-    return found == digests_.end() ? std::nullopt : std::optional(found->second);
-  };
-  if (pasted_) {
-    const auto digest = digestOf(pasted_->algorithm);
-    if (!digest) return std::nullopt;
-    return judgePasted(*digest, *pasted_, image_ && image_->compression != Compression::none);
-  }
-  if (!published_) return std::nullopt;
-  // Nothing the file's digest could change.
-  if (published_->contradictory || published_->ofContent) return judge({}, *published_);
-  const auto digest = digestOf(published_->entry.algorithm);
-  if (!digest) return std::nullopt;
-  return judge(*digest, *published_);
-}
-
-std::optional<ExpectedDigest> SourceCheck::expectedDigest() const {
-  using Of = ExpectedDigest::Of;
-  const auto known = [this](DigestAlgorithm algorithm) -> std::optional<QByteArray> {
-    const auto found = digests_.find(algorithm);
-    return found == digests_.end() ? std::nullopt : std::optional(found->second);
-  };
-  const bool compressed = image_ && image_->compression != Compression::none;
-  if (pasted_) {
-    const auto digest = known(pasted_->algorithm);
-    const bool matched = digest == pasted_->digest;
-    // A difference the user was warned of and wrote anyway: nothing to hold the write to.
-    if (digest && !matched && !compressed) return std::nullopt;
-    // Of the file where it matched it; else, compressed, perhaps of the content.
-    const Of of = matched || !compressed ? Of::file : digest ? Of::content : Of::either;
-    return ExpectedDigest{pasted_->algorithm, pasted_->digest, of, matched};
-  }
-  if (!published_ || published_->contradictory) return std::nullopt;
-  const ChecksumEntry& entry = published_->entry;
-  if (published_->ofContent) return ExpectedDigest{entry.algorithm, entry.digest, Of::content, false};
-  const auto digest = known(entry.algorithm);
-  if (digest && digest != entry.digest) return std::nullopt;
-  return ExpectedDigest{entry.algorithm, entry.digest, Of::file, digest.has_value()};
-}
+std::optional<PublisherVerdict> SourceCheck::verdict() const { return evidence_.verdict(); }
 
 QString SourceCheck::text() const {
   if (!note_.isEmpty()) return note_;  // until the next paste or pick
   if (const auto known = verdict()) return publisherText(*known);
   if (!hashing_) return {};
   const QString percent = QString::number(static_cast<int>(fraction_ * 100));
-  return pasted_ ? fill(L("Checking against the pasted checksum… %d%%"), {percent})
-                 : fill(L("Checking against %@… %d%%"), {QFileInfo(published_->path).fileName(), percent});
+  return evidence_.pasted ? fill(L("Checking against the pasted checksum… %d%%"), {percent})
+                          : fill(L("Checking against %@… %d%%"), {QFileInfo(evidence_.published->path).fileName(), percent});
 }
 
 bool SourceCheck::warns() const {
   const auto known = verdict();
-  return known && (disowns(known->signature) || known->match == PublisherVerdict::Match::differs ||
-                   known->match == PublisherVerdict::Match::contradictory);
+  return known && disowns(*known);
 }
 
 bool SourceCheck::handOverToWriter() {
@@ -103,11 +61,11 @@ bool SourceCheck::handOverToWriter() {
 void SourceCheck::writerEnded(bool matched) {
   const bool tookOver = std::exchange(writerTookOver_, false);
   if (!tookOver) return;
-  const auto expected = expectedDigest();
+  const auto expected = evidence_.expected();
   if (!expected) return;
-  if (matched && expected->of == ExpectedDigest::Of::file) digests_[expected->algorithm] = expected->digest;
+  if (matched && expected->of == ExpectedDigest::Of::file) evidence_.fileDigests[expected->algorithm] = expected->digest;
   // A write that was to supply the digest and didn't: the image is read for it after all.
-  if (!digests_.contains(expected->algorithm)) hash(expected->algorithm);
+  if (!evidence_.fileDigests.contains(expected->algorithm)) hash(expected->algorithm);
   else changed_();
 }
 
@@ -148,7 +106,7 @@ void SourceCheck::hash(DigestAlgorithm algorithm) {
       if (!self || stop->load() || generation != self->generation_) return;
       self->hashing_ = false;
       self->stop_.reset();
-      if (digest) self->digests_[algorithm] = *digest;
+      if (digest) self->evidence_.fileDigests[algorithm] = *digest;
       self->changed_();
     });
   });
@@ -164,10 +122,10 @@ void SourceCheck::lookForPublisher() {
     const std::optional<PublishedChecksum> published = findPublishedChecksum(path);
     platform::runOnMain([self, published, generation] {
       if (self) ++self->lookupsAnswered_;
-      if (!self || generation != self->generation_ || !published || self->pasted_) return;
-      self->published_ = published;
-      if (published->contradictory || published->ofContent) self->changed_();
-      else self->hash(published->entry.algorithm);
+      if (!self || generation != self->generation_ || !published || self->evidence_.pasted) return;
+      self->evidence_.published = published;
+      if (const auto needed = self->evidence_.algorithmNeeded()) self->hash(*needed);
+      else self->changed_();
     });
   });
 }
@@ -177,14 +135,14 @@ void SourceCheck::paste(const QString& text) {
   const std::optional<PastedDigest> pasted = PastedDigest::parse(text);
   if (!pasted) {
     note_ = L("The clipboard holds no SHA-256 or SHA-512 checksum.");
-    pasted_.reset();
+    evidence_.pasted.reset();
     changed_();
     return;
   }
-  pasted_ = pasted;
+  evidence_.pasted = pasted;
   note_.clear();
   // The digest known, or being computed already: nothing more to read.
-  if (digests_.contains(pasted->algorithm) || (hashing_ && algorithm_ == pasted->algorithm)) {
+  if (evidence_.fileDigests.contains(pasted->algorithm) || (hashing_ && algorithm_ == pasted->algorithm)) {
     changed_();
     return;
   }

@@ -35,8 +35,8 @@ public:
 
   // What the publisher's (or the pasted) checksum says of the image, once known.
   std::optional<PublisherVerdict> verdict() const;
-  // What a job that reads the image is to find in its bytes, where a digest is known.
-  std::optional<ExpectedDigest> expectedDigest() const;
+  // All that is known so far, for a write's plan.
+  const PublisherEvidence& evidence() const { return evidence_; }
   // The window's checksum line: checking, matches, doesn't; empty: nothing to say.
   QString text() const;
   // Whether what it found warns against writing the image: a bad
@@ -60,9 +60,7 @@ private:
 
   std::function<void()> changed_;
   std::optional<ImageInfo> image_;
-  std::optional<PublishedChecksum> published_;  // with its signature's verdict
-  std::optional<PastedDigest> pasted_;
-  std::map<DigestAlgorithm, QByteArray> digests_;  // of the image file, hex
+  PublisherEvidence evidence_;
   bool hashing_ = false;
   DigestAlgorithm algorithm_ = DigestAlgorithm::sha256;  // being hashed
   double fraction_ = 0;

@@ -2,7 +2,7 @@
 // Testing a stick for fake capacity and lost data, from the window: for any
 // listed stick, and offered after a write the stick itself failed.
 #include "app/MainWindow.h"
-#include "app/WriteFlow.h"
+#include "core/words/EraseWords.h"
 #include "core/words/ByteCount.h"
 #include "core/words/Localization.h"
 #include "core/jobs/StickTester.h"
@@ -29,7 +29,7 @@ void MainWindow::startTesting(const UsbDisk& disk, StickTester::Kind kind) {
   // Started on the stick a write blamed: where the write failed is probed hard.
   const std::optional<StickRegion> region =
       run->suspect() && run->suspect()->id == disk.id ? run->suspectRegion() : std::nullopt;
-  startJob(std::make_shared<StickTester>(region, kind), QUrl(), disk);
+  startJob(std::make_shared<StickTester>(region, kind), disk);
 }
 
 }  // namespace quorvel::app

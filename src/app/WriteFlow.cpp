@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The write flow of the main window: the checks and the confirmation before
 // a write, its progress and outcome, and the stop button.
-#include "app/WriteFlow.h"
 #include "app/KeepFilesOption.h"
 #include "app/WindowsOptions.h"
 
@@ -10,6 +9,8 @@
 #include "app/Style.h"
 #include "app/JobSession.h"
 #include "core/words/ByteCount.h"
+#include "core/words/EraseWords.h"
+#include "core/words/ImageWords.h"
 #include "core/words/JobWords.h"
 #include "core/words/Localization.h"
 #include "core/jobs/StickTester.h"
@@ -30,45 +31,41 @@
 
 namespace quorvel::app {
 
-namespace {
-
-}  // namespace
-
 void MainWindow::writePressed() {
   const QList<UsbDisk> ticked = ui.several->isChecked() ? tickedDisks() : QList<UsbDisk>();
-  if (chosen && !isBusy() && ticked.size() > 1) {
-    writeSeveral(*chosen, ticked);
-    return;
-  }
-  const std::optional<UsbDisk> disk = ticked.size() == 1 ? std::optional(ticked.first()) : selectedDisk();
-  if (!chosen || !disk || isBusy()) return;
+  const std::optional<UsbDisk> selected = selectedDisk();
+  const QList<UsbDisk> targets = !ticked.isEmpty() ? ticked : selected ? QList<UsbDisk>{*selected} : QList<UsbDisk>();
+  if (!chosen || targets.isEmpty() || isBusy()) return;
   const ImageInfo image = *chosen;
-
-  // A size the container doesn't record is checked as the write reaches the stick's end.
-  if (image.bytesToWrite() && disk->size < *image.bytesToWrite()) {
-    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quorvel"), L("This USB stick is too small"),
-                                  QMessageBox::Ok, this);
-    alert->setInformativeText(tooSmallText(image, *disk));
-    if (isRTL()) alert->setLayoutDirection(Qt::RightToLeft);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setWindowModality(Qt::WindowModal);  // a sheet on macOS
-    alert->open();
+  // What can be refused is, before anything is asked.
+  const auto early = planWrite(image, targets, {}, sourceCheck->evidence());
+  if (const auto* refusal = std::get_if<WriteRefusal>(&early)) {
+    refuse(*refusal, image, targets.size() > 1);
     return;
   }
 
-  const auto confirm = [window = QPointer<MainWindow>(this), image, disk = *disk](const WindowsAnswers& answers) {
+  const auto confirm = [window = QPointer<MainWindow>(this), image, targets](const WindowsAnswers& answers) {
     if (!window) return;
-    Confirmation confirmation = confirmationFor(image, disk, window->publisherVerdict());
+    const std::optional<PublisherVerdict> publisher = window->publisherVerdict();
+    Confirmation confirmation = targets.size() > 1 ? severalConfirmationFor(image, targets, publisher)
+                                                   : confirmationFor(image, targets.first(), publisher);
     if (answers.any())
       confirmation.informative += QStringLiteral("\n\n") + L("Windows Setup will answer the questions you chose by itself.");
-    // A live image that can keep files: the option in the confirmation, off.
-    const std::optional<PersistenceOffer> keep = keepFilesOfferFor(image, disk);
+    // A live image that can keep files: the option in the confirmation, off,
+    // with the room the smallest stick has.
+    const UsbDisk smallest = *std::min_element(targets.begin(), targets.end(),
+                                               [](const UsbDisk& a, const UsbDisk& b) { return a.size < b.size; });
+    const std::optional<PersistenceOffer> keep = keepFilesOfferFor(image, smallest);
     auto option = std::make_shared<QPointer<KeepFilesOption>>();
     const auto addOption = [keep, option](QMessageBox* alert) { *option = new KeepFilesOption(alert, *keep); };
     window->askToErase(
         confirmation, L("Erase and Write"),
-        [window, image, disk, answers, option] {
-          if (window) window->startWriting(image, disk, answers, *option ? (*option)->chosen() : std::nullopt);
+        [window, image, targets, answers, option] {
+          if (!window || window->isBusy()) return;
+          const WriteChoices choices{.kept = *option ? (*option)->chosen() : std::nullopt, .answers = answers};
+          auto planned = planWrite(image, targets, choices, window->sourceCheck->evidence());
+          if (const auto* refusal = std::get_if<WriteRefusal>(&planned)) window->refuse(*refusal, image, targets.size() > 1);
+          else window->startWriting(std::get<WritePlan>(planned));
         },
         std::nullopt, keep ? std::function<void(QMessageBox*)>(addOption) : nullptr);
   };
@@ -77,36 +74,16 @@ void MainWindow::writePressed() {
   else confirm({});
 }
 
-void MainWindow::writeSeveral(const ImageInfo& image, const QList<UsbDisk>& targets) {
-  for (const UsbDisk& disk : targets) {
-    if (!image.bytesToWrite() || disk.size >= *image.bytesToWrite()) continue;
-    auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quorvel"), L("This USB stick is too small"),
-                                  QMessageBox::Ok, this);
-    alert->setInformativeText(fill(L("“%@”:"), {disk.name}) + u' ' + tooSmallText(image, disk));
-    if (isRTL()) alert->setLayoutDirection(Qt::RightToLeft);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->setWindowModality(Qt::WindowModal);
-    alert->open();
-    return;
-  }
-  askToErase(severalConfirmationFor(image, targets, publisherVerdict()), L("Erase and Write"),
-             [window = QPointer<MainWindow>(this), image, targets] {
-               if (!window || window->isBusy()) return;
-               window->ui.testButton->hide();
-               window->ui.progress->hide();
-               window->ui.cancelButton->setVisible(true);
-               window->ui.cancelButton->setEnabled(true);
-               window->setStatus(fill(L("Writing %d USB sticks…"), {QString::number(targets.size())}), StatusTone::secondary);
-               // The writes check the image's digest as they read it, as one write does:
-               // the source check stops reading it beside them.
-               const std::optional<ExpectedDigest> expected = window->expectedDigest();
-               window->severalTookDigest = expected && window->sourceCheck->handOverToWriter();
-               window->severalRun->start(image, targets, [window](const ImageInfo& one) { return window->writers(one, std::nullopt); }, expected);
-               window->updateControls();
-               QTimer::singleShot(0, window, [window] {
-                 if (window) window->fitContent();
-               });
-             });
+void MainWindow::refuse(const WriteRefusal& refusal, const ImageInfo& image, bool several) {
+  const QString title = refusal.kind == WriteRefusal::Kind::tooSmall ? L("This USB stick is too small") : L("Writing failed");
+  QString text = refusalText(refusal, image);
+  if (several && refusal.disk) text = fill(L("“%@”:"), {refusal.disk->name}) + u' ' + text;
+  auto* alert = new QMessageBox(QMessageBox::Warning, QStringLiteral("Quorvel"), title, QMessageBox::Ok, this);
+  alert->setInformativeText(text);
+  if (isRTL()) alert->setLayoutDirection(Qt::RightToLeft);
+  alert->setAttribute(Qt::WA_DeleteOnClose);
+  alert->setWindowModality(Qt::WindowModal);  // a sheet on macOS
+  alert->open();
 }
 
 void MainWindow::askToErase(const Confirmation& confirmation, const QString& eraseText, std::function<void()> confirmed,
@@ -145,11 +122,30 @@ void MainWindow::askToErase(const Confirmation& confirmation, const QString& era
   alert->open();
 }
 
-void MainWindow::startWriting(const ImageInfo& image, const UsbDisk& disk, const WindowsAnswers& answers,
-                              const std::optional<PersistenceSize>& kept) {
-  std::shared_ptr<StickJob> writer = writers(image, kept);
-  writer->answerSetup(answers);
-  startJob(std::move(writer), image.url, disk);
+void MainWindow::startWriting(const WritePlan& plan) {
+  auto made = writers(plan);
+  if (const auto* failure = std::get_if<ImageFailure>(&made)) {
+    setStatus(describe(*failure), StatusTone::failure);
+    return;
+  }
+  WriteJobs jobs = std::get<WriteJobs>(std::move(made));
+  if (plan.disks.size() == 1) {
+    startJob(jobs.jobs.front(), plan.disks.front(), plan.publisherIfWritten, plan.expected.has_value());
+    return;
+  }
+  ui.testButton->hide();
+  ui.progress->hide();
+  ui.cancelButton->setVisible(true);
+  ui.cancelButton->setEnabled(true);
+  setStatus(fill(L("Writing %d USB sticks…"), {QString::number(plan.disks.size())}), StatusTone::secondary);
+  // The writes check the image's digest as they read it, as one write does:
+  // the source check stops reading it beside them.
+  severalTookDigest = plan.expected && traitsOf(plan.writer).checksImage && sourceCheck->handOverToWriter();
+  severalRun->start(plan, std::move(jobs));
+  updateControls();
+  QTimer::singleShot(0, this, [window = QPointer<MainWindow>(this)] {
+    if (window) window->fitContent();
+  });
 }
 
 }  // namespace quorvel::app

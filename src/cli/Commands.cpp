@@ -15,7 +15,8 @@
 #include "core/system/Log.h"
 #include "core/jobs/StickRestorer.h"
 #include "core/jobs/StickTester.h"
-#include "core/jobs/WriterChoice.h"
+#include "core/jobs/WriteJobs.h"
+#include "core/words/JobWatch.h"
 #include "core/words/ByteCount.h"
 #include "core/words/EraseWords.h"
 #include "core/words/JobWords.h"
@@ -26,6 +27,7 @@
 #include "platform/TerminalConsent.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -235,12 +237,52 @@ int checkImage(const Arguments& arguments, Output& output) {
   return good ? ExitCode::done : ExitCode::checkFailed;
 }
 
+namespace {
+
+// What the publisher's checksum beside the image says, the image file read
+// whole for it where its digest decides: known before anything is asked,
+// so that a download its publisher disowns is said before the erase.
+std::optional<PublisherEvidence> gatherEvidence(const QString& image, const ImageInfo& info, Output& output) {
+  PublisherEvidence evidence{.published = findPublishedChecksum(image), .compressed = info.compression != Compression::none};
+  const std::optional<DigestAlgorithm> needed = evidence.algorithmNeeded();
+  if (!needed) return evidence;
+  const QString list = QFileInfo(evidence.published->path).fileName();
+  const auto shown = [&](qint64 done, qint64 total, bool finished) {
+    const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 0;
+    output.checking(fill(L("Checking against %@… %d%%"), {list, QString::number(percent)}), finished);
+  };
+  QElapsedTimer since;
+  since.start();
+  qint64 size = 0;
+  const auto digest = fileDigest(image, *needed, [&](qint64 done, qint64 total) {
+    size = total;
+    if (since.elapsed() >= 250) {
+      since.restart();
+      shown(done, total, false);
+    }
+    return true;
+  });
+  shown(size, size, true);
+  if (!digest) {
+    output.problem(fill(L("Can't read %@."), {QFileInfo(image).fileName()}));
+    return std::nullopt;
+  }
+  evidence.fileDigests[*needed] = *digest;
+  return evidence;
+}
+
+int refusalStatus(const WriteRefusal& refusal) {
+  return refusal.kind == WriteRefusal::Kind::disowned ? ExitCode::checkFailed : ExitCode::refused;
+}
+
+}  // namespace
+
 int runJobs(const Arguments& arguments, Output& output, const std::atomic<bool>& interrupted) {
-  const QUrl image = QUrl::fromLocalFile(QFileInfo(arguments.image).absoluteFilePath());
+  const QString image = QFileInfo(arguments.image).absoluteFilePath();
   std::optional<ImageInfo> info;
-  std::optional<PublishedChecksum> published;
+  PublisherEvidence evidence;
   if (arguments.command == Subcommand::write) {
-    info = ImageInfo::inspect(image);
+    info = ImageInfo::inspect(QUrl::fromLocalFile(image));
     if (!info) {
       output.problem(fill(L("Can't read %@."), {arguments.image}));
       return ExitCode::failed;
@@ -248,22 +290,6 @@ int runJobs(const Arguments& arguments, Output& output, const std::atomic<bool>&
     if (info->problem) {
       output.problem(describe(*info->problem));
       return ExitCode::failed;
-    }
-    if (arguments.persistence && (!info->live || !platform::makesKeptFilesVolume)) {
-      output.problem(info->live ? L("This computer can't make the ext4 volume that keeps the files. Write the image without --persistence.")
-                                : failureText(JobFailure::of(JobFailure::Kind::notLive)));
-      // Refused before anything is asked, as the stick that is too small is.
-      return ExitCode::refused;
-    }
-    // The publisher's checksum, as the window looks for it: a list that
-    // can't be believed stops the write; one that can is held to it.
-    published = findPublishedChecksum(image.toLocalFile());
-    if (published && (disowns(published->signature) || published->contradictory)) {
-      PublisherVerdict verdict{QFileInfo(published->path).fileName(),
-                               published->contradictory ? PublisherVerdict::Match::contradictory : PublisherVerdict::Match::matches,
-                               published->signature};
-      output.problem(publisherText(verdict));
-      return ExitCode::checkFailed;
     }
   }
 
@@ -273,25 +299,34 @@ int runJobs(const Arguments& arguments, Output& output, const std::atomic<bool>&
     return ExitCode::refused;
   }
   const std::vector<UsbDisk>& disks = std::get<std::vector<UsbDisk>>(targets);
-  QList<Confirmation> confirmations;
-  for (const UsbDisk& disk : disks) {
-    if (info && info->bytesToWrite() && disk.size < *info->bytesToWrite()) {
-      output.problem(disk.id + QStringLiteral(": ") + tooSmallText(*info, disk));
-      return ExitCode::refused;
-    }
-    // The ISO's size bounds its files'; the writer counts them exactly.
-    if (arguments.persistence && !persistenceOffer(info->size, disk.size)) {
-      output.problem(disk.id + QStringLiteral(": ") + failureText(JobFailure::of(JobFailure::Kind::noRoomToKeep)));
-      return ExitCode::refused;
-    }
+  const QList<UsbDisk> sticks(disks.begin(), disks.end());
+  const WriteChoices choices{.sparse = arguments.sparse, .kept = arguments.persistence, .unattended = arguments.yes};
+  // What can be refused without reading the image, before it is read for its checksum.
+  const auto refused = [&](const WriteRefusal& refusal) {
+    const QString text = refusalText(refusal, *info);
+    output.problem(refusal.disk ? refusal.disk->id + QStringLiteral(": ") + text : text);
+    return refusalStatus(refusal);
+  };
+  std::optional<WritePlan> plan;
+  if (info) {
+    const auto early = planWrite(*info, sticks, choices, {});
+    if (const auto* refusal = std::get_if<WriteRefusal>(&early)) return refused(*refusal);
+    const auto gathered = gatherEvidence(image, *info, output);
+    if (!gathered) return ExitCode::failed;
+    evidence = *gathered;
+    auto planned = planWrite(*info, sticks, choices, evidence);
+    if (const auto* refusal = std::get_if<WriteRefusal>(&planned)) return refused(*refusal);
+    plan = std::get<WritePlan>(std::move(planned));
   }
+
   // The question names each disk as the terminal knows it too: its name and device.
   QString named;
   for (const UsbDisk& disk : disks) named += disk.id + QStringLiteral("  ") + deviceOf(disk.id) + QStringLiteral("  ") + diskTitle(disk) + u'\n';
+  QList<Confirmation> confirmations;
   switch (arguments.command) {
     case Subcommand::write:
-      confirmations << (disks.size() > 1 ? severalConfirmationFor(*info, QList<UsbDisk>(disks.begin(), disks.end()))
-                                         : confirmationFor(*info, disks.front()));
+      confirmations << (disks.size() > 1 ? severalConfirmationFor(*info, sticks, plan->publisher)
+                                         : confirmationFor(*info, disks.front(), plan->publisher));
       break;
     case Subcommand::restore: confirmations << restoreConfirmationFor(disks.front()); break;
     default: confirmations << testConfirmationFor(disks.front(), false); break;
@@ -313,46 +348,34 @@ int runJobs(const Arguments& arguments, Output& output, const std::atomic<bool>&
 
   // Polkit asks on this terminal where no desktop agent would.
   const platform::TerminalConsent consent;
+  std::vector<std::shared_ptr<StickJob>> jobs;
+  std::shared_ptr<SharedImage> shared;
+  switch (arguments.command) {
+    case Subcommand::write: {
+      auto made = jobsFor(*plan);
+      if (const auto* failure = std::get_if<ImageFailure>(&made)) {
+        output.problem(describe(*failure));
+        return ExitCode::failed;
+      }
+      jobs = std::get<WriteJobs>(made).jobs;
+      shared = std::get<WriteJobs>(made).shared;
+      break;
+    }
+    case Subcommand::restore: jobs.push_back(std::make_shared<StickRestorer>()); break;
+    default:
+      jobs.push_back(std::make_shared<StickTester>(std::nullopt, arguments.full ? StickTester::Kind::full : StickTester::Kind::quick));
+      break;
+  }
   struct Running {
     UsbDisk disk;
     std::shared_ptr<StickJob> job;
+    JobWatch watch;
     std::optional<JobEvent> end;
   };
   std::vector<Running> running;
-  for (const UsbDisk& disk : disks) {
-    std::shared_ptr<StickJob> job;
-    switch (arguments.command) {
-      case Subcommand::write: {
-        job = writerFor(info->kind, arguments.persistence);
-        if (auto* raw = dynamic_cast<RawWriter*>(job.get())) {
-          raw->setSparse(arguments.sparse);
-          raw->judgeBootWhenWritten(info->bootJudgedByWrite);
-        }
-        if (published)
-          job->expectDigest({published->entry.algorithm, published->entry.digest,
-                             published->ofContent ? ExpectedDigest::Of::content : ExpectedDigest::Of::file, false});
-        break;
-      }
-      case Subcommand::restore: job = std::make_shared<StickRestorer>(); break;
-      default:
-        job = std::make_shared<StickTester>(std::nullopt, arguments.full ? StickTester::Kind::full : StickTester::Kind::quick);
-        break;
-    }
-    job->setConsentPrompt(consentPrompt(disk));
-    running.push_back({disk, job, std::nullopt});
-  }
-  // Several sticks from one raw image: it is read and decompressed once, and
-  // every stick is fed from the same stretches.
-  std::shared_ptr<SharedImage> shared;
-  if (arguments.command == Subcommand::write) {
-    std::vector<std::shared_ptr<StickJob>> jobs;
-    for (const Running& each : running) jobs.push_back(each.job);
-    auto opened = shareOneRead(image.toLocalFile(), jobs);
-    if (auto* failure = std::get_if<ImageFailure>(&opened)) {
-      output.problem(describe(*failure));
-      return ExitCode::failed;
-    }
-    shared = std::get<std::shared_ptr<SharedImage>>(opened);
+  for (std::size_t index = 0; index < disks.size(); ++index) {
+    jobs[index]->setConsentPrompt(consentPrompt(disks[index]));
+    running.push_back({disks[index], jobs[index], JobWatch(jobs[index]->kind(), plan ? plan->publisherIfWritten : std::nullopt), {}});
   }
 
   QStringList order;
@@ -360,20 +383,9 @@ int runJobs(const Arguments& arguments, Output& output, const std::atomic<bool>&
   output.holdRows(order);
   std::size_t ended = 0;
   for (Running& each : running) {
-    each.job->start(image, each.disk, [&, kind = each.job->kind(), disk = each.disk.id, slot = &each](const JobEvent& event) {
-      QString words;
-      if (event.isFinal()) {
-        slot->end = event;
-        if (event.kind == JobEvent::Kind::finished)
-          words = event.verdict ? verdictText(*event.verdict) : L(traitsOf(kind).done) + mapShareText(event);
-        // How the stick starts, where only the write could tell: said before its done.
-        if (event.kind == JobEvent::Kind::finished) words = judgedBootText(event) + words;
-        else if (event.kind == JobEvent::Kind::cancelledPassword)
-          words = L("Nothing was written: the password was cancelled.");
-        else
-          words = failureText(event.failure.value_or(JobFailure{}));
-      }
-      output.jobEvent(disk, kind, event, words);
+    each.job->start(each.disk, [&, slot = &each](const JobEvent& event) {
+      if (event.isFinal()) slot->end = event;
+      output.jobEvent(slot->disk.id, slot->job->kind(), event, slot->watch.see(event));
       if (event.isFinal() && ++ended == running.size()) QCoreApplication::quit();
     });
   }
@@ -384,6 +396,7 @@ int runJobs(const Arguments& arguments, Output& output, const std::atomic<bool>&
     for (Running& each : running) {
       if (each.end) continue;
       each.job->cancel();
+      each.watch.stopping();
       output.stopping(each.disk.id);
     }
   });

@@ -125,7 +125,13 @@ void Output::warn(const QString& text) {
   if (mode_ != Mode::quiet) write(errors, text + u'\n');
 }
 
-void Output::jobEvent(const QString& disk, JobKind kind, const JobEvent& event, const QString& endText) {
+void Output::checking(const QString& text, bool done) {
+  if (mode_ == Mode::terminal) write(out, QStringLiteral("\r\x1b[K") + text + (done ? QStringLiteral("\n") : QString()));
+  else if (mode_ == Mode::lines && !std::exchange(checkingSaid, true)) write(out, text + u'\n');
+}
+
+void Output::jobEvent(const QString& disk, JobKind kind, const JobEvent& event, const JobWatch::Seen& seen) {
+  const QString& endText = seen.status;
   if (mode_ == Mode::json) {
     writeJson(out, eventObject(disk, event, endText));
     return;
@@ -144,21 +150,17 @@ void Output::jobEvent(const QString& disk, JobKind kind, const JobEvent& event, 
   if (shown.stopping) return;
   if (shown.phase != event.phase) {
     shown.phase = event.phase;
-    shown.phaseClock.start();
     shown.lastLine = -1;
   }
   if (mode_ == Mode::quiet) return;
-  const double seconds = static_cast<double>(shown.phaseClock.elapsed()) / 1000.0;
-  const std::optional<double> left = shown.timeLeft.update(event, seconds);
   if (mode_ == Mode::terminal) {
-    drawRow(disk, progressLine(disk, kind, event, seconds, left, terminalColumns(out)));
+    drawRow(disk, progressLine(disk, kind, event, seen.phaseSeconds, seen.secondsLeft, terminalColumns(out)));
     return;
   }
   // Into a file: a line at each phase's start and every five seconds.
-  const qint64 now = shown.phaseClock.elapsed();
-  if (shown.lastLine >= 0 && now - shown.lastLine < 5000) return;
-  shown.lastLine = now;
-  write(out, progressLine(disk, kind, event, seconds, left, 1000) + u'\n');
+  if (shown.lastLine >= 0 && seen.phaseSeconds - shown.lastLine < 5) return;
+  shown.lastLine = seen.phaseSeconds;
+  write(out, progressLine(disk, kind, event, seen.phaseSeconds, seen.secondsLeft, 1000) + u'\n');
 }
 
 void Output::stopping(const QString& disk) {

@@ -3,7 +3,7 @@
 
 #include "core/jobs/JobEvent.h"
 #include "core/jobs/JobKind.h"
-#include "core/jobs/TimeLeft.h"
+#include "core/words/JobWatch.h"
 
 #include <QElapsedTimer>
 #include <QJsonObject>
@@ -32,9 +32,12 @@ public:
   // A warning the confirmation gives: on the error stream, in JSON a
   // `warning` event on the output; not quietly.
   void warn(const QString& text);
-  // A job's event on `disk`: progress as a bar or a line every few seconds,
-  // the end in words.
-  void jobEvent(const QString& disk, JobKind kind, const JobEvent& event, const QString& endText);
+  // A job's event on `disk`, as its watch saw it: progress as a bar or a
+  // line every few seconds, the end in words.
+  void jobEvent(const QString& disk, JobKind kind, const JobEvent& event, const JobWatch::Seen& seen);
+  // How far a pass over the image is (`text` with its figures): redrawn in
+  // place on a terminal, said once into a file; `done`, its line ends.
+  void checking(const QString& text, bool done);
   // On a terminal, a row for each stick in the order given, before any job
   // speaks: the rows then stand in the command's order, not the jobs'.
   void holdRows(const QStringList& disks);
@@ -44,10 +47,8 @@ public:
 
 private:
   struct Progress {
-    QElapsedTimer phaseClock;
     std::optional<JobPhase> phase;
-    TimeLeft timeLeft;
-    qint64 lastLine = -1;  // ms into the phase when a plain line was last written
+    double lastLine = -1;  // seconds into the phase when a plain line was last written
     bool stopping = false;
   };
   // A stick's row on the terminal, redrawn in place below what was said before.
@@ -58,6 +59,7 @@ private:
   std::FILE* errors;
   std::map<QString, Progress> progress;
   QStringList rows;  // the sticks' rows on the terminal, top to bottom
+  bool checkingSaid = false;
 };
 
 // The terminal's one line for a job's progress: "disk3  [#####.....]  Writing… 42% (…), about 2 minutes left",

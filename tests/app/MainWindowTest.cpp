@@ -5,7 +5,8 @@
 #include "app/MainWindow.h"
 #include "app/SourceCheck.h"
 #include "platform/Queues.h"
-#include "app/WriteFlow.h"
+#include "core/words/EraseWords.h"
+#include "core/words/JobWatch.h"
 #include "app/SingleInstance.h"
 #include "app/Style.h"
 #include "core/words/Localization.h"
@@ -246,7 +247,7 @@ private slots:
     window.pickImage(QUrl::fromLocalFile(image("hybrid-shim.iso")));
     QTRY_VERIFY(views.writeButton->isEnabled());
     auto writer = std::make_shared<fakes::ScriptedWriter>();
-    window.useWriters([writer](const ImageInfo&, const auto&) { return writer; });
+    window.useWriters(fakes::eachStick([writer](const WritePlan&) { return writer; }));
     window.show();
     QVERIFY(driver::confirmWrite(window));
     for (QWidget* control : {static_cast<QWidget*>(views.writeButton), static_cast<QWidget*>(views.chooseButton),
@@ -337,7 +338,7 @@ private slots:
     QTRY_COMPARE(views.imageChecksum->fullText(), QString::fromUtf8("✓ Matches SHA256SUMS (not signed)"));
     QVERIFY(views.imageDetail->fullText().endsWith("Ready to write"));
     QVERIFY(!confirmationFor(*window.currentImage(), disk, window.publisherVerdict()).informative.startsWith(QString::fromUtf8("⚠️")));
-    QCOMPARE(writtenText(window.publisherVerdict()),
+    QCOMPARE(endText(JobKind::writeImage, JobEvent::finished(), window.publisherVerdict()),
              QString::fromUtf8("Done! The USB stick was written and checked; it matches SHA256SUMS. It has been ejected — you can unplug it."));
 
     // A damaged download: said at once, and first in the alert.
@@ -352,7 +353,7 @@ private slots:
                 .informative.startsWith(QString::fromUtf8("⚠️ This ISO doesn't match its publisher's checksum: the download is "
                                                           "damaged or was changed. Download it again.\n\nEverything on this disk")));
     QVERIFY(views.writeButton->isEnabled() || !window.selectedDisk());  // the user may know better
-    QCOMPARE(writtenText(window.publisherVerdict()),
+    QCOMPARE(endText(JobKind::writeImage, JobEvent::finished(), window.publisherVerdict()),
              QString::fromUtf8("Done! The USB stick was written and checked. It has been ejected — you can unplug it."));
 
     // A list that names the image twice with two digests: believed in neither.
@@ -363,9 +364,9 @@ private slots:
     QVERIFY(confirmationFor(*window.currentImage(), disk, window.publisherVerdict())
                 .informative.startsWith(QString::fromUtf8("⚠️ SHA256SUMS lists two different checksums for this image, so it "
                                                           "can't say whether the download is intact.")));
-    QCOMPARE(writtenText(window.publisherVerdict()),
+    QCOMPARE(endText(JobKind::writeImage, JobEvent::finished(), window.publisherVerdict()),
              QString::fromUtf8("Done! The USB stick was written and checked. It has been ejected — you can unplug it."));
-    QVERIFY(!window.expectedDigest());
+    QVERIFY(!window.publisherEvidence().expected());
 
     // A digest pasted from a web page, in capitals and with its file name; then garbage.
     window.pasteChecksum(QString(digest.toUpper()) + "  debian-12.5.0-amd64-netinst.iso");
@@ -405,12 +406,12 @@ private slots:
         {{{}, M::differs, {}}, "⚠️ Doesn't match the pasted checksum"},
     };
     for (const auto& testCase : cases) QCOMPARE(publisherText(testCase.verdict), QString::fromUtf8(testCase.text));
-    QCOMPARE(writtenText(PublisherVerdict{"SHA256SUMS", PublisherVerdict::Match::matches, {Kind::good, "Debian CD signing key"}}),
+    QCOMPARE(endText(JobKind::writeImage, JobEvent::finished(), PublisherVerdict{"SHA256SUMS", PublisherVerdict::Match::matches, {Kind::good, "Debian CD signing key"}}),
              QString::fromUtf8("Done! The USB stick was written and checked; it matches SHA256SUMS (signed by Debian CD signing "
                                "key). It has been ejected — you can unplug it."));
     // A revoked key's list vouches for nothing: not after the write, and it leads the confirmation.
     const PublisherVerdict revoked{"SHA256SUMS", PublisherVerdict::Match::matches, {Kind::revokedKey, "Gone Key"}};
-    QCOMPARE(writtenText(revoked), L("Done! The USB stick was written and checked. It has been ejected — you can unplug it."));
+    QCOMPARE(endText(JobKind::writeImage, JobEvent::finished(), revoked), L("Done! The USB stick was written and checked. It has been ejected — you can unplug it."));
     const ImageInfo iso{.url = QUrl::fromLocalFile("/isos/debian.iso"), .size = 1'000'000, .kind = ImageKind::hybrid};
     const UsbDisk stick{.id = "disk4", .name = "Cruzer", .size = 16 * GB, .bus = "USB"};
     QVERIFY(confirmationFor(iso, stick, revoked).informative.startsWith(QString::fromUtf8("⚠️ SHA256SUMS is signed with a key its owner has revoked")));
@@ -749,7 +750,7 @@ private slots:
     answerSticks(*disks, {{"disk4", 16 * GB, "Cruzer", {}}});
     MainWindow& window = *delegate.mainWindow();
     auto writer = std::make_shared<fakes::ScriptedWriter>();
-    window.useWriters([writer](const ImageInfo&, const auto&) { return writer; });
+    window.useWriters(fakes::eachStick([writer](const WritePlan&) { return writer; }));
     window.pickImage(QUrl::fromLocalFile(image("hybrid-shim.iso")));
     QVERIFY(driver::confirmWrite(window));
     QString shownText;

@@ -6,9 +6,11 @@
 #include "core/system/Log.h"
 #include "platform/DesktopSession.h"
 #include "app/MainWindow.h"
+#include "app/SourceCheck.h"
 #include "app/WindowsOptions.h"
 #include "core/words/AccountWords.h"
-#include "app/WriteFlow.h"
+#include "core/words/EraseWords.h"
+#include "core/words/JobWatch.h"
 #include "WindowDriver.h"
 
 #include "FakeAuthopen.h"
@@ -16,6 +18,7 @@
 #include "FakeImageTool.h"
 #include "FaultStick.h"
 #include "LiveImages.h"
+#include "JobEndings.h"
 #include "LoopStick.h"
 #include "ScriptedWriter.h"
 #include "TestFiles.h"
@@ -32,6 +35,7 @@
 #include <QListWidget>
 #include <QDialog>
 #include <QComboBox>
+#include <QGridLayout>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QDirIterator>
@@ -170,9 +174,48 @@ private slots:
         {JobKind::test, JobEvent::progress(JobPhase::verify, 50'000'000, 100'000'000), 2, 0.75, "Testing the USB stick… 75% (25 MB/s)"},
     };
     for (const auto& item : cases) {
-      const ProgressView view = progressView(item.kind, item.event, item.seconds);
+      const JobWatch::Seen view = JobWatch(item.kind).see(item.event, item.seconds);
       QCOMPARE(view.status, QString::fromUtf8(item.status));
       QCOMPARE(view.fraction, item.fraction);
+    }
+  }
+
+  // Each way a job ends reads the same on one stick and in the rows of
+  // several (the command line's side of the table is its own test).
+  void eachEndReadsTheSameInEveryFrontEnd() {
+    const UsbDisk first{.id = "disk4", .name = "Cruzer", .size = 16 * GB, .bus = "USB"};
+    const UsbDisk second{.id = "disk5", .name = "Ultra", .size = 16 * GB, .bus = "USB"};
+    for (const fakes::JobEnding& ending : fakes::jobEndings()) {
+      qInfo("%s", ending.what);
+      const QString expected = (ending.end.kind == JobEvent::Kind::finished ? QString::fromUtf8("✓ ") : QString()) + ending.words;
+      SourceCheck source([] {});
+      std::optional<JobShown> last;
+      JobRun run(source, [&](const JobShown& shown) { last = shown; });
+      auto one = std::make_shared<fakes::ScriptedWriter>();
+      one->play(ending.kind);
+      run.start(one, first, ending.publisher);
+      one->end(ending.end);
+      QTRY_VERIFY(last && last->ended);
+      QCOMPARE(last->status, expected);
+
+      QWidget rows;
+      new QGridLayout(&rows);
+      std::optional<int> finished;
+      SeveralSticks several(&rows, [&](int done, int) { finished = done; });
+      std::vector<std::shared_ptr<fakes::ScriptedWriter>> writers{std::make_shared<fakes::ScriptedWriter>(),
+                                                                  std::make_shared<fakes::ScriptedWriter>()};
+      WriteJobs jobs;
+      for (const auto& writer : writers) {
+        writer->play(ending.kind);
+        jobs.jobs.push_back(writer);
+      }
+      several.start(WritePlan{.disks = {first, second}, .publisherIfWritten = ending.publisher}, jobs);
+      for (const auto& writer : writers) writer->end(ending.end);
+      QTRY_VERIFY(finished.has_value());
+      QStringList statuses;
+      for (const QLabel* label : rows.findChildren<QLabel*>())
+        if (label->wordWrap()) statuses << label->text();
+      QCOMPARE(statuses, (QStringList{expected, expected}));
     }
   }
 
@@ -183,10 +226,10 @@ private slots:
     MainWindow window;
     window.show();
     std::shared_ptr<fakes::ScriptedWriter> writer;
-    window.useWriters([&writer](const ImageInfo&, const auto&) {
+    window.useWriters(fakes::eachStick([&writer](const WritePlan&) {
       writer = std::make_shared<fakes::ScriptedWriter>(QList{JobEvent::progress(JobPhase::write, 25, 100)});
       return writer;
-    });
+    }));
     const auto views = window.views();
     QTRY_COMPARE(views.diskPopup->count(), 1);
     window.pickImage(QUrl::fromLocalFile(image("hybrid-shim.iso")));
@@ -201,7 +244,7 @@ private slots:
         {JobEvent::failed(JobFailure{}), "Something went wrong. Nothing more was written.", true, 250, QColor(0xFF, 0x3B, 0x30)},
         {JobEvent::failed(JobFailure::ofImage({ImageFailure::Kind::readFailed, {}})), "Reading the ISO file failed.", true, 250,
          QColor(0xFF, 0x3B, 0x30)},
-        {JobEvent::cancelledPassword(), "Nothing was written.", false, 250, secondary},
+        {JobEvent::cancelledPassword(), "Nothing was written: the password was cancelled.", false, 250, secondary},
         {JobEvent::finished(),
          QString::fromUtf8("✓ Done! The USB stick was written and checked. It has been ejected — you can unplug it."), true,
          1000, QColor(0x34, 0xC7, 0x59)},
@@ -244,10 +287,10 @@ private slots:
     window.show();
     std::shared_ptr<fakes::ScriptedWriter> writer;
     std::optional<std::optional<PersistenceSize>> asked;
-    window.useWriters([&](const ImageInfo&, const std::optional<PersistenceSize>& kept) {
-      asked = kept;
+    window.useWriters(fakes::eachStick([&](const WritePlan& plan) {
+      asked = plan.choices.kept;
       return writer = std::make_shared<fakes::ScriptedWriter>();
-    });
+    }));
     QTRY_COMPARE(window.views().diskPopup->count(), 1);
     window.pickImage(QUrl::fromLocalFile(live));
 
@@ -370,7 +413,12 @@ private slots:
     platform::setDesktopDiagnostics([](const QString& what) { log(QStringLiteral("desktop: ") + what); });
     fakes::FakeDiskTool disks;
     fakes::FakeImageTool images;
-    answerStick(disks, "disk4", 16 * GB);
+    // Two sticks: one at a time from the menu, then both at once.
+    for (const char* identifier : {"disk4", "disk5"})
+      disks.answer({"info", "-plist", identifier}, fakes::xmlPlist(fakes::externalDiskInfo(16 * GB, "Cruzer")));
+    disks.answer({"list", "-plist", "external", "physical"},
+                 fakes::xmlPlist(QVariantMap{{"AllDisksAndPartitions", QVariantList{QVariantMap{{"DeviceIdentifier", "disk4"}},
+                                                                                    QVariantMap{{"DeviceIdentifier", "disk5"}}}}}));
     MainWindow window;
     window.show();
     QWidget elsewhere;  // another application's window, in front
@@ -399,7 +447,7 @@ private slots:
       qInfo("%s", ending.what);
       auto writer = std::make_shared<fakes::ScriptedWriter>(QList{JobEvent::progress(JobPhase::write, 25, 100)});
       writer->play(ending.kind);
-      window.useWriters([writer](const ImageInfo&, const auto&) { return writer; });
+      window.useWriters(fakes::eachStick([writer](const WritePlan&) { return writer; }));
       window.pickImage(QUrl::fromLocalFile(image("hybrid-shim.iso")));
       window.activateWindow();
       QVERIFY(confirmWrite(window));
@@ -438,6 +486,29 @@ private slots:
       }
       elsewhere.hide();
     }
+    // Both sticks at once: one keep-awake for the two, the launcher's bar, both let go at the last end.
+    std::vector<std::shared_ptr<fakes::ScriptedWriter>> both;
+    window.useWriters(fakes::eachStick([&both](const WritePlan&) {
+      both.push_back(std::make_shared<fakes::ScriptedWriter>(QList{JobEvent::progress(JobPhase::write, 40, 100)}));
+      return both.back();
+    }));
+    window.views().several->click();
+    QTRY_COMPARE(window.views().diskList->count(), 2);
+    for (int item = 0; item < 2; ++item) window.views().diskList->item(item)->setCheckState(Qt::Checked);
+    window.pickImage(QUrl::fromLocalFile(image("hybrid-shim.iso")));
+    QVERIFY(confirmWrite(window));
+    QCOMPARE(both.size(), 2u);
+    ++inhibitions;
+    QTRY_COMPARE(read(work + "/inhibitions").count("inhibit sleep:idle|Quorvel|"), inhibitions);
+    QVERIFY(read(work + "/inhibitions").trimmed().endsWith("inhibit sleep:idle|Quorvel|Writing a USB stick|block"));
+    QTRY_VERIFY(read(work + "/monitor.log").contains("double 0.4"));
+    both[0]->end(JobEvent::finished());
+    QTest::qWait(300);
+    QCOMPARE(read(work + "/inhibitions").count("released"), inhibitions - 1);  // the other stick still writes
+    both[1]->end(JobEvent::finished());
+    QTRY_VERIFY(!window.isBusy());
+    QTRY_COMPARE(read(work + "/inhibitions").count("released"), inhibitions);
+
     // The notification server answered (no error was logged for it).
     QVERIFY(!fakes::logLines().join('\n').contains("desktop: "));
   }
@@ -496,13 +567,13 @@ private slots:
     window.show();
     const auto views = window.views();
     std::shared_ptr<fakes::ScriptedWriter> writer;
-    window.useWriters([&writer](const ImageInfo&, const auto&) {
+    window.useWriters(fakes::eachStick([&writer](const WritePlan&) {
       writer = std::make_shared<fakes::ScriptedWriter>([&writer](const StickJob::Send&, const std::function<bool()>&) {
         const UsbDisk disk{.id = "disk4", .name = "Cruzer", .size = 16 * GB, .bus = "USB"};
         return JobEvent::failed(writer->failureOnStick(disk, StickJob::checkFailed("sources/install.wim")));
       });
       return writer;
-    });
+    }));
     window.pickImage(QUrl::fromLocalFile(image("hybrid-shim.iso")));
     QVERIFY(confirmWrite(window));
     QTRY_VERIFY(!window.isBusy());
@@ -551,10 +622,10 @@ private slots:
     QCOMPARE(requests.whileSettled(), 0);
 
     QList<std::shared_ptr<fakes::ScriptedWriter>> writers;
-    window.useWriters([&writers](const ImageInfo&, const auto&) {
+    window.useWriters(fakes::eachStick([&writers](const WritePlan&) {
       writers << std::make_shared<fakes::ScriptedWriter>(QList{JobEvent::progress(JobPhase::write, 25, 100)});
       return writers.back();
-    });
+    }));
     QTRY_VERIFY(views.writeButton->isEnabled());
     QTest::mouseClick(views.writeButton, Qt::LeftButton);
     QMessageBox* confirmation = driver::shownAlert();
@@ -589,7 +660,7 @@ private slots:
       return JobEvent::failed(JobFailure::Kind::stoppedIncomplete);
     });
     writer->play(JobKind::writeLive);
-    window.useWriters([writer](const ImageInfo&, const auto&) { return writer; });
+    window.useWriters(fakes::eachStick([writer](const WritePlan&) { return writer; }));
     const auto views = window.views();
     window.pickImage(QUrl::fromLocalFile(image("hybrid-shim.iso")));
     QVERIFY(confirmWrite(window));
@@ -615,7 +686,7 @@ private slots:
     auto* window = new MainWindow;
     window->show();
     auto writer = std::make_shared<fakes::ScriptedWriter>();
-    window->useWriters([writer](const ImageInfo&, const auto&) { return writer; });
+    window->useWriters(fakes::eachStick([writer](const WritePlan&) { return writer; }));
     window->pickImage(QUrl::fromLocalFile(image("hybrid-shim.iso")));
     QVERIFY(confirmWrite(*window));
     // As root no password is asked, and the window doesn't say it waits for one.
@@ -671,7 +742,14 @@ private slots:
   // device the test-only disk tool presents as a stick.
   // A Windows 11 installer: the options step offers what its Setup knows,
   // remembers the choice, and the stick's boot.wim holds the answers.
+  // Chosen once, the answers reach every stick written: one, or two at once.
+  void windowsSetupsAnswersThroughTheWindow_data() {
+    QTest::addColumn<int>("sticks");
+    QTest::newRow("one stick") << 1;
+    QTest::newRow("two sticks") << 2;
+  }
   void windowsSetupsAnswersThroughTheWindow() {
+    QFETCH(int, sticks);
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     const WindowsSetup windows10{.setupImage = 2, .arch = WindowsSetup::Arch::amd64, .build = 19045};
@@ -682,12 +760,18 @@ private slots:
     QCOMPARE(offeredFor(arm11, QLocale::c()).region, false);  // no region to name
     QCOMPARE(offeredFor({.setupImage = 2, .arch = WindowsSetup::Arch::x86, .build = 19045}), OfferedAnswers{});
 
-    fakes::LoopStick stick(128 * MiB);
+    fakes::LoopStick stick(128 * MiB, sticks - 1);
     QVERIFY(stick.isValid());
     MainWindow window;
     window.show();
     const auto views = window.views();
-    QTRY_COMPARE_WITH_TIMEOUT(views.diskPopup->count(), 1, 10'000);
+    if (sticks == 1) {
+      QTRY_COMPARE_WITH_TIMEOUT(views.diskPopup->count(), 1, 10'000);
+    } else {
+      QTRY_COMPARE_WITH_TIMEOUT(views.diskList->count(), 2, 10'000);
+      views.several->click();
+      for (int item = 0; item < 2; ++item) views.diskList->item(item)->setCheckState(Qt::Checked);
+    }
     window.pickImage(QUrl::fromLocalFile(image("windows11.iso")));
     QTRY_VERIFY_WITH_TIMEOUT(views.writeButton->isEnabled(), 10'000);
     QCOMPARE(window.currentImage()->windows, (WindowsSetup{.setupImage = 2, .arch = WindowsSetup::Arch::amd64, .build = 22631}));
@@ -716,14 +800,18 @@ private slots:
     QTest::mouseClick(button(confirmation, L("Erase and Write")), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(views.status->text().startsWith(QString::fromUtf8("✓ Done!")), 120'000);
 
-    QTemporaryDir copied;
-    QCOMPARE(runTool("/usr/bin/mcopy", {"-n", "-i", stick.partition(), "::/sources/boot.wim", copied.path()}).code, 0);
-    const ToolOutput answers =
-        runTool("/usr/bin/wimlib-imagex", {"extract", copied.filePath("boot.wim"), "2", "/autounattend.xml", "--to-stdout", "--no-acls"});
-    QCOMPARE(answers.code, 0);
-    QVERIFY(answers.data.contains("BypassTPMCheck"));
-    QVERIFY(answers.data.contains("<ProtectYourPC>3</ProtectYourPC>"));
-    QVERIFY(!answers.data.contains("LocalAccount"));
+    QStringList partitions{stick.partition()};
+    if (sticks == 2) partitions << stick.other(0).device() + "p1";
+    for (const QString& partition : partitions) {
+      QTemporaryDir copied;
+      QCOMPARE(runTool("/usr/bin/mcopy", {"-n", "-i", partition, "::/sources/boot.wim", copied.path()}).code, 0);
+      const ToolOutput answers = runTool("/usr/bin/wimlib-imagex",
+                                         {"extract", copied.filePath("boot.wim"), "2", "/autounattend.xml", "--to-stdout", "--no-acls"});
+      QCOMPARE(answers.code, 0);
+      QVERIFY(answers.data.contains("BypassTPMCheck"));
+      QVERIFY(answers.data.contains("<ProtectYourPC>3</ProtectYourPC>"));
+      QVERIFY(!answers.data.contains("LocalAccount"));
+    }
 
     // Chosen once, offered the same way the next time.
     QCOMPARE(rememberedAnswers(offeredFor(arm11, german)), (WindowsAnswers{.noRequirements = true, .noPrivacyQuestions = true}));

@@ -70,13 +70,13 @@ UsbDisk diskOf(const LoopDevice& loop) {
 TEST(Boot, AHybridIsoStartsOnBiosAndUefi) {
   LoopStick stick(64 * MiB);
   ASSERT_TRUE(stick.isValid());
-  ASSERT_EQ(runWriter(std::make_shared<RawWriter>(), bootImage("boot-hybrid.iso"), stick.disk()).final(),
+  ASSERT_EQ(runWriter(std::make_shared<RawWriter>(RawWrite{.image = bootImage("boot-hybrid.iso")}), stick.disk()).final(),
             JobEvent::finished());
   boot(stick, Firmware::bios, "QUORVEL-BOOTED hybrid", "hybrid-bios");
   boot(stick, Firmware::uefi, "QUORVEL-BOOTED hybrid", "hybrid-uefi");
 
   // Made a normal stick again, nothing is left that a firmware would start.
-  ASSERT_EQ(runWriter(std::make_shared<StickRestorer>(), {}, stick.disk()).final(), JobEvent::finished());
+  ASSERT_EQ(runWriter(std::make_shared<StickRestorer>(), stick.disk()).final(), JobEvent::finished());
   const BootRun bios = boot(stick, Firmware::bios, "No bootable device", "restored-bios");
   EXPECT_FALSE(bios.serial.contains("QUORVEL-BOOTED"));
   // OVMF tries the stick, its only disk, and finds no loader on it.
@@ -96,7 +96,7 @@ TEST(Boot, ADiskImageStartsOnUefiCompressedOrNot) {
       ASSERT_TRUE(device.open(QIODevice::WriteOnly));
       ASSERT_EQ(device.write(QByteArray(64 * MiB, char(0xA5))), 64 * MiB);
     }
-    ASSERT_EQ(runWriter(std::make_shared<RawWriter>(true), bootImage(name), stick.disk()).final(), JobEvent::finished());
+    ASSERT_EQ(runWriter(std::make_shared<RawWriter>(RawWrite{.image = bootImage(name), .diskImage = true}), stick.disk()).final(), JobEvent::finished());
     boot(stick, Firmware::uefi, "QUORVEL-BOOTED disk", QFileInfo(name).completeSuffix() == "img" ? "disk" : "disk-xz");
   }
 }
@@ -150,7 +150,7 @@ TEST(Boot, FirmwareAgreesWithTheInspection) {
     ASSERT_TRUE(inspected);
     EXPECT_EQ(toText(inspected->secureBoot), toText(verdict->verdict));
     const LoopDevice* other = index == 0 ? nullptr : &sticks.other(static_cast<int>(index) - 1);
-    ASSERT_EQ(runWriter(std::make_shared<RawWriter>(), bootImage(image), other ? diskOf(*other) : sticks.disk()).final(),
+    ASSERT_EQ(runWriter(std::make_shared<RawWriter>(RawWrite{.image = bootImage(image)}), other ? diskOf(*other) : sticks.disk()).final(),
               JobEvent::finished());
     devices[image] = other ? other->device() : sticks.device();
   }
@@ -181,7 +181,7 @@ TEST(Boot, FirmwareAgreesWithTheInspection) {
 TEST(Boot, AWindowsStickIsReadByTheFirmwareAndItsLoader) {
   LoopStick stick(256 * MiB);
   ASSERT_TRUE(stick.isValid());
-  ASSERT_EQ(runWriter(std::make_shared<WindowsWriter>(), bootImage("boot-windows.iso"), stick.disk()).final(),
+  ASSERT_EQ(runWriter(std::make_shared<WindowsWriter>(WindowsWrite{.image = bootImage("boot-windows.iso")}), stick.disk()).final(),
             JobEvent::finished());
   const BootRun run = boot(stick, Firmware::uefi, "QUORVEL-END", "windows");
   EXPECT_TRUE(run.serial.contains("QUORVEL-BOOTED windows"));
@@ -204,7 +204,7 @@ TEST(Boot, ALiveStickStartsItsKernelToldToKeepFiles) {
   if (!QFileInfo::exists(image)) GTEST_SKIP() << "no test kernel: scripts/bootstrap --tests unpacks Debian's";
   LoopStick stick(1280 * MiB);
   ASSERT_TRUE(stick.isValid());
-  ASSERT_EQ(runWriter(std::make_shared<LiveWriter>(PersistenceRest{}), image, stick.disk()).final(), JobEvent::finished());
+  ASSERT_EQ(runWriter(std::make_shared<LiveWriter>(LiveWrite{.image = image, .kept = PersistenceRest{}}), stick.disk()).final(), JobEvent::finished());
   const BootRun run = boot(stick, Firmware::uefi, "persistent ---", "live-kept");
   EXPECT_TRUE(run.serial.contains("QUORVEL-BOOTED live"));
   // The kernel's first words of it; "Kernel command line:" follows later.
@@ -227,9 +227,9 @@ TEST(Boot, AStickWithASplitInstallWimIsRead) {
   ASSERT_GT(QFileInfo(directory.filePath("install.wim")).size(), 40 * MiB);
   LoopStick stick(512 * MiB);
   ASSERT_TRUE(stick.isValid());
-  auto writer = std::make_shared<WindowsWriter>();
+  auto writer = std::make_shared<WindowsWriter>(WindowsWrite{.image = directory.filePath("big-windows.iso")});
   WindowsWriterSteps::splitInto(*writer, {.over = 40 * MiB, .partMiB = 38});
-  ASSERT_EQ(runWriter(writer, directory.filePath("big-windows.iso"), stick.disk()).final(), JobEvent::finished());
+  ASSERT_EQ(runWriter(writer, stick.disk()).final(), JobEvent::finished());
   const BootRun run = boot(stick, Firmware::uefi, "QUORVEL-END", "windows-split");
   EXPECT_TRUE(run.serial.contains("QUORVEL-BOOTED windows"));
   // Each part's size as GRUB read it is its size on the stick, as mtools reads it.

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "JobEndings.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -123,11 +125,11 @@ TEST(CommandLineOutput, RowsInTheCommandsOrder) {
 // A script reads how each job ended from the JSON, not from its words.
 TEST(CommandLineOutput, JsonEndsSayTheOutcome) {
   const QByteArray written = spoken(Output::Mode::json, [](Output& output) {
-    output.jobEvent("disk4", JobKind::writeImage, JobEvent::finished(), "Done!");
-    output.jobEvent("disk5", JobKind::test, JobEvent::finished(StickVerdict{}), "Sound.");
+    output.jobEvent("disk4", JobKind::writeImage, JobEvent::finished(), JobWatch::Seen{.status = "Done!"});
+    output.jobEvent("disk5", JobKind::test, JobEvent::finished(StickVerdict{}), JobWatch::Seen{.status = "Sound."});
     output.jobEvent("disk6", JobKind::test,
                     JobEvent::failed(JobFailure{.kind = JobFailure::Kind::stickTest, .verdict = StickVerdict{.kind = StickVerdict::Kind::fake}}),
-                    "Fake.");
+                    JobWatch::Seen{.status = "Fake."});
   });
   EXPECT_TRUE(written.contains("\"disk\":\"disk4\",\"event\":\"finished\",\"message\":\"Done!\",\"outcome\":\"done\"")) << written.toStdString();
   EXPECT_TRUE(written.contains("\"outcome\":\"passed\"")) << written.toStdString();
@@ -151,4 +153,17 @@ TEST(CommandLineOutput, OneLineOfProgressCutToTheTerminal) {
   const QString tiny = progressLine("disk4", JobKind::writeImage, writing, 10, 125.0, 30);
   EXPECT_EQ(tiny.size(), 29);
   EXPECT_TRUE(tiny.endsWith(QChar(0x2026)));
+}
+
+// Each way a job ends, in the words the window says it in: the command fed
+// by the same watch.
+TEST(CommandLineOutput, EachEndInTheWordsOfEveryFrontEnd) {
+  for (const fakes::JobEnding& ending : fakes::jobEndings()) {
+    SCOPED_TRACE(ending.what);
+    JobWatch watch(ending.kind, ending.publisher);
+    const QByteArray written = spoken(Output::Mode::lines, [&](Output& output) {
+      output.jobEvent("disk4", ending.kind, ending.end, watch.see(ending.end));
+    });
+    EXPECT_EQ(QString::fromUtf8(written).toStdString(), ("disk4: " + ending.words + "\n").toStdString());
+  }
 }

@@ -92,10 +92,10 @@ protected:
   static QString image(const QString& name) { return images->path() + "/" + name; }
 
   // Writes `path` to a stick that held other data; the run.
-  WriterRun write(const LoopDevice& loop, const QString& path) {
+  WriterRun write(const LoopDevice& loop, const QString& path, bool sparse = true) {
     fillWithOtherData(loop);
     const UsbDisk disk = stick("disk" + loop.sequence(), imageSize + MiB);
-    return runWriter(std::make_shared<RawWriter>(true), path, disk);
+    return runWriter(std::make_shared<RawWriter>(RawWrite{.image = path, .diskImage = true, .sparse = sparse}), disk);
   }
 
   // Both partitions pass their own fsck and hold every file of `trees`.
@@ -223,7 +223,7 @@ TEST_F(SparseWriteTest, NothingOfTheOldLayoutOutlivesTheImage) {
     ASSERT_EQ(old.code, 0) << old.text().toStdString();
     ASSERT_TRUE(signatures(loop.device()).contains("iso9660")) << signatures(loop.device()).toStdString();
     const QString path = image(name);
-    const WriterRun run = runWriter(std::make_shared<RawWriter>(true), path, stick("disk" + loop.sequence(), imageSize + 8 * MiB));
+    const WriterRun run = runWriter(std::make_shared<RawWriter>(RawWrite{.image = path, .diskImage = true}), stick("disk" + loop.sequence(), imageSize + 8 * MiB));
     ASSERT_EQ(run.final().kind, JobEvent::Kind::finished) << endText(run.final()).toStdString();
     EXPECT_EQ(run.final().byMap.has_value(), QString(name).startsWith("map/"));
     const QString raw = path.endsWith(".zst") ? image("map/disk.img") : path;
@@ -257,22 +257,20 @@ TEST_F(SparseWriteTest, AMapThatDoesNotFitIsNeverTrusted) {
     QByteArray map;
     QByteArray signature;  // beside it as disk.img.bmap.asc
     bool wholeWrite;       // else: fails as not matching its map
-    const char* environment = nullptr;
+    bool sparse = true;
   } cases[] = {
       {"a range's digest wrong", withRangeDigest(map, QByteArray(64, 'a')), {}, false},
       {"changed after it was sealed", QByteArray(map).replace(" 0-4 ", " 0-5 "), {}, true},
       {"a bad signature", map, "-----BEGIN PGP SIGNATURE-----\n\nnot a signature\n-----END PGP SIGNATURE-----\n", true},
       {"made for another size", otherSize, {}, true},
-      {"sparse writing switched off", map, {}, true, "QUORVEL_NO_SPARSE"},
+      {"sparse writing switched off", map, {}, true, false},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
     putFile(path + ".bmap", testCase.map);
     QFile::remove(path + ".bmap.asc");
     if (!testCase.signature.isEmpty()) putFile(path + ".bmap.asc", testCase.signature);
-    if (testCase.environment) qputenv(testCase.environment, "1");
-    const WriterRun run = write(loop, path);
-    if (testCase.environment) qunsetenv(testCase.environment);
+    const WriterRun run = write(loop, path, testCase.sparse);
     if (!testCase.wholeWrite) {
       ASSERT_TRUE(run.final().failure);
       EXPECT_EQ(run.final().failure->kind, JobFailure::Kind::blockMapMismatch);
@@ -326,7 +324,7 @@ TEST_F(SparseWriteTest, AFileSystemThatDisagreesWithItselfIsWrittenWhole) {
                                     {folder, QString::number(testCase.fatBits), testCase.edit});
     ASSERT_EQ(made.code, 0) << made.text().toStdString();
     fillWithOtherData(loop, diskSize + MiB);
-    const WriterRun run = runWriter(std::make_shared<RawWriter>(true), path, stick("disk" + loop.sequence(), diskSize + MiB));
+    const WriterRun run = runWriter(std::make_shared<RawWriter>(RawWrite{.image = path, .diskImage = true}), stick("disk" + loop.sequence(), diskSize + MiB));
     ASSERT_EQ(run.final(), JobEvent::finished()) << endText(run.final()).toStdString();
     const QStringList lines = logLines();
     if (testCase.whole) {

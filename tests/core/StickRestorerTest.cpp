@@ -47,7 +47,7 @@ TEST(StickRestorer, ErasesRightOrSaysWhyNot) {
     if (testCase.volumeSize > 0)
       tool.answer(info("disk4s1"), xmlPlist(QVariantMap{{"MountPoint", "/media/USB STICK"}, {"Size", testCase.volumeSize}}));
     const UsbDisk disk{.id = "disk4", .name = "Cruzer", .size = testCase.size, .bus = "USB"};
-    const WriterRun run = runWriter(std::make_shared<StickRestorer>(), {}, disk);
+    const WriterRun run = runWriter(std::make_shared<StickRestorer>(), disk);
     EXPECT_EQ(endText(run.final()), testCase.outcome.isEmpty() ? QString("finished") : testCase.outcome);
     EXPECT_TRUE(tool.calls().contains(erase));
   }
@@ -56,10 +56,10 @@ TEST(StickRestorer, ErasesRightOrSaysWhyNot) {
 TEST(StickRestorer, AStickThatIsGoneOrRunsTheSystemIsNotTouched) {
   FakeDiskTool tool;
   const UsbDisk disk{.id = "disk4", .name = "Cruzer", .size = 16 * GB, .bus = "USB"};
-  EXPECT_EQ(endText(runWriter(std::make_shared<StickRestorer>(), {}, disk).final()), "The USB stick is gone.");
+  EXPECT_EQ(endText(runWriter(std::make_shared<StickRestorer>(), disk).final()), "The USB stick is gone.");
   tool.answer(info("disk4"), xmlPlist(externalDiskInfo(16 * GB, "Cruzer")));
   tool.answer(info("/"), xmlPlist(QVariantMap{{"ParentWholeDisk", "disk4"}}));
-  EXPECT_EQ(runWriter(std::make_shared<StickRestorer>(), {}, disk).final().failure.value_or(JobFailure{}).detail,
+  EXPECT_EQ(runWriter(std::make_shared<StickRestorer>(), disk).final().failure.value_or(JobFailure{}).detail,
             QString::fromUtf8("disk4 holds this computer's system — refused."));
   for (const QStringList& call : tool.calls()) EXPECT_NE(call.value(0), "eraseDisk");
 }

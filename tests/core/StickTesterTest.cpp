@@ -84,7 +84,7 @@ TEST(StickTester, TellsFakeFailingSlowAndSoundSticks) {
     FaultStick device(stick.size, stick.options);
     ASSERT_TRUE(device.isValid());
     authopen.openFile(device.path());
-    const WriterRun run = runWriter(std::make_shared<StickTester>(stick.suspect), {}, disk);
+    const WriterRun run = runWriter(std::make_shared<StickTester>(stick.suspect), disk);
     if (stick.expected.kind == Kind::passed) {
       EXPECT_EQ(endText(run.final()), "finished");
       EXPECT_EQ(run.final().verdict.value_or(StickVerdict{}).claimedSize, stick.size);
@@ -120,12 +120,12 @@ TEST(StickTester, FindsTheBadSpotAWritesCheckFailedOn) {
   ASSERT_TRUE(device.isValid());
   authopen.openFile(device.path());
   QTemporaryDir directory;
-  const auto writer = std::make_shared<RawWriter>();
-  ASSERT_EQ(runWriter(writer, randomImage(directory, "disk.iso", 160 * MiB), disk).final().kind, JobEvent::Kind::failed);
+  const auto writer = std::make_shared<RawWriter>(RawWrite{.image = randomImage(directory, "disk.iso", 160 * MiB)});
+  ASSERT_EQ(runWriter(writer, disk).final().kind, JobEvent::Kind::failed);
   const std::optional<StickRegion> region = writer->failedRegion();
   ASSERT_TRUE(region);
   EXPECT_EQ(region->offset, 148 * MiB);  // the 4 MiB block that holds it
-  const WriterRun test = runWriter(std::make_shared<StickTester>(region), {}, disk);
+  const WriterRun test = runWriter(std::make_shared<StickTester>(region), disk);
   EXPECT_EQ(endText(test.final()), verdictText({.kind = StickVerdict::Kind::failing, .failingAt = bad, .claimedSize = size}));
 }
 
@@ -158,7 +158,7 @@ TEST(StickTester, TheFullTestReadsEveryBlock) {
     FaultStick device(size, stick.options);
     ASSERT_TRUE(device.isValid());
     authopen.openFile(device.path());
-    const WriterRun run = runWriter(std::make_shared<StickTester>(std::nullopt, StickTester::Kind::full), {}, disk);
+    const WriterRun run = runWriter(std::make_shared<StickTester>(std::nullopt, StickTester::Kind::full), disk);
     EXPECT_EQ(run.final().kind, stick.expected.kind == Kind::passed ? JobEvent::Kind::finished : JobEvent::Kind::failed);
     ASSERT_TRUE(run.final().verdict);
     EXPECT_EQ(run.final().verdict->kind, stick.expected.kind);

@@ -23,6 +23,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <QCryptographicHash>
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -93,9 +95,8 @@ protected:
 
   WriterRun write(const UsbDisk& disk, const std::function<void(const JobEvent&)>& onEachEvent = {},
                   const WindowsAnswers& answers = {}) {
-    writer = std::make_shared<WindowsWriter>();
-    writer->answerSetup(answers);
-    return runWriter(writer, directory.filePath("windows.iso"), disk, onEachEvent);
+    writer = std::make_shared<WindowsWriter>(WindowsWrite{.image = directory.filePath("windows.iso"), .answers = answers});
+    return runWriter(writer, disk, onEachEvent);
   }
 
   QTemporaryDir directory;
@@ -197,9 +198,9 @@ TEST_F(WindowsWriterTest, RefusesBeforeTheStickIsTouched) {
 
 TEST_F(WindowsWriterTest, AStopWhileExaminingWritesNothing) {
   makeFile(image(), "setup.exe", 1000);
-  writer = std::make_shared<WindowsWriter>();
+  writer = std::make_shared<WindowsWriter>(WindowsWrite{.image = directory.filePath("windows.iso")});
   writer->cancel();  // the flag stays set, so the check after examining sees it
-  const WriterRun run = runWriter(writer, directory.filePath("windows.iso"), stick(100 * MiB));
+  const WriterRun run = runWriter(writer, stick(100 * MiB));
   EXPECT_EQ(run.events.size(), 1);
   EXPECT_EQ(endText(run.events.last()), "Stopped. Nothing was written.");
   EXPECT_FALSE(erased());
@@ -236,6 +237,28 @@ TEST_F(WindowsWriterTest, LayoutsAtTheLimitsGoOnToErase) {
     EXPECT_EQ(endText(run.final()), "Erasing the USB stick failed. Unplug it, plug it in again and retry.");
     EXPECT_TRUE(logLines().last(2).first().endsWith(
         "] eraseDisk 1: Started erase on disk7\\nErasing refused: disk7 holds the running system\\n"));
+  }
+}
+
+// The image file's own digest, held to the publisher's while the files are
+// copied out of it: a difference fails the write after the check (the stick
+// stays unejected), never "Done!"; a match finishes it.
+TEST_F(WindowsWriterTest, ThePublishersDigestIsHeldBesideTheCopy) {
+  makeFile(image(), "setup.exe", 3 * MiB);
+  withoutSplitter();
+  const QString iso = directory.filePath("windows.iso");
+  const QByteArray bytes = randomBytes(2 * MiB + 3, 41);
+  writeFile(iso, bytes);
+  const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+  for (const auto& [expected, final] :
+       {std::pair{digest, JobEvent::finished()}, std::pair{QByteArray(64, 'e'), JobEvent::failed(JobFailure::Kind::imageMismatch)}}) {
+    SCOPED_TRACE(expected.left(8).toStdString());
+    const qsizetype ejectsBefore = tool.calls().count({"eject", "disk7"});
+    writer = std::make_shared<WindowsWriter>(
+        WindowsWrite{.image = iso, .expected = ExpectedDigest{DigestAlgorithm::sha256, expected, ExpectedDigest::Of::file, false}});
+    const WriterRun run = runWriter(writer, stick(3 * MiB + WindowsWriter::sizeMargin));
+    EXPECT_EQ(run.final(), final);
+    EXPECT_EQ(tool.calls().count({"eject", "disk7"}), ejectsBefore + (final.kind == JobEvent::Kind::finished ? 1 : 0));
   }
 }
 
@@ -362,7 +385,7 @@ TEST_F(WindowsWriterTest, AStopDuringTheCheckLeavesTheStickInPlace) {
 
 TEST_F(WindowsWriterTest, TheCheckReadsBackEveryByte) {
   makeFile(image(), "boot.wim", 9 * MiB + 3);
-  WindowsWriter steps;
+  WindowsWriter steps{WindowsWrite{}};
   QByteArray digest;
   QList<qint64> ticks;
   const auto tick = [&](qint64 done) { ticks.append(done); };
@@ -423,7 +446,7 @@ TEST_F(WindowsWriterTest, AWriteThatEndsEarlyLeavesTheStickUnmounted) {
 TEST_F(WindowsWriterTest, CopyFailuresNameWhatFailed) {
   makeFile(image(), "setup.exe", 100);
   QDir().mkpath(image() + "/folder");
-  WindowsWriter steps;
+  WindowsWriter steps{WindowsWrite{}};
   const auto noTick = [](qint64) {};
   EXPECT_EQ(WindowsWriterSteps::copy(steps, image() + "/missing.dll", volume() + "/missing.dll", noTick),
             "Can't read missing.dll from the ISO.");
@@ -441,7 +464,7 @@ TEST_F(WindowsWriterTest, CopyFailuresNameWhatFailed) {
 
 TEST_F(WindowsWriterTest, AStopDuringACopyEndsAfterTheCurrentBlock) {
   makeFile(image(), "sources/boot.wim", 10 * MiB);
-  WindowsWriter steps;
+  WindowsWriter steps{WindowsWrite{}};
   QList<qint64> ticks;
   const auto result = WindowsWriterSteps::copy(steps, image() + "/sources/boot.wim", volume() + "/boot.wim",
                                                [&](qint64 done) {
@@ -486,7 +509,7 @@ printf '(5'
 sleep 0.3
 printf '0%%)'
 )");
-  WindowsWriter steps;
+  WindowsWriter steps{WindowsWrite{}};
   QList<qint64> ticks;
   const auto result =
       WindowsWriterSteps::split(steps, "/image/sources/install.wim", "/stick/sources/install.swm", 999,
@@ -503,7 +526,7 @@ TEST_F(WindowsWriterTest, AStopEndsTheSplitterWhateverItsExitStatus) {
 printf '(1%%)'
 while :; do sleep 0.05; done
 )");
-  WindowsWriter steps;
+  WindowsWriter steps{WindowsWrite{}};
   std::atomic<bool> started = false;
   std::optional<QString> result;
   std::thread worker([&] {
@@ -519,7 +542,7 @@ while :; do sleep 0.05; done
 }
 
 TEST_F(WindowsWriterTest, SplitterFailuresAndTheLastFiveHundredCharacters) {
-  WindowsWriter steps;
+  WindowsWriter steps{WindowsWrite{}};
   const auto noTick = [](qint64) {};
   withoutSplitter();
   EXPECT_EQ(WindowsWriterSteps::split(steps, "/a.wim", "/a.swm", 1, noTick), splitterMissing);

@@ -71,9 +71,9 @@ TEST_F(WriterTest, WritesALoopDeviceThroughTheRealAuthopenAndEjectsIt) {
   const QString image = randomImage(directory, "debian.iso", size);
 
   // The prompt the window sets, handed to the consent dialog as it is.
-  const auto writer = std::make_shared<RawWriter>();
+  const auto writer = std::make_shared<RawWriter>(RawWrite{.image = image});
   writer->setConsentPrompt(consentPrompt(disk));
-  const WriterRun run = runWriter(writer, image, disk);
+  const WriterRun run = runWriter(writer, disk);
   ASSERT_EQ(run.final(), JobEvent::finished());
   EXPECT_TRUE(run.allOnMainThread);
   QFile file(image);
@@ -129,7 +129,7 @@ TEST_F(WriterTest, ADeviceWith4096ByteSectorsIsWrittenInWholeSectors) {
   const qint64 size = 2 * RawWriter::blockSize + 1000;
   const QString image = randomImage(directory, "debian.iso", size);
 
-  const WriterRun run = runWriter(std::make_shared<RawWriter>(), image, stick(identifier, 24 * MiB));
+  const WriterRun run = runWriter(std::make_shared<RawWriter>(RawWrite{.image = image}), stick(identifier, 24 * MiB));
   ASSERT_EQ(run.final(), JobEvent::finished());
   QFile file(image);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -200,14 +200,14 @@ TEST_F(WriterTest, SizesAreCheckedBeforeConsentIsAsked) {
       {directory.filePath("missing.iso"), "Can't open the ISO file."},
   };
   for (const auto& testCase : cases) {
-    EXPECT_EQ(eventTexts(runWriter(std::make_shared<RawWriter>(), testCase.image, disk).events), QStringList{testCase.message});
+    EXPECT_EQ(eventTexts(runWriter(std::make_shared<RawWriter>(RawWrite{.image = testCase.image}), disk).events), QStringList{testCase.message});
   }
   EXPECT_EQ(consent.asked, 0);
   EXPECT_FALSE(ran({"unmountDisk", "disk7"}));
 
   // A refused target is reported with the check's own message.
   tool.answer(info("disk7"), "", 1);
-  EXPECT_EQ(endText(runWriter(std::make_shared<RawWriter>(), cases[0].image, disk).final()), "The USB stick is gone.");
+  EXPECT_EQ(endText(runWriter(std::make_shared<RawWriter>(RawWrite{.image = cases[0].image}), disk).final()), "The USB stick is gone.");
 }
 
 TEST_F(WriterTest, DismissedOrRefusedConsentLeavesTheDiskAlone) {
@@ -215,13 +215,13 @@ TEST_F(WriterTest, DismissedOrRefusedConsentLeavesTheDiskAlone) {
   const QString image = randomImage(directory, "x.iso", MiB);
   {
     Consent consent(platform::AuthorizationResult::Kind::cancelled);
-    EXPECT_EQ(runWriter(std::make_shared<RawWriter>(), image, disk).events,
+    EXPECT_EQ(runWriter(std::make_shared<RawWriter>(RawWrite{.image = image}), disk).events,
               QList<JobEvent>{JobEvent::cancelledPassword()});
     EXPECT_TRUE(logLines().last().endsWith("] end: cancelledPassword"));
   }
   {
     Consent consent(platform::AuthorizationResult::Kind::failed, "Authorization failed (-60005)");
-    EXPECT_EQ(eventTexts(runWriter(std::make_shared<RawWriter>(), image, disk).events),
+    EXPECT_EQ(eventTexts(runWriter(std::make_shared<RawWriter>(RawWrite{.image = image}), disk).events),
               QStringList{"Authorization failed (-60005)"});
   }
   EXPECT_FALSE(ran({"unmountDisk", "disk7"}));
@@ -268,7 +268,7 @@ TEST_F(WriterTest, AnUnopenedDeviceIsMountedAgainWithTheToolsReason) {
   const QString base = QString::fromUtf8("macOS didn't allow writing to the USB stick.");
 
   authopen.failWith("busy\n", 1);
-  EXPECT_EQ(endText(runWriter(std::make_shared<RawWriter>(), image, disk).final()), base + " (busy)");
+  EXPECT_EQ(endText(runWriter(std::make_shared<RawWriter>(RawWrite{.image = image}), disk).final()), base + " (busy)");
   // The claim's file first, then the device, each with the one consent's form.
   const QString claimMode = QString::number(O_RDWR | O_CREAT);
   EXPECT_EQ(authopen.calls(),
@@ -282,14 +282,14 @@ TEST_F(WriterTest, AnUnopenedDeviceIsMountedAgainWithTheToolsReason) {
   EXPECT_TRUE(lines.join('\n').contains("] authopen 1: busy\\n\n["));  // the tool's text, untrimmed, on one line
 
   authopen.failWith({}, 1);
-  EXPECT_EQ(endText(runWriter(std::make_shared<RawWriter>(), image, disk).final()), base);
+  EXPECT_EQ(endText(runWriter(std::make_shared<RawWriter>(RawWrite{.image = image}), disk).final()), base);
   authopen.sendWrongControlMessage();
-  EXPECT_EQ(endText(runWriter(std::make_shared<RawWriter>(), image, disk).final()), base);
+  EXPECT_EQ(endText(runWriter(std::make_shared<RawWriter>(RawWrite{.image = image}), disk).final()), base);
 
   auto locations = platform::locations();
   locations.authopen = "/nonexistent/authopen";
   platform::installLocations(locations);
-  EXPECT_EQ(endText(runWriter(std::make_shared<RawWriter>(), image, disk).final()), base + " (authopen didn't start)");
+  EXPECT_EQ(endText(runWriter(std::make_shared<RawWriter>(RawWrite{.image = image}), disk).final()), base + " (authopen didn't start)");
 }
 
 TEST_F(WriterTest, SmallAndOddSizedImages) {
@@ -310,7 +310,7 @@ TEST_F(WriterTest, SmallAndOddSizedImages) {
     authopen.openFile(device.path());
     const UsbDisk disk = stick("disk7", testCase.stickSize);
     const QString image = randomImage(directory, "odd.iso", testCase.size);
-    const WriterRun run = runWriter(std::make_shared<RawWriter>(), image, disk);
+    const WriterRun run = runWriter(std::make_shared<RawWriter>(RawWrite{.image = image}), disk);
     ASSERT_EQ(run.final(), JobEvent::finished()) << testCase.size;
     QFile file(image);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -354,8 +354,8 @@ TEST_F(WriterTest, DeviceFaultsEndWithTheirMessagesAndNoEject) {
     ASSERT_TRUE(device.isValid());
     authopen.openFile(device.path());
     tool.clearCalls();
-    const auto writer = std::make_shared<RawWriter>();
-    const WriterRun run = runWriter(writer, image, stick("disk7", 32 * MiB));
+    const auto writer = std::make_shared<RawWriter>(RawWrite{.image = image});
+    const WriterRun run = runWriter(writer, stick("disk7", 32 * MiB));
     EXPECT_EQ(run.final().kind, JobEvent::Kind::failed);
     if (testCase.region) {
       EXPECT_EQ(writer->failedRegion(), (StickRegion{*testCase.region, RawWriter::blockSize})) << testCase.faults.join(' ').toStdString();
@@ -382,9 +382,9 @@ TEST_F(WriterTest, ManySticksSharingAReadWriteInSmallerBlocks) {
     authopen.openFile(device.path());
     auto opened = SharedImage::open(image, 1);
     ASSERT_TRUE(std::holds_alternative<std::shared_ptr<SharedImage>>(opened));
-    const auto writer = std::make_shared<RawWriter>();
-    writer->setSource(std::get<std::shared_ptr<SharedImage>>(opened)->reader(0), 64);
-    const WriterRun run = runWriter(writer, image, stick("disk7", 16 * MiB));
+    const auto writer = std::make_shared<RawWriter>(RawWrite{.image = image},
+                                                     SharedSource{std::get<std::shared_ptr<SharedImage>>(opened)->reader(0), 64});
+    const WriterRun run = runWriter(writer, stick("disk7", 16 * MiB));
     if (!corrupt) {
       ASSERT_EQ(run.final(), JobEvent::finished());
       QFile file(image);
@@ -410,7 +410,7 @@ TEST_F(WriterTest, AFailedWriteBehindBlocksInFlightStopsThere) {
   ASSERT_TRUE(device.isValid());
   authopen.openFile(device.path());
   const QString image = randomImage(directory, "ahead.iso", 64 * MiB);
-  const WriterRun run = runWriter(std::make_shared<RawWriter>(), image, stick("disk7", 72 * MiB));
+  const WriterRun run = runWriter(std::make_shared<RawWriter>(RawWrite{.image = image}), stick("disk7", 72 * MiB));
   EXPECT_EQ(endText(run.final()), fill(L("Writing failed at %lld MB (%@). Try another USB port or stick."),
                                                   {"12", QString::fromLocal8Bit(std::strerror(EIO))}));
   QFile file(image);
@@ -434,7 +434,7 @@ TEST_F(WriterTest, APulledStickSaysSo) {
   ASSERT_TRUE(device.isValid());
   authopen.openFile(device.path());
   const QString image = randomImage(directory, "pulled.iso", 24 * MiB);
-  const WriterRun run = runWriter(std::make_shared<RawWriter>(), image, stick("disk7", 32 * MiB), [this](const JobEvent& event) {
+  const WriterRun run = runWriter(std::make_shared<RawWriter>(RawWrite{.image = image}), stick("disk7", 32 * MiB), [this](const JobEvent& event) {
     // Gone from the system once the write has begun, as a pulled stick is.
     if (event == JobEvent::progress(JobPhase::write, 0, 24 * MiB))
       tool.answer(info("disk7"), "Could not find disk: disk7\n", 1);
@@ -451,9 +451,9 @@ TEST_F(WriterTest, OneJobAStickMachineWide) {
   const QString image = randomImage(directory, "first.iso", 12 * MiB);
   const UsbDisk disk = stick("disk7", 16 * MiB);
 
-  auto first = std::make_shared<RawWriter>();
+  auto first = std::make_shared<RawWriter>(RawWrite{.image = image});
   std::optional<JobEvent> firstEnd;
-  first->start(QUrl::fromLocalFile(image), disk, [&](const JobEvent& event) {
+  first->start(disk, [&](const JobEvent& event) {
     if (event.isFinal()) firstEnd = event;
   });
   // The first job is under way (its first write held by the stick).
@@ -461,9 +461,10 @@ TEST_F(WriterTest, OneJobAStickMachineWide) {
   waited.start();
   while (!tool.calls().contains(QStringList{"unmountDisk", "disk7"}) && waited.elapsed() < 10'000) QThread::msleep(20);
   const qsizetype callsBefore = tool.calls().size();
-  for (const std::shared_ptr<StickJob>& second :
-       {std::shared_ptr<StickJob>(std::make_shared<RawWriter>()), std::shared_ptr<StickJob>(std::make_shared<WindowsWriter>())}) {
-    EXPECT_EQ(runWriter(second, randomImage(directory, "second.iso", 4 * MiB), disk).events,
+  const QString second = randomImage(directory, "second.iso", 4 * MiB);
+  for (const std::shared_ptr<StickJob>& job : {std::shared_ptr<StickJob>(std::make_shared<RawWriter>(RawWrite{.image = second})),
+                                               std::shared_ptr<StickJob>(std::make_shared<WindowsWriter>(WindowsWrite{.image = second}))}) {
+    EXPECT_EQ(runWriter(job, disk).events,
               QList{JobEvent::failed(JobFailure::Kind::stickBusy)});
   }
   EXPECT_EQ(tool.calls().size(), callsBefore);  // the second jobs asked nothing
@@ -474,7 +475,7 @@ TEST_F(WriterTest, OneJobAStickMachineWide) {
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_TRUE(device.contents(0, 12 * MiB) == file.readAll());
   // Free again: a later job gets past the claim.
-  EXPECT_NE(runWriter(std::make_shared<RawWriter>(), image, disk).final().failureKind(), JobFailure::Kind::stickBusy);
+  EXPECT_NE(runWriter(std::make_shared<RawWriter>(RawWrite{.image = image}), disk).final().failureKind(), JobFailure::Kind::stickBusy);
 }
 
 TEST_F(WriterTest, StopsAtTheNextCheckPointOfEachPass) {
@@ -486,13 +487,13 @@ TEST_F(WriterTest, StopsAtTheNextCheckPointOfEachPass) {
   {
     FaultStick device(16 * MiB, {"--fill", "255"});
     authopen.openFile(device.path());
-    auto writer = std::make_shared<RawWriter>();
+    auto writer = std::make_shared<RawWriter>(RawWrite{.image = image});
     platform::installConsentProvider([writer](const QStringList&, const QString&) {
       writer->cancel();
       return platform::AuthorizationResult::authorized(
           std::make_shared<platform::Authorization>(nullptr, platform::Authorization::ExternalForm{}));
     });
-    const WriterRun run = runWriter(writer, image, stick("disk7", 16 * MiB));
+    const WriterRun run = runWriter(writer, stick("disk7", 16 * MiB));
     platform::installConsentProvider({});
     EXPECT_EQ(run.events.size(), 1);
   EXPECT_EQ(endText(run.events.last()), "Stopped. Nothing was written.");
@@ -506,8 +507,8 @@ TEST_F(WriterTest, StopsAtTheNextCheckPointOfEachPass) {
     const QString longer = randomImage(directory, "stop-writing.iso", 40 * MiB);
     FaultStick device(48 * MiB, {"--fill", "255", "--stall-write-at", QString::number(RawWriter::blockSize)});
     authopen.openFile(device.path());
-    auto writer = std::make_shared<RawWriter>();
-    const WriterRun run = runWriter(writer, longer, stick("disk7", 48 * MiB), [&](const JobEvent& event) {
+    auto writer = std::make_shared<RawWriter>(RawWrite{.image = longer});
+    const WriterRun run = runWriter(writer, stick("disk7", 48 * MiB), [&](const JobEvent& event) {
       if (event.kind == JobEvent::Kind::progress && event.done > 0) {
         writer->cancel();
         writer->cancel();  // twice changes nothing
@@ -530,8 +531,8 @@ TEST_F(WriterTest, StopsAtTheNextCheckPointOfEachPass) {
   {
     FaultStick device(16 * MiB, {"--stall-first-read-ms", "1500"});
     authopen.openFile(device.path());
-    auto writer = std::make_shared<RawWriter>();
-    const WriterRun run = runWriter(writer, image, stick("disk7", 16 * MiB), [&](const JobEvent& event) {
+    auto writer = std::make_shared<RawWriter>(RawWrite{.image = image});
+    const WriterRun run = runWriter(writer, stick("disk7", 16 * MiB), [&](const JobEvent& event) {
       if (event == JobEvent::progress(JobPhase::verify, 0, 12 * MiB)) writer->cancel();
     });
     EXPECT_EQ(endText(run.final()), stoppedInCheck);
@@ -573,7 +574,7 @@ TEST_F(WriterTest, CompressedImagesAreWrittenAndChecked) {
       device.write(QByteArray(size + MiB, char(0xEE)));
     }
     const QString path = QUORVEL_TEST_IMAGES "/" + QString::fromLatin1(name);
-    const WriterRun run = runWriter(std::make_shared<RawWriter>(true), path, disk);
+    const WriterRun run = runWriter(std::make_shared<RawWriter>(RawWrite{.image = path, .diskImage = true}), disk);
     ASSERT_EQ(run.final(), JobEvent::finished());
     const QByteArray written = loop.contents(size + 512);
     EXPECT_TRUE(written.left(size) == image);
@@ -618,7 +619,7 @@ TEST_F(WriterTest, DamagedOrOversizedCompressedImagesNeverEndWell) {
   EXPECT_LT(QFileInfo(directory.filePath("bomb.img.xz")).size(), 64 * 1024);
 
   // Known from the container: refused before anything is asked or touched.
-  EXPECT_EQ(eventTexts(runWriter(std::make_shared<RawWriter>(true), directory.filePath("bomb.img.xz"), disk).events),
+  EXPECT_EQ(eventTexts(runWriter(std::make_shared<RawWriter>(RawWrite{.image = directory.filePath("bomb.img.xz"), .diskImage = true}), disk).events),
             QStringList{"The image is bigger than the USB stick."});
   EXPECT_EQ(consent.asked, 0);
 
@@ -637,7 +638,7 @@ TEST_F(WriterTest, DamagedOrOversizedCompressedImagesNeverEndWell) {
       {"twice.img.gz", "The image is compressed twice: it holds a file compressed with gzip. Unpack it first, then choose the image."},
   };
   for (const auto& testCase : cases) {
-    const WriterRun run = runWriter(std::make_shared<RawWriter>(true), directory.filePath(testCase.image), disk);
+    const WriterRun run = runWriter(std::make_shared<RawWriter>(RawWrite{.image = directory.filePath(testCase.image), .diskImage = true}), disk);
     EXPECT_EQ(endText(run.final()), testCase.message) << testCase.image;
     EXPECT_TRUE(run.progress(JobPhase::verify).isEmpty()) << testCase.image;
   }
@@ -652,7 +653,7 @@ TEST_F(WriterTest, DamagedOrOversizedCompressedImagesNeverEndWell) {
   }
   EXPECT_FALSE(ran({"eject", identifier}));
   // An ISO keeps its own words.
-  EXPECT_EQ(endText(runWriter(std::make_shared<RawWriter>(), directory.filePath("cut.img.gz"), disk).final()),
+  EXPECT_EQ(endText(runWriter(std::make_shared<RawWriter>(RawWrite{.image = directory.filePath("cut.img.gz")}), disk).final()),
             "The image is damaged (gzip data ends too early).");
 }
 
@@ -673,8 +674,8 @@ TEST_F(WriterTest, TheBytesWrittenAreTheBytesChecked) {
   };
   ASSERT_EQ(runTool("/bin/sh", {"-c", "cd '" + directory.path() + "' && gzip -k disk.img && zip -q disk.zip disk.img"}).code, 0);
 
-  auto writer = std::make_shared<RawWriter>(true);
-  ASSERT_EQ(runWriter(writer, image, disk).final(), JobEvent::finished());
+  auto writer = std::make_shared<RawWriter>(RawWrite{.image = image, .diskImage = true});
+  ASSERT_EQ(runWriter(writer, disk).final(), JobEvent::finished());
 
   using Of = ExpectedDigest::Of;
   const QString changed = "The image file changed while it was written.";
@@ -703,9 +704,8 @@ TEST_F(WriterTest, TheBytesWrittenAreTheBytesChecked) {
       for (const auto& testCase : cases) {
         SCOPED_TRACE(std::string(name) + " " + toText(algorithm).toStdString() + " of " +
                      std::to_string(int(testCase.expected.of)) + " " + testCase.expected.digest.left(8).toStdString());
-        writer = std::make_shared<RawWriter>(true);
-        writer->expectDigest(testCase.expected);
-        const JobEvent final = runWriter(writer, path, disk).final();
+        writer = std::make_shared<RawWriter>(RawWrite{.image = path, .diskImage = true, .expected = testCase.expected});
+        const JobEvent final = runWriter(writer, disk).final();
         EXPECT_EQ(endText(final), testCase.outcome.isEmpty() ? QString("finished") : testCase.outcome);
       }
     }
@@ -739,9 +739,8 @@ TEST_F(WriterTest, ALoaderPastTheInspectionsLookIsJudgedOnTheStick) {
   ASSERT_TRUE(loop.isValid());
   const StickAuthopen stickAuthopen(loop);
   Consent consent(platform::AuthorizationResult::Kind::authorized, {}, 0);
-  const auto writer = std::make_shared<RawWriter>();
-  writer->judgeBootWhenWritten(info->bootJudgedByWrite);
-  const WriterRun run = runWriter(writer, packed, stick("disk" + loop.sequence(), padding + 32 * MiB));
+  const auto writer = std::make_shared<RawWriter>(RawWrite{.image = packed, .judgeBoot = info->bootJudgedByWrite});
+  const WriterRun run = runWriter(writer, stick("disk" + loop.sequence(), padding + 32 * MiB));
   ASSERT_EQ(run.final().kind, JobEvent::Kind::finished) << endText(run.final()).toStdString();
   // Debian's GRUB alone: no Microsoft signature, so Secure Boot PCs refuse it.
   EXPECT_EQ(run.final().judgedBoot, (JudgedBoot{SecureBoot::unsigned_, false}));

@@ -65,7 +65,7 @@ TEST(BigInstallWim, IsSplitIntoPartsThatHoldTheSameImage) {
   QDir().mkpath(locations.temporaryDirectory);
   platform::installLocations(locations);
 
-  const WriterRun run = runWriter(std::make_shared<WindowsWriter>(), directory.filePath("big-windows.iso"),
+  const WriterRun run = runWriter(std::make_shared<WindowsWriter>(WindowsWrite{.image = directory.filePath("big-windows.iso")}),
                                   UsbDisk{.id = "disk7", .name = "Stick", .size = size, .bus = "USB"});
   ASSERT_EQ(run.final(), JobEvent::finished());
 

@@ -214,7 +214,7 @@ int main(int argc, char* argv[]) {
   // A write that lasts as long as the pictures take; each picture then shows
   // its events with the times a real write would have taken to reach them.
   std::shared_ptr<fakes::ScriptedWriter> writer;
-  window.useWriters([&writer](const ImageInfo&, const auto&) { return writer = std::make_shared<fakes::ScriptedWriter>(); });
+  window.useWriters(fakes::eachStick([&writer](const WritePlan&) { return writer = std::make_shared<fakes::ScriptedWriter>(); }));
   const auto writeState = [&](const QList<std::pair<JobEvent, double>>& events, const QString& name) {
     if (!window.isBusy()) {
       window.pickImage(QUrl::fromLocalFile(QUORVEL_TEST_IMAGES "/hybrid-shim.iso"));
@@ -241,7 +241,7 @@ int main(int argc, char* argv[]) {
 
   // Several sticks at once: the list to tick, the one confirmation, a row a stick.
   std::vector<std::shared_ptr<fakes::ScriptedWriter>> several;
-  window.useWriters([&several](const ImageInfo&, const auto&) {
+  window.useWriters(fakes::eachStick([&several](const WritePlan&) {
     auto writer = std::make_shared<fakes::ScriptedWriter>([](const StickJob::Send& send, const std::function<bool()>&) {
       send(JobEvent::progress(JobPhase::write, 0, 6'200'000'000));
       QThread::msleep(2000);
@@ -251,7 +251,7 @@ int main(int argc, char* argv[]) {
     });
     several.push_back(writer);
     return writer;
-  });
+  }));
   window.pickImage(QUrl::fromLocalFile(QUORVEL_TEST_IMAGES "/hybrid-shim.iso"));
   settle(1500);
   window.views().several->click();

@@ -539,3 +539,76 @@ TEST(CommandLine, WithYesTheConfirmationsWarningsAreStillSaid) {
   lines.waitForFinished(120'000);
   EXPECT_TRUE(QString::fromUtf8(lines.readAllStandardError()).contains(warning));
 }
+
+// An image its publisher's list disowns (a digest that differs), of every
+// kind of write: with --yes nobody is asked, so nothing is erased and the
+// command ends as a failed check; asked, the question warns first. The same
+// image with its right digest is written and its end names the list.
+TEST(CommandLine, AnImageItsPublisherDisownsIsRefusedBeforeTheErase) {
+  QTemporaryDir directory;
+  const QString raw = randomImage(directory, "debian.iso", 5 * MiB);
+  const QString tree = directory.filePath("windows");
+  QDir().mkpath(tree + "/sources");
+  QDir().mkpath(tree + "/efi/boot");
+  writeFile(tree + "/setup.exe", "setup");
+  writeFile(tree + "/efi/boot/bootx64.efi", "MZ loader");
+  writeFile(tree + "/sources/install.wim", randomBytes(3 * MiB, 5));
+  const QString windows = directory.filePath("Win11.iso");
+  ASSERT_EQ(runTool("/usr/bin/genisoimage", {"-quiet", "-udf", "-o", windows, tree}).code, 0);
+  LiveImages::liveBootTree(directory.filePath("live"));
+  const QString live = LiveImages::isoOf(directory.filePath("live"), "d-live 12.8.0 gn amd64", directory.filePath("live.iso"));
+  ASSERT_FALSE(live.isEmpty());
+
+  LoopStick stick(1280 * MiB);
+  ASSERT_TRUE(stick.isValid());
+  const QByteArray before = randomBytes(MiB, 11);
+  {
+    QFile device(stick.device());
+    ASSERT_TRUE(device.open(QIODevice::WriteOnly));
+    device.write(before);
+  }
+  const QByteArray loop = QFileInfo(stick.device()).fileName().toUtf8();
+  RecordingScript wrapper("diskutil", "exec '" QUORVEL_TEST_HELPERS "/stick_diskutil' " + loop + " \"$@\"\n");
+  RecordingScript authopen("authopen", "exec '" QUORVEL_TEST_HELPERS "/stick_authopen' " + loop + " \"$@\"\n");
+  const struct {
+    const char* what;
+    QString image;
+    QStringList options;
+  } writes[] = {
+      {"raw", raw, {}},
+      {"Windows", windows, {}},
+      {"live, keeping files", live, {"--persistence", "200M"}},
+  };
+  const QString disowned = "This ISO doesn't match its publisher's checksum: the download is damaged or was changed. Download it again.";
+  for (const auto& write : writes) {
+    SCOPED_TRACE(write.what);
+    const QString sums = QFileInfo(write.image).path() + "/SHA256SUMS";
+    writeFile(sums, QByteArray(64, 'c') + "  " + QFileInfo(write.image).fileName().toUtf8() + "\n");
+    const ToolOutput refused =
+        runTool(cli, withTools(wrapper, authopen, QStringList{"write", "--yes", "--json"} + write.options + QStringList{write.image, stick.disk().id}));
+    EXPECT_EQ(refused.code, 5) << refused.text().toStdString();
+    ASSERT_FALSE(jsonLines(refused).isEmpty());
+    EXPECT_EQ(jsonLines(refused).last().value("message").toString(), QString::fromUtf8("⚠️ ") + disowned + " Nothing was erased.");
+    // Asked, the question says it first.
+    const ToolOutput unasked = runTool(cli, withTools(wrapper, authopen, QStringList{"write", "--json"} + write.options +
+                                                                           QStringList{write.image, stick.disk().id}));
+    EXPECT_EQ(unasked.code, 4);
+    ASSERT_FALSE(jsonLines(unasked).isEmpty());
+    EXPECT_EQ(jsonLines(unasked).first(), (QJsonObject{{"event", "warning"}, {"message", QString::fromUtf8("⚠️ ") + disowned}}));
+    for (const QStringList& call : wrapper.calls()) {
+      EXPECT_NE(call.value(0), "partitionDisk") << "nothing erased";
+      EXPECT_NE(call.value(0), "eraseDisk") << "nothing erased";
+    }
+    EXPECT_TRUE(stick.contents(MiB) == before);
+    QFile::remove(sums);
+  }
+
+  // The right digest: written, and the end names the list.
+  const QByteArray digest = QCryptographicHash::hash(fileBytes(windows), QCryptographicHash::Sha256).toHex();
+  writeFile(directory.filePath("SHA256SUMS"), digest + "  Win11.iso\n");
+  const ToolOutput written = runTool(cli, withTools(wrapper, authopen, {"write", "--yes", "--json", windows, stick.disk().id}));
+  EXPECT_EQ(written.code, 0) << written.text().toStdString();
+  ASSERT_FALSE(jsonLines(written).isEmpty());
+  EXPECT_EQ(jsonLines(written).last().value("message").toString(),
+            QString::fromUtf8("Done! The USB stick was written and checked; it matches SHA256SUMS. It has been ejected — you can unplug it."));
+}

@@ -68,7 +68,6 @@ struct Job {
   const char* what;
   qint64 stickSize;
   std::function<std::shared_ptr<StickJob>()> make;
-  QString image;
 };
 
 std::vector<Job> everyJob(const QTemporaryDir& directory) {
@@ -77,12 +76,12 @@ std::vector<Job> everyJob(const QTemporaryDir& directory) {
   LiveImages::casperTree(root, "MZ shim and GRUB");
   const QString live = LiveImages::isoOf(root, "Ubuntu 24.04.1 LTS amd64", directory.filePath("live.iso"));
   return {
-      {"raw write", 1024 * MiB, [] { return std::make_shared<RawWriter>(); }, raw},
-      {"Windows write", 1024 * MiB, [] { return std::make_shared<WindowsWriter>(); },
-       QUORVEL_TEST_IMAGES "/windows.iso"},
-      {"live write", 1280 * MiB, [] { return std::make_shared<LiveWriter>(PersistenceRest{}); }, live},
-      {"restore", 1024 * MiB, [] { return std::make_shared<StickRestorer>(); }, {}},
-      {"stick test", 1024 * MiB, [] { return std::make_shared<StickTester>(); }, {}},
+      {"raw write", 1024 * MiB, [raw] { return std::make_shared<RawWriter>(RawWrite{.image = raw}); }},
+      {"Windows write", 1024 * MiB,
+       [] { return std::make_shared<WindowsWriter>(WindowsWrite{.image = QUORVEL_TEST_IMAGES "/windows.iso"}); }},
+      {"live write", 1280 * MiB, [live] { return std::make_shared<LiveWriter>(LiveWrite{.image = live, .kept = PersistenceRest{}}); }},
+      {"restore", 1024 * MiB, [] { return std::make_shared<StickRestorer>(); }},
+      {"stick test", 1024 * MiB, [] { return std::make_shared<StickTester>(); }},
   };
 }
 
@@ -119,7 +118,7 @@ TEST(DiskClaim, AnotherUserHoldingAllItCanBlocksNoJob) {
     EXPECT_EQ(tool.code, 1);
     EXPECT_EQ(tool.text(), "refused: only root makes claims\n");
 
-    const WriterRun run = runWriter(job.make(), job.image, disk);
+    const WriterRun run = runWriter(job.make(), disk);
     EXPECT_EQ(endText(run.final()), "finished");
     nobody.release();
     ::unlink(QFile::encodeName("/run/lock/quorvel-" + disk.id + ".lock").constData());
@@ -138,7 +137,7 @@ TEST(DiskClaim, AnotherQuorvelsJobOnTheStickHoldsOffEveryOther) {
       // Another Quorvel, root's as this one is: the command line beside the window.
       Holder other("root", {"--quorvel", platform::locations().authopen, disk.id});
       ASSERT_EQ(other.said, QStringList{"held"});
-      const WriterRun run = runWriter(job.make(), job.image, disk);
+      const WriterRun run = runWriter(job.make(), disk);
       EXPECT_EQ(run.events, QList{JobEvent::failed(JobFailure::Kind::stickBusy)});
       EXPECT_EQ(digestOf(stick, 8 * MiB), before);
       // Nor does a third get it meanwhile.

@@ -113,7 +113,7 @@ TEST(LiveWrite, BuildsAStickThatKeepsFilesForEachFamily) {
     LoopStick stick(1280 * MiB);
     ASSERT_TRUE(stick.isValid());
 
-    const WriterRun run = runWriter(std::make_shared<LiveWriter>(family.asked), image, stick.disk());
+    const WriterRun run = runWriter(std::make_shared<LiveWriter>(LiveWrite{.image = image, .kept = family.asked}), stick.disk());
     ASSERT_EQ(run.final(), JobEvent::finished()) << endText(run.final()).toStdString();
     EXPECT_EQ(run.events.first().phase, JobPhase::erase);
     EXPECT_GT(run.progress(JobPhase::verify).last().done, 0) << "every file read back";
@@ -225,7 +225,7 @@ TEST(LiveWrite, RefusesBeforeErasingWhatCantWork) {
     const QByteArray before = randomBytes(MiB, 77);
     writeFirstMiB(stick, before);
 
-    const WriterRun run = runWriter(std::make_shared<LiveWriter>(refusal.asked), image, stick.disk());
+    const WriterRun run = runWriter(std::make_shared<LiveWriter>(LiveWrite{.image = image, .kept = refusal.asked}), stick.disk());
     EXPECT_EQ(run.events.size(), 1);
     EXPECT_EQ(endText(run.final()), refusal.text);
     EXPECT_TRUE(stick.contents(MiB) == before);
@@ -248,8 +248,8 @@ TEST(LiveWrite, AStickThatLosesTheKeptVolumeFailsItsCheck) {
   LoopStick stick(faulty.path());
   ASSERT_TRUE(stick.isValid());
 
-  const auto writer = std::make_shared<LiveWriter>(qint64(100 * MiB));
-  const WriterRun run = runWriter(writer, image, stick.disk());
+  const auto writer = std::make_shared<LiveWriter>(LiveWrite{.image = image, .kept = qint64(100 * MiB)});
+  const WriterRun run = runWriter(writer, stick.disk());
   EXPECT_EQ(endText(run.final()), L("The check failed for the part of the stick that keeps files. The stick may be faulty."));
   EXPECT_EQ(writer->failedRegion(), (StickRegion{70 * MiB, 100 * MiB})) << "the kept files' partition, for the stick test";
   EXPECT_TRUE(nothingMountedFrom(stick));
@@ -280,8 +280,8 @@ TEST(LiveWrite, AFailedWriteNamesWhereOnTheStickItFailed) {
     ASSERT_TRUE(faulty.isValid());
     LoopStick stick(faulty.path());
     ASSERT_TRUE(stick.isValid());
-    const auto writer = std::make_shared<LiveWriter>(qint64(100 * MiB));
-    const WriterRun run = runWriter(writer, image, stick.disk());
+    const auto writer = std::make_shared<LiveWriter>(LiveWrite{.image = image, .kept = qint64(100 * MiB)});
+    const WriterRun run = runWriter(writer, stick.disk());
     const JobFailure failure = run.final().failure.value_or(JobFailure{});
     EXPECT_TRUE(failure.onStick) << endText(run.final()).toStdString();
     const std::optional<StickRegion> region = writer->failedRegion();
@@ -317,14 +317,14 @@ TEST(LiveWrite, AStopEndsAHungEraseAndFreesTheStick) {
   const ScopedLocations installed([&hanging](platform::Locations& locations) { locations.diskTool = hanging.path(); });
   const QString pids = hanging.directory() + "/pids";
 
-  const auto writer = std::make_shared<LiveWriter>(qint64(100 * MiB));
+  const auto writer = std::make_shared<LiveWriter>(LiveWrite{.image = image, .kept = qint64(100 * MiB)});
   QTimer stopOnceHung;
   QObject::connect(&stopOnceHung, &QTimer::timeout, [&] {
     if (QFile::exists(pids)) writer->cancel();
   });
   stopOnceHung.start(20);
   // The limit only keeps a failing run from hanging.
-  const WriterRun run = runWriter(writer, image, disk, {}, std::chrono::seconds(60));
+  const WriterRun run = runWriter(writer, disk, {}, std::chrono::seconds(60));
   EXPECT_EQ(endText(run.final()), L("Stopped. The USB stick is incomplete now — write it again or erase it."));
   QFile file(pids);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));

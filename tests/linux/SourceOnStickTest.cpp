@@ -42,7 +42,7 @@ TEST(SourceOnStick, AnImageOnTheStickItWouldOverwriteIsRefused) {
   LoopStick stick(256 * MiB);
   ASSERT_TRUE(stick.isValid());
   // A normal stick, with its volume mounted as a desktop mounts it.
-  ASSERT_EQ(runWriter(std::make_shared<StickRestorer>(), {}, stick.disk()).final(), JobEvent::finished());
+  ASSERT_EQ(runWriter(std::make_shared<StickRestorer>(), stick.disk()).final(), JobEvent::finished());
   const QString diskTool = platform::locations().diskTool;
   ASSERT_EQ(runTool(diskTool, {"mountDisk", stick.disk().id}).code, 0);
   QString volume;
@@ -71,7 +71,7 @@ TEST(SourceOnStick, AnImageOnTheStickItWouldOverwriteIsRefused) {
   for (const QString& source : {volume + "/image.img", innerMount.path() + "/image.img"}) {
     SCOPED_TRACE(source.toStdString());
     ASSERT_TRUE(QFile::exists(source));
-    const WriterRun run = runWriter(std::make_shared<RawWriter>(), source, stick.disk());
+    const WriterRun run = runWriter(std::make_shared<RawWriter>(RawWrite{.image = source}), stick.disk());
     EXPECT_EQ(endText(run.final()), "The image is on this USB stick. Copy it somewhere else first.");
     EXPECT_TRUE(mounted(volume)) << "nothing unmounted";
   }
@@ -85,5 +85,5 @@ TEST(SourceOnStick, AnImageOnTheStickItWouldOverwriteIsRefused) {
   EXPECT_EQ(digestOf(copied, 4 * MiB), digestOf(image, 4 * MiB));
 
   // The same image elsewhere is written.
-  EXPECT_EQ(runWriter(std::make_shared<RawWriter>(), image, stick.disk()).final(), JobEvent::finished());
+  EXPECT_EQ(runWriter(std::make_shared<RawWriter>(RawWrite{.image = image}), stick.disk()).final(), JobEvent::finished());
 }

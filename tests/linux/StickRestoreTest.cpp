@@ -52,7 +52,7 @@ TEST(StickRestore, AWrittenStickBecomesOneVolumeOverTheWholeDisk) {
     ASSERT_TRUE(stick.isValid());
     // A hybrid image first, as Quorvel writes it: a GPT whose backup is at
     // the image's end, and an ISO 9660 volume.
-    ASSERT_EQ(runWriter(std::make_shared<RawWriter>(), QUORVEL_TEST_IMAGES "/hybrid-shim.iso", stick.disk()).final(),
+    ASSERT_EQ(runWriter(std::make_shared<RawWriter>(RawWrite{.image = QUORVEL_TEST_IMAGES "/hybrid-shim.iso"}), stick.disk()).final(),
               JobEvent::finished());
     // And a stray GPT backup in the disk's last sector, as a larger image leaves one.
     {
@@ -62,7 +62,7 @@ TEST(StickRestore, AWrittenStickBecomesOneVolumeOverTheWholeDisk) {
       device.write(QByteArray("EFI PART").leftJustified(512, 'x'));
     }
 
-    const WriterRun run = runWriter(std::make_shared<StickRestorer>(), {}, stick.disk());
+    const WriterRun run = runWriter(std::make_shared<StickRestorer>(), stick.disk());
     ASSERT_EQ(run.final(), JobEvent::finished()) << run.final().failure.value_or(JobFailure{}).detail.toStdString();
 
     const ToolOutput table = runTool("/usr/sbin/sfdisk", {"--json", stick.device()});

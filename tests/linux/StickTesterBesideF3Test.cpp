@@ -80,7 +80,7 @@ TEST(StickTesterBesideF3probe, SameVerdictAndCapacity) {
     ASSERT_TRUE(loop.isValid());
     ASSERT_EQ(loop.disk().size, stick.size);
 
-    const WriterRun run = runWriter(std::make_shared<StickTester>(), {}, loop.disk());
+    const WriterRun run = runWriter(std::make_shared<StickTester>(), loop.disk());
     if (stick.ours == StickVerdict::Kind::passed) {
       EXPECT_EQ(endText(run.final()), "finished");
     } else {

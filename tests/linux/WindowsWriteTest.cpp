@@ -112,7 +112,7 @@ TEST(WindowsWrite, BuildsABootableFat32StickFromAUdfImage) {
   const UsbDisk disk = stick.disk();
   ASSERT_EQ(disk.size, 256 * MiB) << "the test-only disk tool lists the loop device as a stick";
 
-  const WriterRun run = runWriter(std::make_shared<WindowsWriter>(), image, disk);
+  const WriterRun run = runWriter(std::make_shared<WindowsWriter>(WindowsWrite{.image = image}), disk);
   ASSERT_EQ(run.final(), JobEvent::finished()) << run.final().failure.value_or(JobFailure{}).detail.toStdString();
   const qint64 total = totalOf(tree);
   EXPECT_EQ(run.events.first(), JobEvent::progress(JobPhase::erase, 0, total));
@@ -170,7 +170,7 @@ TEST(WindowsWrite, AStickOneByteTooSmallIsLeftAsItWas) {
     device.write(before);
   }
 
-  const WriterRun run = runWriter(std::make_shared<WindowsWriter>(), image, stick.disk());
+  const WriterRun run = runWriter(std::make_shared<WindowsWriter>(WindowsWrite{.image = image}), stick.disk());
   EXPECT_EQ(run.events.size(), 1);
   EXPECT_EQ(endText(run.events.last()), "The ISO file is bigger than the USB stick.");
   EXPECT_TRUE(stick.contents(MiB) == before);
@@ -196,7 +196,7 @@ TEST(WindowsWrite, ADamagedImageIsRefusedBeforeTheStickIsTouched) {
     SCOPED_TRACE(claimed);
     const QString image = udfImage(directory, tree);
     ASSERT_TRUE(fakes::HandMadeIso::setUdfFileLength(image, length, claimed));
-    const WriterRun run = runWriter(std::make_shared<WindowsWriter>(), image, stick.disk());
+    const WriterRun run = runWriter(std::make_shared<WindowsWriter>(WindowsWrite{.image = image}), stick.disk());
     EXPECT_EQ(run.events.size(), 1);
   EXPECT_EQ(endText(run.events.last()), "Reading the ISO file failed.");
     EXPECT_TRUE(stick.contents(MiB) == before);
@@ -216,8 +216,8 @@ TEST(WindowsWrite, AStickThatGivesBackOtherBytesFailsItsCheck) {
     ASSERT_TRUE(faulty.isValid());
     LoopStick stick(faulty.path());
     ASSERT_TRUE(stick.isValid());
-    const auto writer = std::make_shared<WindowsWriter>();
-    const WriterRun run = runWriter(writer, image, stick.disk());
+    const auto writer = std::make_shared<WindowsWriter>(WindowsWrite{.image = image});
+    const WriterRun run = runWriter(writer, stick.disk());
     EXPECT_EQ(endText(run.final()), fill(L("The check failed for %@. The stick may be faulty."), {"sources/boot.wim"}));
     // Where it failed, found in the volume's allocation table: the block of the file that holds the fault.
     const std::optional<StickRegion> region = writer->failedRegion();
@@ -262,9 +262,8 @@ TEST(WindowsWrite, SetupsAnswersReachTheSticksBootWimWhole) {
   LoopStick stick(2048 * MiB);
   ASSERT_TRUE(stick.isValid());
   const WindowsAnswers answers{.noRequirements = true, .localAccount = "Setup", .noPrivacyQuestions = true};
-  auto writer = std::make_shared<WindowsWriter>();
-  writer->answerSetup(answers);
-  const WriterRun run = runWriter(writer, image, stick.disk());
+  auto writer = std::make_shared<WindowsWriter>(WindowsWrite{.image = image, .answers = answers});
+  const WriterRun run = runWriter(writer, stick.disk());
   ASSERT_EQ(run.final(), JobEvent::finished()) << endText(run.final()).toStdString();
 
   QTemporaryDir copied;
@@ -298,12 +297,11 @@ TEST(WindowsWrite, AnswersTheSplitterCantAddLeaveTheStickAsItWas) {
   platform::Locations locations = platform::locations();
   locations.splitter = refusing.path();
   platform::installLocations(locations);
-  auto writer = std::make_shared<WindowsWriter>();
-  writer->answerSetup({.noPrivacyQuestions = true});
-  const WriterRun run = runWriter(writer, QUORVEL_TEST_IMAGES "/windows11.iso", stick.disk());
+  auto writer = std::make_shared<WindowsWriter>(
+      WindowsWrite{.image = QUORVEL_TEST_IMAGES "/windows11.iso", .answers = {.noPrivacyQuestions = true}});
+  const WriterRun run = runWriter(writer, stick.disk());
   EXPECT_EQ(endText(run.final()), "Adding Setup's answers to the USB stick failed. Unplug it, plug it in again and retry.");
   EXPECT_FALSE(run.final().failure.value_or(JobFailure{}).onStick);
-  EXPECT_FALSE(writer->stickSuspected());
   EXPECT_TRUE(stick.contents(MiB) == before);
   EXPECT_TRUE(nothingMountedFrom(stick));
   EXPECT_TRUE(QDir(stick.temporaryDirectory()).isEmpty());
@@ -320,14 +318,14 @@ TEST(WindowsWrite, TheStickTestAfterAFailedCheckFindsTheBadSpot) {
   ASSERT_TRUE(faulty.isValid());
   LoopStick stick(faulty.path());
   ASSERT_TRUE(stick.isValid());
-  const auto writer = std::make_shared<WindowsWriter>();
-  const WriterRun run = runWriter(writer, image, stick.disk());
+  const auto writer = std::make_shared<WindowsWriter>(WindowsWrite{.image = image});
+  const WriterRun run = runWriter(writer, stick.disk());
   ASSERT_EQ(endText(run.final()), fill(L("The check failed for %@. The stick may be faulty."), {"sources/boot.wim"}));
-  EXPECT_TRUE(writer->stickSuspected());
+  EXPECT_TRUE(run.final().failure.value_or(JobFailure{}).onStick);
   const std::optional<StickRegion> region = writer->failedRegion();
   ASSERT_TRUE(region);
   EXPECT_LE(region->offset, bad);
   EXPECT_GT(region->offset + region->length, bad);
-  const WriterRun test = runWriter(std::make_shared<StickTester>(region), {}, stick.disk());
+  const WriterRun test = runWriter(std::make_shared<StickTester>(region), stick.disk());
   EXPECT_EQ(endText(test.final()), verdictText({.kind = StickVerdict::Kind::failing, .failingAt = bad, .claimedSize = size}));
 }

@@ -24,23 +24,22 @@ TEST(WriteProtected, EveryJobSaysSoAndLeavesTheStickAsItWas) {
   ASSERT_TRUE(stick.isValid());
   QTemporaryDir directory;
   const QString image = randomImage(directory, "disk.img", 3 * 1024 * 1024);
-  ASSERT_EQ(runWriter(std::make_shared<RawWriter>(true), image, stick.disk()).final(), JobEvent::finished());
+  ASSERT_EQ(runWriter(std::make_shared<RawWriter>(RawWrite{.image = image, .diskImage = true}), stick.disk()).final(), JobEvent::finished());
   ASSERT_EQ(runTool("/usr/sbin/blockdev", {"--setro", stick.device()}).code, 0);
   const QByteArray before = QCryptographicHash::hash(stick.contents(64 * 1024 * 1024), QCryptographicHash::Sha256);
 
   const struct {
     const char* job;
     std::shared_ptr<StickJob> writer;
-    QString image;
   } jobs[] = {
-      {"raw write", std::make_shared<RawWriter>(true), image},
-      {"Windows write", std::make_shared<WindowsWriter>(), QUORVEL_TEST_IMAGES "/windows.iso"},
-      {"restore", std::make_shared<StickRestorer>(), {}},
-      {"stick test", std::make_shared<StickTester>(), {}},
+      {"raw write", std::make_shared<RawWriter>(RawWrite{.image = image, .diskImage = true})},
+      {"Windows write", std::make_shared<WindowsWriter>(WindowsWrite{.image = QUORVEL_TEST_IMAGES "/windows.iso"})},
+      {"restore", std::make_shared<StickRestorer>()},
+      {"stick test", std::make_shared<StickTester>()},
   };
   for (const auto& job : jobs) {
     SCOPED_TRACE(job.job);
-    EXPECT_EQ(endText(runWriter(job.writer, job.image, stick.disk()).final()), "The USB stick is write-protected. Slide its lock switch, or use another stick.");
+    EXPECT_EQ(endText(runWriter(job.writer, stick.disk()).final()), "The USB stick is write-protected. Slide its lock switch, or use another stick.");
   }
   EXPECT_EQ(QCryptographicHash::hash(stick.contents(64 * 1024 * 1024), QCryptographicHash::Sha256), before);
   runTool("/usr/sbin/blockdev", {"--setrw", stick.device()});

@@ -13,7 +13,7 @@ void ScriptedWriter::end(const JobEvent& final) {
   ended_.notify_all();
 }
 
-JobEvent ScriptedWriter::run(const QUrl&, const UsbDisk&, const Send& send) {
+JobEvent ScriptedWriter::run(const UsbDisk&, const Send& send) {
   if (script_) return script_(send, [this] { return isCancelled(); });
   for (const JobEvent& event : progress_) send(event);
   std::unique_lock held(endLock_);

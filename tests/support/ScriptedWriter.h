@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/jobs/StickJob.h"
+#include "core/jobs/WriteJobs.h"
 
 #include <QList>
 
@@ -31,7 +32,7 @@ public:
   void play(JobKind kind) { kind_ = kind; }
 
 protected:
-  JobEvent run(const QUrl& image, const UsbDisk& disk, const Send& send) override;
+  JobEvent run(const UsbDisk& disk, const Send& send) override;
 
 private:
   JobKind kind_ = JobKind::writeImage;
@@ -41,5 +42,16 @@ private:
   std::condition_variable ended_;
   std::optional<JobEvent> final_;
 };
+
+// A window's source of writers that makes each plan's jobs with `make`, one
+// call for each of its sticks.
+inline std::function<std::variant<WriteJobs, ImageFailure>(const WritePlan&)> eachStick(
+    std::function<std::shared_ptr<StickJob>(const WritePlan&)> make) {
+  return [make = std::move(make)](const WritePlan& plan) -> std::variant<WriteJobs, ImageFailure> {
+    WriteJobs jobs;
+    for (qsizetype stick = 0; stick < plan.disks.size(); ++stick) jobs.jobs.push_back(make(plan));
+    return jobs;
+  };
+}
 
 }  // namespace quorvel::fakes

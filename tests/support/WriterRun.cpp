@@ -18,7 +18,7 @@ QList<JobEvent> WriterRun::progress(JobPhase phase) const {
   return found;
 }
 
-WriterRun runWriter(const std::shared_ptr<StickJob>& writer, const QString& image, const UsbDisk& disk,
+WriterRun runWriter(const std::shared_ptr<StickJob>& writer, const UsbDisk& disk,
                     const std::function<void(const JobEvent&)>& onEachEvent,
                     std::optional<std::chrono::milliseconds> limit) {
   auto run = std::make_shared<WriterRun>();
@@ -26,7 +26,7 @@ WriterRun runWriter(const std::shared_ptr<StickJob>& writer, const QString& imag
   // from the writer on a small machine.
   QEventLoop loop;
   QPointer<QEventLoop> waiting(&loop);
-  writer->start(QUrl::fromLocalFile(image), disk, [run, onEachEvent, waiting](const JobEvent& event) {
+  writer->start(disk, [run, onEachEvent, waiting](const JobEvent& event) {
     if (QThread::currentThread() != QCoreApplication::instance()->thread()) run->allOnMainThread = false;
     run->events.append(event);
     if (onEachEvent) onEachEvent(event);

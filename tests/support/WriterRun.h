@@ -50,7 +50,7 @@ struct WriterRun {
   JobEvent final() const { return events.isEmpty() ? JobEvent::progress({}, -1, -1) : events.last(); }
   QList<JobEvent> progress(JobPhase phase) const;
 };
-WriterRun runWriter(const std::shared_ptr<StickJob>& writer, const QString& image, const UsbDisk& disk,
+WriterRun runWriter(const std::shared_ptr<StickJob>& writer, const UsbDisk& disk,
                     const std::function<void(const JobEvent&)>& onEachEvent = {},
                     std::optional<std::chrono::milliseconds> limit = std::chrono::minutes(15));
 

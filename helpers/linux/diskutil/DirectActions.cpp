@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -18,7 +19,9 @@
 #include <linux/blkpg.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/file.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quorvel::diskutil {
@@ -62,10 +65,26 @@ namespace {
 
 // Mounts a FAT or exFAT volume where a desktop would: /media/LABEL (LABEL 1,
 // … when taken); through FUSE where the kernel lacks the file system.
+// Whether `folder` is where a volume is mounted: a freshly erased one is
+// as empty as a folder left behind.
+bool isMountPoint(const QString& folder) {
+  struct stat own {}, parent {};
+  return ::stat(QFile::encodeName(folder).constData(), &own) == 0 &&
+         ::stat(QFile::encodeName(folder + QStringLiteral("/..")).constData(), &parent) == 0 && own.st_dev != parent.st_dev;
+}
+
 QString mountVolumeAt(const QString& partition, const QString& label, FileSystem fileSystem) {
+  // Two sticks erased at once under one label: the folder is chosen and
+  // mounted under a lock, so they never share it.
+  QDir().mkpath(QStringLiteral("/run/lock"));
+  const int lock = ::open("/run/lock/quorvel-media.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (lock >= 0) ::flock(lock, LOCK_EX);
+  const auto unlock = qScopeGuard([lock] {
+    if (lock >= 0) ::close(lock);
+  });
   const QString base = QStringLiteral("/media/") + mountFolderName(label, QFileInfo(partition).fileName());
   QString point = base;
-  for (int suffix = 1; QFileInfo(point).exists() && !QDir(point).isEmpty(); ++suffix)
+  for (int suffix = 1; QFileInfo(point).exists() && (!QDir(point).isEmpty() || isMountPoint(point)); ++suffix)
     point = base + u' ' + QString::number(suffix);
   QDir().mkpath(point);
   const char* type = fileSystem == FileSystem::fat32 ? "vfat" : "exfat";

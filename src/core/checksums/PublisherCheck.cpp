@@ -23,4 +23,56 @@ PublisherVerdict judgePasted(const QByteArray& digest, const PastedDigest& paste
   return {{}, match, {}};
 }
 
+bool disowns(const PublisherVerdict& verdict) {
+  return disowns(verdict.signature) || verdict.match == PublisherVerdict::Match::differs ||
+         verdict.match == PublisherVerdict::Match::contradictory;
+}
+
+std::optional<DigestAlgorithm> PublisherEvidence::algorithmNeeded() const {
+  if (pasted) return pasted->algorithm;
+  // Nothing the file's digest could change.
+  if (!published || published->contradictory || published->ofContent) return std::nullopt;
+  return published->entry.algorithm;
+}
+
+std::optional<PublisherVerdict> PublisherEvidence::verdict() const {
+  const auto digestOf = [this](DigestAlgorithm algorithm) -> std::optional<QByteArray> {
+    const auto found = fileDigests.find(algorithm);
+    return found == fileDigests.end() ? std::nullopt : std::optional(found->second);
+  };
+  if (pasted) {
+    const auto digest = digestOf(pasted->algorithm);
+    if (!digest) return std::nullopt;
+    return judgePasted(*digest, *pasted, compressed);
+  }
+  if (!published) return std::nullopt;
+  if (published->contradictory || published->ofContent) return judge({}, *published);
+  const auto digest = digestOf(published->entry.algorithm);
+  if (!digest) return std::nullopt;
+  return judge(*digest, *published);
+}
+
+std::optional<ExpectedDigest> PublisherEvidence::expected() const {
+  using Of = ExpectedDigest::Of;
+  const auto known = [this](DigestAlgorithm algorithm) -> std::optional<QByteArray> {
+    const auto found = fileDigests.find(algorithm);
+    return found == fileDigests.end() ? std::nullopt : std::optional(found->second);
+  };
+  if (pasted) {
+    const auto digest = known(pasted->algorithm);
+    const bool matched = digest == pasted->digest;
+    // A difference the user was warned of and wrote anyway: nothing to hold the write to.
+    if (digest && !matched && !compressed) return std::nullopt;
+    // Of the file where it matched it; else, compressed, perhaps of the content.
+    const Of of = matched || !compressed ? Of::file : digest ? Of::content : Of::either;
+    return ExpectedDigest{pasted->algorithm, pasted->digest, of, matched};
+  }
+  if (!published || published->contradictory) return std::nullopt;
+  const ChecksumEntry& entry = published->entry;
+  if (published->ofContent) return ExpectedDigest{entry.algorithm, entry.digest, Of::content, false};
+  const auto digest = known(entry.algorithm);
+  if (digest && digest != entry.digest) return std::nullopt;
+  return ExpectedDigest{entry.algorithm, entry.digest, Of::file, digest.has_value()};
+}
+
 }  // namespace quorvel

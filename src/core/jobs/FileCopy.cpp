@@ -122,7 +122,8 @@ void FileCopyJob::unmountForGood(const QString& diskTool, const UsbDisk& disk) c
     runTool(diskTool, {QStringLiteral("unmountDisk"), QStringLiteral("force"), disk.id}, stop);
 }
 
-FileCopyJob::FileCopyJob() : blocks(std::make_unique<BlockPool>(2, blockSize)) {}
+FileCopyJob::FileCopyJob(QString image, std::optional<ExpectedDigest> expected)
+    : StickJob(std::move(image)), expected_(std::move(expected)), blocks(std::make_unique<BlockPool>(2, blockSize)) {}
 
 FileCopyJob::~FileCopyJob() = default;
 

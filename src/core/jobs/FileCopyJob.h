@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/checksums/RunningDigest.h"
 #include "core/jobs/StickJob.h"
 
 #include <QByteArray>
@@ -21,7 +22,8 @@ class BlockPool;
 // back past the system's cache.
 class FileCopyJob : public StickJob {
 public:
-  FileCopyJob();
+  // `expected`: the publisher's digest of the image file, checked beside the copy.
+  FileCopyJob(QString image, std::optional<ExpectedDigest> expected);
   ~FileCopyJob() override;
 
   // The largest file FAT32 holds; one byte more is oversized.
@@ -74,6 +76,7 @@ protected:
   // the volume's device can be read to find it.
   void nameFailedRegion(const QString& volume, const QString& rel, qint64 at);
 
+  const std::optional<ExpectedDigest> expected_;
   // The worker thread's: two blocks, one read or written while the other is hashed.
   std::unique_ptr<BlockPool> blocks;
 

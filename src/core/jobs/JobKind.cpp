@@ -29,6 +29,7 @@ JobTraits filesCopied(JobKind kind, const char* logName) {
           .failedTitle = N_("Writing failed"),
           .keepAwake = N_("Writing a USB stick"),
           .offersTest = true,
+          .checksImage = true,
           .namesChecksum = true,
           .asksConsent = true,
           .logName = logName};

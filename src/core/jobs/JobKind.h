@@ -42,7 +42,7 @@ struct JobTraits {
   const char* keepAwake = nullptr;      // why the computer stays awake meanwhile
   bool canStop = true;                  // a Stop button: false where one tool call does it all
   bool offersTest = false;              // a failure the stick is blamed for offers a stick test
-  bool checksImage = false;             // it reads the image's bytes and can check their digest
+  bool checksImage = false;             // it checks the image's bytes against the publisher's digest
   bool namesChecksum = false;           // its good end names the publisher's list the image matched
   bool asksConsent = false;             // it claims the stick: the consent dialog may come first
   const char* logName = "";             // the log's prefix for its lines

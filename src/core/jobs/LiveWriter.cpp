@@ -5,6 +5,7 @@
 #include "core/disks/PropertyList.h"
 #include "core/images/AttachedImage.h"
 #include "core/images/ISO9660.h"
+#include "core/jobs/DigestBeside.h"
 #include "core/jobs/FatNames.h"
 #include "core/jobs/PhaseProgress.h"
 #include "core/jobs/StickAccess.h"
@@ -51,12 +52,12 @@ std::optional<QString> fileRefused(const QString& volume, const QList<FileCopyJo
 
 }  // namespace
 
-JobEvent LiveWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Send& send) {
+JobEvent LiveWriter::run(const UsbDisk& disk, const Send& send) {
   using Event = JobEvent;
   if (const auto refusal = checkTarget(disk)) return Event::failed(*refusal);
 
   // What starts the live system and the volume's name, from the image itself.
-  const QString path = imageUrl.toLocalFile();
+  const QString& path = this->image();
   std::optional<LiveSystem> live;
   QString fatName = fatVolumeName({});
   if (auto reader = ISO9660::open(path)) {
@@ -117,6 +118,8 @@ JobEvent LiveWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Send& 
   const StickAccess::Claimed claimed = StickAccess::claim(disk, {}, consentPrompt_, [this] { return isCancelled(); });
   if (const auto* end = std::get_if<JobEvent>(&claimed)) return *end;
 
+  // The publisher's digest, taken beside the copy; the end waits for it.
+  DigestBeside publisherDigest(path, expected_);
   send(Event::progress(JobPhase::erase, 0, total));
   const QString diskTool = platform::locations().diskTool;
   QStringList layout{QStringLiteral("partitionDisk"), disk.id, QStringLiteral("MBR"), QStringLiteral("FAT32"), fatName,
@@ -198,6 +201,7 @@ JobEvent LiveWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Send& 
     checked.completeFile(sizeOf(file));
   }
 
+  if (const auto failure = publisherDigest.outcome()) return Event::failed(*failure);
   unmountOnTheWayOut.dismiss();
   const ToolOutput eject = runTool(diskTool, {QStringLiteral("eject"), disk.id}, tidyUpStop());
   if (eject.code != 0) log(QStringLiteral("eject: ") + eject.text());

@@ -6,6 +6,15 @@
 
 namespace quorvel {
 
+// What a live stick that keeps files is to be made from, decided before it starts.
+struct LiveWrite {
+  QString image;
+  PersistenceSize kept;  // the room for the kept files
+  std::optional<ExpectedDigest> expected;  // the publisher's digest of the image file
+
+  friend bool operator==(const LiveWrite&, const LiveWrite&) = default;
+};
+
 // Builds a live Linux stick that keeps files and settings between starts:
 // the image's files on a FAT32 partition (of the EFI system type, so UEFI
 // firmware starts its own loader), its boot configurations told to keep
@@ -13,7 +22,7 @@ namespace quorvel {
 // for it. Checks every file and the ext4 volume, ejects the stick.
 class LiveWriter : public FileCopyJob {
 public:
-  explicit LiveWriter(PersistenceSize kept) : kept_(kept) {}
+  explicit LiveWriter(LiveWrite write) : FileCopyJob(write.image, write.expected), kept_(write.kept) {}
 
   JobKind kind() const override { return JobKind::writeLive; }
 
@@ -22,14 +31,14 @@ public:
   static constexpr qint64 leastKept = 64 * 1024 * 1024;
 
 protected:
-  JobEvent run(const QUrl& image, const UsbDisk& disk, const Send& send) override;
+  JobEvent run(const UsbDisk& disk, const Send& send) override;
 
 private:
   // The kept files' volume, read back by the disk tool: its file system
   // sound, its label and size as made.
   std::optional<JobFailure> checkKept(const UsbDisk& disk, const QString& label, qint64 size);
 
-  PersistenceSize kept_;
+  const PersistenceSize kept_;
 };
 
 }  // namespace quorvel

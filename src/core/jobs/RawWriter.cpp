@@ -408,12 +408,11 @@ private:
 
 }  // namespace
 
-void RawWriter::setSource(std::unique_ptr<ImageStream> source, int sharers, std::function<void()> letGo) {
-  source_ = std::move(source);
-  letGoOfSource_ = std::move(letGo);
+RawWriter::RawWriter(RawWrite write, SharedSource shared)
+    : StickJob(write.image), write_(std::move(write)), source_(std::move(shared.stream)), letGoOfSource_(std::move(shared.letGo)) {
+  const int sharers = source_ ? shared.sharers : 1;
   // Each stick's blocks shrink as sticks are added, down to 256 KiB (still
   // more than a USB stick takes in one request).
-  blockBytes = blockSize;
   while (blockBytes > 256 * 1024 && blocksInFlightShared * blockBytes * std::max(1, sharers) > sharedMemory) blockBytes /= 2;
 }
 
@@ -422,13 +421,15 @@ void RawWriter::letGoOfStick() {
 }
 
 JobFailure RawWriter::mismatch() const {
-  if (expected_ && expected_->of == ExpectedDigest::Of::file && expected_->matchedBefore)
+  const auto& expected = write_.expected;
+  if (expected && expected->of == ExpectedDigest::Of::file && expected->matchedBefore)
     return aboutImage(JobFailure::Kind::imageChanged);
   return JobFailure::of(JobFailure::Kind::imageMismatch);
 }
 
-SparseWrite RawWriter::chooseSparse(const QString& path, const ImageStream& content) const {
-  if (!sparse_ || qEnvironmentVariableIsSet("QUORVEL_NO_SPARSE")) return {};
+SparsePick RawWriter::pickSparse(const ImageStream& content) const {
+  if (!write_.sparse) return {};
+  const QString& path = write_.image;
   const QString name = QFileInfo(path).fileName();
   if (const std::optional<FoundBlockMap> found = findBlockMap(path)) {
     const QString mapName = QFileInfo(found->path).fileName();
@@ -447,13 +448,13 @@ SparseWrite RawWriter::chooseSparse(const QString& path, const ImageStream& cont
               .arg(std::min(mapped, map->imageSize))
               .arg(map->imageSize)
               .arg(toText(found->signature.kind)));
-      return SparseWrite::byMap(*map);
+      return {.kind = SparsePick::Kind::byMap, .map = *map};
     }
     log(QStringLiteral("block map %1 not used: %2").arg(mapName, toText(std::get<BlockMapProblem>(found->map))));
     return {};
   }
   // Without a map, only a plain disk image's file systems can be read in time.
-  if (!diskImage || content.compression() != Compression::none) return {};
+  if (!write_.diskImage || content.compression() != Compression::none) return {};
   FileSystemUse use = fileSystemUse(path);
   for (const DoubtedPartition& each : use.doubted) {
     const QString which = each.number ? QStringLiteral("partition %1").arg(each.number) : QStringLiteral("the file system");
@@ -463,16 +464,17 @@ SparseWrite RawWriter::chooseSparse(const QString& path, const ImageStream& cont
   qint64 bytes = 0;
   for (const ByteRange& range : *use.used) bytes += range.length;
   log(QStringLiteral("sparse write by the file systems' use in %1 (%2 of %3 bytes)").arg(name).arg(bytes).arg(content.fileSize()));
-  return SparseWrite::byUse(std::move(*use.used), content.fileSize());
+  return {.kind = SparsePick::Kind::byUse, .used = std::move(*use.used), .size = content.fileSize()};
 }
 
-JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send) {
+JobEvent RawWriter::run(const UsbDisk& disk, const Send& send) {
+  const std::optional<ExpectedDigest>& expected_ = write_.expected;
   // A shared read is let go on every way out, so the other writers never wait for this one.
   std::unique_ptr<ImageStream> shared = std::move(source_);
   const bool sharedRead = shared != nullptr;
   if (const auto refusal = checkTarget(disk)) return Event::failed(*refusal);
 
-  OpenedImage opened = shared ? OpenedImage(std::move(shared)) : openImage(image.toLocalFile());
+  OpenedImage opened = shared ? OpenedImage(std::move(shared)) : openImage(image());
   if (const auto* failure = std::get_if<ImageFailure>(&opened)) return Event::failed(imageFailure(*failure));
   ImageStream& stream = *std::get<std::unique_ptr<ImageStream>>(opened);
   ImageStream* source = &stream;
@@ -489,7 +491,7 @@ JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send
       if (!stream.tapFile([digest = fileDigestRunning.get()](const char* bytes, qint64 count) { digest->add(bytes, count); })) {
         // Read out of order by its library: hashed whole first, from the same file.
         fileDigestRunning.reset();
-        const auto digest = fileDigest(image.toLocalFile(), expected_->algorithm, [this](qint64, qint64) { return !isCancelled(); });
+        const auto digest = fileDigest(image(), expected_->algorithm, [this](qint64, qint64) { return !isCancelled(); });
         if (!digest)
           return Event::failed(isCancelled() ? stopped(JobFailure::Kind::stoppedUntouched)
                                              : imageFailure({ImageFailure::Kind::readFailed, {}}));
@@ -517,7 +519,11 @@ JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send
                  : Event::progressReading(JobPhase::write, written, std::min(content.fileBytesRead(), total), total);
   };
 
-  SparseWrite sparse = chooseSparse(image.toLocalFile(), content);
+  SparseWrite sparse = [&] {
+    if (!write_.sparseOnce) return pickSparse(content).make();
+    std::call_once(write_.sparseOnce->once, [&] { write_.sparseOnce->pick = pickSparse(content); });
+    return write_.sparseOnce->pick.make();
+  }();
 
   StickAccess::OpenedStick openedStick = StickAccess::openStick(disk, consentPrompt_, [this] { return isCancelled(); }, answers_);
   if (const auto* end = std::get_if<JobEvent>(&openedStick)) return *end;
@@ -657,11 +663,11 @@ JobEvent RawWriter::run(const QUrl& image, const UsbDisk& disk, const Send& send
   Event done = Event::finished();
   if (sparse.isByMap()) done.byMap = MapShare{toCheck, length};
   // The stick holds what was checked: its loaders read from it, through the cache now.
-  if (judgeBoot_ && platform::useCache(device.get())) {
+  if (write_.judgeBoot && platform::useCache(device.get())) {
     auto stick = std::make_shared<QFile>();
     if (stick->open(device.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
       const StickAnswers::Request asking(answers_);
-      done.judgedBoot = JudgedBoot{ImageInfo::bootCheckOn(stick, length).first, diskImage};
+      done.judgedBoot = JudgedBoot{ImageInfo::bootCheckOn(stick, length).first, write_.diskImage};
       log(QStringLiteral("boot judged on the stick: ") + toText(done.judgedBoot->verdict));
     }
   }

@@ -16,12 +16,38 @@
 
 namespace quorvel {
 
+// What a raw write is to do, decided before it starts.
+struct RawWrite {
+  QString image;
+  bool diskImage = false;  // a disk image, not an ISO: its failures say so
+  bool sparse = true;      // off: every byte of the image is written, as before there were block maps
+  // Once written and checked, the stick's loaders are judged (the inspection
+  // couldn't reach them): the finished event says how it starts.
+  bool judgeBoot = false;
+  // A digest the publisher gave (or the user pasted): the bytes read are
+  // checked against it as they are read, so what is written is what was
+  // checked, and the write fails otherwise.
+  std::optional<ExpectedDigest> expected;
+  // What of the image to write, picked once for all its sticks; absent: by this job alone.
+  std::shared_ptr<SparseOnce> sparseOnce;
+
+  friend bool operator==(const RawWrite&, const RawWrite&) = default;
+};
+
+// The image's content from a read shared by `sharers` writers in all (a
+// SharedImage's reader) instead of opening the file; let go when the job
+// ends, or by `letGo` (any thread) once the stick stops answering.
+struct SharedSource {
+  std::unique_ptr<ImageStream> stream;
+  int sharers = 1;
+  std::function<void()> letGo;
+};
+
 // Copies an image byte for byte onto a stick's raw device, reads it back and
 // compares each block's SHA-256 with the block written, then ejects the stick.
 class RawWriter : public StickJob {
 public:
-  // `diskImage`: the image is a disk image, not an ISO, and its failures say so.
-  explicit RawWriter(bool diskImage = false) : diskImage(diskImage) {}
+  explicit RawWriter(RawWrite write, SharedSource shared = {});
 
   using Event = JobEvent;
 
@@ -31,45 +57,31 @@ public:
   static constexpr int writesInFlight = 4;
 
   JobKind kind() const override { return JobKind::writeImage; }
-  void expectDigest(const ExpectedDigest& expected) override { expected_ = expected; }
-  // Off: every byte of the image is written, as before there were block maps.
-  void setSparse(bool sparse) { sparse_ = sparse; }
-  // Once written and checked, the stick's loaders are judged (the inspection
-  // couldn't reach them): the finished event says how it starts.
-  void judgeBootWhenWritten(bool judge) { judgeBoot_ = judge; }
-  // The image's content from a read shared by `sharers` writers in all (a
-  // SharedImage's reader) instead of opening the file; let go when the job
-  // ends, or by `letGo` (any thread) once the stick stops answering.
-  void setSource(std::unique_ptr<ImageStream> source, int sharers, std::function<void()> letGo = {});
   // What the writers of a shared read hold of their own, together, however
   // many sticks there are (up to a few hundred).
   static constexpr qint64 sharedMemory = 64 * 1024 * 1024;
 
 protected:
-  JobEvent run(const QUrl& image, const UsbDisk& disk, const Send& send) override;
+  JobEvent run(const UsbDisk& disk, const Send& send) override;
   void letGoOfStick() override;
 
 private:
   // A failure about the image, in an ISO's words or a disk image's.
   JobFailure aboutImage(JobFailure failure) const {
-    failure.diskImage = diskImage;
+    failure.diskImage = write_.diskImage;
     return failure;
   }
   JobFailure aboutImage(JobFailure::Kind kind) const { return aboutImage(JobFailure::of(kind)); }
   JobFailure imageFailure(const ImageFailure& failure) const { return aboutImage(JobFailure::ofImage(failure)); }
   // What of the image to write: a block map's ranges, its file systems' use, or all.
-  SparseWrite chooseSparse(const QString& path, const ImageStream& content) const;
+  SparsePick pickSparse(const ImageStream& content) const;
   // The image's bytes differ from the digest expected.
   JobFailure mismatch() const;
 
-  bool diskImage = false;
-  bool sparse_ = true;
-  bool judgeBoot_ = false;
-  std::unique_ptr<ImageStream> source_;
+  const RawWrite write_;
+  std::unique_ptr<ImageStream> source_;  // a shared read's, taken by the run
   std::function<void()> letGoOfSource_;
   qint64 blockBytes = blockSize;  // smaller for each of many sticks sharing a read
-  // Set before the job starts, read after its final event.
-  std::optional<ExpectedDigest> expected_;
 };
 
 }  // namespace quorvel

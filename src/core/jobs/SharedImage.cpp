@@ -158,24 +158,4 @@ void SharedImage::letGo(int index) {
   changed.notify_all();
 }
 
-std::variant<std::shared_ptr<SharedImage>, ImageFailure> shareOneRead(const QString& path,
-                                                                      const std::vector<std::shared_ptr<StickJob>>& jobs) {
-  std::vector<RawWriter*> raw;
-  for (const auto& job : jobs) {
-    if (auto* writer = dynamic_cast<RawWriter*>(job.get())) raw.push_back(writer);
-  }
-  if (raw.size() < 2) return std::shared_ptr<SharedImage>();
-  auto opened = SharedImage::open(path, static_cast<int>(raw.size()));
-  if (auto* shared = std::get_if<std::shared_ptr<SharedImage>>(&opened)) {
-    for (std::size_t index = 0; index < raw.size(); ++index) {
-      const int seat = static_cast<int>(index);
-      raw[index]->setSource((*shared)->reader(seat), static_cast<int>(raw.size()),
-                            [read = std::weak_ptr<SharedImage>(*shared), seat] {
-                              if (const auto held = read.lock()) held->release(seat);
-                            });
-    }
-  }
-  return opened;
-}
-
 }  // namespace quorvel

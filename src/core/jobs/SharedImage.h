@@ -73,12 +73,4 @@ private:
   std::jthread thread;
 };
 
-class StickJob;
-
-// Several sticks written from one image: where two or more of `jobs` are raw
-// writers, one read for all of them, each given its reader; the shared read
-// (null where nothing is shared) or why the image can't be opened.
-std::variant<std::shared_ptr<SharedImage>, ImageFailure> shareOneRead(const QString& path,
-                                                                      const std::vector<std::shared_ptr<StickJob>>& jobs);
-
 }  // namespace quorvel

@@ -150,4 +150,13 @@ std::optional<SparseWrite::Misfit> SparseWrite::end(qint64 size) {
   return std::nullopt;
 }
 
+SparseWrite SparsePick::make() const {
+  switch (kind) {
+    case Kind::whole: break;
+    case Kind::byMap: return SparseWrite::byMap(map);
+    case Kind::byUse: return SparseWrite::byUse(used, size);
+  }
+  return {};
+}
+
 }  // namespace quorvel

@@ -9,6 +9,7 @@
 #include <QCryptographicHash>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <variant>
 
@@ -71,6 +72,27 @@ private:
   // SHA-256 through OpenSSL (the CPU's SHA extensions); SHA-1 for old maps.
   std::shared_ptr<RunningDigest> sha256;
   std::shared_ptr<QCryptographicHash> sha1;
+};
+
+// What was chosen of an image to write, before any of it was seen: found
+// once for all the sticks it goes to (a block map is looked for, and its
+// signature checked, once), each of them then given its own fresh SparseWrite.
+struct SparsePick {
+  enum class Kind { whole, byMap, byUse };
+  Kind kind = Kind::whole;
+  BlockMap map;      // byMap
+  ByteRanges used;   // byUse
+  qint64 size = 0;   // byUse: the image's
+
+  SparseWrite make() const;
+
+  friend bool operator==(const SparsePick&, const SparsePick&) = default;
+};
+
+// The pick made by the first writer of an image that needs it; the others take it.
+struct SparseOnce {
+  std::once_flag once;
+  SparsePick pick;
 };
 
 }  // namespace quorvel

@@ -48,9 +48,9 @@ struct StickJob::Ending {
   bool told = false;
 };
 
-void StickJob::start(const QUrl& image, const UsbDisk& disk, EventHandler onEvent) {
+void StickJob::start(const UsbDisk& disk, EventHandler onEvent) {
   log(logPrefix() + QStringLiteral("start: ") + disk.id + u' ' + disk.name + u' ' + QString::number(disk.size) +
-      QStringLiteral(" \u2190 ") + QFileInfo(image.toLocalFile()).fileName());
+      QStringLiteral(" \u2190 ") + QFileInfo(image_).fileName());
   const auto ending = std::make_shared<Ending>();
   Send post = [onEvent = std::move(onEvent)](const JobEvent& event) {
     platform::runOnMain([onEvent, event] { onEvent(event); });
@@ -61,7 +61,7 @@ void StickJob::start(const QUrl& image, const UsbDisk& disk, EventHandler onEven
   };
   // The job keeps the writer alive until it has sent its final event.
   platform::runInBackground(platform::Priority::userInitiated,
-                            [self = shared_from_this(), image, disk, send, post, ending] {
+                            [self = shared_from_this(), disk, send, post, ending] {
                               std::jthread watch([self, post, ending] { self->watchAnswers(*ending, post); });
                               // One job per disk in this process, for all of its run; the
                               // machine-wide claim each job takes (StickAccess::claim) before
@@ -73,11 +73,11 @@ void StickJob::start(const QUrl& image, const UsbDisk& disk, EventHandler onEven
                                   result = JobEvent::failed(claimFailure(claim));
                                 // Written over itself, the image would be read back from
                                 // what is being overwritten, and lost.
-                                else if (image.isLocalFile() &&
-                                         Disks::disksHolding(image.toLocalFile()).contains(disk.id))
+                                else if (!self->image_.isEmpty() &&
+                                         Disks::disksHolding(self->image_).contains(disk.id))
                                   result = JobEvent::failed(JobFailure::Kind::imageOnStick);
                                 else
-                                  result = self->run(image, disk, send);
+                                  result = self->run(disk, send);
                               }
                               std::lock_guard guard(ending->lock);
                               if (ending->told) {
@@ -130,7 +130,6 @@ JobFailure StickJob::failureOnStick(const UsbDisk& disk, JobFailure failure) con
   if (!Disks::plist({QStringLiteral("info"), QStringLiteral("-plist"), disk.id}))
     return JobFailure::of(JobFailure::Kind::stickRemoved);
   // Called only for what the stick did: a transfer it refused or a check it failed.
-  stickSuspected_ = true;
   failure.onStick = true;
   return failure;
 }

@@ -1,8 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "core/checksums/RunningDigest.h"
-#include "core/jobs/AnswerFile.h"
 #include "core/jobs/JobEvent.h"
 #include "core/jobs/JobKind.h"
 #include "core/jobs/StickAnswers.h"
@@ -10,7 +8,6 @@
 #include "core/system/ToolRunner.h"
 
 #include <QString>
-#include <QUrl>
 
 #include <atomic>
 #include <functional>
@@ -23,9 +20,12 @@ namespace quorvel {
 // What every job on a stick shares: started once on a background thread,
 // the stick claimed for it, events delivered in order on the main thread, a
 // stop flag under a lock. Jobs live in shared pointers; the running job holds
-// one until its final event.
+// one until its final event. What a job is to do it is given whole when made.
 class StickJob : public std::enable_shared_from_this<StickJob> {
 public:
+  // `image`: the file it reads, where it reads one; never written over itself.
+  explicit StickJob(QString image = {}) : image_(std::move(image)) {}
+
   // Both writers move data in blocks of this size.
   static constexpr qint64 blockSize = 4 * 1024 * 1024;
 
@@ -35,7 +35,7 @@ public:
   virtual ~StickJob() = default;
 
   // Logs the start line and queues the job; returns at once.
-  void start(const QUrl& image, const UsbDisk& disk, EventHandler onEvent);
+  void start(const UsbDisk& disk, EventHandler onEvent);
 
   // Requests a stop; never waits and never sends an event itself.
   virtual void cancel();
@@ -61,27 +61,15 @@ public:
     failure.onStick = true;
     return failure;
   }
-  // Whether the job ended on a failure of the stick itself (a write it
-  // refused, a check it failed) while still plugged in: a stick test may say why.
-  bool stickSuspected() const { return stickSuspected_; }
   // The text macOS's consent dialog shows; empty: its own.
   void setConsentPrompt(const QString& prompt) { consentPrompt_ = prompt; }
   // Where on the stick it failed, where the job can tell. Read after the final event.
   std::optional<StickRegion> failedRegion() const { return failedRegion_; }
 
-  // A digest the publisher gave (or the user pasted), set before the start:
-  // a writer that reads the image's bytes checks them against it as it
-  // reads, so what it writes is what was checked, and fails otherwise.
-  // Others never read the file so and ignore it.
-  virtual void expectDigest(const ExpectedDigest& expected) { (void)expected; }
-  // What Windows Setup is to answer by itself, set before the start: a job
-  // that makes a Windows installer stick adds the answer file; others have
-  // no Setup to answer and ignore it.
-  virtual void answerSetup(const WindowsAnswers& answers) { (void)answers; }
-
 protected:
   // The job: sends progress through `send`, returns the final event.
-  virtual JobEvent run(const QUrl& image, const UsbDisk& disk, const Send& send) = 0;
+  virtual JobEvent run(const UsbDisk& disk, const Send& send) = 0;
+  const QString& image() const { return image_; }
   QString logPrefix() const { return QString::fromUtf8(traitsOf(kind()).logName); }
   // Once the stick has left a request unanswered past the bound, from
   // another thread than the job's: lets go of what others wait on (a shared
@@ -103,9 +91,9 @@ protected:
   }
   StopAsked tidyUpStop() const { return afterGrace(stepStop(), std::chrono::seconds(3)); }
 
+  const QString image_;
   mutable std::mutex lock;
   bool cancelFlag = false;
-  mutable std::atomic<bool> stickSuspected_{false};
   std::optional<StickRegion> failedRegion_;  // set by the job before its final event
   QString consentPrompt_;                     // set before the start
   // Each request of the stick while it is outstanding, so a stick that stops

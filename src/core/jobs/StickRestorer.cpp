@@ -46,7 +46,7 @@ std::optional<JobFailure> StickRestorer::restore(const UsbDisk& disk, const Stop
   return std::nullopt;
 }
 
-JobEvent StickRestorer::run(const QUrl&, const UsbDisk& disk, const Send& send) {
+JobEvent StickRestorer::run(const UsbDisk& disk, const Send& send) {
   using Event = JobEvent;
   if (const auto refusal = checkTarget(disk)) return Event::failed(*refusal);
   if (isCancelled()) return Event::failed(JobFailure::Kind::stoppedUntouched);

@@ -27,7 +27,7 @@ public:
   static std::optional<JobFailure> restore(const UsbDisk& disk, const StopAsked& stop);
 
 protected:
-  JobEvent run(const QUrl& image, const UsbDisk& disk, const Send& send) override;
+  JobEvent run(const UsbDisk& disk, const Send& send) override;
 };
 
 }  // namespace quorvel

@@ -78,7 +78,7 @@ std::optional<qint64> probeOffsetOf(const QByteArray& read, const QString& disk,
   return offset;
 }
 
-JobEvent StickTester::run(const QUrl&, const UsbDisk& disk, const Send& send) {
+JobEvent StickTester::run(const UsbDisk& disk, const Send& send) {
   using Event = JobEvent;
   if (const auto refusal = checkTarget(disk)) return Event::failed(*refusal);
   StickAccess::OpenedStick opened = StickAccess::openStick(disk, consentPrompt_, [this] { return isCancelled(); }, answers_);

@@ -51,7 +51,7 @@ public:
       : suspect(suspect), testKind(kind) {}
 
 protected:
-  JobEvent run(const QUrl& image, const UsbDisk& disk, const Send& send) override;
+  JobEvent run(const UsbDisk& disk, const Send& send) override;
 
 private:
   // Every block, in order: a verdict on all of them.

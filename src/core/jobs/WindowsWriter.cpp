@@ -3,6 +3,7 @@
 #include "core/jobs/WindowsWriter.h"
 
 #include "core/jobs/BlockQueue.h"
+#include "core/jobs/DigestBeside.h"
 #include "core/images/AttachedImage.h"
 #include "core/disks/Disks.h"
 #include "core/jobs/FatNames.h"
@@ -53,11 +54,11 @@ void WindowsWriter::cancel() {
   if (splitter) splitter->terminate();
 }
 
-JobEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Send& send) {
+JobEvent WindowsWriter::run(const UsbDisk& disk, const Send& send) {
   using Event = JobEvent;
   if (const auto refusal = checkTarget(disk)) return Event::failed(*refusal);
 
-  const AttachedImage image(QStringLiteral("quorvel-win-"), imageUrl.toLocalFile());
+  const AttachedImage image(QStringLiteral("quorvel-win-"), this->image());
   if (!image.isAttached()) return Event::failed(JobFailure::ofImage({ImageFailure::Kind::cantOpen, {}}));
   const QString root = image.mountPoint();
 
@@ -121,6 +122,8 @@ JobEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Sen
   const StickAccess::Claimed claimed = StickAccess::claim(disk, {}, consentPrompt_, [this] { return isCancelled(); });
   if (const auto* end = std::get_if<JobEvent>(&claimed)) return *end;
 
+  // The publisher's digest, taken beside the copy; the end waits for it.
+  DigestBeside publisherDigest(this->image(), expected_);
   send(Event::progress(JobPhase::erase, 0, total));
   const QString diskTool = platform::locations().diskTool;
   const ToolOutput erase = runTool(diskTool,
@@ -198,6 +201,7 @@ JobEvent WindowsWriter::run(const QUrl& imageUrl, const UsbDisk& disk, const Sen
     checked.completeFile(file.size);
   }
 
+  if (const auto failure = publisherDigest.outcome()) return Event::failed(*failure);
   unmountOnTheWayOut.dismiss();
   const ToolOutput eject = runTool(diskTool, {QStringLiteral("eject"), disk.id}, tidyUpStop());
   if (eject.code != 0) log(QStringLiteral("eject: ") + eject.text());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/images/WimInfo.h"
+#include "core/jobs/AnswerFile.h"
 #include "core/jobs/FileCopyJob.h"
 
 #include <QString>
@@ -20,12 +21,24 @@ namespace platform {
 class ChildProcess;
 }
 
+// What a Windows installer stick is to be made from, decided before it starts.
+struct WindowsWrite {
+  QString image;
+  WindowsAnswers answers;  // what Setup is to answer by itself: the answer file added
+  std::optional<ExpectedDigest> expected;  // the publisher's digest of the image file
+
+  friend bool operator==(const WindowsWrite&, const WindowsWrite&) = default;
+};
+
 // Builds a Windows installer stick: erases it to one FAT32 partition on an
 // MBR, copies the attached image's files onto it (an oversized install.wim
 // split into .swm parts), checks the sizes and reads every file back,
 // ejects the stick.
 class WindowsWriter : public FileCopyJob {
 public:
+  explicit WindowsWriter(WindowsWrite write)
+      : FileCopyJob(write.image, write.expected), answers_(std::move(write.answers)) {}
+
   JobKind kind() const override { return JobKind::writeWindows; }
 
 
@@ -38,8 +51,6 @@ public:
   // The splitter inside the installed application, when it is an executable.
   static std::optional<QString> wimlib();
 
-  void answerSetup(const WindowsAnswers& answers) override { answers_ = answers; }
-
   // When sources/install.wim is split, and into parts of how many MiB: over
   // FAT32's limit, into parts of 3800 MiB (under 4 GB, as Setup expects).
   struct Splitting {
@@ -49,7 +60,7 @@ public:
   };
 
 protected:
-  JobEvent run(const QUrl& image, const UsbDisk& disk, const Send& send) override;
+  JobEvent run(const UsbDisk& disk, const Send& send) override;
 
 private:
   friend struct WindowsWriterSteps;  // the tests' way to single steps
@@ -73,7 +84,7 @@ private:
   bool splits(const ImageFile& file) const;
 
   std::shared_ptr<platform::ChildProcess> running;  // guarded by `lock`
-  WindowsAnswers answers_;                          // set before the start
+  const WindowsAnswers answers_;
   Splitting splitting_;                             // smaller only in tests, set before the start
 };
 

@@ -4,6 +4,7 @@
 #include "core/jobs/StickRestorer.h"
 #include "core/jobs/StickTester.h"
 #include "core/words/ByteCount.h"
+#include "core/words/JobWords.h"
 #include "core/words/Localization.h"
 
 #include <QFileInfo>
@@ -106,6 +107,25 @@ QString publisherWarning(const ImageInfo& image, const std::optional<PublisherVe
            QStringLiteral("\n\n");
   return {};
 }
+
+}  // namespace
+
+QString refusalText(const WriteRefusal& refusal, const ImageInfo& image) {
+  using Kind = WriteRefusal::Kind;
+  switch (refusal.kind) {
+    case Kind::tooSmall: return tooSmallText(image, refusal.disk.value_or(UsbDisk{}));
+    case Kind::notLive: return failureText(JobFailure::of(JobFailure::Kind::notLive));
+    case Kind::keptFilesUnsupported:
+      return L("This computer can't make the ext4 volume that keeps the files. Write the image without --persistence.");
+    case Kind::noRoomToKeep: return failureText(JobFailure::of(JobFailure::Kind::noRoomToKeep));
+    case Kind::answersNeedWindows11: return failureText(JobFailure::of(JobFailure::Kind::answersNeedWindows11));
+    case Kind::answersArchitecture: return failureText(JobFailure::of(JobFailure::Kind::answersArchitecture));
+    case Kind::disowned: return publisherWarning(image, refusal.publisher).trimmed() + u' ' + L("Nothing was erased.");
+  }
+  return {};
+}
+
+namespace {
 
 // What the image itself leaves to be said: how it starts a computer.
 QString imageNotes(const ImageInfo& image) {

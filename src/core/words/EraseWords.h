@@ -5,6 +5,7 @@
 #include "core/disks/UsbDisk.h"
 #include "core/images/ImageInfo.h"
 #include "core/jobs/JobEvent.h"
+#include "core/jobs/WritePlan.h"
 
 #include <QList>
 #include <QString>
@@ -19,6 +20,10 @@ namespace quorvel {
 
 // The too-small alert's informative text: the image's size, then the disk's.
 QString tooSmallText(const ImageInfo& image, const UsbDisk& disk);
+
+// Why a write of `image` is refused before anything is asked; a stick it
+// names is for the caller to name as it names sticks.
+QString refusalText(const WriteRefusal& refusal, const ImageInfo& image);
 
 // The confirmation alert: its question and its paragraphs of warning.
 struct Confirmation {
