@@ -9,6 +9,11 @@
   translations/keys.py update  adds the missing keys to each table, marked
                                unfinished for the translator, and drops the
                                keys no source uses.
+  translations/keys.py rename OLD NEW
+                               after a text is reworded in the sources: each
+                               table's translation of OLD kept for NEW, marked
+                               unfinished, so the translator sees what it said
+                               and `check` fails until they confirm it.
 
 Qt's lupdate can't do this: L() looks every text up in the one context
 "Quorvel", while lupdate gives aliases of tr() the enclosing class's context
@@ -148,6 +153,31 @@ def problems():
     return found
 
 
+def write_table(path, tree):
+    ElementTree.indent(tree, space="    ")
+    body = ElementTree.tostring(tree.getroot(), encoding="unicode")
+    # Qt's own layout: the context at the margin, as lupdate writes it.
+    body = "\n".join(line[4:] if line.startswith("    ") else line for line in body.split("\n"))
+    path.write_text('<?xml version="1.0" encoding="utf-8"?>\n<!DOCTYPE TS>\n' + body + "\n", encoding="utf-8")
+
+
+def rename(old, new):
+    renamed = 0
+    for language in ["en"] + COMPLETE:
+        path = table_path(language)
+        tree = ElementTree.parse(path)
+        for message in messages(tree):
+            if message.findtext("source") != old:
+                continue
+            message.find("source").text = new
+            translation = message.find("translation")
+            if translation is not None:
+                translation.set("type", "unfinished")
+            renamed += 1
+        write_table(path, tree)
+    return renamed
+
+
 def update():
     keys = source_keys()
     for language in ["en"] + COMPLETE:
@@ -172,17 +202,18 @@ def update():
                 translation = ElementTree.SubElement(message, "translation", type="unfinished")
                 if numerus:
                     ElementTree.SubElement(translation, "numerusform")
-        ElementTree.indent(tree, space="    ")
-        body = ElementTree.tostring(tree.getroot(), encoding="unicode")
-        # Qt's own layout: the context at the margin, as lupdate writes it.
-        body = "\n".join(line[4:] if line.startswith("    ") else line for line in body.split("\n"))
-        path.write_text('<?xml version="1.0" encoding="utf-8"?>\n<!DOCTYPE TS>\n' + body + "\n", encoding="utf-8")
+        write_table(path, tree)
 
 
 def main():
     command = sys.argv[1] if len(sys.argv) > 1 else "check"
     if command == "update":
         update()
+        return 0
+    if command == "rename" and len(sys.argv) == 4:
+        if not rename(sys.argv[2], sys.argv[3]):
+            print(f"no table holds “{sys.argv[2]}”", file=sys.stderr)
+            return 1
         return 0
     found = problems()
     for line in found:

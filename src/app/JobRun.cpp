@@ -18,11 +18,10 @@ void JobRun::start(std::shared_ptr<StickJob> job, const UsbDisk& disk, const std
                    bool holdsDigest) {
   kind_ = job->kind();
   // Started on the stick a write blamed: the test's words say so.
-  const bool followsFailedWrite = suspect_ && suspect_->id == disk.id && !traits().offersTest;
-  suspect_.reset();
-  suspectRegion_.reset();
+  const bool followsFailedWrite = blamed_ && blamed_->id == disk.id && !traits().offersTest;
+  blamed_.reset();
+  blamedRegion_.reset();
   disk_ = disk;
-  job_ = job;
   watch_ = JobWatch(kind_, publisherIfWritten, followsFailedWrite);
   // The job checks the bytes against the publisher's digest, so what is
   // written is what was checked; a hash still running in the background
@@ -48,9 +47,9 @@ void JobRun::stop() {
   show_({.status = L("Stopping…")});
 }
 
-void JobRun::forgetSuspect() {
-  suspect_.reset();
-  suspectRegion_.reset();
+void JobRun::forgetBlamed() {
+  blamed_.reset();
+  blamedRegion_.reset();
 }
 
 std::optional<qint64> JobRun::speedOf(const QString& disk) const {
@@ -80,8 +79,8 @@ JobShown JobRun::shown(const JobEvent& event, const JobWatch::Seen& seen) {
       if (traits.offersTest && failure.onStick) {
         // The stick failed: a test can say whether it is fake or failing,
         // and looks hard where it failed.
-        suspect_ = disk_;
-        suspectRegion_ = job_ ? job_->failedRegion() : std::nullopt;
+        blamed_ = disk_;
+        blamedRegion_ = event.failedRegion;
         shown.offerTest = true;
       }
       break;
@@ -102,7 +101,6 @@ JobShown JobRun::shown(const JobEvent& event, const JobWatch::Seen& seen) {
   if (watch_.writeSpeed()) speeds_[disk_.id] = *watch_.writeSpeed();
   shown.ended = true;
   running_ = false;
-  job_.reset();
   return shown;
 }
 

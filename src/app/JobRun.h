@@ -66,9 +66,9 @@ public:
   // The stick a failed write blamed, offered a test, and where on it the
   // write failed (where it could tell); forgotten when the test is asked
   // for from the menus instead.
-  const std::optional<UsbDisk>& suspect() const { return suspect_; }
-  std::optional<StickRegion> suspectRegion() const { return suspectRegion_; }
-  void forgetSuspect();
+  const std::optional<UsbDisk>& blamed() const { return blamed_; }
+  std::optional<StickRegion> blamedRegion() const { return blamedRegion_; }
+  void forgetBlamed();
   // Bytes a second a job saw `disk` write, where one did.
   std::optional<qint64> speedOf(const QString& disk) const;
 
@@ -81,11 +81,10 @@ private:
   bool running_ = false;
   JobKind kind_ = JobKind::writeImage;
   UsbDisk disk_;
-  std::shared_ptr<StickJob> job_;
   JobWatch watch_{JobKind::writeImage};
   bool tookDigest_ = false;       // the running write checks the expected digest
-  std::optional<UsbDisk> suspect_;
-  std::optional<StickRegion> suspectRegion_;
+  std::optional<UsbDisk> blamed_;
+  std::optional<StickRegion> blamedRegion_;
   std::map<QString, qint64> speeds_;
 };
 

@@ -235,7 +235,7 @@ void MainWindow::build(QWidget* content) {
   connect(restoreAction_, &QAction::triggered, this, &MainWindow::restorePressed);
   testAction_ = new QAction(L("Test USB Stick…"), this);
   connect(testAction_, &QAction::triggered, this, [this] {
-    run->forgetSuspect();  // from the menus: the selected stick
+    run->forgetBlamed();  // from the menus: the selected stick
     testPressed();
   });
   ui.diskPopup->setContextMenuPolicy(Qt::ActionsContextMenu);

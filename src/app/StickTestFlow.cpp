@@ -13,8 +13,8 @@
 namespace quorvel::app {
 
 void MainWindow::testPressed() {
-  const bool afterFailedWrite = run->suspect().has_value();
-  const std::optional<UsbDisk> disk = afterFailedWrite ? run->suspect() : selectedDisk();
+  const bool afterFailedWrite = run->blamed().has_value();
+  const std::optional<UsbDisk> disk = afterFailedWrite ? run->blamed() : selectedDisk();
   if (!disk || isBusy()) return;
   const auto start = [window = QPointer<MainWindow>(this), disk = *disk](StickTester::Kind kind) {
     if (window) window->startTesting(disk, kind);
@@ -28,7 +28,7 @@ void MainWindow::testPressed() {
 void MainWindow::startTesting(const UsbDisk& disk, StickTester::Kind kind) {
   // Started on the stick a write blamed: where the write failed is probed hard.
   const std::optional<StickRegion> region =
-      run->suspect() && run->suspect()->id == disk.id ? run->suspectRegion() : std::nullopt;
+      run->blamed() && run->blamed()->id == disk.id ? run->blamedRegion() : std::nullopt;
   startJob(std::make_shared<StickTester>(region, kind), disk);
 }
 

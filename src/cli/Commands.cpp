@@ -104,11 +104,8 @@ std::optional<QByteArray> contentDigest(const QString& image, DigestAlgorithm al
 int statusOf(const JobEvent& event) {
   if (event.kind == JobEvent::Kind::finished) return ExitCode::done;
   if (event.kind == JobEvent::Kind::cancelledPassword) return ExitCode::notAllowed;
-  const JobFailure failure = event.failure.value_or(JobFailure{});
-  switch (failure.kind) {
-    case JobFailure::Kind::stoppedUntouched:
-    case JobFailure::Kind::stoppedIncomplete:
-    case JobFailure::Kind::stoppedInCheck: return ExitCode::interrupted;
+  const JobFailure::Kind kind = event.failure.value_or(JobFailure{}).kind;
+  switch (kind) {
     case JobFailure::Kind::imageMismatch:
     case JobFailure::Kind::imageChanged: return ExitCode::checkFailed;
     case JobFailure::Kind::refused:
@@ -116,11 +113,11 @@ int statusOf(const JobEvent& event) {
     case JobFailure::Kind::imageTooBig:
     case JobFailure::Kind::noRoomToKeep:
     case JobFailure::Kind::keptTooBig: return ExitCode::refused;
-    case JobFailure::Kind::notAllowed:
-    case JobFailure::Kind::noAgent:
-    case JobFailure::Kind::noPolkit:
-    case JobFailure::Kind::noPolicy:
-    case JobFailure::Kind::consentFailed: return ExitCode::notAllowed;
+    default: break;
+  }
+  switch (groupOf(kind)) {
+    case FailureGroup::stop: return ExitCode::interrupted;
+    case FailureGroup::consent: return kind == JobFailure::Kind::openRefused ? ExitCode::failed : ExitCode::notAllowed;
     default: return ExitCode::failed;
   }
 }

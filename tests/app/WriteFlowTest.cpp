@@ -783,10 +783,10 @@ private slots:
     QStringList offered;
     for (QCheckBox* box : options->findChildren<QCheckBox*>()) {
       offered << box->text();
-      QVERIFY(!box->isChecked());  // off unless chosen before
-      if (box->text() == L("Skip the privacy questions") ||
-          box->text() == L("Install on PCs without TPM 2.0, Secure Boot or 4 GB of RAM"))
-        box->setChecked(true);
+      // Off unless chosen before (a row's choice may be remembered for the next).
+      if (sticks == 1) QVERIFY(!box->isChecked());
+      box->setChecked(box->text() == L("Skip the privacy questions") ||
+                      box->text() == L("Install on PCs without TPM 2.0, Secure Boot or 4 GB of RAM"));
     }
     QCOMPARE(offered.size(), QLocale::system().language() == QLocale::C ? 3 : 4);
     QPushButton* next = nullptr;

@@ -128,7 +128,7 @@ TEST(CommandLineOutput, JsonEndsSayTheOutcome) {
     output.jobEvent("disk4", JobKind::writeImage, JobEvent::finished(), JobWatch::Seen{.status = "Done!"});
     output.jobEvent("disk5", JobKind::test, JobEvent::finished(StickVerdict{}), JobWatch::Seen{.status = "Sound."});
     output.jobEvent("disk6", JobKind::test,
-                    JobEvent::failed(JobFailure{.kind = JobFailure::Kind::stickTest, .verdict = StickVerdict{.kind = StickVerdict::Kind::fake}}),
+                    JobEvent::failed(JobFailure::of(JobFailure::Kind::stickTest), StickVerdict{.kind = StickVerdict::Kind::fake}),
                     JobWatch::Seen{.status = "Fake."});
   });
   EXPECT_TRUE(written.contains("\"disk\":\"disk4\",\"event\":\"finished\",\"message\":\"Done!\",\"outcome\":\"done\"")) << written.toStdString();

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/jobs/JobKind.h"
+#include "core/words/JobWatch.h"
 #include "core/words/JobWords.h"
 #include "core/words/Localization.h"
 #include "platform/Locations.h"
@@ -15,16 +16,19 @@ using namespace quorvel;
 
 namespace {
 
-// One failure of every kind, with the data its words take.
-QList<JobFailure> everyFailure() {
-  QList<JobFailure> failures;
+// A job's end with a failure of every kind, with the data its words take.
+QList<JobEvent> everyFailure() {
+  QList<JobEvent> failures;
   for (int kind = 0; kind <= static_cast<int>(JobFailure::Kind::stickTest); ++kind) {
     JobFailure failure = JobFailure::of(static_cast<JobFailure::Kind>(kind), "sources/boot.wim");
     failure.image = ImageFailure{ImageFailure::Kind::damaged, "xz data is corrupt"};
-    failure.verdict = StickVerdict{.kind = StickVerdict::Kind::fake, .realCapacity = 8'000'000'000, .claimedSize = 64'000'000'000};
     failure.offset = 12 * 1024 * 1024;
+    failure.size = 3'000'000'000;
     failure.error = 5;
-    failures << failure;
+    std::optional<StickVerdict> verdict;
+    if (failure.kind == JobFailure::Kind::stickTest)
+      verdict = StickVerdict{.kind = StickVerdict::Kind::fake, .realCapacity = 8'000'000'000, .claimedSize = 64'000'000'000};
+    failures << JobEvent::failed(failure, verdict);
   }
   return failures;
 }
@@ -49,11 +53,12 @@ TEST(JobWords, EveryFailureHasItsOwnWordsAndLogName) {
     untranslated();
     installTranslation(QLocale(QString::fromLatin1(language)));
     QSet<QString> logNames;
-    for (const JobFailure& failure : everyFailure()) {
-      const QString text = failureText(failure);
+    for (const JobEvent& end : everyFailure()) {
+      const JobFailure& failure = *end.failure;
+      const QString text = endText(JobKind::writeImage, end);
       EXPECT_FALSE(text.isEmpty()) << toText(failure.kind).toStdString();
       if (failure.kind != JobFailure::Kind::unknown) {
-        EXPECT_NE(text, failureText(JobFailure{})) << toText(failure.kind).toStdString();
+        EXPECT_NE(text, endText(JobKind::writeImage, JobEvent::failed(JobFailure{}))) << toText(failure.kind).toStdString();
       }
       logNames.insert(toText(failure.kind));
     }
@@ -76,7 +81,7 @@ TEST(JobWords, EveryFailureHasItsOwnWordsAndLogName) {
 // The job table: each job's phases lie within the bar, in order, and every
 // text a job shows is there.
 TEST(JobWords, EveryJobHasItsPhasesAndTexts) {
-  for (const JobKind kind : {JobKind::writeImage, JobKind::writeWindows, JobKind::restore, JobKind::test}) {
+  for (const JobKind kind : {JobKind::writeImage, JobKind::writeWindows, JobKind::writeLive, JobKind::restore, JobKind::test}) {
     const JobTraits& traits = traitsOf(kind);
     EXPECT_EQ(traits.kind, kind);
     ASSERT_FALSE(traits.phases.empty());

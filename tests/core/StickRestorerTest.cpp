@@ -56,7 +56,7 @@ TEST(StickRestorer, ErasesRightOrSaysWhyNot) {
 TEST(StickRestorer, AStickThatIsGoneOrRunsTheSystemIsNotTouched) {
   FakeDiskTool tool;
   const UsbDisk disk{.id = "disk4", .name = "Cruzer", .size = 16 * GB, .bus = "USB"};
-  EXPECT_EQ(endText(runWriter(std::make_shared<StickRestorer>(), disk).final()), "The USB stick is gone.");
+  EXPECT_EQ(runWriter(std::make_shared<StickRestorer>(), disk).final().failureKind(), JobFailure::Kind::stickGone);
   tool.answer(info("disk4"), xmlPlist(externalDiskInfo(16 * GB, "Cruzer")));
   tool.answer(info("/"), xmlPlist(QVariantMap{{"ParentWholeDisk", "disk4"}}));
   EXPECT_EQ(runWriter(std::make_shared<StickRestorer>(), disk).final().failure.value_or(JobFailure{}).detail,

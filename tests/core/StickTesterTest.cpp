@@ -51,7 +51,7 @@ TEST(StickTester, TellsFakeFailingSlowAndSoundSticks) {
     qint64 size;
     QStringList options;
     StickVerdict expected;
-    std::optional<StickRegion> suspect = std::nullopt;
+    std::optional<StickRegion> weakSpot = std::nullopt;
   } sticks[] = {
       {"honest", 256 * MiB, {}, {}},
       {"counterfeit holding 64 MiB", 256 * MiB, {"--capacity", n(64 * MiB)}, {Kind::fake, 64 * MiB}},
@@ -84,9 +84,9 @@ TEST(StickTester, TellsFakeFailingSlowAndSoundSticks) {
     FaultStick device(stick.size, stick.options);
     ASSERT_TRUE(device.isValid());
     authopen.openFile(device.path());
-    const WriterRun run = runWriter(std::make_shared<StickTester>(stick.suspect), disk);
+    const WriterRun run = runWriter(std::make_shared<StickTester>(stick.weakSpot), disk);
     if (stick.expected.kind == Kind::passed) {
-      EXPECT_EQ(endText(run.final()), "finished");
+      EXPECT_EQ(run.final().kind, JobEvent::Kind::finished) << endText(run.final()).toStdString();
       EXPECT_EQ(run.final().verdict.value_or(StickVerdict{}).claimedSize, stick.size);
     } else if (stick.expected.kind == Kind::slow) {
       EXPECT_EQ(run.final().kind, JobEvent::Kind::failed);
@@ -121,8 +121,9 @@ TEST(StickTester, FindsTheBadSpotAWritesCheckFailedOn) {
   authopen.openFile(device.path());
   QTemporaryDir directory;
   const auto writer = std::make_shared<RawWriter>(RawWrite{.image = randomImage(directory, "disk.iso", 160 * MiB)});
-  ASSERT_EQ(runWriter(writer, disk).final().kind, JobEvent::Kind::failed);
-  const std::optional<StickRegion> region = writer->failedRegion();
+  const JobEvent written = runWriter(writer, disk).final();
+  ASSERT_EQ(written.kind, JobEvent::Kind::failed);
+  const std::optional<StickRegion> region = written.failedRegion;
   ASSERT_TRUE(region);
   EXPECT_EQ(region->offset, 148 * MiB);  // the 4 MiB block that holds it
   const WriterRun test = runWriter(std::make_shared<StickTester>(region), disk);

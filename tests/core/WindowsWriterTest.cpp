@@ -202,7 +202,7 @@ TEST_F(WindowsWriterTest, AStopWhileExaminingWritesNothing) {
   writer->cancel();  // the flag stays set, so the check after examining sees it
   const WriterRun run = runWriter(writer, stick(100 * MiB));
   EXPECT_EQ(run.events.size(), 1);
-  EXPECT_EQ(endText(run.events.last()), "Stopped. Nothing was written.");
+  EXPECT_EQ(run.events.last().failureKind(), JobFailure::Kind::stoppedUntouched);
   EXPECT_FALSE(erased());
 }
 
@@ -210,7 +210,7 @@ TEST_F(WindowsWriterTest, AnImageThatWontAttachLeavesNoFolder) {
   images.refuseAttach();
   const WriterRun run = write(stick(100 * MiB));
   EXPECT_EQ(run.events.size(), 1);
-  EXPECT_EQ(endText(run.events.last()), "Can't open the ISO file.");
+  EXPECT_EQ(run.events.last(), JobEvent::failed(JobFailure::ofImage({ImageFailure::Kind::cantOpen, {}})));
   EXPECT_TRUE(images.temporaryEntries().isEmpty());
 }
 
@@ -234,7 +234,7 @@ TEST_F(WindowsWriterTest, LayoutsAtTheLimitsGoOnToErase) {
     const WriterRun run = write(disk);
     ASSERT_EQ(run.events.size(), 2);
     EXPECT_EQ(run.events.first(), JobEvent::progress(JobPhase::erase, 0, total));
-    EXPECT_EQ(endText(run.final()), "Erasing the USB stick failed. Unplug it, plug it in again and retry.");
+    EXPECT_EQ(run.final().failureKind(), JobFailure::Kind::eraseFailed);
     EXPECT_TRUE(logLines().last(2).first().endsWith(
         "] eraseDisk 1: Started erase on disk7\\nErasing refused: disk7 holds the running system\\n"));
   }
@@ -346,7 +346,8 @@ TEST_F(WindowsWriterTest, SplitPartsThatFailTheirCheckNameTheFirstPart) {
   withSplitter(R"(if [[ $1 == split ]]; then echo one > "$3"; echo two > "${3%.swm}2.swm"; echo three > "${3%.swm}3.swm"; exit 0; fi
 printf 'ERROR: "install.swm" failed verification!\n'; exit 28)");
   const WriterRun run = write(stick(limit + 1 + WindowsWriter::sizeMargin));
-  EXPECT_EQ(endText(run.final()), fill(L("The check failed for %@. The stick may be faulty."), {"sources/install.swm"}));
+  EXPECT_EQ(run.final().failureKind(), JobFailure::Kind::checkFailed);
+  EXPECT_EQ(run.final().failure->detail, "sources/install.swm");
   const QString parts = volume() + "/sources/install";
   EXPECT_EQ(splitter->calls().last(),
             (QStringList{"verify", parts + ".swm", "--ref=" + parts + "2.swm", "--ref=" + parts + "3.swm"}));
@@ -368,7 +369,8 @@ TEST_F(WindowsWriterTest, TheRealSplitterFindsAPartDamagedOnTheStick) {
                 R"(' "$3" 1 || exit 1; printf 'XXXX' | dd of="${3%.swm}2.swm" bs=1 seek=100000 conv=notrunc status=none; exit 0; fi
 exec /usr/bin/wimlib-imagex "$@")"));
   const WriterRun run = write(stick(limit + 1 + WindowsWriter::sizeMargin));
-  EXPECT_EQ(endText(run.final()), fill(L("The check failed for %@. The stick may be faulty."), {"sources/install.swm"}));
+  EXPECT_EQ(run.final().failureKind(), JobFailure::Kind::checkFailed);
+  EXPECT_EQ(run.final().failure->detail, "sources/install.swm");
   EXPECT_TRUE(QFileInfo::exists(volume() + "/sources/install3.swm"));
   EXPECT_TRUE(logLines().join('\n').contains("] wimlib verify 28: "));
 }
@@ -379,7 +381,7 @@ TEST_F(WindowsWriterTest, AStopDuringTheCheckLeavesTheStickInPlace) {
   const WriterRun run = write(stick(100 * MiB), [this](const JobEvent& event) {
     if (event.phase == JobPhase::verify) writer->cancel();
   });
-  EXPECT_EQ(endText(run.final()), "Stopped during the check. The USB stick is probably fine, but wasn't checked.");
+  EXPECT_EQ(run.final().failureKind(), JobFailure::Kind::stoppedInCheck);
   EXPECT_FALSE(tool.calls().contains(QStringList{"eject", "disk7"}));
 }
 
@@ -416,7 +418,7 @@ TEST_F(WindowsWriterTest, AVolumeThatNeverAppearsIsAskedForTwentyTimes) {
   makeFile(image(), "setup.exe", 100);
   withoutSplitter();
   const WriterRun run = write(stick(100 * MiB, false));
-  EXPECT_EQ(endText(run.final()), "The USB stick didn't come back after erasing. Unplug it, plug it in again and retry.");
+  EXPECT_EQ(run.final().failureKind(), JobFailure::Kind::notBackAfterErase);
   EXPECT_EQ(tool.calls().count(QStringList{"info", "-plist", "disk7s1"}), 20);
   EXPECT_FALSE(tool.calls().contains(QStringList{"eject", "disk7"}));
   EXPECT_TRUE(images.temporaryEntries().isEmpty());
@@ -434,7 +436,7 @@ TEST_F(WindowsWriterTest, AWriteThatEndsEarlyLeavesTheStickUnmounted) {
     writer->cancel();
     tool.answer({"info", "-plist", "disk7s1"}, xmlPlist(QVariantMap{{"MountPoint", volume()}}));
   });
-  EXPECT_EQ(endText(run.final()), stopped);
+  EXPECT_EQ(run.final().failureKind(), JobFailure::Kind::stoppedIncomplete);
   // The stop may end the erase itself, before it started or while it ran:
   // whatever it mounted is unmounted after it.
   const QList<QStringList> calls = tool.calls();
@@ -688,7 +690,7 @@ TEST_F(WindowsWriterTest, AnswersThatCantApplyOrCantBeAddedFail) {
   makeBootWim(image() + "/sources/boot.wim", 9, 22631);
   withSplitter("if [[ $1 == update ]]; then echo 'no space left' >&2; exit 1; fi\nexec /usr/bin/wimlib-imagex \"$@\"\n");
   const WriterRun run = write(stick(64 * MiB + WindowsWriter::sizeMargin), {}, {.noPrivacyQuestions = true});
-  EXPECT_EQ(endText(run.final()), "Adding Setup's answers to the USB stick failed. Unplug it, plug it in again and retry.");
+  EXPECT_EQ(run.final().failureKind(), JobFailure::Kind::answersFailed);
   EXPECT_FALSE(erased());
   EXPECT_FALSE(tool.calls().contains(QStringList{"eject", "disk7"}));
 }

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/images/ImageInfo.h"
+#include "core/jobs/BlockWrite.h"
 #include "core/jobs/RawWriter.h"
 #include "core/jobs/SharedImage.h"
 #include "core/jobs/StickAccess.h"
@@ -47,8 +48,6 @@ using namespace quorvel::fakes;
 namespace {
 
 constexpr qint64 MiB = 1024 * 1024;
-const QString stopped = "Stopped. The USB stick is incomplete now — write it again or erase it.";
-const QString stoppedInCheck = "Stopped during the check. The USB stick is probably fine, but wasn't checked.";
 const QString checkFailed = QString::fromUtf8(
     "The check failed: what's on the USB stick is not the same as the ISO. The stick may be faulty.");
 
@@ -207,7 +206,7 @@ TEST_F(WriterTest, SizesAreCheckedBeforeConsentIsAsked) {
 
   // A refused target is reported with the check's own message.
   tool.answer(info("disk7"), "", 1);
-  EXPECT_EQ(endText(runWriter(std::make_shared<RawWriter>(RawWrite{.image = cases[0].image}), disk).final()), "The USB stick is gone.");
+  EXPECT_EQ(runWriter(std::make_shared<RawWriter>(RawWrite{.image = cases[0].image}), disk).final().failureKind(), JobFailure::Kind::stickGone);
 }
 
 TEST_F(WriterTest, DismissedOrRefusedConsentLeavesTheDiskAlone) {
@@ -358,7 +357,7 @@ TEST_F(WriterTest, DeviceFaultsEndWithTheirMessagesAndNoEject) {
     const WriterRun run = runWriter(writer, stick("disk7", 32 * MiB));
     EXPECT_EQ(run.final().kind, JobEvent::Kind::failed);
     if (testCase.region) {
-      EXPECT_EQ(writer->failedRegion(), (StickRegion{*testCase.region, RawWriter::blockSize})) << testCase.faults.join(' ').toStdString();
+      EXPECT_EQ(run.final().failedRegion, (StickRegion{*testCase.region, RawWriter::blockSize})) << testCase.faults.join(' ').toStdString();
     }
     EXPECT_TRUE(testCase.messages.contains(endText(run.final())))
         << testCase.faults.join(' ').toStdString() << ": " << endText(run.final()).toStdString();
@@ -393,7 +392,7 @@ TEST_F(WriterTest, ManySticksSharingAReadWriteInSmallerBlocks) {
     } else {
       EXPECT_EQ(run.final().kind, JobEvent::Kind::failed);
       const qint64 block = RawWriter::sharedMemory / 64 / 2;  // two blocks for each of 64 sticks
-      EXPECT_EQ(writer->failedRegion(), (StickRegion{corruptAt / block * block, block}));
+      EXPECT_EQ(run.final().failedRegion, (StickRegion{corruptAt / block * block, block}));
     }
   }
 }
@@ -418,7 +417,7 @@ TEST_F(WriterTest, AFailedWriteBehindBlocksInFlightStopsThere) {
   EXPECT_TRUE(device.contents(0, failing) == file.read(failing));
   // In flight at most: the writes beside the failed one, and those the other
   // writers took while it was still under way.
-  const qint64 untouched = failing + 2 * RawWriter::writesInFlight * RawWriter::blockSize;
+  const qint64 untouched = failing + 2 * BlockWrite::writesInFlight * RawWriter::blockSize;
   EXPECT_EQ(device.contents(untouched, 64 * MiB - untouched), QByteArray(64 * MiB - untouched, char(255)));
 }
 
@@ -439,7 +438,7 @@ TEST_F(WriterTest, APulledStickSaysSo) {
     if (event == JobEvent::progress(JobPhase::write, 0, 24 * MiB))
       tool.answer(info("disk7"), "Could not find disk: disk7\n", 1);
   });
-  EXPECT_EQ(endText(run.final()), L("The USB stick was removed."));
+  EXPECT_EQ(run.final().failureKind(), JobFailure::Kind::stickRemoved);
 }
 
 TEST_F(WriterTest, OneJobAStickMachineWide) {
@@ -496,7 +495,7 @@ TEST_F(WriterTest, StopsAtTheNextCheckPointOfEachPass) {
     const WriterRun run = runWriter(writer, stick("disk7", 16 * MiB));
     platform::installConsentProvider({});
     EXPECT_EQ(run.events.size(), 1);
-  EXPECT_EQ(endText(run.events.last()), "Stopped. Nothing was written.");
+  EXPECT_EQ(run.events.last().failureKind(), JobFailure::Kind::stoppedUntouched);
     EXPECT_EQ(device.contents(0, 4096), QByteArray(4096, char(255)));  // nothing written
     EXPECT_FALSE(ran({"unmountDisk", "disk7"}));
   }
@@ -514,7 +513,7 @@ TEST_F(WriterTest, StopsAtTheNextCheckPointOfEachPass) {
         writer->cancel();  // twice changes nothing
       }
     });
-    EXPECT_EQ(endText(run.final()), stopped);
+    EXPECT_EQ(run.final().failureKind(), JobFailure::Kind::stoppedIncomplete);
     QFile file(longer);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray expected = file.readAll();
@@ -523,7 +522,7 @@ TEST_F(WriterTest, StopsAtTheNextCheckPointOfEachPass) {
     while (written < onStick.size() && onStick[written] == expected[written]) ++written;
     EXPECT_EQ(written % RawWriter::blockSize, 0);
     EXPECT_GE(written, RawWriter::blockSize);
-    EXPECT_LE(written, (1 + RawWriter::writesInFlight) * RawWriter::blockSize);
+    EXPECT_LE(written, (1 + BlockWrite::writesInFlight) * RawWriter::blockSize);
     EXPECT_EQ(onStick.mid(written), QByteArray(40 * MiB - written, char(255)));
     writer->cancel();  // after the final event: nothing happens
   }
@@ -535,7 +534,7 @@ TEST_F(WriterTest, StopsAtTheNextCheckPointOfEachPass) {
     const WriterRun run = runWriter(writer, stick("disk7", 16 * MiB), [&](const JobEvent& event) {
       if (event == JobEvent::progress(JobPhase::verify, 0, 12 * MiB)) writer->cancel();
     });
-    EXPECT_EQ(endText(run.final()), stoppedInCheck);
+    EXPECT_EQ(run.final().failureKind(), JobFailure::Kind::stoppedInCheck);
     EXPECT_FALSE(ran({"eject", "disk7"}));
   }
 }
@@ -549,7 +548,7 @@ TEST(WriterEvents, FinalEventsRenderForTheLog) {
   JobFailure onStick{.kind = JobFailure::Kind::writeFailed, .onStick = true, .offset = 12582912, .error = 5};
   EXPECT_EQ(logRendering(JobEvent::failed(onStick)), "failed(writeFailed onStick offset=12582912 error=5)");
   StickVerdict fake{.kind = StickVerdict::Kind::fake, .realCapacity = 2048, .claimedSize = 8192};
-  EXPECT_TRUE(logRendering(JobEvent::failed(JobFailure{.kind = JobFailure::Kind::stickTest, .verdict = fake}))
+  EXPECT_TRUE(logRendering(JobEvent::failed(JobFailure::of(JobFailure::Kind::stickTest), fake))
                   .startsWith("failed(stickTest verdict=fake capacity=2048 "));
 }
 

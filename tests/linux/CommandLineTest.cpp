@@ -561,12 +561,8 @@ TEST(CommandLine, AnImageItsPublisherDisownsIsRefusedBeforeTheErase) {
 
   LoopStick stick(1280 * MiB);
   ASSERT_TRUE(stick.isValid());
-  const QByteArray before = randomBytes(MiB, 11);
-  {
-    QFile device(stick.device());
-    ASSERT_TRUE(device.open(QIODevice::WriteOnly));
-    device.write(before);
-  }
+  const QByteArray before = stick.putAtStart(randomBytes(MiB, 11));
+  ASSERT_FALSE(before.isEmpty());
   const QByteArray loop = QFileInfo(stick.device()).fileName().toUtf8();
   RecordingScript wrapper("diskutil", "exec '" QUORVEL_TEST_HELPERS "/stick_diskutil' " + loop + " \"$@\"\n");
   RecordingScript authopen("authopen", "exec '" QUORVEL_TEST_HELPERS "/stick_authopen' " + loop + " \"$@\"\n");

@@ -119,7 +119,7 @@ TEST(DiskClaim, AnotherUserHoldingAllItCanBlocksNoJob) {
     EXPECT_EQ(tool.text(), "refused: only root makes claims\n");
 
     const WriterRun run = runWriter(job.make(), disk);
-    EXPECT_EQ(endText(run.final()), "finished");
+    EXPECT_EQ(run.final().kind, JobEvent::Kind::finished) << endText(run.final()).toStdString();
     nobody.release();
     ::unlink(QFile::encodeName("/run/lock/quorvel-" + disk.id + ".lock").constData());
   }

@@ -95,12 +95,6 @@ bool nothingMountedFrom(const LoopStick& stick) {
   return !table.contains(stick.temporaryDirectory().toUtf8()) && !table.contains(stick.device().toUtf8() + 'p');
 }
 
-void writeFirstMiB(const LoopStick& stick, const QByteArray& bytes) {
-  QFile device(stick.device());
-  ASSERT_TRUE(device.open(QIODevice::WriteOnly));
-  device.write(bytes);
-}
-
 }  // namespace
 
 TEST(LiveWrite, BuildsAStickThatKeepsFilesForEachFamily) {
@@ -223,7 +217,7 @@ TEST(LiveWrite, RefusesBeforeErasingWhatCantWork) {
     LoopStick stick(refusal.stickSize);
     ASSERT_TRUE(stick.isValid());
     const QByteArray before = randomBytes(MiB, 77);
-    writeFirstMiB(stick, before);
+    ASSERT_FALSE(stick.putAtStart(before).isEmpty());
 
     const WriterRun run = runWriter(std::make_shared<LiveWriter>(LiveWrite{.image = image, .kept = refusal.asked}), stick.disk());
     EXPECT_EQ(run.events.size(), 1);
@@ -250,8 +244,8 @@ TEST(LiveWrite, AStickThatLosesTheKeptVolumeFailsItsCheck) {
 
   const auto writer = std::make_shared<LiveWriter>(LiveWrite{.image = image, .kept = qint64(100 * MiB)});
   const WriterRun run = runWriter(writer, stick.disk());
-  EXPECT_EQ(endText(run.final()), L("The check failed for the part of the stick that keeps files. The stick may be faulty."));
-  EXPECT_EQ(writer->failedRegion(), (StickRegion{70 * MiB, 100 * MiB})) << "the kept files' partition, for the stick test";
+  EXPECT_EQ(run.final().failureKind(), JobFailure::Kind::keptCheckFailed);
+  EXPECT_EQ(run.final().failedRegion, (StickRegion{70 * MiB, 100 * MiB})) << "the kept files' partition, for the stick test";
   EXPECT_TRUE(nothingMountedFrom(stick));
   EXPECT_TRUE(QDir(stick.temporaryDirectory()).isEmpty());
 }
@@ -284,7 +278,7 @@ TEST(LiveWrite, AFailedWriteNamesWhereOnTheStickItFailed) {
     const WriterRun run = runWriter(writer, stick.disk());
     const JobFailure failure = run.final().failure.value_or(JobFailure{});
     EXPECT_TRUE(failure.onStick) << endText(run.final()).toStdString();
-    const std::optional<StickRegion> region = writer->failedRegion();
+    const std::optional<StickRegion> region = run.final().failedRegion;
     ASSERT_TRUE(region);
     EXPECT_LE(region->offset, fault);
     EXPECT_GT(region->offset + region->length, fault);
@@ -325,7 +319,7 @@ TEST(LiveWrite, AStopEndsAHungEraseAndFreesTheStick) {
   stopOnceHung.start(20);
   // The limit only keeps a failing run from hanging.
   const WriterRun run = runWriter(writer, disk, {}, std::chrono::seconds(60));
-  EXPECT_EQ(endText(run.final()), L("Stopped. The USB stick is incomplete now — write it again or erase it."));
+  EXPECT_EQ(run.final().failureKind(), JobFailure::Kind::stoppedIncomplete);
   QFile file(pids);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   const QList<QByteArray> started = file.readAll().trimmed().split(' ');

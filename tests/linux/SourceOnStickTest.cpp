@@ -72,7 +72,7 @@ TEST(SourceOnStick, AnImageOnTheStickItWouldOverwriteIsRefused) {
     SCOPED_TRACE(source.toStdString());
     ASSERT_TRUE(QFile::exists(source));
     const WriterRun run = runWriter(std::make_shared<RawWriter>(RawWrite{.image = source}), stick.disk());
-    EXPECT_EQ(endText(run.final()), "The image is on this USB stick. Copy it somewhere else first.");
+    EXPECT_EQ(run.final().failureKind(), JobFailure::Kind::imageOnStick);
     EXPECT_TRUE(mounted(volume)) << "nothing unmounted";
   }
   runTool("/bin/umount", {innerMount.path()});

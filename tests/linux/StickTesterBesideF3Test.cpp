@@ -82,7 +82,7 @@ TEST(StickTesterBesideF3probe, SameVerdictAndCapacity) {
 
     const WriterRun run = runWriter(std::make_shared<StickTester>(), loop.disk());
     if (stick.ours == StickVerdict::Kind::passed) {
-      EXPECT_EQ(endText(run.final()), "finished");
+      EXPECT_EQ(run.final().kind, JobEvent::Kind::finished) << endText(run.final()).toStdString();
     } else {
       // The verdict comes as data: its figure is read, not parsed out of words.
       ASSERT_TRUE(run.final().verdict);

@@ -163,16 +163,12 @@ TEST(WindowsWrite, AStickOneByteTooSmallIsLeftAsItWas) {
   ASSERT_EQ(size % 512, 0);
   LoopStick stick(size);
   ASSERT_TRUE(stick.isValid());
-  const QByteArray before = randomBytes(MiB, 99);
-  {
-    QFile device(stick.device());
-    ASSERT_TRUE(device.open(QIODevice::WriteOnly));
-    device.write(before);
-  }
+  const QByteArray before = stick.putAtStart(randomBytes(MiB, 99));
+  ASSERT_FALSE(before.isEmpty());
 
   const WriterRun run = runWriter(std::make_shared<WindowsWriter>(WindowsWrite{.image = image}), stick.disk());
   EXPECT_EQ(run.events.size(), 1);
-  EXPECT_EQ(endText(run.events.last()), "The ISO file is bigger than the USB stick.");
+  EXPECT_EQ(run.events.last().failureKind(), JobFailure::Kind::imageTooBig);
   EXPECT_TRUE(stick.contents(MiB) == before);
   EXPECT_TRUE(nothingMountedFrom(stick));
   EXPECT_TRUE(QDir(stick.temporaryDirectory()).isEmpty());
@@ -186,19 +182,15 @@ TEST(WindowsWrite, ADamagedImageIsRefusedBeforeTheStickIsTouched) {
   const qint64 length = QFileInfo(tree + "/sources/install.wim").size();
   LoopStick stick(256 * MiB);
   ASSERT_TRUE(stick.isValid());
-  const QByteArray before = randomBytes(MiB, 98);
-  {
-    QFile device(stick.device());
-    ASSERT_TRUE(device.open(QIODevice::WriteOnly));
-    device.write(before);
-  }
+  const QByteArray before = stick.putAtStart(randomBytes(MiB, 98));
+  ASSERT_FALSE(before.isEmpty());
   for (const qint64 claimed : {2 * length, qint64{16} << 40}) {
     SCOPED_TRACE(claimed);
     const QString image = udfImage(directory, tree);
     ASSERT_TRUE(fakes::HandMadeIso::setUdfFileLength(image, length, claimed));
     const WriterRun run = runWriter(std::make_shared<WindowsWriter>(WindowsWrite{.image = image}), stick.disk());
     EXPECT_EQ(run.events.size(), 1);
-  EXPECT_EQ(endText(run.events.last()), "Reading the ISO file failed.");
+  EXPECT_EQ(run.events.last().failure.value_or(JobFailure{}).image.value_or(ImageFailure{}).kind, ImageFailure::Kind::readFailed);
     EXPECT_TRUE(stick.contents(MiB) == before);
     EXPECT_TRUE(nothingMountedFrom(stick));
     EXPECT_TRUE(QDir(stick.temporaryDirectory()).isEmpty());
@@ -218,9 +210,10 @@ TEST(WindowsWrite, AStickThatGivesBackOtherBytesFailsItsCheck) {
     ASSERT_TRUE(stick.isValid());
     const auto writer = std::make_shared<WindowsWriter>(WindowsWrite{.image = image});
     const WriterRun run = runWriter(writer, stick.disk());
-    EXPECT_EQ(endText(run.final()), fill(L("The check failed for %@. The stick may be faulty."), {"sources/boot.wim"}));
+    EXPECT_EQ(run.final().failureKind(), JobFailure::Kind::checkFailed);
+  EXPECT_EQ(run.final().failure->detail, "sources/boot.wim");
     // Where it failed, found in the volume's allocation table: the block of the file that holds the fault.
-    const std::optional<StickRegion> region = writer->failedRegion();
+    const std::optional<StickRegion> region = run.final().failedRegion;
     ASSERT_TRUE(region);
     EXPECT_LE(region->offset, 20 * MiB);
     EXPECT_GT(region->offset + region->length, 20 * MiB);
@@ -285,12 +278,8 @@ TEST(WindowsWrite, SetupsAnswersReachTheSticksBootWimWhole) {
 TEST(WindowsWrite, AnswersTheSplitterCantAddLeaveTheStickAsItWas) {
   LoopStick stick(256 * MiB);
   ASSERT_TRUE(stick.isValid());
-  const QByteArray before = randomBytes(MiB, 97);
-  {
-    QFile device(stick.device());
-    ASSERT_TRUE(device.open(QIODevice::WriteOnly));
-    device.write(before);
-  }
+  const QByteArray before = stick.putAtStart(randomBytes(MiB, 97));
+  ASSERT_FALSE(before.isEmpty());
   const RecordingScript refusing("wimlib-imagex",
                                  "if [[ $1 == update ]]; then echo 'Operation not permitted' >&2; exit 72; fi\n"
                                  "exec /usr/bin/wimlib-imagex \"$@\"\n");
@@ -300,7 +289,7 @@ TEST(WindowsWrite, AnswersTheSplitterCantAddLeaveTheStickAsItWas) {
   auto writer = std::make_shared<WindowsWriter>(
       WindowsWrite{.image = QUORVEL_TEST_IMAGES "/windows11.iso", .answers = {.noPrivacyQuestions = true}});
   const WriterRun run = runWriter(writer, stick.disk());
-  EXPECT_EQ(endText(run.final()), "Adding Setup's answers to the USB stick failed. Unplug it, plug it in again and retry.");
+  EXPECT_EQ(run.final().failureKind(), JobFailure::Kind::answersFailed);
   EXPECT_FALSE(run.final().failure.value_or(JobFailure{}).onStick);
   EXPECT_TRUE(stick.contents(MiB) == before);
   EXPECT_TRUE(nothingMountedFrom(stick));
@@ -320,9 +309,10 @@ TEST(WindowsWrite, TheStickTestAfterAFailedCheckFindsTheBadSpot) {
   ASSERT_TRUE(stick.isValid());
   const auto writer = std::make_shared<WindowsWriter>(WindowsWrite{.image = image});
   const WriterRun run = runWriter(writer, stick.disk());
-  ASSERT_EQ(endText(run.final()), fill(L("The check failed for %@. The stick may be faulty."), {"sources/boot.wim"}));
+  ASSERT_EQ(run.final().failureKind(), JobFailure::Kind::checkFailed);
+  EXPECT_EQ(run.final().failure->detail, "sources/boot.wim");
   EXPECT_TRUE(run.final().failure.value_or(JobFailure{}).onStick);
-  const std::optional<StickRegion> region = writer->failedRegion();
+  const std::optional<StickRegion> region = run.final().failedRegion;
   ASSERT_TRUE(region);
   EXPECT_LE(region->offset, bad);
   EXPECT_GT(region->offset + region->length, bad);

@@ -39,7 +39,7 @@ TEST(WriteProtected, EveryJobSaysSoAndLeavesTheStickAsItWas) {
   };
   for (const auto& job : jobs) {
     SCOPED_TRACE(job.job);
-    EXPECT_EQ(endText(runWriter(job.writer, stick.disk()).final()), "The USB stick is write-protected. Slide its lock switch, or use another stick.");
+    EXPECT_EQ(runWriter(job.writer, stick.disk()).final().failureKind(), JobFailure::Kind::writeProtected);
   }
   EXPECT_EQ(QCryptographicHash::hash(stick.contents(64 * 1024 * 1024), QCryptographicHash::Sha256), before);
   runTool("/usr/sbin/blockdev", {"--setrw", stick.device()});

@@ -5,6 +5,7 @@
 #include "core/system/ToolRunner.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 namespace quorvel::fakes {
@@ -48,6 +49,11 @@ LoopStick::~LoopStick() {
   for (const auto& other : others_) {
     if (tool_) runTool(tool_->path(), {QStringLiteral("unmountDisk"), QStringLiteral("force"), QStringLiteral("disk") + other->sequence()});
   }
+}
+
+QByteArray LoopStick::putAtStart(const QByteArray& bytes) const {
+  QFile device(this->device());
+  return device.open(QIODevice::WriteOnly) && device.write(bytes) == bytes.size() ? bytes : QByteArray();
 }
 
 UsbDisk LoopStick::disk() const {

@@ -38,6 +38,9 @@ public:
   QString partition() const { return loop_.device() + QStringLiteral("p1"); }
   QString temporaryDirectory() const { return folder_.path() + QStringLiteral("/tmp"); }
   QByteArray contents(qint64 length) const { return loop_.contents(length); }
+  // Puts `bytes` at the stick's start, as what it held before a job; returns
+  // them, or nothing where they couldn't be written.
+  QByteArray putAtStart(const QByteArray& bytes) const;
   // The other sticks, where there are.
   const LoopDevice& other(int index) const { return *others_[static_cast<std::size_t>(index)]; }
 

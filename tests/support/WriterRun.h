@@ -27,7 +27,8 @@ namespace quorvel::fakes {
 // How a final event reads to the user: "finished", "cancelledPassword", or
 // its failure's words from the table the window shows them from.
 inline QString endText(const JobEvent& event) {
-  if (event.kind == JobEvent::Kind::failed) return failureText(event.failure.value_or(JobFailure{}));
+  if (event.kind == JobEvent::Kind::failed)
+    return event.verdict ? verdictText(*event.verdict) : failureText(event.failure.value_or(JobFailure{}));
   return logRendering(event);
 }
 

@@ -16,6 +16,7 @@
 namespace quorvel {
 
 class BlockPool;
+class DigestBeside;
 
 // What the jobs that put an image's files onto a fresh FAT32 stick share:
 // the listing, the copy that hashes what it writes, the check that reads it
@@ -45,6 +46,30 @@ public:
   static QList<ImageFile> listFiles(const QString& root);
 
 protected:
+  // What each writer does its own way in the sequence they share: erase,
+  // copy every file, flush, check the sizes, unmount, remount, read every
+  // file back, wait for the publisher's digest, eject.
+  struct Copying {
+    QStringList erase;       // the disk tool's call that erases the stick and mounts its files' volume
+    QList<ImageFile> files;  // in the order copied, each with the size it has on the stick
+    qint64 total = 0;
+    // Puts `file` on the stick at `destination`, leaving the digest of what it wrote.
+    std::function<std::optional<JobFailure>(const ImageFile& file, const QString& destination, const Tick& tick, QByteArray& digest)> put;
+    // Reads `file` back at `onStick` and compares it with `digest`.
+    std::function<std::optional<JobFailure>(const ImageFile& file, const QString& onStick, const Tick& tick, const QByteArray& digest)>
+        check;
+    // Whether the size check passes it by (its parts are checked instead).
+    std::function<bool(const ImageFile& file)> sizedApart = [](const ImageFile&) { return false; };
+    // Where on the stick it failed, for the stick test offered next: in
+    // `file` of the volume at `volume` (none: the flush of the whole volume).
+    enum class Failed { writing, flushing, sizing, checking };
+    std::function<void(Failed when, const QString& volume, const ImageFile* file)> failedAt;
+    // Runs while nothing of the stick is mounted, between the copy and the check.
+    std::function<std::optional<JobFailure>()> whileUnmounted;
+  };
+  // The sequence, once the stick is claimed; `publisherDigest` taken beside it.
+  JobEvent copyOntoStick(const UsbDisk& disk, const Send& send, const Copying& copying, DigestBeside& publisherDigest);
+
   // A file whose records the image tool finds damaged can't be opened: told
   // before the erase, rather than copied short or blamed on the stick.
   std::optional<JobFailure> refuseUnreadable(const QString& root, const QList<ImageFile>& files) const;

@@ -27,8 +27,21 @@ QString logRendering(const JobEvent& event) {
   switch (event.kind) {
     case JobEvent::Kind::finished: return QStringLiteral("finished");
     case JobEvent::Kind::cancelledPassword: return QStringLiteral("cancelledPassword");
-    case JobEvent::Kind::failed:
-      return QStringLiteral("failed(") + (event.failure ? logRendering(*event.failure) : QString()) + u')';
+    case JobEvent::Kind::failed: {
+      QString text = event.failure ? logRendering(*event.failure) : QString();
+      if (const auto& verdict = event.verdict)
+        text += QStringLiteral(" verdict=%1 capacity=%2 failingAt=%3 usable=%4 badRegions=%5 write=%6/s read=%7/s")
+                    .arg(toText(verdict->kind))
+                    .arg(verdict->realCapacity)
+                    .arg(verdict->failingAt)
+                    .arg(verdict->usable)
+                    .arg(verdict->badRegions)
+                    .arg(verdict->writeSpeed)
+                    .arg(verdict->readSpeed);
+      if (const auto& region = event.failedRegion)
+        text += QStringLiteral(" region=%1+%2").arg(region->offset).arg(region->length);
+      return QStringLiteral("failed(") + text + u')';
+    }
     case JobEvent::Kind::progress: return QStringLiteral("progress");
   }
   return {};

@@ -39,7 +39,7 @@ struct JobEvent {
   qint64 done = 0;                   // progress: bytes of this phase done (on the stick)
   qint64 total = 0;                  // and of the whole phase; 0 where no one knows yet
   std::optional<JobFailure> failure;   // failed
-  std::optional<StickVerdict> verdict; // a stick test's end: what it found
+  std::optional<StickVerdict> verdict; // a stick test's end, finished or failed: what it found
   // A write whose total isn't known (a compressed image whose container
   // doesn't record its size): the image file read so far, and its size.
   qint64 fileDone = 0;
@@ -49,6 +49,9 @@ struct JobEvent {
   // finished: how the stick starts, where the write had to judge it (the
   // loaders lay past what the inspection decompressed).
   std::optional<JudgedBoot> judgedBoot;
+  // failed: where on the stick it failed, where the job can tell (what a
+  // stick test offered next probes hardest).
+  std::optional<StickRegion> failedRegion;
 
   static JobEvent progress(JobPhase phase, qint64 done, qint64 total) {
     return {Kind::progress, phase, done, total, {}, {}};
@@ -58,8 +61,8 @@ struct JobEvent {
   }
   // How far through its phase it is, 0 to 1: of the total, else of the file read.
   double share() const;
-  static JobEvent failed(const JobFailure& failure) {
-    return {Kind::failed, {}, 0, 0, failure, failure.verdict};
+  static JobEvent failed(const JobFailure& failure, std::optional<StickVerdict> verdict = std::nullopt) {
+    return {Kind::failed, {}, 0, 0, failure, verdict};
   }
   static JobEvent failed(JobFailure::Kind kind) { return failed(JobFailure::of(kind)); }
   static JobEvent finished(std::optional<StickVerdict> verdict = std::nullopt) {

@@ -73,25 +73,75 @@ QString toText(StickVerdict::Kind kind) {
   return {};
 }
 
+FailureGroup groupOf(JobFailure::Kind kind) {
+  using K = JobFailure::Kind;
+  switch (kind) {
+    case K::unknown:
+    case K::refused:
+    case K::stickBusy:
+    case K::stickGone:
+    case K::claimFailed:
+    case K::imageOnStick:
+    case K::stickChanged:
+    case K::writeProtected: return FailureGroup::refusal;
+    case K::notAllowed:
+    case K::noAgent:
+    case K::noPolkit:
+    case K::noPolicy:
+    case K::consentFailed:
+    case K::openRefused: return FailureGroup::consent;
+    case K::stoppedUntouched:
+    case K::stoppedIncomplete:
+    case K::stoppedInCheck: return FailureGroup::stop;
+    case K::image:
+    case K::imageEmpty:
+    case K::imageTooBig:
+    case K::imageChanged:
+    case K::imageMismatch:
+    case K::blockMapMismatch: return FailureGroup::image;
+    case K::writeFailed:
+    case K::readBackFailed:
+    case K::checkFailed: return FailureGroup::transfer;
+    case K::stickRemoved:
+    case K::stickUnanswered:
+    case K::stickInUse:
+    case K::eraseFailed:
+    case K::notBackAfterErase:
+    case K::notBackForCheck: return FailureGroup::stick;
+    case K::installerEmpty:
+    case K::unsplittable:
+    case K::unfitName:
+    case K::splitterMissing:
+    case K::splitFailed:
+    case K::cantReadFile:
+    case K::cantWriteFile: return FailureGroup::files;
+    case K::answersUnreadable:
+    case K::answersNeedWindows11:
+    case K::answersArchitecture:
+    case K::answersFailed: return FailureGroup::answers;
+    case K::notLive:
+    case K::keptFileTooBig:
+    case K::bootConfigUnreadable:
+    case K::bootConfigByUuid:
+    case K::noRoomToKeep:
+    case K::keptTooBig:
+    case K::keptCheckFailed: return FailureGroup::kept;
+    case K::stickTest: return FailureGroup::stickTest;
+  }
+  return FailureGroup::refusal;
+}
+
 QString logRendering(const JobFailure& failure) {
   QStringList fields{toText(failure.kind)};
   if (failure.onStick) fields << QStringLiteral("onStick");
   if (failure.diskImage) fields << QStringLiteral("diskImage");
   if (failure.offset >= 0) fields << QStringLiteral("offset=") + QString::number(failure.offset);
+  if (failure.size >= 0) fields << QStringLiteral("size=") + QString::number(failure.size);
   if (failure.error != 0) fields << QStringLiteral("error=") + QString::number(failure.error);
   if (!failure.detail.isEmpty()) fields << QStringLiteral("detail=") + quotedDebugText(failure.detail);
   if (failure.image)
     fields << QStringLiteral("image=") + toText(failure.image->kind) +
                   (failure.image->detail.isEmpty() ? QString() : u' ' + quotedDebugText(failure.image->detail));
-  if (const auto& verdict = failure.verdict)
-    fields << QStringLiteral("verdict=%1 capacity=%2 failingAt=%3 usable=%4 badRegions=%5 write=%6/s read=%7/s")
-                  .arg(toText(verdict->kind))
-                  .arg(verdict->realCapacity)
-                  .arg(verdict->failingAt)
-                  .arg(verdict->usable)
-                  .arg(verdict->badRegions)
-                  .arg(verdict->writeSpeed)
-                  .arg(verdict->readSpeed);
   return fields.join(u' ');
 }
 

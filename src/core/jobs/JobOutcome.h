@@ -34,7 +34,11 @@ struct StickVerdict {
 };
 
 // Why a job ended without finishing, as data: what happened and where. The
-// words for it are made at the edge, from this alone.
+// words for it are made at the edge, from this alone. Each field means one
+// thing whatever the kind: `offset` a place in bytes (on the stick, or in
+// the image where it leaves its block map), `size` a number of bytes,
+// `error` the system's error, `detail` a file or the words of a tool or a
+// rule, `image` what is wrong with the image.
 struct JobFailure {
   enum class Kind {
     unknown,
@@ -92,9 +96,9 @@ struct JobFailure {
     bootConfigUnreadable,  // `detail`: a boot configuration that can't be read
     bootConfigByUuid,      // `detail`: one that finds the image's volume by its UUID
     noRoomToKeep,          // the stick can't hold the files and the least room to keep
-    keptTooBig,            // `offset`: the most room (bytes) the stick has for them
+    keptTooBig,            // `size`: the most room the stick has for them
     keptCheckFailed,       // the kept files' volume isn't as it was made
-    // The stick test's verdict (`verdict`): fake, failing or slow.
+    // The stick test found it fake, failing or slow (its final event's `verdict`).
     stickTest,
   };
 
@@ -105,16 +109,32 @@ struct JobFailure {
   // Image texts in a disk image's words, not an ISO's.
   bool diskImage = false;
   qint64 offset = -1;
+  qint64 size = -1;
   int error = 0;
   QString detail;
   std::optional<ImageFailure> image;
-  std::optional<StickVerdict> verdict;
 
   friend bool operator==(const JobFailure&, const JobFailure&) = default;
 
   static JobFailure of(Kind kind, const QString& detail = {}) { return JobFailure{.kind = kind, .detail = detail}; }
   static JobFailure ofImage(const ImageFailure& failure) { return JobFailure{.kind = Kind::image, .image = failure}; }
 };
+
+// The kinds that share their data and their handling: what a caller
+// decides by, where a kind's own word isn't needed.
+enum class FailureGroup {
+  refusal,   // before the stick is touched: its rules, its claim, its lock switch
+  consent,   // the system didn't allow it
+  stop,      // asked to stop
+  image,     // the image itself (`image`; a block map's `offset`)
+  transfer,  // a transfer or a check of the stick (`offset`, `error`; `detail` a file)
+  stick,     // the stick went away, or its volume didn't come back
+  files,     // an installer's files (`detail`: which)
+  answers,   // Windows Setup's answers
+  kept,      // a live stick's kept files (`detail`, `size`)
+  stickTest, // the stick test's verdict
+};
+FailureGroup groupOf(JobFailure::Kind kind);
 
 // "writeFailed" and so on: how the log names a failure's kind.
 QString toText(JobFailure::Kind kind);

@@ -105,7 +105,7 @@ JobEvent LiveWriter::run(const UsbDisk& disk, const Send& send) {
   qint64 keptSize = offer->most;
   if (const qint64* asked = std::get_if<qint64>(&kept_)) {
     keptSize = std::max(leastKept, (*asked + mebibyte - 1) / mebibyte * mebibyte);
-    if (keptSize > offer->most) return Event::failed(JobFailure{.kind = JobFailure::Kind::keptTooBig, .offset = offer->most});
+    if (keptSize > offer->most) return Event::failed(JobFailure{.kind = JobFailure::Kind::keptTooBig, .size = offer->most});
   }
   log(QStringLiteral("layout: %1 files' bytes, FAT32 %2 (%3), %4 kept as %5 (%6)")
           .arg(total)
@@ -120,20 +120,19 @@ JobEvent LiveWriter::run(const UsbDisk& disk, const Send& send) {
 
   // The publisher's digest, taken beside the copy; the end waits for it.
   DigestBeside publisherDigest(path, expected_);
-  send(Event::progress(JobPhase::erase, 0, total));
-  const QString diskTool = platform::locations().diskTool;
   QStringList layout{QStringLiteral("partitionDisk"), disk.id, QStringLiteral("MBR"), QStringLiteral("FAT32"), fatName,
                      QString::number(offer->fatSize) + u'B', QStringLiteral("ext4"), persistence.label,
                      QString::number(keptSize) + u'B'};
   if (!persistence.conf.isEmpty()) layout.append(QString::fromUtf8(persistence.conf));
-  // Whatever the erase got as far as mounting is unmounted on every way out
-  // but the eject, so that the stick can be pulled.
-  auto unmountOnTheWayOut = qScopeGuard([this, &diskTool, &disk] { unmountForGood(diskTool, disk); });
-  const ToolOutput erase = runTool(diskTool, layout, stepStop());
-  log(QStringLiteral("partitionDisk ") + QString::number(erase.code) + QStringLiteral(": ") + erase.text().right(300));
-  if (erase.stopped) return Event::failed(JobFailure::Kind::stoppedIncomplete);
-  if (erase.code != 0) return Event::failed(JobFailure::Kind::eraseFailed);
-
+  Copying copying{.erase = layout, .total = total};
+  for (const ImageFile& file : files) copying.files.append({file.rel, sizeOf(file)});
+  copying.put = [&](const ImageFile& file, const QString& destination, const Tick& tick, QByteArray& digest) {
+    return patched.contains(file.rel) ? writeBytes(patched[file.rel], destination, digest)
+                                      : copy(root + u'/' + file.rel, destination, tick, digest);
+  };
+  copying.check = [&](const ImageFile& file, const QString& onStick, const Tick& tick, const QByteArray& digest) {
+    return checkFile(onStick, file.rel, file.size, digest, tick);
+  };
   // Where on the stick a failure was, for the stick test offered next: the
   // failed file's data where the system tells, else the files' partition
   // (from 1 MiB on); the kept files' partition right after it.
@@ -142,70 +141,19 @@ JobEvent LiveWriter::run(const UsbDisk& disk, const Send& send) {
     const auto span = platform::diskSpanOf(QFile::encodeName(onStick).constData());
     failedRegion_ = span ? StickRegion{span->offset, span->length} : StickRegion{mebibyte, fatSize};
   };
-  auto volume = mountPoint(disk.id);
-  if (!volume) return Event::failed(JobFailure::Kind::notBackAfterErase);
-
-  PhaseProgress written(JobPhase::write, total, send);
-  const Tick writeTick = [&written](qint64 inFile) { written.tick(inFile); };
-  QList<QByteArray> digests;
-  QSet<QString> folders;
-  for (const ImageFile& file : files) {
-    if (isCancelled()) return Event::failed(JobFailure::Kind::stoppedIncomplete);
-    const QString destination = *volume + u'/' + file.rel;
-    makeFolderFor(destination, folders);
-    QByteArray digest;
-    const auto failure = patched.contains(file.rel) ? writeBytes(patched[file.rel], destination, digest)
-                                                    : copy(root + u'/' + file.rel, destination, writeTick, digest);
-    if (failure && failure->onStick) failedIn(destination);
-    if (failure) return Event::failed(failure->onStick ? failureOnStick(disk, *failure) : *failure);
-    digests.append(digest);
-    written.completeFile(sizeOf(file));
-  }
-
-  send(Event::progress(JobPhase::verify, 0, total));
-  if (const int error = platform::syncVolume(QFile::encodeName(*volume).constData())) {
+  copying.failedAt = [&](Copying::Failed when, const QString& volume, const ImageFile* file) {
+    if (file) return failedIn(volume + u'/' + file->rel);
     // No file to blame (the file system's own write): the files' partition.
-    const auto refused = fileRefused(*volume, files);
-    failedIn(refused ? *volume + u'/' + *refused : QString());
-    return Event::failed(failureOnStick(disk, writeFailed(-1, error)));
-  }
-  for (const ImageFile& file : files) {
-    const QFileInfo onStick(*volume + u'/' + file.rel);
-    if (!onStick.exists() || !onStick.isFile() || onStick.size() != sizeOf(file)) {
-      failedIn(onStick.filePath());
-      return Event::failed(failureOnStick(disk, checkFailed(file.rel)));
-    }
-  }
-
-  // The kept files' volume while nothing is mounted, then every file read
-  // back from a volume mounted afresh, past what the system cached.
-  const ToolOutput unmount = runTool(diskTool, {QStringLiteral("unmountDisk"), disk.id}, stepStop());
-  log(QStringLiteral("unmountDisk ") + QString::number(unmount.code) + QStringLiteral(": ") + unmount.text().trimmed());
-  if (unmount.stopped) return Event::failed(JobFailure::Kind::stoppedInCheck);
-  if (const auto failure = checkKept(disk, persistence.label, keptSize)) {
-    if (failure->kind != JobFailure::Kind::stoppedInCheck) failedRegion_ = StickRegion{mebibyte + fatSize, keptSize};
-    return Event::failed(failureOnStick(disk, *failure));
-  }
-  if (runTool(diskTool, {QStringLiteral("mountDisk"), disk.id}, stepStop()).stopped)
-    return Event::failed(JobFailure::Kind::stoppedInCheck);
-  volume = mountPoint(disk.id);
-  if (!volume) return Event::failed(JobFailure::Kind::notBackForCheck);
-  PhaseProgress checked(JobPhase::verify, total, send);
-  const Tick checkTick = [&checked](qint64 inFile) { checked.tick(inFile); };
-  for (qsizetype index = 0; index < files.size(); ++index) {
-    const ImageFile& file = files[index];
-    if (const auto failure = checkFile(*volume + u'/' + file.rel, file.rel, sizeOf(file), digests[index], checkTick)) {
-      if (failure->onStick) failedIn(*volume + u'/' + file.rel);
-      return Event::failed(failure->onStick ? failureOnStick(disk, *failure) : *failure);
-    }
-    checked.completeFile(sizeOf(file));
-  }
-
-  if (const auto failure = publisherDigest.outcome()) return Event::failed(*failure);
-  unmountOnTheWayOut.dismiss();
-  const ToolOutput eject = runTool(diskTool, {QStringLiteral("eject"), disk.id}, tidyUpStop());
-  if (eject.code != 0) log(QStringLiteral("eject: ") + eject.text());
-  return Event::finished();
+    const auto refused = when == Copying::Failed::flushing ? fileRefused(volume, copying.files) : std::nullopt;
+    failedIn(refused ? volume + u'/' + *refused : QString());
+  };
+  // The kept files' volume while nothing is mounted.
+  copying.whileUnmounted = [&]() -> std::optional<JobFailure> {
+    const auto failure = checkKept(disk, persistence.label, keptSize);
+    if (failure && failure->kind != JobFailure::Kind::stoppedInCheck) failedRegion_ = StickRegion{mebibyte + fatSize, keptSize};
+    return failure;
+  };
+  return copyOntoStick(disk, send, copying, publisherDigest);
 }
 
 std::optional<JobFailure> LiveWriter::checkKept(const UsbDisk& disk, const QString& label, qint64 size) {

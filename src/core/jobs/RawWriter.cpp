@@ -1,13 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/images/ImageFormats.h"
-#include "core/jobs/BlockHashes.h"
+#include "core/jobs/BlockCheck.h"
 #include "core/jobs/BlockQueue.h"
+#include "core/jobs/BlockWrite.h"
+#include "core/jobs/DigestingStream.h"
 #include "core/disks/Disks.h"
 #include "core/system/FileDescriptor.h"
 #include "core/checksums/FileDigest.h"
 #include "core/checksums/RunningDigest.h"
 #include "core/system/AlignedBuffer.h"
-#include "core/jobs/HashStage.h"
 #include "core/images/ImageStream.h"
 #include "core/system/Log.h"
 #include "core/system/ToolRunner.h"
@@ -58,353 +59,6 @@ constexpr qint64 tailBytes = 1024 * 1024;
 constexpr int blocksInFlightShared = 2;
 
 qint64 roundUpTo(qint64 count, qint64 unit) { return (count + unit - 1) / unit * unit; }
-
-// What the check pass reads back of one written block: the stretches
-// written (all of it unless the write was sparse) and their SHA-256.
-struct ReadBack {
-  ByteRanges parts;
-  qint64 count = 0;
-  QByteArray digest;
-  bool pastImage = false;  // the zeroed tail: checked, not counted in the check's progress
-};
-
-// The write pass: the image read ahead into the pool's blocks, each block
-// hashed on its own beside it (and the whole content in order, where a
-// digest of it is wanted), and written by a few writers at once (a device
-// serves several requests in flight faster than one after another). The job
-// takes the outcomes in order. At the first failure no writer starts another
-// block; those already in flight finish.
-class WriteStages {
-public:
-  // What became of one block.
-  struct Outcome {
-    // end: the content ended before this offset; tooBig: it goes on past the stick's end.
-    // refused: the content is an archive, not an image (`refusal`).
-    // misfit: the content leaves its block map (`misfit`).
-    enum class Kind { written, writeFailed, readFailed, tooBig, refused, misfit, notWritten, end };
-    Kind kind = Kind::notWritten;
-    qint64 count = 0;
-    int error = 0;
-  };
-
-  WriteStages(BlockPool& pool, qint64 blockBytes, ImageStream& image, SparseWrite& sparse, int device, qint64 capacity,
-              qint64 sector, bool wholeDigest, std::function<bool()> stopped, StickAnswers& answers)
-      : pool(pool), blockBytes(blockBytes), answers(answers), hasher(wholeDigest ? std::make_unique<HashStage>(pool) : nullptr),
-        blockHashes(pool,
-                    [this](std::size_t index, const QByteArray& digest) {
-                      std::lock_guard guard(digestsLock);
-                      digests.emplace(index, digest);
-                    }),
-        sparse(sparse), stopped(std::move(stopped)),
-        reader([this, &image, capacity, sector] { readAhead(image, capacity, sector); }) {
-    for (int index = 0; index < RawWriter::writesInFlight; ++index)
-      writers.emplace_back([this, device, sector] { writeBlocks(device, sector); });
-  }
-  ~WriteStages() { end(); }
-  WriteStages(const WriteStages&) = delete;
-  WriteStages& operator=(const WriteStages&) = delete;
-
-  // The outcome of the block at `offset`, once it is known.
-  Outcome at(qint64 offset) {
-    std::unique_lock held(lock);
-    arrived.wait(held, [&] { return outcomes.contains(offset); });
-    ++taken;
-    windowMoved.notify_all();
-    return outcomes.extract(offset).mapped();
-  }
-  // Stops issuing writes and waits for those in flight; then the lowest
-  // offset that failed, if any did, `taken` (the one the job holds) included.
-  std::optional<std::pair<qint64, Outcome>> stop(qint64 offset, const Outcome& taken) {
-    end();
-    std::lock_guard guard(lock);
-    outcomes.emplace(offset, taken);
-    for (const auto& [at, outcome] : outcomes) {
-      if (outcome.kind == Outcome::Kind::writeFailed || outcome.kind == Outcome::Kind::readFailed ||
-          outcome.kind == Outcome::Kind::tooBig || outcome.kind == Outcome::Kind::refused ||
-          outcome.kind == Outcome::Kind::misfit)
-        return std::pair{at, outcome};
-    }
-    return std::nullopt;
-  }
-  // What the check pass reads back, block by block, with each one's digest
-  // once `finish` has been called: where a check that failed differs, to a block.
-  std::vector<ReadBack> written;
-  std::optional<ImageFailure> refusal;  // set by the reader before its first block is judged
-  std::optional<SparseWrite::Misfit> misfit;
-
-  // Once every block is written: each block's digest in `written`, and the
-  // digest of all that was read where it was wanted. The pool's blocks are
-  // all free again then, for the check pass.
-  QByteArray finish() {
-    reader.join();
-    toWrite.close();
-    for (std::jthread& writer : writers) writer.join();
-    blockHashes.finish();
-    for (std::size_t index = 0; index < written.size(); ++index) written[index].digest = digests[index];
-    return hasher ? hasher->finish() : QByteArray();
-  }
-
-private:
-  // On every way out: no more writes; a reader waiting for a block is let go.
-  void end() {
-    halted.store(true);
-    {
-      std::lock_guard guard(lock);
-    }
-    windowMoved.notify_all();
-    toWrite.close();
-    for (std::jthread& writer : writers) {
-      if (writer.joinable()) writer.join();
-    }
-    if (reader.joinable()) {
-      pool.close();
-      reader.join();
-    }
-  }
-
-  // Reads to the content's end, which a block of no data marks; one that
-  // would go past the stick's `capacity` is marked instead of written.
-  void readAhead(ImageStream& image, qint64 capacity, qint64 sector) {
-    // The writer and the block's hash, and the whole content's where it is wanted.
-    const int holders = hasher ? 3 : 2;
-    std::size_t sequence = 0;
-    for (qint64 offset = 0;;) {
-      Block* block = pool.take(holders);
-      if (!block) break;
-      const qint64 count = readFully(image, block->buffer.data(), blockBytes);
-      block->offset = offset;
-      block->sequence = sequence++;
-      block->count = count;
-      if (count > 0 && offset + roundUpTo(count, sector) > capacity) block->count = tooBigMark;
-      // Nothing reaches the stick from a tar stream or a compressed file a compressed file held.
-      if (offset == 0 && count > 0) {
-        const QByteArrayView head(block->buffer.data(), count);
-        refusal = image.compression() != Compression::none ? unwritableDecoded(head) : unwritableContent(head);
-        if (refusal) block->count = refusedMark;
-      }
-      if (block->count > 0) {
-        auto seen = sparse.see(offset, QByteArrayView(block->buffer.data(), count), sector);
-        if (auto* parts = std::get_if<ByteRanges>(&seen)) block->parts = std::move(*parts);
-        else misfit = std::get<SparseWrite::Misfit>(seen);
-        if (misfit) block->count = misfitMark;
-      } else if (block->count == 0) {
-        misfit = sparse.end(offset);
-        if (misfit) block->count = misfitMark;
-      }
-      if (block->count <= 0) {
-        for (int hashers = holders - 1; hashers > 0; --hashers) pool.release(block);  // nothing to hash
-        toWrite.push(block);
-        break;
-      }
-      // Uncached writes come in whole sectors; the tail is padded with zeros.
-      std::memset(block->buffer.data() + count, 0, static_cast<size_t>(roundUpTo(count, sector) - count));
-      note(block);
-      if (hasher) hasher->push(block);
-      toWrite.push(block);
-      offset += count;
-    }
-  }
-
-  // What the check pass will read back of `block`; its digest is taken beside.
-  void note(Block* block) {
-    ReadBack readBack;
-    std::vector<std::span<const char>> bytes;
-    for (const ByteRange& part : block->parts) {
-      // The padding past the content's end is written, not compared.
-      const qint64 length = std::min(part.end(), block->offset + block->count) - part.offset;
-      if (length <= 0) continue;
-      readBack.parts.push_back({part.offset, length});
-      readBack.count += length;
-      bytes.emplace_back(block->buffer.data() + (part.offset - block->offset), static_cast<std::size_t>(length));
-    }
-    if (readBack.count == 0) {
-      pool.release(block);
-      return;
-    }
-    blockHashes.push(block, written.size(), std::move(bytes));
-    written.push_back(std::move(readBack));
-  }
-
-  void writeBlocks(int device, qint64 sector) {
-    for (;;) {
-      // Blocks are taken and judged in order, so once one is left unwritten
-      // (a stop, a failure) every later one is too: the stick never holds a
-      // block behind a hole.
-      Block* block = nullptr;
-      bool issue = false;
-      {
-        std::lock_guard taking(issueLock);
-        block = toWrite.pop();
-        if (!block) return;
-        {
-          // No block further ahead of what the job has taken than the writes
-          // in flight: a stop the job acts on stops within those.
-          std::unique_lock held(lock);
-          windowMoved.wait(held, [&] { return halted.load() || block->sequence < taken + RawWriter::writesInFlight; });
-        }
-        issue = block->count > 0 && !halted.load() && !stopped();
-        if (!issue) halted.store(true);
-      }
-      Outcome outcome;
-      outcome.count = block->count;
-      if (block->count == 0) {
-        outcome.kind = Outcome::Kind::end;
-      } else if (block->count == tooBigMark) {
-        outcome.kind = Outcome::Kind::tooBig;
-      } else if (block->count == refusedMark) {
-        outcome.kind = Outcome::Kind::refused;
-      } else if (block->count == misfitMark) {
-        outcome.kind = Outcome::Kind::misfit;
-      } else if (block->count < 0) {
-        outcome.kind = Outcome::Kind::readFailed;
-      } else if (issue) {
-        outcome.kind = Outcome::Kind::written;
-        const StickAnswers::Request asking(answers);
-        for (const ByteRange& part : block->parts) {
-          const qint64 length = roundUpTo(part.length, sector);
-          const ssize_t wrote = ::pwrite(device, block->buffer.data() + (part.offset - block->offset),
-                                         static_cast<size_t>(length), part.offset);
-          if (wrote == length) continue;
-          outcome.kind = Outcome::Kind::writeFailed;
-          outcome.error = wrote < 0 ? errno : EIO;
-          break;
-        }
-      }
-      if (outcome.kind != Outcome::Kind::written) halted.store(true);
-      const qint64 offset = block->offset;
-      pool.release(block);
-      {
-        std::lock_guard guard(lock);
-        outcomes.emplace(offset, outcome);
-      }
-      arrived.notify_all();
-    }
-  }
-
-  static constexpr qint64 tooBigMark = -2;
-  static constexpr qint64 refusedMark = -3;
-  static constexpr qint64 misfitMark = -4;
-
-  BlockPool& pool;
-  const qint64 blockBytes;
-  StickAnswers& answers;
-  BlockQueue toWrite;
-  std::unique_ptr<HashStage> hasher;
-  std::mutex digestsLock;
-  std::map<std::size_t, QByteArray> digests;
-  BlockHashes blockHashes;
-  SparseWrite& sparse;
-  std::function<bool()> stopped;
-  std::atomic<bool> halted{false};
-  std::mutex issueLock;
-  std::mutex lock;
-  std::condition_variable arrived;
-  std::condition_variable windowMoved;
-  std::size_t taken = 0;  // outcomes the job has taken
-  std::map<qint64, Outcome> outcomes;
-  std::jthread reader;
-  std::vector<std::jthread> writers;
-};
-
-// The check pass's reads: several blocks read back at once (a device serves
-// a few requests in flight faster than one after another), taken in order.
-class ReadBackStages {
-public:
-  ReadBackStages(int device, const std::vector<ReadBack>& plan, qint64 sector, BlockPool& pool, StickAnswers& answers)
-      : pool(pool), answers(answers), plan(plan) {
-    for (int index = 0; index < readersAtOnce; ++index)
-      readers.emplace_back([this, device, sector] { readBack(device, sector); });
-  }
-  ~ReadBackStages() {
-    pool.close();
-    {
-      std::lock_guard guard(lock);
-      stopping = true;
-    }
-    for (std::jthread& reader : readers) reader.join();
-  }
-
-  // The plan's block `index` read back, once it is there; its count is -1
-  // where reading failed.
-  Block* at(std::size_t index) {
-    std::unique_lock held(lock);
-    arrived.wait(held, [&] { return ready.contains(index); });
-    return ready.extract(index).mapped();
-  }
-
-private:
-  static constexpr int readersAtOnce = 4;
-
-  void readBack(int device, qint64 sector) {
-    for (;;) {
-      // A block before an index: so the index the job waits for always
-      // belongs to a reader that can finish it.
-      Block* block = pool.take(1);
-      if (!block) return;
-      std::size_t index = 0;
-      {
-        std::lock_guard guard(lock);
-        if (stopping || next >= plan.size()) {
-          pool.release(block);
-          return;
-        }
-        index = next++;
-      }
-      // The stretches written, one after another in the buffer: each but the
-      // content's last is whole sectors, so every read stays aligned.
-      const ReadBack& wanted = plan[index];
-      qint64 filled = 0;
-      bool whole = true;
-      const StickAnswers::Request asking(answers);
-      for (const ByteRange& part : wanted.parts) {
-        const ssize_t got = ::pread(device, block->buffer.data() + filled, static_cast<size_t>(roundUpTo(part.length, sector)), part.offset);
-        if (got < part.length) {
-          whole = false;
-          break;
-        }
-        filled += part.length;
-      }
-      block->offset = wanted.parts.front().offset;
-      block->count = whole ? wanted.count : -1;
-      {
-        std::lock_guard guard(lock);
-        ready.emplace(index, block);
-      }
-      arrived.notify_all();
-    }
-  }
-
-  BlockPool& pool;
-  StickAnswers& answers;
-  const std::vector<ReadBack>& plan;
-  std::mutex lock;
-  std::condition_variable arrived;
-  std::map<std::size_t, Block*> ready;
-  std::size_t next = 0;
-  bool stopping = false;
-  std::vector<std::jthread> readers;
-};
-
-// The content passed through as it is read, and hashed on the way: for a
-// digest of the decompressed image in an algorithm the write pass doesn't
-// compute itself.
-class DigestingStream : public ImageStream {
-public:
-  DigestingStream(ImageStream& inner, DigestAlgorithm algorithm)
-      : ImageStream(inner.compression(), inner.fileSize(), inner.size()), inner(inner), digest(algorithm) {}
-  qint64 read(char* buffer, qint64 capacity) override {
-    const qint64 got = inner.read(buffer, capacity);
-    if (got < 0) failure_ = inner.failure();
-    else digest.add(buffer, got);
-    return got;
-  }
-  qint64 fileBytesRead() const override { return inner.fileBytesRead(); }
-  QByteArray finishHex() { return digest.finishHex(); }
-
-private:
-  ImageStream& inner;
-  RunningDigest digest;
-};
 
 }  // namespace
 
@@ -555,33 +209,34 @@ JobEvent RawWriter::run(const UsbDisk& disk, const Send& send) {
   // is held against it: the check needs only each block's.
   const bool wholeDigest = expected_ && expected_->of != Of::file && !contentDigest;
   QByteArray written;
-  std::vector<ReadBack> plan;
+  std::vector<WrittenBlock> plan;
   qint64 length = 0;
   {
-    WriteStages stages(pool, blockBytes, content, sparse, device.get(), capacity, sector, wholeDigest, [this] { return isCancelled(); },
-                       answers_);
+    BlockWrite stages(pool, blockBytes, content, sparse, device.get(), capacity, sector, wholeDigest, [this] { return isCancelled(); },
+                      answers_);
     send(progressAt(0));
     for (;;) {
-      const WriteStages::Outcome outcome = stages.at(length);
-      if (outcome.kind == WriteStages::Outcome::Kind::end) break;
-      if (outcome.kind != WriteStages::Outcome::Kind::written) {
+      const BlockWrite::Outcome outcome = stages.at(length);
+      if (outcome.kind == BlockWrite::Outcome::Kind::end) break;
+      if (outcome.kind != BlockWrite::Outcome::Kind::written) {
         const auto failed = stages.stop(length, outcome);
         // Blocks are issued in order: a stop before the first one left the stick as it was.
         if (!failed)
           return Event::failed(stopped(length == 0 ? JobFailure::Kind::stoppedUntouched : JobFailure::Kind::stoppedIncomplete));
-        if (failed->second.kind == WriteStages::Outcome::Kind::readFailed)
+        if (failed->second.kind == BlockWrite::Outcome::Kind::readFailed)
           return Event::failed(imageFailure(content.failure()));
-        if (failed->second.kind == WriteStages::Outcome::Kind::refused) return Event::failed(imageFailure(*stages.refusal));
-        if (failed->second.kind == WriteStages::Outcome::Kind::tooBig)
+        if (failed->second.kind == BlockWrite::Outcome::Kind::refused) return Event::failed(imageFailure(*stages.refusal()));
+        if (failed->second.kind == BlockWrite::Outcome::Kind::tooBig)
           return Event::failed(aboutImage(JobFailure::Kind::imageTooBig));
-        if (failed->second.kind == WriteStages::Outcome::Kind::misfit) {
+        if (failed->second.kind == BlockWrite::Outcome::Kind::misfit) {
+          const SparseWrite::Misfit left = *stages.misfit();
           log(QStringLiteral("the image leaves its block map at %1 (%2)")
-                  .arg(stages.misfit->offset)
-                  .arg(stages.misfit->kind == SparseWrite::Misfit::Kind::digest     ? QStringLiteral("digest")
-                       : stages.misfit->kind == SparseWrite::Misfit::Kind::notZeros ? QStringLiteral("notZeros")
-                                                                                    : QStringLiteral("size")));
+                  .arg(left.offset)
+                  .arg(left.kind == SparseWrite::Misfit::Kind::digest     ? QStringLiteral("digest")
+                       : left.kind == SparseWrite::Misfit::Kind::notZeros ? QStringLiteral("notZeros")
+                                                                          : QStringLiteral("size")));
           JobFailure misfit = aboutImage(JobFailure::Kind::blockMapMismatch);
-          misfit.offset = stages.misfit->offset;
+          misfit.offset = left.offset;
           return Event::failed(misfit);
         }
         return writeFailedAt(failed->first, blockBytes, failed->second.error);
@@ -590,8 +245,7 @@ JobEvent RawWriter::run(const UsbDisk& disk, const Send& send) {
       if (timer.due()) send(progressAt(length));
     }
     if (length == 0) return Event::failed(aboutImage(JobFailure::Kind::imageEmpty));
-    written = stages.finish();
-    plan = std::move(stages.written);
+    std::tie(plan, written) = stages.finish();
     // What an old layout left at the stick's end (a backup partition table,
     // RAID and volume labels) would outlive the image: past the image, the
     // stick's last MiB is zeroed, and checked with the rest.
@@ -624,42 +278,27 @@ JobEvent RawWriter::run(const UsbDisk& disk, const Send& send) {
     if (!fileMatched.value_or(false) && !contentMatched) return Event::failed(mismatch());
   }
 
-  // Check pass: the next blocks are read while the ones before them are
-  // hashed, each against its digest from the write; after a sparse write,
-  // only what was written. The first block that differs ends it.
-  constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
-  std::atomic<std::size_t> firstDifference{none};
+  // Check pass: each block read back against its digest from the write;
+  // the first that differs names where the stick failed.
+  const BlockCheckOutcome checked =
+      checkBlocks(device.get(), plan, sector, pool, answers_, [this] { return isCancelled(); },
+                  [&, begun = false](qint64 done, qint64 total) mutable {
+                    // The check's start always shows; then at the timer's pace.
+                    if (std::exchange(begun, true) && !timer.due()) return;
+                    send(Event::progress(JobPhase::verify, done, total));
+                  });
+  switch (checked.kind) {
+    case BlockCheckOutcome::Kind::matched: break;
+    case BlockCheckOutcome::Kind::stopped: return Event::failed(stopped(JobFailure::Kind::stoppedInCheck));
+    case BlockCheckOutcome::Kind::readFailed:
+      failedRegion_ = StickRegion{checked.offset, blockBytes};
+      return Event::failed(failureOnStick(disk, JobFailure{.kind = JobFailure::Kind::readBackFailed, .offset = checked.offset}));
+    case BlockCheckOutcome::Kind::differs:
+      failedRegion_ = StickRegion{checked.offset, blockBytes};
+      return Event::failed(failureOnStick(disk, aboutImage(checkFailed({}))));
+  }
   qint64 toCheck = 0;
-  for (const ReadBack& each : plan) toCheck += each.pastImage ? 0 : each.count;
-  {
-    BlockHashes hashes(pool, [&plan, &firstDifference](std::size_t index, const QByteArray& digest) {
-      if (digest == plan[index].digest) return;
-      std::size_t lowest = firstDifference.load();
-      while (index < lowest && !firstDifference.compare_exchange_weak(lowest, index)) {
-      }
-    });
-    send(Event::progress(JobPhase::verify, 0, toCheck));
-    ReadBackStages readers(device.get(), plan, sector, pool, answers_);
-    for (std::size_t index = 0; index < plan.size() && firstDifference.load() == none; ++index) {
-      if (isCancelled()) return Event::failed(stopped(JobFailure::Kind::stoppedInCheck));
-      Block* block = readers.at(index);
-      const qint64 offset = plan[index].parts.front().offset;
-      if (block->count < 0) {
-        failedRegion_ = StickRegion{offset, blockBytes};
-        return Event::failed(failureOnStick(disk, JobFailure{.kind = JobFailure::Kind::readBackFailed, .offset = offset}));
-      }
-      hashes.push(block, index, {{block->buffer.data(), static_cast<std::size_t>(block->count)}});
-      if (timer.due()) send(Event::progress(JobPhase::verify, std::min(hashes.hashedBytes(), toCheck), toCheck));
-    }
-    // Every block pushed is judged, so the first to differ is the lowest.
-    hashes.finish();
-    if (firstDifference.load() == none && timer.due()) send(Event::progress(JobPhase::verify, toCheck, toCheck));
-  }
-
-  if (const std::size_t differing = firstDifference.load(); differing != none) {
-    failedRegion_ = StickRegion{plan[differing].parts.front().offset, blockBytes};
-    return Event::failed(failureOnStick(disk, aboutImage(checkFailed({}))));
-  }
+  for (const WrittenBlock& each : plan) toCheck += each.pastImage ? 0 : each.count;
   Event done = Event::finished();
   if (sparse.isByMap()) done.byMap = MapShare{toCheck, length};
   // The stick holds what was checked: its loaders read from it, through the cache now.

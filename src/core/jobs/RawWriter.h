@@ -53,8 +53,6 @@ public:
 
   // The smallest transfer; a device with bigger logical blocks (4Kn) sets its own.
   static constexpr qint64 sectorSize = 512;
-  // Writes of a block each that the write pass keeps in flight.
-  static constexpr int writesInFlight = 4;
 
   JobKind kind() const override { return JobKind::writeImage; }
   // What the writers of a shared read hold of their own, together, however

@@ -78,6 +78,7 @@ void StickJob::start(const UsbDisk& disk, EventHandler onEvent) {
                                   result = JobEvent::failed(JobFailure::Kind::imageOnStick);
                                 else
                                   result = self->run(disk, send);
+                                if (result.kind == JobEvent::Kind::failed) result.failedRegion = self->failedRegion_;
                               }
                               std::lock_guard guard(ending->lock);
                               if (ending->told) {

@@ -63,8 +63,6 @@ public:
   }
   // The text macOS's consent dialog shows; empty: its own.
   void setConsentPrompt(const QString& prompt) { consentPrompt_ = prompt; }
-  // Where on the stick it failed, where the job can tell. Read after the final event.
-  std::optional<StickRegion> failedRegion() const { return failedRegion_; }
 
 protected:
   // The job: sends progress through `send`, returns the final event.
@@ -94,7 +92,9 @@ protected:
   const QString image_;
   mutable std::mutex lock;
   bool cancelFlag = false;
-  std::optional<StickRegion> failedRegion_;  // set by the job before its final event
+  // Where on the stick it failed, set by the job's thread before its final
+  // event, which carries it.
+  std::optional<StickRegion> failedRegion_;
   QString consentPrompt_;                     // set before the start
   // Each request of the stick while it is outstanding, so a stick that stops
   // answering ends the job.

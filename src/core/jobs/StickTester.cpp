@@ -84,7 +84,7 @@ JobEvent StickTester::run(const UsbDisk& disk, const Send& send) {
   StickAccess::OpenedStick opened = StickAccess::openStick(disk, consentPrompt_, [this] { return isCancelled(); }, answers_);
   if (const auto* end = std::get_if<JobEvent>(&opened)) return *end;
   FileDescriptor& device = *std::get<StickAccess::OpenStick>(opened).device;
-  const qint64 block = std::max(blockSize, platform::logicalBlockSize(device.get()));
+  const qint64 block = std::max(probeSize, platform::logicalBlockSize(device.get()));
   constexpr qint64 chunk = 1024 * 1024;  // the band's transfers
 
   QByteArray nonce(16, Qt::Uninitialized);
@@ -98,9 +98,9 @@ JobEvent StickTester::run(const UsbDisk& disk, const Send& send) {
   std::vector<qint64> offsets = probeOffsets(disk.size, block);
   // Where a write's check failed: every block there, up to 16 MiB of them.
   std::vector<qint64> dense;
-  if (suspect && suspect->offset >= 0 && suspect->offset < disk.size) {
-    const qint64 from = alignDown(suspect->offset, block);
-    const qint64 to = std::min(alignDown(disk.size, block), from + std::clamp(suspect->length, block, qint64{16} * chunk));
+  if (weakSpot && weakSpot->offset >= 0 && weakSpot->offset < disk.size) {
+    const qint64 from = alignDown(weakSpot->offset, block);
+    const qint64 to = std::min(alignDown(disk.size, block), from + std::clamp(weakSpot->length, block, qint64{16} * chunk));
     for (qint64 offset = from; offset < to; offset += block) dense.push_back(offset);
     offsets.insert(offsets.end(), dense.begin(), dense.end());
     std::sort(offsets.begin(), offsets.end());
@@ -178,7 +178,7 @@ JobEvent StickTester::run(const UsbDisk& disk, const Send& send) {
     done += block;
     if (timer.due()) send(Event::progress(JobPhase::verify, done, readTotal));
   }
-  // The suspect stretch once more: a bad spot that lasts fails twice.
+  // The weak spot once more: a bad spot that lasts fails twice.
   if (!dense.empty() && aliased.empty()) {
     for (const qint64 offset : dense) {
       if (!writeProbes(offset, block)) lost(offset);
@@ -251,9 +251,7 @@ JobEvent StickTester::ended(StickVerdict verdict, const UsbDisk& disk) {
       return JobEvent::failed(failureOnStick(disk, *failure));
   }
   if (verdict.kind == StickVerdict::Kind::passed) return JobEvent::finished(verdict);
-  JobFailure failure = JobFailure::of(JobFailure::Kind::stickTest);
-  failure.verdict = verdict;
-  return JobEvent::failed(failureOnStick(disk, failure));
+  return JobEvent::failed(failureOnStick(disk, JobFailure::of(JobFailure::Kind::stickTest)), verdict);
 }
 
 StickVerdict StickTester::testEveryBlock(int device, const UsbDisk& disk, qint64 block, const QByteArray& nonce,

@@ -32,7 +32,8 @@ class StickTester : public StickJob {
 public:
   JobKind kind() const override { return JobKind::test; }
 
-  static constexpr qint64 blockSize = 4096;
+  // A probe: one 4 KiB page, the unit a stick maps; bigger on a device with bigger logical blocks.
+  static constexpr qint64 probeSize = 4096;
   // Written between the probes and their reading back: more than the cache
   // of any stick holds (counterfeits keep megabytes to a few hundred), so
   // the probes are read from its memory, not its cache. Half the claimed
@@ -47,8 +48,8 @@ public:
   // at its own speed).
   enum class Kind { quick, full };
 
-  explicit StickTester(std::optional<StickRegion> suspect = std::nullopt, Kind kind = Kind::quick)
-      : suspect(suspect), testKind(kind) {}
+  explicit StickTester(std::optional<StickRegion> weakSpot = std::nullopt, Kind kind = Kind::quick)
+      : weakSpot(weakSpot), testKind(kind) {}
 
 protected:
   JobEvent run(const UsbDisk& disk, const Send& send) override;
@@ -59,7 +60,7 @@ private:
   // The job's end for `verdict`: a sound (or only slow) stick restored first.
   JobEvent ended(StickVerdict verdict, const UsbDisk& disk);
 
-  std::optional<StickRegion> suspect;
+  std::optional<StickRegion> weakSpot;  // where a write failed: probed densely, twice
   Kind testKind = Kind::quick;
 };
 

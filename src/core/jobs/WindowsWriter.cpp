@@ -124,88 +124,27 @@ JobEvent WindowsWriter::run(const UsbDisk& disk, const Send& send) {
 
   // The publisher's digest, taken beside the copy; the end waits for it.
   DigestBeside publisherDigest(this->image(), expected_);
-  send(Event::progress(JobPhase::erase, 0, total));
-  const QString diskTool = platform::locations().diskTool;
-  const ToolOutput erase = runTool(diskTool,
-                                   {QStringLiteral("eraseDisk"), QStringLiteral("FAT32"), QStringLiteral("WININSTALL"),
-                                    QStringLiteral("MBRFormat"), disk.id},
-                                   stepStop());
-  log(QStringLiteral("eraseDisk ") + QString::number(erase.code) + QStringLiteral(": ") + erase.text().right(300));
-  if (erase.stopped) {
-    unmountForGood(diskTool, disk);
-    return Event::failed(JobFailure::Kind::stoppedIncomplete);
-  }
-  if (erase.code != 0) return Event::failed(JobFailure::Kind::eraseFailed);
-
-  // The erase mounted the stick's new volume: on every way out but the
-  // eject it is unmounted again, so that the stick can be pulled.
-  auto unmountOnTheWayOut = qScopeGuard([this, &diskTool, &disk] { unmountForGood(diskTool, disk); });
-  auto volume = mountPoint(disk.id);
-  if (!volume)
-    return Event::failed(JobFailure::Kind::notBackAfterErase);
-
-  PhaseProgress written(JobPhase::write, total, send);
-  const Tick writeTick = [&written](qint64 inFile) { written.tick(inFile); };
-  QList<QByteArray> digests;  // of each copied file, as written
-  QSet<QString> folders;      // made on the stick
-  for (const ImageFile& file : files) {
-    if (isCancelled()) return Event::failed(JobFailure::Kind::stoppedIncomplete);
-    const QString source = sourceOf(file);
-    const QString destination = *volume + u'/' + file.rel;
-    makeFolderFor(destination, folders);
-    QByteArray digest;
-    const auto failure = !splits(file) ? copy(source, destination, writeTick, digest)
-                                       : split(source, splitDestination(destination), file.size, writeTick);
-    if (failure && failure->onStick) nameFailedRegion(*volume, file.rel, refusedInFile());
-    if (failure) return Event::failed(failure->onStick ? failureOnStick(disk, *failure) : *failure);
-    digests.append(digest);
-    written.completeFile(file.size);
-  }
-
-  send(Event::progress(JobPhase::verify, 0, total));
-  // A write-back that failed after the files were closed shows here.
-  if (const int error = platform::syncVolume(QFile::encodeName(*volume).constData()))
-    return Event::failed(failureOnStick(disk, writeFailed(-1, error)));
-  for (const ImageFile& file : files) {
-    if (splits(file)) continue;
-    const QFileInfo written(*volume + u'/' + file.rel);
-    const qint64 size = written.exists() && written.isFile() ? written.size() : -1;
-    if (size != file.size)
-      return Event::failed(failureOnStick(disk, checkFailed(file.rel)));
-  }
-
-  // Sizes alone pass a stick that loses or mixes up data (a counterfeit, a
-  // failing one): every file is read back from the stick itself. Mounting
-  // the volume afresh makes the system forget what it cached of the stick.
-  const ToolOutput unmount = runTool(diskTool, {QStringLiteral("unmountDisk"), disk.id}, stepStop());
-  log(QStringLiteral("unmountDisk ") + QString::number(unmount.code) + QStringLiteral(": ") + unmount.text().trimmed());
-  if (unmount.stopped || runTool(diskTool, {QStringLiteral("mountDisk"), disk.id}, stepStop()).stopped)
-    return Event::failed(JobFailure::Kind::stoppedInCheck);
-  const auto remounted = mountPoint(disk.id);
-  if (!remounted)
-    return Event::failed(JobFailure::Kind::notBackForCheck);
-  volume = remounted;
-  PhaseProgress checked(JobPhase::verify, total, send);
-  const Tick checkTick = [&checked](qint64 inFile) { checked.tick(inFile); };
-  for (qsizetype index = 0; index < files.size(); ++index) {
-    const ImageFile& file = files[index];
-    const QString onStick = *volume + u'/' + file.rel;
-    const auto failure = !splits(file)
-                             ? checkFile(onStick, file.rel, file.size, digests[index], checkTick)
-                             : checkParts(splitDestination(onStick), splitDestination(file.rel), file.size, checkTick);
+  Copying copying{.erase = {QStringLiteral("eraseDisk"), QStringLiteral("FAT32"), QStringLiteral("WININSTALL"),
+                            QStringLiteral("MBRFormat"), disk.id},
+                  .files = files,
+                  .total = total};
+  copying.put = [&](const ImageFile& file, const QString& destination, const Tick& tick, QByteArray& digest) {
+    return !splits(file) ? copy(sourceOf(file), destination, tick, digest)
+                         : split(sourceOf(file), splitDestination(destination), file.size, tick);
+  };
+  copying.check = [&](const ImageFile& file, const QString& onStick, const Tick& tick, const QByteArray& digest) {
+    return !splits(file) ? checkFile(onStick, file.rel, file.size, digest, tick)
+                         : checkParts(splitDestination(onStick), splitDestination(file.rel), file.size, tick);
+  };
+  copying.sizedApart = [this](const ImageFile& file) { return splits(file); };
+  copying.failedAt = [&](Copying::Failed when, const QString& volume, const ImageFile* file) {
+    if (when == Copying::Failed::writing) nameFailedRegion(volume, file->rel, refusedInFile());
     // The parts aren't the image's bytes: only the splitter's check can tell where they differ.
-    if (failure && failure->onStick && !splits(file)) {
-      if (const auto at = firstDifference(sourceOf(file), onStick)) nameFailedRegion(*volume, file.rel, *at);
+    if (when == Copying::Failed::checking && !splits(*file)) {
+      if (const auto at = firstDifference(sourceOf(*file), volume + u'/' + file->rel)) nameFailedRegion(volume, file->rel, *at);
     }
-    if (failure) return Event::failed(failure->onStick ? failureOnStick(disk, *failure) : *failure);
-    checked.completeFile(file.size);
-  }
-
-  if (const auto failure = publisherDigest.outcome()) return Event::failed(*failure);
-  unmountOnTheWayOut.dismiss();
-  const ToolOutput eject = runTool(diskTool, {QStringLiteral("eject"), disk.id}, tidyUpStop());
-  if (eject.code != 0) log(QStringLiteral("eject: ") + eject.text());
-  return Event::finished();
+  };
+  return copyOntoStick(disk, send, copying, publisherDigest);
 }
 
 }  // namespace quorvel

@@ -33,6 +33,7 @@ QString endText(JobKind kind, const JobEvent& end, const std::optional<Publisher
     case JobEvent::Kind::progress: break;
     case JobEvent::Kind::cancelledPassword: return L("Nothing was written: the password was cancelled.");
     case JobEvent::Kind::failed: {
+      if (end.verdict) return verdictText(*end.verdict, afterFailedWrite);
       const QString text = failureText(end.failure.value_or(JobFailure{}));
       return text.isEmpty() ? L("Something went wrong. Nothing more was written.") : text;
     }

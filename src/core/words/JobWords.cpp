@@ -147,12 +147,10 @@ QString failureText(const JobFailure& failure) {
     case Kind::noRoomToKeep:
       return L("This USB stick is too small to keep files between starts: it needs room for the image's files and 1 GB more.");
     case Kind::keptTooBig:
-      return fill(L("This USB stick has room for at most %@ of kept files. Choose less."), {formatBytes(failure.offset)});
+      return fill(L("This USB stick has room for at most %@ of kept files. Choose less."), {formatBytes(failure.size)});
     case Kind::keptCheckFailed:
       return L("The check failed for the part of the stick that keeps files. The stick may be faulty.");
-    case Kind::stickTest:
-      if (failure.verdict) return verdictText(*failure.verdict);
-      break;
+    case Kind::stickTest: break;  // said by its verdict
   }
   return L("Something went wrong. Nothing more was written.");
 }
