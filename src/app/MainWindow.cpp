@@ -85,6 +85,9 @@ MainWindow::MainWindow() : writers(jobsFor) {
                 StatusTone::failure);
     // A stick that finished read the image whole and found its digest.
     if (std::exchange(severalTookDigest, false)) sourceCheck->writerEnded(finished > 0);
+    // Said where the window is behind others, as one stick's end is.
+    const JobTraits& traits = traitsOf(JobKind::writeImage);
+    announce(L(finished == all ? traits.doneTitle : traits.failedTitle));
     endJob();
   });
   updateControls();

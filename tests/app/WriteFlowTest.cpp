@@ -502,12 +502,20 @@ private slots:
     QTRY_COMPARE(read(work + "/inhibitions").count("inhibit sleep:idle|Quorvel|"), inhibitions);
     QVERIFY(read(work + "/inhibitions").trimmed().endsWith("inhibit sleep:idle|Quorvel|Writing a USB stick|block"));
     QTRY_VERIFY(read(work + "/monitor.log").contains("double 0.4"));
+    elsewhere.show();
+    elsewhere.activateWindow();
+    QTRY_VERIFY(!window.isActiveWindow());
+    const qsizetype notifiesBefore = read(work + "/monitor.log").count("member=Notify");
     both[0]->end(JobEvent::finished());
     QTest::qWait(300);
     QCOMPARE(read(work + "/inhibitions").count("released"), inhibitions - 1);  // the other stick still writes
     both[1]->end(JobEvent::finished());
     QTRY_VERIFY(!window.isBusy());
     QTRY_COMPARE(read(work + "/inhibitions").count("released"), inhibitions);
+    // Their end announced once, with the window's words for both.
+    QTRY_COMPARE(read(work + "/monitor.log").count("member=Notify"), notifiesBefore + 1);
+    QVERIFY(read(work + "/monitor.log").contains("Done! 2 USB sticks were written and checked."));
+    elsewhere.hide();
 
     // The notification server answered (no error was logged for it).
     QVERIFY(!fakes::logLines().join('\n').contains("desktop: "));
