@@ -5,7 +5,6 @@
 #include "core/jobs/JobKind.h"
 #include "core/words/JobWatch.h"
 
-#include <QElapsedTimer>
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
