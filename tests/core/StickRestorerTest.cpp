@@ -26,17 +26,15 @@ TEST(StickRestorer, ErasesRightOrSaysWhyNot) {
     QByteArray eraseAnswer;
     int eraseCode;
     qint64 volumeSize;  // of disk4s1 afterwards; 0: not there
-    QString outcome;    // empty: finished
+    JobFailure::Kind failure;  // unknown: finished
     const char* fileSystem;
   } cases[] = {
-      {"a 16 GB stick", 16 * GB, "Finished erase on disk4\n", 0, 16 * GB - 1048576, {}, "FAT32"},
-      {"a 64 GB stick", 64 * GB, "Finished erase on disk4\n", 0, 64 * GB - 1048576, {}, "ExFAT"},
+      {"a 16 GB stick", 16 * GB, "Finished erase on disk4\n", 0, 16 * GB - 1048576, JobFailure::Kind::unknown, "FAT32"},
+      {"a 64 GB stick", 64 * GB, "Finished erase on disk4\n", 0, 64 * GB - 1048576, JobFailure::Kind::unknown, "ExFAT"},
       {"write-protected", 16 * GB, "Started erase on disk4\nwipefs: error: /dev/sdb: Read-only file system\n", 1, 0,
-       "The USB stick is write-protected. Slide its lock switch, or use another stick.", "FAT32"},
-      {"a volume that didn't come", 16 * GB, "Finished erase on disk4\n", 0, 0,
-       "Erasing the USB stick failed. Unplug it, plug it in again and retry.", "FAT32"},
-      {"a volume over part of the disk", 16 * GB, "Finished erase on disk4\n", 0, 8 * GB,
-       "Erasing the USB stick failed. Unplug it, plug it in again and retry.", "FAT32"},
+       JobFailure::Kind::writeProtected, "FAT32"},
+      {"a volume that didn't come", 16 * GB, "Finished erase on disk4\n", 0, 0, JobFailure::Kind::eraseFailed, "FAT32"},
+      {"a volume over part of the disk", 16 * GB, "Finished erase on disk4\n", 0, 8 * GB, JobFailure::Kind::eraseFailed, "FAT32"},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.what);
@@ -48,7 +46,9 @@ TEST(StickRestorer, ErasesRightOrSaysWhyNot) {
       tool.answer(info("disk4s1"), xmlPlist(QVariantMap{{"MountPoint", "/media/USB STICK"}, {"Size", testCase.volumeSize}}));
     const UsbDisk disk{.id = "disk4", .name = "Cruzer", .size = testCase.size, .bus = "USB"};
     const WriterRun run = runWriter(std::make_shared<StickRestorer>(), disk);
-    EXPECT_EQ(endText(run.final()), testCase.outcome.isEmpty() ? QString("finished") : testCase.outcome);
+    EXPECT_EQ(run.final().kind, testCase.failure == JobFailure::Kind::unknown ? JobEvent::Kind::finished : JobEvent::Kind::failed)
+        << endText(run.final()).toStdString();
+    EXPECT_EQ(run.final().failureKind(), testCase.failure);
     EXPECT_TRUE(tool.calls().contains(erase));
   }
 }

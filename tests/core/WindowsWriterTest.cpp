@@ -131,10 +131,6 @@ qint64 WindowsWriterTest::layImage(const QList<std::pair<QString, qint64>>& file
 
 }  // namespace
 
-QString unfitName(const QString& path) {
-  return fill(L("The ISO holds “%@”, a name a FAT32 stick can't hold."), {path});
-}
-
 // What a FAT32 stick can't hold, found before anything is erased.
 TEST(FatNames, TheNamesAStickCantHold) {
   const struct {
@@ -163,24 +159,25 @@ TEST_F(WindowsWriterTest, RefusesBeforeTheStickIsTouched) {
     QList<std::pair<QString, qint64>> files;
     qint64 margin;  // disk size beyond total + 64,000,000
     bool splitter;
-    QString message;
+    JobFailure failure;
   };
+  using K = JobFailure::Kind;
   const Case cases[] = {
-      {"folders only", {}, 0, true, "The ISO file looks empty."},
-      {"one byte short", {{"setup.exe", 1000}}, -1, true, "The ISO file is bigger than the USB stick."},
+      {"folders only", {}, 0, true, JobFailure::of(K::installerEmpty)},
+      {"one byte short", {{"setup.exe", 1000}}, -1, true, JobFailure::of(K::imageTooBig)},
       {"oversized install.esd",
        {{"sources/install.esd", limit + 1}},
        0,
        true,
-       "This ISO has a file over 4 GB that can't be split (sources/install.esd)."},
+       JobFailure::of(K::unsplittable, "sources/install.esd")},
       {"oversized outside sources",
        {{"Big/Disk.img", limit + 1}, {"sources/install.wim", limit + 1}},
        0,
        true,
-       "This ISO has a file over 4 GB that can't be split (Big/Disk.img)."},
-      {"no splitter", {{"SOURCES/INSTALL.WIM", limit + 1}}, 0, false, splitterMissing},
-      {"a name FAT forbids", {{"setup.exe", 10}, {"notes/a:b", 10}}, 0, true, unfitName("notes/a:b")},
-      {"names that differ in case only", {{"README", 10}, {"readme", 10}}, 0, true, unfitName("readme")},
+       JobFailure::of(K::unsplittable, "Big/Disk.img")},
+      {"no splitter", {{"SOURCES/INSTALL.WIM", limit + 1}}, 0, false, JobFailure::of(K::splitterMissing)},
+      {"a name FAT forbids", {{"setup.exe", 10}, {"notes/a:b", 10}}, 0, true, JobFailure::of(K::unfitName, "notes/a:b")},
+      {"names that differ in case only", {{"README", 10}, {"readme", 10}}, 0, true, JobFailure::of(K::unfitName, "readme")},
   };
   for (const Case& item : cases) {
     SCOPED_TRACE(item.name);
@@ -189,7 +186,7 @@ TEST_F(WindowsWriterTest, RefusesBeforeTheStickIsTouched) {
     tool.clearCalls();
     const WriterRun run = write(stick(total + WindowsWriter::sizeMargin + item.margin));
     EXPECT_EQ(run.events.size(), 1);
-  EXPECT_EQ(endText(run.events.last()), item.message);
+    EXPECT_EQ(run.events.last(), JobEvent::failed(item.failure));
     EXPECT_FALSE(erased());
     EXPECT_EQ(images.calls().size() % 2, 0) << "every attach has its detach";
     EXPECT_TRUE(images.temporaryEntries().isEmpty());

@@ -623,22 +623,29 @@ TEST_F(WriterTest, DamagedOrOversizedCompressedImagesNeverEndWell) {
   EXPECT_EQ(consent.asked, 0);
 
   // Found at the stick's end, or where the damage begins.
+  const auto ofImage = [](ImageFailure::Kind kind, const QString& detail) {
+    JobFailure failure = JobFailure::ofImage({kind, detail});
+    failure.diskImage = true;
+    return failure;
+  };
+  JobFailure tooBig = JobFailure::of(JobFailure::Kind::imageTooBig);
+  tooBig.diskImage = true;
   const struct {
     const char* image;
-    const char* message;
+    JobFailure failure;
   } cases[] = {
-      {"bomb.img.bz2", "The image is bigger than the USB stick."},
-      {"cut.img.gz", "The image is damaged (gzip data ends too early)."},
+      {"bomb.img.bz2", tooBig},
+      {"cut.img.gz", ofImage(ImageFailure::Kind::damaged, "gzip data ends too early")},
       // A tar stream inside: not one byte of it reaches the stick.
-      {"packed.tar.xz", "Quorvel can't write tar archives. Unpack the image first."},
+      {"packed.tar.xz", ofImage(ImageFailure::Kind::archive, "tar")},
       // Compressed twice: never the inner container's bytes written as the image.
-      {"zipped.zip", "The image is compressed twice: it holds a file compressed with xz. Unpack it first, then choose the image."},
-      {"twice.img.xz", "The image is compressed twice: it holds a file compressed with gzip. Unpack it first, then choose the image."},
-      {"twice.img.gz", "The image is compressed twice: it holds a file compressed with gzip. Unpack it first, then choose the image."},
+      {"zipped.zip", ofImage(ImageFailure::Kind::compressedTwice, "xz")},
+      {"twice.img.xz", ofImage(ImageFailure::Kind::compressedTwice, "gzip")},
+      {"twice.img.gz", ofImage(ImageFailure::Kind::compressedTwice, "gzip")},
   };
   for (const auto& testCase : cases) {
     const WriterRun run = runWriter(std::make_shared<RawWriter>(RawWrite{.image = directory.filePath(testCase.image), .diskImage = true}), disk);
-    EXPECT_EQ(endText(run.final()), testCase.message) << testCase.image;
+    EXPECT_EQ(run.final(), JobEvent::failed(testCase.failure)) << testCase.image << ": " << endText(run.final()).toStdString();
     EXPECT_TRUE(run.progress(JobPhase::verify).isEmpty()) << testCase.image;
   }
   EXPECT_FALSE(loop.contents(1024).contains("ustar"));

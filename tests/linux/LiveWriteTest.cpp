@@ -177,31 +177,26 @@ TEST(LiveWrite, RefusesBeforeErasingWhatCantWork) {
     PersistenceSize asked;
     std::function<void(const QString& tree)> change;
     bool bigFile;
-    QString text;
+    JobFailure failure;
   };
+  using K = JobFailure::Kind;
   const Case cases[] = {
-      {"a file over 4 GiB", 1280 * MiB, PersistenceRest{}, {}, true,
-       fill(L("This ISO has a file over 4 GB (%@). A stick that keeps files holds them on FAT32, which can't. Write it without keeping files."),
-            {"casper/filesystem.squashfs"})},
-      {"a stick without 1 GB to spare", 1024 * MiB, PersistenceRest{}, {}, false,
-       L("This USB stick is too small to keep files between starts: it needs room for the image's files and 1 GB more.")},
-      {"more kept than the stick holds", 1280 * MiB, qint64(2) << 30, {}, false,
-       fill(L("This USB stick has room for at most %@ of kept files. Choose less."), {formatBytes(1209 * MiB)})},  // 1280 MiB less 69 for the files' FAT32, less the table's and the end's MiB
+      {"a file over 4 GiB", 1280 * MiB, PersistenceRest{}, {}, true, JobFailure::of(K::keptFileTooBig, "casper/filesystem.squashfs")},
+      {"a stick without 1 GB to spare", 1024 * MiB, PersistenceRest{}, {}, false, JobFailure::of(K::noRoomToKeep)},
+      // 1280 MiB less 69 for the files' FAT32, less the table's and the end's MiB.
+      {"more kept than the stick holds", 1280 * MiB, qint64(2) << 30, {}, false, JobFailure{.kind = K::keptTooBig, .size = 1209 * MiB}},
       {"a search by the volume's ID", 1280 * MiB, PersistenceRest{},
        [](const QString& tree) {
          putFile(tree + "/boot/grub/loopback.cfg",
                          "search --no-floppy --fs-uuid --set=root 2024-08-27-10-51-31-00\nlinux /casper/vmlinuz boot=casper ---\n");
        },
-       false,
-       fill(L("The image's boot file %@ looks for the ISO's own volume by its ID, which a stick that keeps files can't have. Write it without keeping files."),
-            {"boot/grub/loopback.cfg"})},
+       false, JobFailure::of(K::bootConfigByUuid, "boot/grub/loopback.cfg")},
       {"no live system", 1280 * MiB, PersistenceRest{},
        [](const QString& tree) {
          QFile::remove(tree + "/boot/grub/loopback.cfg");
          putFile(tree + "/boot/grub/grub.cfg", "menuentry \"Install\" {\n\tlinux /install/vmlinuz quiet\n}\n");
        },
-       false,
-       L("This image can't keep files between starts: it doesn't start an Ubuntu-family or Debian live system. Write it without that option.")},
+       false, JobFailure::of(K::notLive)},
   };
   for (const Case& refusal : cases) {
     SCOPED_TRACE(refusal.name);
@@ -221,7 +216,7 @@ TEST(LiveWrite, RefusesBeforeErasingWhatCantWork) {
 
     const WriterRun run = runWriter(std::make_shared<LiveWriter>(LiveWrite{.image = image, .kept = refusal.asked}), stick.disk());
     EXPECT_EQ(run.events.size(), 1);
-    EXPECT_EQ(endText(run.final()), refusal.text);
+    EXPECT_EQ(run.final(), JobEvent::failed(refusal.failure)) << endText(run.final()).toStdString();
     EXPECT_TRUE(stick.contents(MiB) == before);
     EXPECT_TRUE(nothingMountedFrom(stick));
     EXPECT_TRUE(QDir(stick.temporaryDirectory()).isEmpty());
