@@ -2,10 +2,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """The source tree's layering, as the folder names promise it.
 
-  - arrows point down only: app -> core -> platform and cli -> core ->
+  - arrows point down only: app -> network -> core -> platform and cli ->
+    network -> core ->
     platform, never back, and the window and the command line apart;
   - core's rooms depend on the rooms below them only, in this order:
-    system, disks, images, checksums, jobs, words;
+    system, disks, images, checksums, downloads, jobs, words;
   - no two units (a header and its source file) depend on each other,
     however indirectly;
   - user-facing words (L() and N_() texts) are made in core/words, the
@@ -20,9 +21,9 @@ import sys
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 SRC = ROOT / "src"
-ROOMS = ["system", "disks", "images", "checksums", "jobs", "words"]
+ROOMS = ["system", "disks", "images", "checksums", "downloads", "jobs", "words"]
 # The window and the command line stand side by side on the core.
-LEVEL = {"platform": 0, "core": 1, "app": 2, "cli": 2}
+LEVEL = {"platform": 0, "core": 1, "network": 2, "app": 3, "cli": 3}
 EDGES = {"app", "cli"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 WORDS = re.compile(r'\b(?:L|N_)\(\s*"')

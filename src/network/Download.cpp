@@ -1,0 +1,225 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "network/Download.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslError>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace quorvel {
+
+namespace {
+
+// What the server calls this version of the file: a strong ETag, else its date.
+QByteArray validatorOf(const QNetworkReply& reply) {
+  const QByteArray tag = reply.rawHeader("ETag");
+  if (!tag.isEmpty() && !tag.startsWith("W/")) return tag;
+  return reply.rawHeader("Last-Modified");
+}
+
+// The version a .part file was begun from, kept beside it.
+QString versionPath(const QString& part) { return part + QStringLiteral(".version"); }
+
+std::optional<QByteArray> readVersion(const QString& part) {
+  QFile file(versionPath(part));
+  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  const QByteArray version = file.readAll().trimmed();
+  return version.isEmpty() ? std::nullopt : std::optional(version);
+}
+
+bool writeVersion(const QString& part, const QByteArray& version) {
+  QFile file(versionPath(part));
+  return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(version) == version.size();
+}
+
+// "bytes 1000-1999/5000": where the body begins.
+std::optional<qint64> rangeStart(const QByteArray& contentRange) {
+  if (!contentRange.startsWith("bytes ")) return std::nullopt;
+  bool ok = false;
+  const qint64 start = contentRange.mid(6, contentRange.indexOf('-') - 6).toLongLong(&ok);
+  return ok ? std::optional(start) : std::nullopt;
+}
+
+// How one request ended.
+struct Attempt {
+  enum class End { whole, dropped, failed };
+  End end = End::dropped;
+  std::optional<DownloadFailure> failure;
+};
+
+class Fetch {
+public:
+  Fetch(const DownloadRequest& request, const std::function<void(const DownloadProgress&)>& progress,
+        const std::function<bool()>& stop)
+      : request(request), progress(progress), stop(stop), part(request.destination + QStringLiteral(".part")) {
+    for (const QString& path : request.extraCertificates) extra += QSslCertificate::fromPath(path);
+  }
+
+  DownloadOutcome run() {
+    if (request.url.scheme() != QStringLiteral("https"))
+      return DownloadFailure{.kind = DownloadFailure::Kind::notHttps, .detail = request.url.scheme()};
+    // A .part without the version it was begun from can't be resumed safely.
+    version = readVersion(part);
+    if (!version) QFile::remove(part);
+    resumedAt = QFileInfo(part).size();
+    for (int attempt = 0;; ++attempt) {
+      const Attempt ended = once(attempt);
+      if (ended.end == Attempt::End::whole) {
+        QFile::remove(request.destination);
+        if (!QFile::rename(part, request.destination))
+          return DownloadFailure{.kind = DownloadFailure::Kind::cantWrite, .detail = request.destination};
+        QFile::remove(versionPath(part));
+        return DownloadDone{QFileInfo(request.destination).size(), resumedAt};
+      }
+      if (ended.failure) return *ended.failure;
+      if (attempt >= request.retries) return DownloadFailure{.kind = DownloadFailure::Kind::stalled};
+      // A moment before the next try, longer each time, never long.
+      QEventLoop pause;
+      QTimer::singleShot(std::min(200 << attempt, 2000), &pause, &QEventLoop::quit);
+      pause.exec();
+      if (stop()) return DownloadFailure{.kind = DownloadFailure::Kind::stopped};
+    }
+  }
+
+private:
+  QNetworkRequest requestFor(qint64 have) const {
+    QNetworkRequest asked(request.url);
+    // The file's own bytes: a body Qt decoded would break Range offsets and the digest.
+    asked.setRawHeader("Accept-Encoding", "identity");
+    asked.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    asked.setMaximumRedirectsAllowed(10);
+    asked.setAttribute(QNetworkRequest::Http2AllowedAttribute, true);
+    if (!extra.isEmpty()) {
+      QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+      tls.addCaCertificates(extra);
+      asked.setSslConfiguration(tls);
+    }
+    if (have > 0 && version) {
+      asked.setRawHeader("Range", "bytes=" + QByteArray::number(have) + '-');
+      asked.setRawHeader("If-Range", *version);
+    }
+    return asked;
+  }
+
+  Attempt once(int attempt) {
+    // A manager of its own per request: no connection (and no TLS
+    // decision made for it) carries over from one to the next.
+    QNetworkAccessManager manager;
+    manager.setAutoDeleteReplies(false);
+    const qint64 have = QFileInfo(part).size();
+    QFile file(part);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+      return {Attempt::End::failed, DownloadFailure{.kind = DownloadFailure::Kind::cantWrite, .detail = part}};
+    std::unique_ptr<QNetworkReply> reply(manager.get(requestFor(have)));
+    QEventLoop loop;
+    QTimer stall;
+    stall.setSingleShot(true);
+    stall.setInterval(request.stall);
+    QTimer stopWatch;
+    std::optional<DownloadFailure> failure;
+    QString tlsWhy;
+    bool headersSeen = false;
+    bool stalled = false;
+    qint64 done = have;
+    std::optional<qint64> total;
+    const auto fail = [&](DownloadFailure why) {
+      if (!failure) failure = std::move(why);
+      reply->abort();
+    };
+    QObject::connect(reply.get(), &QNetworkReply::sslErrors, [&](const QList<QSslError>& errors) {
+      if (!errors.isEmpty()) tlsWhy = errors.first().errorString();
+    });
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, [&] {
+      const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+      if (status == 0 || (status >= 300 && status < 400)) return;  // a redirect being followed
+      headersSeen = true;
+      if (status >= 400) return fail({.kind = DownloadFailure::Kind::httpStatus, .status = status});
+      const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+      if (!encoding.isEmpty() && encoding != "identity")
+        return fail({.kind = DownloadFailure::Kind::encoded, .detail = QString::fromLatin1(encoding)});
+      const QByteArray now = validatorOf(*reply);
+      if (done > 0) {
+        if (status != 206) {
+          // If-Range answered with the whole file: it changed, or the server
+          // can't resume. Either way the .part is no good.
+          file.resize(0);
+          QFile::remove(versionPath(part));
+          return fail({.kind = now == version ? DownloadFailure::Kind::rangeIgnored : DownloadFailure::Kind::changed});
+        }
+        if (rangeStart(reply->rawHeader("Content-Range")) != done)
+          return fail({.kind = DownloadFailure::Kind::rangeIgnored});
+      } else if (!now.isEmpty()) {
+        version = now;
+        writeVersion(part, now);
+      }
+      const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+      if (length.isValid()) total = done + length.toLongLong();
+      stall.start();
+    });
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, [&] {
+      const QByteArray bytes = reply->readAll();
+      if (!headersSeen || failure) return;
+      if (file.write(bytes) != bytes.size())
+        return fail({.kind = DownloadFailure::Kind::cantWrite, .detail = part});
+      done += bytes.size();
+      if (total && done > *total) return fail({.kind = DownloadFailure::Kind::longerThanAnnounced});
+      stall.start();
+      progress({done, total, attempt});
+    });
+    QObject::connect(&stall, &QTimer::timeout, [&] {
+      stalled = true;
+      reply->abort();
+    });
+    QObject::connect(&stopWatch, &QTimer::timeout, [&] {
+      if (stop()) fail({.kind = DownloadFailure::Kind::stopped});
+    });
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    stopWatch.start(100);
+    stall.start();
+    loop.exec();
+    file.close();
+    if (failure) return {Attempt::End::failed, failure};
+    switch (reply->error()) {
+      case QNetworkReply::NoError:
+        // A body cut short without an error: dropped, unless all of it came.
+        if (!headersSeen || (total && done < *total)) return {Attempt::End::dropped, std::nullopt};
+        return {Attempt::End::whole, std::nullopt};
+      case QNetworkReply::SslHandshakeFailedError:
+        return {Attempt::End::failed, DownloadFailure{.kind = DownloadFailure::Kind::tls, .detail = tlsWhy.isEmpty() ? reply->errorString() : tlsWhy}};
+      case QNetworkReply::InsecureRedirectError:
+        return {Attempt::End::failed, DownloadFailure{.kind = DownloadFailure::Kind::insecureRedirect}};
+      case QNetworkReply::TooManyRedirectsError:
+        return {Attempt::End::failed, DownloadFailure{.kind = DownloadFailure::Kind::tooManyRedirects}};
+      case QNetworkReply::HostNotFoundError:
+        return {Attempt::End::failed, DownloadFailure{.kind = DownloadFailure::Kind::unreachable, .detail = reply->errorString()}};
+      default:
+        (void)stalled;  // a stall, a dropped connection, a refused one: tried again
+        return {Attempt::End::dropped, std::nullopt};
+    }
+  }
+
+  const DownloadRequest& request;
+  const std::function<void(const DownloadProgress&)>& progress;
+  const std::function<bool()>& stop;
+  const QString part;
+  QList<QSslCertificate> extra;
+  std::optional<QByteArray> version;
+  qint64 resumedAt = 0;
+};
+
+}  // namespace
+
+DownloadOutcome download(const DownloadRequest& request, const std::function<void(const DownloadProgress&)>& progress,
+                         const std::function<bool()>& stop) {
+  return Fetch(request, progress, stop).run();
+}
+
+}  // namespace quorvel

@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/downloads/DownloadFailure.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <variant>
+
+namespace quorvel {
+
+// One file fetched over HTTPS to `destination`: written first as
+// `destination.part` (with what the server called that version, so a later
+// try resumes it with Range and If-Range), renamed when whole.
+struct DownloadRequest {
+  QUrl url;
+  QString destination;
+  int retries = 5;                         // after a dropped connection or a stall
+  std::chrono::milliseconds stall{30'000};  // no byte for this long: a stall
+  QStringList extraCertificates;           // PEM files trusted beside the system's (a test's own CA)
+};
+
+struct DownloadProgress {
+  qint64 done = 0;
+  std::optional<qint64> total;
+  int retry = 0;  // waiting for the network: which try this is (0: none)
+
+  friend bool operator==(const DownloadProgress&, const DownloadProgress&) = default;
+};
+
+struct DownloadDone {
+  qint64 size = 0;
+  qint64 resumedAt = 0;  // bytes the .part held when this run began
+
+  friend bool operator==(const DownloadDone&, const DownloadDone&) = default;
+};
+
+using DownloadOutcome = std::variant<DownloadDone, DownloadFailure>;
+
+// Runs the download to its end, on an event loop of its own, with its own
+// network manager (so no connection, and no TLS decision, is shared with
+// another download). Every request asks for the file's own bytes (no
+// Content-Encoding); TLS errors are never ignored; a redirect may only go to
+// https. `progress` hears how far it is; `stop` ends it at the next byte.
+DownloadOutcome download(const DownloadRequest& request, const std::function<void(const DownloadProgress&)>& progress,
+                         const std::function<bool()>& stop);
+
+}  // namespace quorvel
