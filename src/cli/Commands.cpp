@@ -239,7 +239,8 @@ namespace {
 // What the publisher's checksum beside the image says, the image file read
 // whole for it where its digest decides: known before anything is asked,
 // so that a download its publisher disowns is said before the erase.
-std::optional<PublisherEvidence> gatherEvidence(const QString& image, const ImageInfo& info, Output& output) {
+std::optional<PublisherEvidence> gatherEvidence(const QString& image, const ImageInfo& info, Output& output,
+                                                const std::atomic<bool>& interrupted) {
   PublisherEvidence evidence{.published = findPublishedChecksum(image), .compressed = info.compression != Compression::none};
   const std::optional<DigestAlgorithm> needed = evidence.algorithmNeeded();
   if (!needed) return evidence;
@@ -251,7 +252,9 @@ std::optional<PublisherEvidence> gatherEvidence(const QString& image, const Imag
   QElapsedTimer since;
   since.start();
   qint64 size = 0;
+  // Ctrl+C ends the pass at once: nothing has been erased yet.
   const auto digest = fileDigest(image, *needed, [&](qint64 done, qint64 total) {
+    if (interrupted.load()) return false;
     size = total;
     if (since.elapsed() >= 250) {
       since.restart();
@@ -259,6 +262,11 @@ std::optional<PublisherEvidence> gatherEvidence(const QString& image, const Imag
     }
     return true;
   });
+  if (interrupted.load()) {
+    output.checking({}, true);
+    output.problem(L("Nothing was erased."));
+    return std::nullopt;
+  }
   shown(size, size, true);
   if (!digest) {
     output.problem(fill(L("Can't read %@."), {QFileInfo(image).fileName()}));
@@ -308,8 +316,8 @@ int runJobs(const Arguments& arguments, Output& output, const std::atomic<bool>&
   if (info) {
     const auto early = planWrite(*info, sticks, choices, {});
     if (const auto* refusal = std::get_if<WriteRefusal>(&early)) return refused(*refusal);
-    const auto gathered = gatherEvidence(image, *info, output);
-    if (!gathered) return ExitCode::failed;
+    const auto gathered = gatherEvidence(image, *info, output, interrupted);
+    if (!gathered) return interrupted.load() ? ExitCode::interrupted : ExitCode::failed;
     evidence = *gathered;
     auto planned = planWrite(*info, sticks, choices, evidence);
     if (const auto* refusal = std::get_if<WriteRefusal>(&planned)) return refused(*refusal);

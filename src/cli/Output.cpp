@@ -126,8 +126,10 @@ void Output::warn(const QString& text) {
 }
 
 void Output::checking(const QString& text, bool done) {
-  if (mode_ == Mode::terminal) write(out, QStringLiteral("\r\x1b[K") + text + (done ? QStringLiteral("\n") : QString()));
-  else if (mode_ == Mode::lines && !std::exchange(checkingSaid, true)) write(out, text + u'\n');
+  // An empty text ends the pass unsaid: its line is cleared.
+  if (mode_ == Mode::terminal)
+    write(out, QStringLiteral("\r\x1b[K") + text + (done && !text.isEmpty() ? QStringLiteral("\n") : QString()));
+  else if (mode_ == Mode::lines && !text.isEmpty() && !std::exchange(checkingSaid, true)) write(out, text + u'\n');
 }
 
 void Output::jobEvent(const QString& disk, JobKind kind, const JobEvent& event, const JobWatch::Seen& seen) {

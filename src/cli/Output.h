@@ -35,7 +35,8 @@ public:
   // line every few seconds, the end in words.
   void jobEvent(const QString& disk, JobKind kind, const JobEvent& event, const JobWatch::Seen& seen);
   // How far a pass over the image is (`text` with its figures): redrawn in
-  // place on a terminal, said once into a file; `done`, its line ends.
+  // place on a terminal, said once into a file; `done`, its line ends (an
+  // empty `text`: cleared, as a pass that was stopped).
   void checking(const QString& text, bool done);
   // On a terminal, a row for each stick in the order given, before any job
   // speaks: the rows then stand in the command's order, not the jobs'.

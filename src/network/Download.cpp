@@ -127,7 +127,6 @@ private:
     std::optional<DownloadFailure> failure;
     QString tlsWhy;
     bool headersSeen = false;
-    bool stalled = false;
     qint64 done = have;
     std::optional<qint64> total;
     const auto fail = [&](DownloadFailure why) {
@@ -174,10 +173,8 @@ private:
       stall.start();
       progress({done, total, attempt});
     });
-    QObject::connect(&stall, &QTimer::timeout, [&] {
-      stalled = true;
-      reply->abort();
-    });
+    // No byte for the bound: the connection is given up and tried again.
+    QObject::connect(&stall, &QTimer::timeout, reply.get(), &QNetworkReply::abort);
     QObject::connect(&stopWatch, &QTimer::timeout, [&] {
       if (stop()) fail({.kind = DownloadFailure::Kind::stopped});
     });
@@ -200,8 +197,7 @@ private:
         return {Attempt::End::failed, DownloadFailure{.kind = DownloadFailure::Kind::tooManyRedirects}};
       case QNetworkReply::HostNotFoundError:
         return {Attempt::End::failed, DownloadFailure{.kind = DownloadFailure::Kind::unreachable, .detail = reply->errorString()}};
-      default:
-        (void)stalled;  // a stall, a dropped connection, a refused one: tried again
+      default:  // a stall, a dropped connection, a refused one: tried again
         return {Attempt::End::dropped, std::nullopt};
     }
   }

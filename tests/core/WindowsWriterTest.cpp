@@ -259,6 +259,23 @@ TEST_F(WindowsWriterTest, ThePublishersDigestIsHeldBesideTheCopy) {
   }
 }
 
+// A stop while the end waits for the image's digest ends it at once, as a
+// stop in the check.
+TEST_F(WindowsWriterTest, AStopWhileTheDigestIsTakenEndsTheWait) {
+  makeFile(image(), "setup.exe", MiB);
+  withoutSplitter();
+  const QString iso = directory.filePath("windows.iso");
+  writeFile(iso, "ISO");
+  ASSERT_TRUE(QFile::resize(iso, qint64(8) << 30));  // a hole: long to hash, nothing on disk
+  writer = std::make_shared<WindowsWriter>(
+      WindowsWrite{.image = iso, .expected = ExpectedDigest{DigestAlgorithm::sha256, QByteArray(64, 'e'), ExpectedDigest::Of::file, false}});
+  const WriterRun run = runWriter(writer, stick(MiB + WindowsWriter::sizeMargin), [this](const JobEvent& event) {
+    // The last file checked: what is left is the wait for the digest.
+    if (event.phase == JobPhase::verify && event.total > 0 && event.done == event.total) writer->cancel();
+  });
+  EXPECT_EQ(run.final().failureKind(), JobFailure::Kind::stoppedInCheck);
+}
+
 TEST_F(WindowsWriterTest, CopiesEveryFileAndChecksItsSize) {
   makeFile(image(), "setup.exe", 3 * MiB);
   makeFile(image(), "sources/boot.wim", 9 * MiB + 17);  // three blocks, the last one short

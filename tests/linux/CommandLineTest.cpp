@@ -379,6 +379,25 @@ TEST(CommandLine, CtrlCStopsAndSaysWhatStateTheStickIsIn) {
   EXPECT_GT(stopped, stopping) << said.toStdString();
 }
 
+// Ctrl+C while the image is read for its publisher's checksum, before the
+// question: the command ends at once, nothing erased.
+TEST(CommandLine, CtrlCBeforeTheEraseEndsTheChecksumPass) {
+  QTemporaryDir directory;
+  const QString image = randomImage(directory, "debian.iso", MiB);
+  ASSERT_TRUE(QFile::resize(image, qint64(6) << 30));  // the rest a hole: long to hash, nothing on disk
+  writeFile(directory.filePath("SHA256SUMS"), QByteArray(64, 'a') + "  debian.iso\n");
+  LoopDevice loop(qint64(7) << 30);
+  ASSERT_TRUE(loop.isValid());
+  const StickTools tools({&loop});
+  const auto write = PtyProcess::start(cli, tools.with({"write", "--yes", image, loop.device()}));
+  ASSERT_TRUE(write);
+  ASSERT_TRUE(write->waitFor("Checking against SHA256SUMS")) << write->output().toStdString();
+  write->pressCtrlC();
+  EXPECT_EQ(write->wait(), 130) << write->output().toStdString();
+  EXPECT_TRUE(write->output().contains("Nothing was erased.")) << write->output().toStdString();
+  EXPECT_FALSE(write->output().contains("doesn't match")) << write->output().toStdString();
+}
+
 // The publisher's list beside the image, one given with --sums, a digest
 // given with --sha256; a list signed by a key the user holds names its signer.
 TEST(CommandLine, ChecksAnImageAgainstGoodBadAndSignedLists) {

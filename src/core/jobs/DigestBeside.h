@@ -3,6 +3,7 @@
 
 #include "core/checksums/RunningDigest.h"
 #include "core/jobs/JobOutcome.h"
+#include "core/system/ToolRunner.h"
 
 #include <QString>
 
@@ -18,18 +19,20 @@ namespace quorvel {
 class DigestBeside {
 public:
   // Hashes `path` where `expected` is a digest of the file not yet seen to
-  // match it (one already matched was read before the write began).
-  DigestBeside(const QString& path, const std::optional<ExpectedDigest>& expected);
+  // match it (one already matched was read before the write began). A stop
+  // the job hears ends the hash too, so its end never waits on it.
+  DigestBeside(const QString& path, const std::optional<ExpectedDigest>& expected, StopAsked stop);
   ~DigestBeside();
   DigestBeside(const DigestBeside&) = delete;
   DigestBeside& operator=(const DigestBeside&) = delete;
 
   // Waits for the digest: absent where it matched (or nothing was to be
-  // checked), else the image's failure. Once only.
+  // checked), else the image's failure, or a stop in the check. Once only.
   std::optional<JobFailure> outcome();
 
 private:
   std::optional<ExpectedDigest> expected_;
+  StopAsked stopAsked_;
   std::atomic<bool> stop_{false};
   std::optional<QByteArray> digest_;
   std::jthread thread_;

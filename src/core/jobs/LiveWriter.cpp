@@ -119,7 +119,7 @@ JobEvent LiveWriter::run(const UsbDisk& disk, const Send& send) {
   if (const auto* end = std::get_if<JobEvent>(&claimed)) return *end;
 
   // The publisher's digest, taken beside the copy; the end waits for it.
-  DigestBeside publisherDigest(path, expected_);
+  DigestBeside publisherDigest(path, expected_, stepStop());
   QStringList layout{QStringLiteral("partitionDisk"), disk.id, QStringLiteral("MBR"), QStringLiteral("FAT32"), fatName,
                      QString::number(offer->fatSize) + u'B', QStringLiteral("ext4"), persistence.label,
                      QString::number(keptSize) + u'B'};

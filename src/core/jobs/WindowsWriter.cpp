@@ -123,7 +123,7 @@ JobEvent WindowsWriter::run(const UsbDisk& disk, const Send& send) {
   if (const auto* end = std::get_if<JobEvent>(&claimed)) return *end;
 
   // The publisher's digest, taken beside the copy; the end waits for it.
-  DigestBeside publisherDigest(this->image(), expected_);
+  DigestBeside publisherDigest(this->image(), expected_, stepStop());
   Copying copying{.erase = {QStringLiteral("eraseDisk"), QStringLiteral("FAT32"), QStringLiteral("WININSTALL"),
                             QStringLiteral("MBRFormat"), disk.id},
                   .files = files,
