@@ -247,12 +247,21 @@ TEST_F(WindowsWriterTest, ThePublishersDigestIsHeldBesideTheCopy) {
   const QByteArray bytes = randomBytes(2 * MiB + 3, 41);
   writeFile(iso, bytes);
   const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
-  for (const auto& [expected, final] :
-       {std::pair{digest, JobEvent::finished()}, std::pair{QByteArray(64, 'e'), JobEvent::failed(JobFailure::Kind::imageMismatch)}}) {
-    SCOPED_TRACE(expected.left(8).toStdString());
+  // Seen to match before the write, and changed since: found out all the same.
+  const struct {
+    QByteArray expected;
+    bool matchedBefore;
+    JobEvent final;
+  } cases[] = {
+      {digest, false, JobEvent::finished()},
+      {QByteArray(64, 'e'), false, JobEvent::failed(JobFailure::Kind::imageMismatch)},
+      {QByteArray(64, 'e'), true, JobEvent::failed(JobFailure::Kind::imageChanged)},
+  };
+  for (const auto& [expected, matchedBefore, final] : cases) {
+    SCOPED_TRACE(expected.left(8).toStdString() + (matchedBefore ? " matched before" : ""));
     const qsizetype ejectsBefore = tool.calls().count({"eject", "disk7"});
     writer = std::make_shared<WindowsWriter>(
-        WindowsWrite{.image = iso, .expected = ExpectedDigest{DigestAlgorithm::sha256, expected, ExpectedDigest::Of::file, false}});
+        WindowsWrite{.image = iso, .expected = ExpectedDigest{DigestAlgorithm::sha256, expected, ExpectedDigest::Of::file, matchedBefore}});
     const WriterRun run = runWriter(writer, stick(3 * MiB + WindowsWriter::sizeMargin));
     EXPECT_EQ(run.final(), final);
     EXPECT_EQ(tool.calls().count({"eject", "disk7"}), ejectsBefore + (final.kind == JobEvent::Kind::finished ? 1 : 0));

@@ -7,7 +7,7 @@ namespace quorvel {
 
 DigestBeside::DigestBeside(const QString& path, const std::optional<ExpectedDigest>& expected, StopAsked stop)
     : stopAsked_(std::move(stop)) {
-  if (!expected || expected->of != ExpectedDigest::Of::file || expected->matchedBefore) return;
+  if (!expected || expected->of != ExpectedDigest::Of::file) return;
   expected_ = expected;
   thread_ = std::jthread([this, path, algorithm = expected->algorithm] {
     digest_ = fileDigest(path, algorithm, [this](qint64, qint64) { return !stop_.load() && !stopAsked_(); });
@@ -21,7 +21,9 @@ std::optional<JobFailure> DigestBeside::outcome() {
   if (thread_.joinable()) thread_.join();
   if (!digest_ && stopAsked_()) return JobFailure::of(JobFailure::Kind::stoppedInCheck);
   if (!digest_) return JobFailure::ofImage({ImageFailure::Kind::readFailed, {}});
-  if (*digest_ != expected_->digest) return JobFailure::of(JobFailure::Kind::imageMismatch);
+  // A file seen to match before the write that differs now was changed meanwhile.
+  if (*digest_ != expected_->digest)
+    return JobFailure::of(expected_->matchedBefore ? JobFailure::Kind::imageChanged : JobFailure::Kind::imageMismatch);
   return std::nullopt;
 }
 

@@ -18,9 +18,10 @@ namespace quorvel {
 // bytes in order): what holds a file-copy write to its publisher's digest.
 class DigestBeside {
 public:
-  // Hashes `path` where `expected` is a digest of the file not yet seen to
-  // match it (one already matched was read before the write began). A stop
-  // the job hears ends the hash too, so its end never waits on it.
+  // Hashes `path` where `expected` is a digest of the file: what was copied
+  // is then what was checked, even where the file matched before the write
+  // (and was changed since). A stop the job hears ends the hash too, so its
+  // end never waits on it.
   DigestBeside(const QString& path, const std::optional<ExpectedDigest>& expected, StopAsked stop);
   ~DigestBeside();
   DigestBeside(const DigestBeside&) = delete;
