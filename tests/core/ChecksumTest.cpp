@@ -182,7 +182,9 @@ TEST(Checksums, ContradictionsAndDecompressedNames) {
     writeFile(directory.filePath(testCase.listName), testCase.list);
     const std::optional<PublishedChecksum> found = findPublishedChecksum(directory.filePath(testCase.image));
     ASSERT_EQ(found.has_value(), testCase.verdict.has_value());
-    if (found) EXPECT_EQ(judge(a, *found).match, *testCase.verdict);
+    if (found) {
+      EXPECT_EQ(judge(a, *found).match, *testCase.verdict);
+    }
   }
   // A pasted digest of the decompressed image can't be judged from the file.
   const PastedDigest pasted{DigestAlgorithm::sha256, b};
