@@ -27,6 +27,8 @@ struct Locations {
   // The keys a publisher's signature is checked against: keyring files, or
   // folders whose *.gpg and *.kbx files are keyrings. Missing ones are skipped.
   QStringList keyrings;
+  // Where downloaded images are kept for the next stick (the user's cache folder).
+  QString cacheFolder;
 
   friend bool operator==(const Locations&, const Locations&) = default;
 };

@@ -31,6 +31,12 @@ QString installPrefix() {
   return QDir::cleanPath(folder + (helper ? QStringLiteral("/../..") : QStringLiteral("/..")));
 }
 
+// XDG's cache home: only an absolute path counts.
+QString cacheHome() {
+  const QString given = qEnvironmentVariable("XDG_CACHE_HOME");
+  return given.startsWith(u'/') ? given : QDir::homePath() + QStringLiteral("/.cache");
+}
+
 }  // namespace
 
 Locations productionLocations() {
@@ -59,6 +65,7 @@ Locations productionLocations() {
       // (debian-keyring's role keys sign Debian's images), then the user's.
       .keyrings = {QStringLiteral("/usr/share/keyrings"), QDir::homePath() + QStringLiteral("/.gnupg/pubring.kbx"),
                    QDir::homePath() + QStringLiteral("/.gnupg/pubring.gpg")},
+      .cacheFolder = cacheHome() + QStringLiteral("/Quorvel"),
   };
 }
 

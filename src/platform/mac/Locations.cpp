@@ -47,6 +47,7 @@ Locations productionLocations() {
       // GPG Suite's gpgv; the user's keyring is where it keeps the keys.
       .signatureTool = QStringLiteral("/usr/local/MacGPG2/bin/gpgv"),
       .keyrings = {QDir::homePath() + QStringLiteral("/.gnupg/pubring.kbx"), QDir::homePath() + QStringLiteral("/.gnupg/pubring.gpg")},
+      .cacheFolder = QDir::homePath() + QStringLiteral("/Library/Caches/org.quorvel.Quorvel"),
   };
 }
 
