@@ -64,12 +64,29 @@ public:
   }
 
   DownloadOutcome run() {
+    const DownloadOutcome outcome = fetch();
+    // Its readers learn how it ended, whatever way it ends.
+    if (request.arrival) {
+      if (const auto* failure = std::get_if<DownloadFailure>(&outcome)) request.arrival->failed(*failure);
+      else request.arrival->ended();
+    }
+    return outcome;
+  }
+
+private:
+  DownloadOutcome fetch() {
     if (request.url.scheme() != QStringLiteral("https"))
       return DownloadFailure{.kind = DownloadFailure::Kind::notHttps, .detail = request.url.scheme()};
     // A .part without the version it was begun from can't be resumed safely.
     version = readVersion(part);
     if (!version) QFile::remove(part);
     resumedAt = QFileInfo(part).size();
+    // What an earlier run left is read (and hashed) again from its start, as the rest.
+    if (request.arrival && resumedAt > 0) request.arrival->grew(resumedAt);
+    return attempts();
+  }
+
+  DownloadOutcome attempts() {
     for (int attempt = 0;; ++attempt) {
       const Attempt ended = once(attempt);
       if (ended.end == Attempt::End::whole) {
@@ -81,6 +98,8 @@ public:
       }
       if (ended.failure) return *ended.failure;
       if (attempt >= request.retries) return DownloadFailure{.kind = DownloadFailure::Kind::stalled};
+      if (request.arrival) request.arrival->waiting(attempt + 1, request.retries);
+      progress({QFileInfo(part).size(), std::nullopt, attempt + 1});
       // A moment before the next try, longer each time, never long.
       QEventLoop pause;
       QTimer::singleShot(std::min(200 << attempt, 2000), &pause, &QEventLoop::quit);
@@ -89,7 +108,6 @@ public:
     }
   }
 
-private:
   QNetworkRequest requestFor(qint64 have) const {
     QNetworkRequest asked(request.url);
     // The file's own bytes: a body Qt decoded would break Range offsets and the digest.
@@ -116,7 +134,8 @@ private:
     manager.setAutoDeleteReplies(false);
     const qint64 have = QFileInfo(part).size();
     QFile file(part);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    // Unbuffered: what is said to have arrived is in the file for its readers.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
       return {Attempt::End::failed, DownloadFailure{.kind = DownloadFailure::Kind::cantWrite, .detail = part}};
     std::unique_ptr<QNetworkReply> reply(manager.get(requestFor(have)));
     QEventLoop loop;
@@ -159,8 +178,12 @@ private:
         version = now;
         writeVersion(part, now);
       }
+      if (request.refusePages &&
+          reply->header(QNetworkRequest::ContentTypeHeader).toString().trimmed().toLower().startsWith(QStringLiteral("text/html")))
+        return fail({.kind = DownloadFailure::Kind::webPage});
       const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
       if (length.isValid()) total = done + length.toLongLong();
+      if (total && request.arrival) request.arrival->announce(*total);
       stall.start();
     });
     QObject::connect(reply.get(), &QNetworkReply::readyRead, [&] {
@@ -170,6 +193,7 @@ private:
         return fail({.kind = DownloadFailure::Kind::cantWrite, .detail = part});
       done += bytes.size();
       if (total && done > *total) return fail({.kind = DownloadFailure::Kind::longerThanAnnounced});
+      if (request.arrival) request.arrival->grew(done);
       stall.start();
       progress({done, total, attempt});
     });

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/downloads/Arrival.h"
 #include "core/downloads/DownloadFailure.h"
 
 #include <QByteArray>
@@ -24,6 +25,11 @@ struct DownloadRequest {
   int retries = 5;                         // after a dropped connection or a stall
   std::chrono::milliseconds stall{30'000};  // no byte for this long: a stall
   QStringList extraCertificates;           // PEM files trusted beside the system's (a test's own CA)
+  // An image, never a web page: an HTML answer (an error page sent with 200,
+  // a site's "download" page) fails as `webPage`.
+  bool refusePages = false;
+  // Told of every byte written to the .part, for readers that follow it.
+  std::shared_ptr<Arrival> arrival;
 };
 
 struct DownloadProgress {

@@ -3,6 +3,8 @@
 // its own CA, each path misbehaving as a server can.
 #include "network/Download.h"
 
+#include "core/images/ImageFormats.h"
+
 #include "RecordingScript.h"
 #include "TestFiles.h"
 #include "platform/ChildProcess.h"
@@ -14,6 +16,8 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using namespace quorvel;
 using namespace quorvel::fakes;
@@ -123,4 +127,59 @@ TEST_F(DownloadTest, AStallIsTriedAgainThenGivenUp) {
   ASSERT_TRUE(std::holds_alternative<DownloadFailure>(outcome));
   EXPECT_EQ(std::get<DownloadFailure>(outcome).kind, DownloadFailure::Kind::stalled);
   EXPECT_EQ(requests().size(), 4);  // the first try and three more
+}
+
+// A file read while it downloads (the inspection's and the stick writer's
+// way in): the content is the whole file's, decompressed where it is
+// compressed, even across a resumed connection; a download that breaks
+// ends the read with its reason instead of a short image.
+TEST_F(DownloadTest, AFileIsReadAsItArrives) {
+  QFile::copy(QUORVEL_TEST_IMAGES "/disk-gpt.img.xz", root.filePath("files/disk.img.xz"));
+  const QByteArray disk = bytesOf(QUORVEL_TEST_IMAGES "/disk-gpt.img");
+  ASSERT_FALSE(disk.isEmpty());
+  const struct {
+    const char* path;
+    const QByteArray& content;
+    std::optional<DownloadFailure::Kind> failure;
+  } cases[] = {
+      {"plain/debian.iso", image, std::nullopt},
+      {"cut/debian.iso", image, std::nullopt},
+      {"cut/disk.img.xz", disk, std::nullopt},
+      {"changes/debian.iso", image, DownloadFailure::Kind::changed},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.path);
+    const QString destination = root.filePath(QFileInfo(testCase.path).fileName());
+    QFile::remove(destination);
+    DownloadRequest request{.url = QUrl(base + testCase.path),
+                            .destination = destination,
+                            .retries = 3,
+                            .extraCertificates = {root.filePath("ca.pem")},
+                            .refusePages = true,
+                            .arrival = Arrival::begin(destination + ".part")};
+    QByteArray read;
+    std::optional<ImageFailure> failure;
+    std::thread reader([&] {
+      OpenedImage opened = openImage(destination + ".part");
+      if (const auto* refused = std::get_if<ImageFailure>(&opened)) return void(failure = *refused);
+      ImageStream& stream = *std::get<std::unique_ptr<ImageStream>>(opened);
+      QByteArray block(256 * 1024, Qt::Uninitialized);
+      for (qint64 got; (got = stream.read(block.data(), block.size())) != 0;) {
+        if (got < 0) return void(failure = stream.failure());
+        read.append(block.constData(), got);
+      }
+    });
+    const DownloadOutcome outcome = download(request, [](const DownloadProgress&) {}, [] { return false; });
+    reader.join();
+    if (testCase.failure) {
+      ASSERT_TRUE(failure);
+      EXPECT_EQ(failure->kind, ImageFailure::Kind::notDownloaded);
+      ASSERT_TRUE(failure->download);
+      EXPECT_EQ(failure->download->kind, *testCase.failure);
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<DownloadDone>(outcome));
+    EXPECT_FALSE(failure) << toText(failure->kind).toStdString();
+    EXPECT_TRUE(read == testCase.content) << read.size() << " of " << testCase.content.size();
+  }
 }

@@ -17,6 +17,7 @@ QString toText(DownloadFailure::Kind kind) {
     case K::rangeIgnored: return QStringLiteral("rangeIgnored");
     case K::changed: return QStringLiteral("changed");
     case K::stalled: return QStringLiteral("stalled");
+    case K::webPage: return QStringLiteral("webPage");
     case K::cantWrite: return QStringLiteral("cantWrite");
     case K::stopped: return QStringLiteral("stopped");
   }

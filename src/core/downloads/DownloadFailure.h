@@ -19,6 +19,7 @@ struct DownloadFailure {
     rangeIgnored,      // a resumed request answered from the start
     changed,           // the file on the server changed between requests
     stalled,           // retries exhausted after dropped connections or stalls
+    webPage,           // an HTML page came where a file was asked for (an error page, a site's "download" page)
     cantWrite,         // the file on this computer couldn't be written (`detail`: its path)
     stopped,
   };

@@ -2,6 +2,7 @@
 #pragma once
 
 // The streams behind `openImage`, one file per container.
+#include "core/downloads/Arrival.h"
 #include "core/images/ImageStream.h"
 
 #include <QByteArray>
@@ -10,6 +11,11 @@
 #include <atomic>
 
 namespace quorvel {
+
+// Up to `capacity` bytes of `file` from where it stands. A file still being
+// downloaded (`arrival`) is waited for at its current end, so 0 means the
+// end of the whole file; -1 a failure, which `failure` then says.
+qint64 readArriving(QFile& file, Arrival* arrival, char* buffer, qint64 capacity, ImageFailure& failure);
 
 // A compressed file read front to back in chunks, for a decoder to take from.
 class FileInput {
@@ -27,9 +33,13 @@ public:
   QFile& file() { return file_; }
   // Hears each chunk as it is read from the file.
   const ImageStream::FileTap* tap = nullptr;
+  // Why the last refill failed.
+  const ImageFailure& failure() const { return failure_; }
 
 private:
   QFile file_;
+  std::shared_ptr<Arrival> arrival_;
+  ImageFailure failure_;
   QByteArray chunk = QByteArray(chunkSize, Qt::Uninitialized);
   qint64 filled = 0;
   qint64 taken = 0;
@@ -64,7 +74,7 @@ protected:
   // failure set) on a read error.
   bool refillInput() {
     if (input.refill()) return true;
-    fail(ImageFailure::Kind::readFailed);
+    failure_ = input.failure();
     return false;
   }
 

@@ -93,7 +93,8 @@ private:
 OpenedImage openGzip(const QString& path, qint64 fileSize) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return ImageFailure{ImageFailure::Kind::cantOpen, {}};
-  std::optional<qint64> size = trailerSize(file, fileSize);
+  // A file still downloading has no trailer yet.
+  std::optional<qint64> size = Arrival::of(path) ? std::nullopt : trailerSize(file, fileSize);
   // The trailer of a file cut short is whatever bytes the cut left there. The
   // first megabytes decompressed tell what the whole may hold (and a short
   // file's damage, at once); a trailer far from that is no size.

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/images/ImageFormats.h"
 
+#include "core/downloads/Arrival.h"
+
 #include "core/images/CompressedStreams.h"
 
 #include <QFile>
 #include <QFileInfo>
+
+#include <limits>
 
 namespace quorvel {
 
@@ -97,12 +101,41 @@ QStringList imageMimeTypes() {
   return types;
 }
 
+namespace {
+
+// Waits until the file's first `count` bytes are there (or all it has); false where it won't arrive.
+bool arrived(Arrival& arrival, qint64 count, ImageFailure& failure) {
+  if (count <= 0 || arrival.waitBeyond(count - 1) != Arrival::Wait::broken) return true;
+  failure = {.kind = ImageFailure::Kind::notDownloaded, .download = arrival.state().failure};
+  return false;
+}
+
+}  // namespace
+
 OpenedImage openImage(const QString& path) {
+  const auto arrival = path.isEmpty() ? nullptr : Arrival::of(path);
+  ImageFailure failure;
+  // A file still downloading: its first bytes tell its format.
+  if (arrival && !arrived(*arrival, std::min<qint64>(4096, arrival->state().total.value_or(4096)), failure)) return failure;
   const QFileInfo attributes(path);
   QFile probe(path);
   if (path.isEmpty() || !attributes.isFile() || !probe.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
     return ImageFailure{ImageFailure::Kind::cantOpen, {}};
-  const qint64 fileSize = attributes.size();
+  qint64 fileSize = attributes.size();
+  if (arrival) {
+    // It is as big as its server said.
+    const Arrival::State now = arrival->state();
+    if (!now.whole && now.total) fileSize = *now.total;
+    probe.seek(0);
+    const Compression compression = compressionOf(probe.read(4096));
+    // A bzip2 file is read by several threads at once and a zip from its end:
+    // they are read once the whole file is there.
+    if (compression == Compression::bzip2 || compression == Compression::zip) {
+      if (!arrived(*arrival, std::numeric_limits<qint64>::max(), failure)) return failure;
+      fileSize = QFileInfo(path).size();
+    }
+    probe.seek(0);
+  }
   const QByteArray head = probe.read(4096);
   probe.close();
   if (const auto refused = unwritableContent(head)) return *refused;

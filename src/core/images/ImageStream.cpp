@@ -63,6 +63,7 @@ QString toText(ImageFailure::Kind kind) {
     case K::compressedTwice: return QStringLiteral("compressedTwice");
     case K::linuxKernel: return QStringLiteral("linuxKernel");
     case K::efiProgram: return QStringLiteral("efiProgram");
+    case K::notDownloaded: return QStringLiteral("notDownloaded");
   }
   return {};
 }

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/downloads/DownloadFailure.h"
+
 #include <QByteArrayView>
 #include <QString>
 #include <QStringList>
@@ -34,9 +36,11 @@ struct ImageFailure {
     compressedTwice,  // the decompressed content is compressed again (`detail`: its format: xz, zip)
     linuxKernel,      // a Linux kernel, not a disk
     efiProgram,       // an EFI program (a PE file), not a disk
+    notDownloaded,    // the file being downloaded stopped arriving (`download` says why)
   };
   Kind kind = Kind::cantOpen;
   QString detail;  // damaged: the library's words; severalImages: the names
+  std::optional<DownloadFailure> download;
 
   friend bool operator==(const ImageFailure&, const ImageFailure&) = default;
 };

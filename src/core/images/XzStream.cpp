@@ -72,7 +72,7 @@ std::variant<qint64, QString> indexedSize(QFile& file, qint64 fileSize) {
 
 class XzStream : public CompressedStream {
 public:
-  XzStream(qint64 fileSize, qint64 size) : CompressedStream(Compression::xz, fileSize, size) {}
+  XzStream(qint64 fileSize, std::optional<qint64> size) : CompressedStream(Compression::xz, fileSize, size) {}
   ~XzStream() override { lzma_end(&stream); }
 
   bool start(const QString& path) {
@@ -117,9 +117,11 @@ private:
 OpenedImage openXz(const QString& path, qint64 fileSize) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return ImageFailure{ImageFailure::Kind::cantOpen, {}};
-  const auto size = indexedSize(file, fileSize);
+  // A file still downloading has no index yet: the decoder checks it at the end.
+  const bool arriving = Arrival::of(path) != nullptr;
+  const auto size = arriving ? std::variant<qint64, QString>(qint64(-1)) : indexedSize(file, fileSize);
   if (const auto* words = std::get_if<QString>(&size)) return ImageFailure{ImageFailure::Kind::damaged, *words};
-  auto stream = std::make_unique<XzStream>(fileSize, std::get<qint64>(size));
+  auto stream = std::make_unique<XzStream>(fileSize, arriving ? std::nullopt : std::optional(std::get<qint64>(size)));
   if (!stream->start(path)) return ImageFailure{ImageFailure::Kind::cantOpen, {}};
   return stream;
 }

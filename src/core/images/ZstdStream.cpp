@@ -100,7 +100,8 @@ private:
 OpenedImage openZstd(const QString& path, qint64 fileSize) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return ImageFailure{ImageFailure::Kind::cantOpen, {}};
-  const auto size = framedSize(file, fileSize);
+  // A file still downloading can't be walked frame by frame: its decoder checks each as it comes.
+  const auto size = Arrival::of(path) ? std::variant<std::optional<qint64>, QString>(std::nullopt) : framedSize(file, fileSize);
   if (const auto* words = std::get_if<QString>(&size)) return ImageFailure{ImageFailure::Kind::damaged, *words};
   auto stream = std::make_unique<ZstdStream>(fileSize, std::get<std::optional<qint64>>(size));
   if (!stream->start(path)) return ImageFailure{ImageFailure::Kind::cantOpen, {}};

@@ -2,6 +2,7 @@
 #include "core/words/JobWords.h"
 
 #include "core/words/ByteCount.h"
+#include "core/words/DownloadWords.h"
 #include "core/words/Localization.h"
 #include "core/system/TextKey.h"
 #include "platform/Authorization.h"
@@ -44,6 +45,8 @@ QString describe(const ImageFailure& failure) {
     case ImageFailure::Kind::compressedTwice:
       return fill(L("The image is compressed twice: it holds a file compressed with %@. Unpack it first, then choose the image."),
                   {failure.detail});
+    case ImageFailure::Kind::notDownloaded:
+      return failure.download ? describe(*failure.download) : describe(DownloadFailure{.kind = DownloadFailure::Kind::stalled});
   }
   return {};
 }
@@ -86,6 +89,9 @@ QString failureText(const JobFailure& failure) {
         case ImageFailure::Kind::cantOpen: return aboutImage(failure, N_("Can't open the ISO file."), N_("Can't open the image file."));
         case ImageFailure::Kind::readFailed:
           return aboutImage(failure, N_("Reading the ISO file failed."), N_("Reading the image file failed."));
+        // The stick got what came before the download broke off.
+        case ImageFailure::Kind::notDownloaded:
+          return describe(*failure.image) + u' ' + L("The USB stick is incomplete now — write it again or erase it.");
         default: return describe(*failure.image);
       }
     case Kind::imageEmpty: return aboutImage(failure, N_("The ISO file is empty."), N_("The image file is empty."));

@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/downloads/DownloadFailure.h"
+
+#include <QString>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+namespace quorvel {
+
+// A file this process is still downloading: how much of it is on disk, and
+// a wait for more. Its readers (the inspection, the stick's writer) open the
+// file as any other and, at its current end, wait here instead of taking it
+// for the image's end. Known by its path while the download owns it, so
+// every reader of that file finds it without being told.
+class Arrival {
+public:
+  // `path`: the file the bytes are written to, in order, from its start.
+  static std::shared_ptr<Arrival> begin(const QString& path);
+  // The arrival of the file at `path`, where one is under way.
+  static std::shared_ptr<Arrival> of(const QString& path);
+  ~Arrival();
+  Arrival(const Arrival&) = delete;
+  Arrival& operator=(const Arrival&) = delete;
+
+  // The downloader's side. `grew`: bytes up to `have` are written and readable.
+  void announce(qint64 total);
+  void grew(qint64 have);
+  void waiting(int retry, int retries);  // the connection dropped: which try comes next
+  void ended();                          // the whole file is there
+  void failed(DownloadFailure why);
+
+  enum class Wait { more, end, broken };
+  // Blocks until the file holds more than `offset` bytes (more), has ended
+  // at or before it (end), or won't arrive (broken: `failure` says why).
+  Wait waitBeyond(qint64 offset);
+
+  struct State {
+    qint64 have = 0;
+    std::optional<qint64> total;
+    int retry = 0;  // 0 while bytes come
+    int retries = 0;
+    bool whole = false;
+    std::optional<DownloadFailure> failure;
+
+    friend bool operator==(const State&, const State&) = default;
+  };
+  State state() const;
+  QString path() const { return path_; }
+
+private:
+  explicit Arrival(QString path) : path_(std::move(path)) {}
+
+  const QString path_;
+  mutable std::mutex mutex;
+  std::condition_variable changed;
+  State state_;
+};
+
+}  // namespace quorvel

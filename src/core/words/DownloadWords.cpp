@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/words/DownloadWords.h"
+
+#include "core/words/Localization.h"
+
+namespace quorvel {
+
+QString describe(const DownloadFailure& failure) {
+  using K = DownloadFailure::Kind;
+  switch (failure.kind) {
+    case K::notHttps:
+      return fill(L("Quorvel downloads only from secure addresses (https://). This one begins with %@."), {failure.detail + u':'});
+    case K::unreachable:
+      return fill(L("Quorvel couldn't reach the server (%@). Check the network, then try again."), {failure.detail});
+    case K::httpStatus:
+      if (failure.status == 404 || failure.status == 410)
+        return L("The server has no file at this address. The address may be out of date.");
+      return fill(L("The server answered with error %@. Try again later."), {QString::number(failure.status)});
+    case K::tls:
+      return fill(L("The server's certificate can't be trusted (%@). Nothing was taken from it."), {failure.detail});
+    case K::insecureRedirect:
+      return L("The server sent Quorvel on to an address that isn't secure. Nothing was taken from it.");
+    case K::tooManyRedirects: return L("The server sent Quorvel on too many times. The address may be out of date.");
+    case K::encoded:
+      return fill(L("The server sent the file compressed (%@), not as it is. Try another server."), {failure.detail});
+    case K::longerThanAnnounced: return L("The server sent more than the size it gave. Try another server.");
+    case K::rangeIgnored: return L("The download broke off, and the server can't go on from there. Try again.");
+    case K::changed: return L("The file on the server changed during the download. Try again.");
+    case K::stalled: return L("The download kept breaking off. Check the network, then try again.");
+    case K::webPage: return L("This address gives a web page, not an image. Copy the link to the image itself.");
+    case K::cantWrite: return fill(L("Quorvel couldn't save the download in %@. Free some space, then try again."), {failure.detail});
+    case K::stopped: return L("The download was stopped.");
+  }
+  return {};
+}
+
+}  // namespace quorvel
