@@ -68,7 +68,7 @@ public:
     // Its readers learn how it ended, whatever way it ends.
     if (request.arrival) {
       if (const auto* failure = std::get_if<DownloadFailure>(&outcome)) request.arrival->failed(*failure);
-      else request.arrival->ended();
+      else request.arrival->ended(request.destination);
     }
     return outcome;
   }

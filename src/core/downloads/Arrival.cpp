@@ -58,10 +58,11 @@ void Arrival::waiting(int retry, int retries) {
   state_.retries = retries;
 }
 
-void Arrival::ended() {
+void Arrival::ended(const QString& renamedTo) {
   {
     const std::lock_guard lock(mutex);
     state_.whole = true;
+    state_.renamedTo = renamedTo;
     state_.retry = 0;
   }
   changed.notify_all();
@@ -80,6 +81,11 @@ Arrival::Wait Arrival::waitBeyond(qint64 offset) {
   changed.wait(lock, [&] { return state_.have > offset || state_.whole || state_.failure; });
   if (state_.have > offset) return Wait::more;
   return state_.whole ? Wait::end : Wait::broken;
+}
+
+QString Arrival::currentPath() const {
+  const std::lock_guard lock(mutex);
+  return state_.renamedTo.isEmpty() ? path_ : state_.renamedTo;
 }
 
 Arrival::State Arrival::state() const {

@@ -31,7 +31,7 @@ public:
   void announce(qint64 total);
   void grew(qint64 have);
   void waiting(int retry, int retries);  // the connection dropped: which try comes next
-  void ended();                          // the whole file is there
+  void ended(const QString& renamedTo);  // the whole file is there, now under that name
   void failed(DownloadFailure why);
 
   enum class Wait { more, end, broken };
@@ -45,12 +45,15 @@ public:
     int retry = 0;  // 0 while bytes come
     int retries = 0;
     bool whole = false;
+    QString renamedTo;  // where the whole file is
     std::optional<DownloadFailure> failure;
 
     friend bool operator==(const State&, const State&) = default;
   };
   State state() const;
   QString path() const { return path_; }
+  // Where the file is now: renamed once whole.
+  QString currentPath() const;
 
 private:
   explicit Arrival(QString path) : path_(std::move(path)) {}

@@ -112,11 +112,13 @@ bool arrived(Arrival& arrival, qint64 count, ImageFailure& failure) {
 
 }  // namespace
 
-OpenedImage openImage(const QString& path) {
-  const auto arrival = path.isEmpty() ? nullptr : Arrival::of(path);
+OpenedImage openImage(const QString& named) {
+  const auto arrival = named.isEmpty() ? nullptr : Arrival::of(named);
   ImageFailure failure;
   // A file still downloading: its first bytes tell its format.
   if (arrival && !arrived(*arrival, std::min<qint64>(4096, arrival->state().total.value_or(4096)), failure)) return failure;
+  // Renamed once whole: its readers from then on open it under its new name.
+  const QString path = arrival ? arrival->currentPath() : named;
   const QFileInfo attributes(path);
   QFile probe(path);
   if (path.isEmpty() || !attributes.isFile() || !probe.open(QIODevice::ReadOnly | QIODevice::Unbuffered))

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/images/ImageFormats.h"
 #include "core/images/ImageInfo.h"
+#include "core/downloads/Arrival.h"
 
 #include "core/images/AttachedImage.h"
 #include "core/images/BootChain.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 
 #include <cstring>
+#include <limits>
 #include <tuple>
 
 #include <array>
@@ -155,17 +157,20 @@ void diskLoaders(ImageInfo& info, QByteArrayView head, const std::shared_ptr<QIO
 
 }  // namespace
 
-std::optional<ImageInfo> ImageInfo::inspect(const QUrl& url, const Looking& looking) {
+std::optional<ImageInfo> ImageInfo::inspect(const QUrl& url, const Looking& looking, const std::function<void()>& wholeFirst) {
   const QString path = url.toLocalFile();
-  const QFileInfo attributes(path);
+  // A file still downloading: opening it waits for its first bytes, and it
+  // is as big as its server said.
+  const auto arrival = path.isEmpty() ? nullptr : Arrival::of(path);
+  OpenedImage opened = openImage(path);
+  const QFileInfo attributes(arrival ? arrival->currentPath() : path);
   if (path.isEmpty() || !attributes.exists()) return std::nullopt;
-  const qint64 size = attributes.size();
+  const qint64 size = arrival && arrival->state().total ? *arrival->state().total : attributes.size();
   if (size <= 0) return std::nullopt;
 
   ImageInfo info;
   info.url = url;
   info.size = size;
-  OpenedImage opened = openImage(path);
   if (const auto* failure = std::get_if<ImageFailure>(&opened)) {
     if (failure->kind == ImageFailure::Kind::cantOpen || failure->kind == ImageFailure::Kind::readFailed)
       return std::nullopt;
@@ -198,7 +203,7 @@ std::optional<ImageInfo> ImageInfo::inspect(const QUrl& url, const Looking& look
     std::shared_ptr<QIODevice> device;
     qint64 imageSize = size;
     std::shared_ptr<LookDevice> look;
-    if (info.compression == Compression::none) {
+    if (info.compression == Compression::none && !arrival) {
       device = std::make_shared<QFile>(path);
       if (!device->open(QIODevice::ReadOnly)) return info;
     } else {
@@ -213,9 +218,23 @@ std::optional<ImageInfo> ImageInfo::inspect(const QUrl& url, const Looking& look
   const bool hasBootRecord = content.size() >= 512 && static_cast<unsigned char>(content[510]) == 0x55 &&
                              static_cast<unsigned char>(content[511]) == 0xAA;
   info.kind = hasBootRecord ? ImageKind::hybrid : ImageKind::plain;
+  // An ISO without a USB boot record may be a Windows installer, which only
+  // the whole ISO attached tells: it is downloaded first, then looked at as
+  // any file.
+  if (arrival && info.compression == Compression::none && !hasBootRecord) {
+    if (wholeFirst) wholeFirst();
+    if (arrival->waitBeyond(std::numeric_limits<qint64>::max()) == Arrival::Wait::broken) {
+      info.problem = ImageFailure{.kind = ImageFailure::Kind::notDownloaded, .download = arrival->state().failure};
+      return info;
+    }
+    const QString whole = arrival->currentPath();
+    info.url = QUrl::fromLocalFile(whole);
+    return inspect(info.url, looking);
+  }
   // A compressed ISO is written as it is: its loaders are looked for in its
-  // first megabytes decompressed, where its directory usually puts them.
-  if (info.compression != Compression::none) {
+  // first megabytes decompressed, where its directory usually puts them. So
+  // is one still downloading.
+  else if (info.compression != Compression::none || arrival) {
     const auto look = std::make_shared<LookDevice>(stream, content, info.contentSize.value_or(qint64(1) << 50), looking);
     const ISO9660 reader = ISO9660::open(look);
     std::tie(info.secureBoot, info.starts) = bootCheck(reader);

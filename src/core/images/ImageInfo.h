@@ -65,8 +65,11 @@ struct ImageInfo {
   // the file can't be read at all. Blocks (runs the disk image tool twice).
   // `looking` hears the share (0 to 100) of a compressed image's look read so
   // far, from the inspecting thread.
+  // A file still downloading is read as it arrives, its first megabytes
+  // looked at as a compressed image's are; an ISO that may be a Windows
+  // installer waits for the whole file, and `wholeFirst` hears that it does.
   using Looking = std::function<void(int percent)>;
-  static std::optional<ImageInfo> inspect(const QUrl& url, const Looking& looking = {});
+  static std::optional<ImageInfo> inspect(const QUrl& url, const Looking& looking = {}, const std::function<void()>& wholeFirst = {});
 
   // The verdict and what starts it, from an ISO's reader; nothing starts
   // what isn't ISO 9660 at all.

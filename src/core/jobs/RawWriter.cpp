@@ -223,6 +223,9 @@ JobEvent RawWriter::run(const UsbDisk& disk, const Send& send) {
         // Blocks are issued in order: a stop before the first one left the stick as it was.
         if (!failed)
           return Event::failed(stopped(length == 0 ? JobFailure::Kind::stoppedUntouched : JobFailure::Kind::stoppedIncomplete));
+        // A stop ends a download the write waits on: its read fails then, as asked.
+        if (failed->second.kind == BlockWrite::Outcome::Kind::readFailed && isCancelled())
+          return Event::failed(stopped(length == 0 ? JobFailure::Kind::stoppedUntouched : JobFailure::Kind::stoppedIncomplete));
         if (failed->second.kind == BlockWrite::Outcome::Kind::readFailed)
           return Event::failed(imageFailure(content.failure()));
         if (failed->second.kind == BlockWrite::Outcome::Kind::refused) return Event::failed(imageFailure(*stages.refusal()));

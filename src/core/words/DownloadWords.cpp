@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/words/DownloadWords.h"
 
+#include "core/words/ByteCount.h"
 #include "core/words/Localization.h"
+
+#include <algorithm>
 
 namespace quorvel {
 
@@ -32,6 +35,20 @@ QString describe(const DownloadFailure& failure) {
     case K::stopped: return L("The download was stopped.");
   }
   return {};
+}
+
+}  // namespace quorvel
+
+namespace quorvel {
+
+QString downloadText(const QString& name, const Arrival::State& state, double bytesPerSecond) {
+  if (state.retry > 0)
+    return fill(L("Waiting for the network… (retry %@ of %@)"), {QString::number(state.retry), QString::number(state.retries)});
+  const QString speed =
+      bytesPerSecond > 0 ? QStringLiteral(" (") + fill(L("%@/s"), {formatBytes(qint64(bytesPerSecond))}) + u')' : QString();
+  if (!state.total || *state.total <= 0) return fill(L("Downloading %@… %@"), {name, formatBytes(state.have)}) + speed;
+  const int percent = static_cast<int>(std::min<qint64>(state.have * 100 / *state.total, 100));
+  return fill(L("Downloading %@… %d%%"), {name, QString::number(percent)}) + speed;
 }
 
 }  // namespace quorvel
