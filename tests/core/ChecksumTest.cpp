@@ -94,6 +94,42 @@ TEST(Checksums, DistributionsLayoutsMatchOrNot) {
   }
 }
 
+// The names a search tries, in its order, from a folder's listing or none
+// (as for a server that lists no folder): the same for a local folder and
+// a web server's index.
+TEST(Checksums, CandidateNamesFromAFoldersListing) {
+  const auto fixedFor = [](const QString& image) {
+    return QStringList{image + ".sha256", image + ".sha256sum", image + ".sha512", image + ".sha512sum",
+                       image + ".sha256.txt", image + "-CHECKSUM", image + ".CHECKSUM", "SHA256SUMS", "SHA512SUMS",
+                       "sha256sum.txt", "sha256sums.txt", "SHA256SUMS.txt", "CHECKSUM"};
+  };
+  QStringList many;
+  for (int index = 0; index < 40; ++index) many << QString("list-%1.sha256").arg(index, 2, 10, QChar('0'));
+  const struct {
+    const char* image;
+    QStringList entries;
+    QStringList names;
+  } cases[] = {
+      {"debian.iso", {}, fixedFor("debian.iso")},
+      // Patterns in any case, in the listing's order; each name once.
+      {"debian.iso",
+       {"zz.sha256", "notes.txt", "SHA256SUMS", "Fedora-40-x86_64-CHECKSUM", "UPPER.SHA256", "a.sha512sum", "a.sha256sum",
+        "a.sha512", "debian.iso.sha256", "SHA256SUMS.gpg", "zz.sha256"},
+       fixedFor("debian.iso") + QStringList{"zz.sha256", "Fedora-40-x86_64-CHECKSUM", "UPPER.SHA256", "a.sha512sum",
+                                            "a.sha256sum", "a.sha512"}},
+      // A compressed image: then the decompressed image's fixed names.
+      {"disk.img.xz", {"disk.img.sha256", "other.sha512"},
+       fixedFor("disk.img.xz") + QStringList{"disk.img.sha256", "other.sha512"} +
+           fixedFor("disk.img").mid(1, 6)},
+      // A folder of many lists: the first 32 of them.
+      {"debian.iso", many, fixedFor("debian.iso") + many.mid(0, 32)},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.image);
+    EXPECT_EQ(checksumListNames(testCase.image, testCase.entries), testCase.names);
+  }
+}
+
 TEST(Checksums, LinesInEveryFormAndNothingElse) {
   const QByteArray a(64, 'a');
   const QByteArray b(128, 'b');

@@ -25,19 +25,24 @@ constexpr qint64 maximumSignatureSize = 1024 * 1024;
 // A folder of downloads may hold many lists for other images.
 constexpr int maximumCandidates = 32;
 
-QStringList candidates(const QDir& folder, const QString& image) {
+// A name the local search would find among a folder's files by its pattern
+// (QDir's name filters, which ignore case).
+bool namedLikeAList(const QString& name) {
+  if (name.endsWith(QLatin1String("CHECKSUM"), Qt::CaseInsensitive)) return true;
+  for (const char* suffix : {".sha256", ".sha256sum", ".sha512", ".sha512sum"})
+    if (name.endsWith(QLatin1String(suffix), Qt::CaseInsensitive)) return true;
+  return false;
+}
+
+QStringList candidates(const QString& image, const QStringList& folderEntries) {
   QStringList names;
   for (const char* suffix : {".sha256", ".sha256sum", ".sha512", ".sha512sum", ".sha256.txt", "-CHECKSUM", ".CHECKSUM"})
     names << image + QLatin1String(suffix);
   names << QStringLiteral("SHA256SUMS") << QStringLiteral("SHA512SUMS") << QStringLiteral("sha256sum.txt")
         << QStringLiteral("sha256sums.txt") << QStringLiteral("SHA256SUMS.txt") << QStringLiteral("CHECKSUM");
-  const QStringList others = folder.entryList({QStringLiteral("*CHECKSUM"), QStringLiteral("*.sha256"),
-                                               QStringLiteral("*.sha256sum"), QStringLiteral("*.sha512"),
-                                               QStringLiteral("*.sha512sum")},
-                                              QDir::Files | QDir::Hidden, QDir::Name);
   int added = 0;
-  for (const QString& other : others) {
-    if (names.contains(other)) continue;
+  for (const QString& other : folderEntries) {
+    if (!namedLikeAList(other) || names.contains(other)) continue;
     if (++added > maximumCandidates) break;
     names << other;
   }
@@ -122,17 +127,21 @@ std::optional<PublishedChecksum> readPublishedChecksum(const QString& path, cons
   return found;
 }
 
+QStringList checksumListNames(const QString& imageName, const QStringList& folderEntries) {
+  QStringList names = candidates(imageName, folderEntries);
+  const QString inner = contentName(imageName);
+  if (!inner.isEmpty()) {
+    for (const QString& candidate : candidates(inner, folderEntries))
+      if (!names.contains(candidate)) names << candidate;
+  }
+  return names;
+}
+
 std::optional<PublishedChecksum> findPublishedChecksum(const QString& imagePath) {
   const QFileInfo image(imagePath);
   const QDir folder = image.absoluteDir();
-  const QString name = image.fileName();
-  const QString inner = contentName(name);
-  QStringList names = candidates(folder, name);
-  if (!inner.isEmpty()) {
-    for (const QString& candidate : candidates(folder, inner))
-      if (!names.contains(candidate)) names << candidate;
-  }
-  for (const QString& candidate : std::as_const(names)) {
+  const QStringList entries = folder.entryList(QDir::Files | QDir::Hidden, QDir::Name);
+  for (const QString& candidate : checksumListNames(image.fileName(), entries)) {
     const QString path = folder.filePath(candidate);
     if (path == image.absoluteFilePath()) continue;
     if (auto found = readPublishedChecksum(path, imagePath)) return found;

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -34,6 +35,14 @@ struct PublishedChecksum {
 // its signature is checked over those bytes, and the image's line is taken
 // from the text the signature tool says is signed. Blocks while gpgv runs.
 std::optional<PublishedChecksum> findPublishedChecksum(const QString& imagePath);
+
+// The names of the checksum files that may list the image called
+// `imageName`, in the order the search tries them: the fixed ones
+// publishers use (IMAGE.sha256, SHA256SUMS, …), then up to 32 of
+// `folderEntries` (the names in the image's folder, in their order) named
+// like a list (*CHECKSUM, *.sha256, *.sha512, …); then the same for the
+// decompressed image's name (disk.img for disk.img.xz).
+QStringList checksumListNames(const QString& imageName, const QStringList& folderEntries);
 
 // What the checksum file at `path` says of the image at `imagePath`, read
 // and its signature checked as `findPublishedChecksum` does; absent where it
