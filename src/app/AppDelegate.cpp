@@ -51,11 +51,18 @@ void AppDelegate::buildMenus() {
     if (QWidget* focus = QApplication::focusWidget())
       QMetaObject::invokeMethod(focus, "copy", Qt::DirectConnection);
   });
-  // A checksum copied from a web page, compared with the image.
+  // A checksum copied from a web page, compared with the image; or an
+  // image's web address, downloaded as it is written.
   QAction* paste = edit->addAction(L("Paste"));
   paste->setShortcut(QKeySequence::Paste);
   connect(paste, &QAction::triggered, this, [this] {
-    if (main) main->pasteChecksum(QGuiApplication::clipboard()->text());
+    if (!main) return;
+    const QString text = QGuiApplication::clipboard()->text().trimmed();
+    const QUrl address(text, QUrl::StrictMode);
+    if (!text.contains(u' ') && (address.scheme() == QStringLiteral("https") || address.scheme() == QStringLiteral("http")) &&
+        !address.host().isEmpty())
+      main->pickImage(address);
+    else main->pasteChecksum(text);
   });
 }
 

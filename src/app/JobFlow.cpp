@@ -81,6 +81,8 @@ void MainWindow::stopPressed() {
   // Greyed until the job ends: pressed again it would do nothing more, and a
   // button that comes back looks as if the first press was lost.
   ui.cancelButton->setEnabled(false);
+  // A write waiting for the network waits no more.
+  stopDownload();
   if (severalRun->isRunning()) {
     severalRun->stop();
     setStatus(L("Stopping…"), StatusTone::secondary);

@@ -125,6 +125,8 @@ MainWindow::MainWindow() : writers(jobsFor) {
     move(corner);
   }
   refreshDisks();
+  downloadTimer_ = new QTimer(this);
+  connect(downloadTimer_, &QTimer::timeout, this, [this] { showDownload(); });
   refreshTimer = new QTimer(this);
   refreshTimer->setInterval(2500);
   // A tick while a listing runs is skipped: under a slow or hung disk,
@@ -141,7 +143,7 @@ MainWindow::MainWindow() : writers(jobsFor) {
 }
 
 // After JobSession is complete; a hash still running stops at its next block.
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() { settleWeb(); }
 
 QHBoxLayout* MainWindow::header(const QString& number, const QString& title, QWidget* labelled) {
   // A layout, not a widget: its label ends up beside the control it names,
@@ -206,6 +208,10 @@ void MainWindow::build(QWidget* content) {
   ui.imageChecksum->setFont(systemFont(11));
   useSecondaryColor(ui.imageChecksum);
   ui.imageChecksum->hide();
+  ui.downloadLine = new ElidedLabel(QString(), Qt::ElideNone);
+  ui.downloadLine->setFont(systemFont(11));
+  useSecondaryColor(ui.downloadLine);
+  ui.downloadLine->hide();
   ui.chooseButton = new QPushButton(L("Choose Image…"));
   ui.chooseButton->setAutoDefault(false);
   connect(ui.chooseButton, &QPushButton::clicked, this, &MainWindow::chooseImage);
@@ -217,6 +223,7 @@ void MainWindow::build(QWidget* content) {
   textStack->addWidget(ui.imageTitle);
   textStack->addWidget(ui.imageDetail);
   textStack->addWidget(ui.imageChecksum);
+  textStack->addWidget(ui.downloadLine);
   textStack->addStretch();
   // The texts give way (shortened) while the button keeps its size.
   QSizePolicy textPolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -375,6 +382,8 @@ void MainWindow::chooseImage() {
 
 void MainWindow::pickImage(const QUrl& url) {
   if (isBusy()) return;
+  if (url.scheme() == QStringLiteral("https") || url.scheme() == QStringLiteral("http")) return pickWebImage(url);
+  settleWeb();
   // A file name keeps its own order in a right-to-left window ("2024-…-lite.img.xz" would otherwise be reordered).
   ui.imageTitle->setFullText(isRTL() ? QChar(0x2068) + fileName(url) + QChar(0x2069) : fileName(url));
   ui.imageDetail->setFullText(L("Checking…"));

@@ -17,6 +17,8 @@
 #include <QUrl>
 
 #include <functional>
+#include <QElapsedTimer>
+
 #include <memory>
 #include <atomic>
 #include <map>
@@ -37,6 +39,8 @@ class QListWidget;
 
 namespace quorvel {
 struct Confirmation;
+struct WebImage;
+struct WebImageRequest;
 }
 
 namespace quorvel::app {
@@ -56,6 +60,8 @@ public:
   // Starts choosing `url` as the image: shows its name, inspects it off the
   // main thread, then describes it. Ignored while writing.
   void pickImage(const QUrl& url);
+  // Certificate authorities trusted beside the system's for downloads (a test's loopback server).
+  void trustForDownloads(const QStringList& certificates);
   bool isBusy() const { return (run && run->isRunning()) || (severalRun && severalRun->isRunning()); }
 
   // Starts one disk listing, or one more after the one under way; the menu
@@ -83,6 +89,7 @@ public:
     ElidedLabel* imageTitle = nullptr;
     ElidedLabel* imageDetail = nullptr;
     ElidedLabel* imageChecksum = nullptr;  // the publisher's checksum: checking, matches, doesn't
+    ElidedLabel* downloadLine = nullptr;   // a web image's download, while it runs
     QPushButton* chooseButton = nullptr;
     QComboBox* diskPopup = nullptr;
     QLabel* diskNote = nullptr;
@@ -175,6 +182,23 @@ private:
 
   // The checksum line, as the source check has it now.
   void showSourceCheck();
+
+  // An image at a web address (WebPick.cpp): found, looked at as it
+  // downloads; its download shown; let go of (kept in the cache or not)
+  // when another image is picked or the window goes.
+  void pickWebImage(const QUrl& url);
+  void showDownload();
+  void stopDownload();
+  void settleWeb();
+  std::shared_ptr<WebImage> web_;
+  std::shared_ptr<WebImageRequest> webRequest_;
+  std::shared_ptr<std::atomic<bool>> webAbandoned_;
+  QStringList downloadTrust_;
+  QTimer* downloadTimer_ = nullptr;
+  QElapsedTimer downloadClock_;
+  qint64 downloadBytes_ = 0;
+  double downloadSpeed_ = 0;
+  bool wholeFirst_ = false;
 
   Views ui;
   std::unique_ptr<SourceCheck> sourceCheck;

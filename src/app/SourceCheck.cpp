@@ -25,6 +25,18 @@ void SourceCheck::begin(const ImageInfo& image) {
   lookForPublisher();
 }
 
+void SourceCheck::beginWeb(const ImageInfo& image, const std::optional<PublishedChecksum>& listed, bool arriving) {
+  forget();
+  image_ = image;
+  evidence_.compressed = image.compression != Compression::none;
+  evidence_.published = listed;
+  ++lookupsAnswered_;
+  if (!listed) note_ = L("No checksum list was found beside the image on the server: nothing shows it is the publisher's.");
+  else if (arriving) note_ = fill(L("Checked against %@ as it downloads."), {QFileInfo(listed->path).fileName()});
+  else if (const auto needed = evidence_.algorithmNeeded()) hash(*needed);
+  changed_();
+}
+
 void SourceCheck::forget() {
   stopHashing();
   ++generation_;

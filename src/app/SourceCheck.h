@@ -28,6 +28,10 @@ public:
 
   // Starts on a newly chosen image: looks for its publisher's list.
   void begin(const ImageInfo& image);
+  // Starts on an image at a web address, whose list (`listed`, absent where
+  // the server has none) was fetched from beside it. One still downloading
+  // is held to it by the write as its bytes arrive.
+  void beginWeb(const ImageInfo& image, const std::optional<PublishedChecksum>& listed, bool arriving);
   // Forgets the image and all that was found of it.
   void forget();
   // Compares the image with a digest the user pasted.

@@ -14,7 +14,8 @@ const std::map<QString, Subcommand>& subcommands() {
       {QStringLiteral("help"), Subcommand::help},       {QStringLiteral("list"), Subcommand::list},
       {QStringLiteral("inspect"), Subcommand::inspect}, {QStringLiteral("check"), Subcommand::check},
       {QStringLiteral("write"), Subcommand::write},     {QStringLiteral("restore"), Subcommand::restore},
-      {QStringLiteral("test"), Subcommand::test},
+      {QStringLiteral("test"), Subcommand::test},       {QStringLiteral("download"), Subcommand::download},
+      {QStringLiteral("cache"), Subcommand::cache},
   };
   return names;
 }
@@ -57,7 +58,8 @@ std::variant<Arguments, UsageError> parseArguments(const QStringList& given) {
     else if (word == QStringLiteral("--no-sparse")) arguments.sparse = false;
     else if (word == QStringLiteral("--full")) arguments.full = true;
     else if (name == QStringLiteral("--sha256") || name == QStringLiteral("--sums") || name == QStringLiteral("--disk-tool") ||
-             name == QStringLiteral("--authopen") || name == QStringLiteral("--persistence")) {
+             name == QStringLiteral("--authopen") || name == QStringLiteral("--persistence") ||
+             name == QStringLiteral("--test-ca")) {
       const std::optional<QString> given = value(name);
       if (!given || given->isEmpty()) return UsageError{fill(L("%@ needs a value."), {name})};
       if (name == QStringLiteral("--persistence")) {
@@ -67,6 +69,7 @@ std::variant<Arguments, UsageError> parseArguments(const QStringList& given) {
       } else if (name == QStringLiteral("--sha256")) arguments.sha256 = *given;
       else if (name == QStringLiteral("--sums")) arguments.sums = *given;
       else if (name == QStringLiteral("--disk-tool")) arguments.diskTool = *given;
+      else if (name == QStringLiteral("--test-ca")) arguments.testCertificate = *given;
       else arguments.authopen = *given;
     } else {
       return unknownOption(word);
@@ -97,13 +100,36 @@ std::variant<Arguments, UsageError> parseArguments(const QStringList& given) {
       if (!wants(1, 1)) return UsageError{L("Name one disk. See “quorvel-cli --help”.")};
       arguments.disks = operands;
       break;
+    case Subcommand::download:
+      if (!wants(1, 2) || !isWebAddress(operands.first()))
+        return UsageError{L("Name a web address, and where to save it if you like. See “quorvel-cli --help”.")};
+      arguments.image = operands.takeFirst();
+      if (!operands.isEmpty()) arguments.saveAs = operands.first();
+      break;
+    case Subcommand::cache: {
+      const QString action = operands.isEmpty() ? QStringLiteral("list") : operands.first();
+      if (action == QStringLiteral("list") && wants(0, 1)) arguments.cacheAction = CacheAction::list;
+      else if (action == QStringLiteral("clear") && wants(1, 1)) arguments.cacheAction = CacheAction::clear;
+      else if (action == QStringLiteral("remove") && wants(2, 2)) {
+        arguments.cacheAction = CacheAction::remove;
+        arguments.cacheName = operands[1];
+      } else return UsageError{L("Use “cache list”, “cache clear” or “cache remove NAME”.")};
+      break;
+    }
   }
+  if ((arguments.command == Subcommand::inspect || arguments.command == Subcommand::check) && isWebAddress(arguments.image))
+    return UsageError{L("Download the image first: “quorvel-cli download URL”.")};
   if (arguments.sha256 && arguments.sums) return UsageError{L("Give --sha256 or --sums, not both.")};
   if ((arguments.sha256 || arguments.sums) && arguments.command != Subcommand::check)
     return UsageError{L("--sha256 and --sums go with “check”.")};
   if (arguments.full && arguments.command != Subcommand::test) return unknownOption(QStringLiteral("--full"));
   if (arguments.persistence && arguments.command != Subcommand::write) return UsageError{L("--persistence goes with “write”.")};
   return arguments;
+}
+
+bool isWebAddress(const QString& image) {
+  return image.startsWith(QStringLiteral("https://"), Qt::CaseInsensitive) ||
+         image.startsWith(QStringLiteral("http://"), Qt::CaseInsensitive);
 }
 
 QString helpText() {
@@ -119,8 +145,12 @@ QString helpText() {
            "  write IMAGE DISK...     write it to one or more sticks, then check them\n"
            "  restore DISK            make a stick a normal, empty USB stick again\n"
            "  test DISK [--full]      test a stick for fake capacity and lost data\n"
+           "  download URL [FILE]     download an image and check it with its publisher's list\n"
+           "  cache [list|clear|remove NAME]   the downloaded images Quorvel keeps\n"
            "\n"
            "A DISK is a device (/dev/sdb), a link to one (/dev/disk/by-id/...) or a name from “list”.\n"
+           "An IMAGE may be an https:// address: it is written while it downloads, checked\n"
+           "against its publisher's list, and kept for the next stick.\n"
            "\n"
            "write IMAGE DISK --persistence SIZE makes a stick of an Ubuntu or Debian live\n"
            "system that keeps files and settings between starts, in SIZE (4G, 512M or\n"
@@ -139,7 +169,8 @@ QString helpText() {
            "4 not allowed or cancelled, 5 the image failed its check, 130 stopped by Ctrl+C.\n") +
          // Apart from the rest: what a user needs never changes with what tests need.
          L("\nFor tests only: --disk-tool PATH and --authopen PATH run those programs instead\n"
-           "of Quorvel's own disk tool and opening helper (to try it on a loop device).\n");
+           "of Quorvel's own disk tool and opening helper (to try it on a loop device);\n"
+           "--test-ca FILE trusts that certificate authority too (a loopback server's).\n");
 }
 
 }  // namespace quorvel::cli

@@ -11,13 +11,19 @@
 
 namespace quorvel::cli {
 
-enum class Subcommand { help, version, list, inspect, check, write, restore, test };
+enum class Subcommand { help, version, list, inspect, check, write, restore, test, download, cache };
+
+// What `cache` is to do with the downloaded images it keeps.
+enum class CacheAction { list, clear, remove };
 
 // A command line, read but not yet acted on.
 struct Arguments {
   Subcommand command = Subcommand::help;
-  QString image;
+  QString image;  // a file, or a web address
   QStringList disks;
+  QString saveAs;  // download URL FILE
+  CacheAction cacheAction = CacheAction::list;
+  QString cacheName;  // cache remove NAME
   std::optional<QString> sha256;  // check --sha256 HEX
   std::optional<QString> sums;    // check --sums FILE
   bool json = false;
@@ -30,6 +36,7 @@ struct Arguments {
   // Test-only: other tools in place of the disk tool and the privileged open.
   QString diskTool;
   QString authopen;
+  QString testCertificate;  // a CA trusted beside the system's, for a loopback server
 
   friend bool operator==(const Arguments&, const Arguments&) = default;
 };
@@ -43,6 +50,9 @@ struct UsageError {
 
 // `arguments` without the program's name.
 std::variant<Arguments, UsageError> parseArguments(const QStringList& arguments);
+
+// Whether an image operand is a web address rather than a file.
+bool isWebAddress(const QString& image);
 
 // The help text, in the user's language.
 QString helpText();

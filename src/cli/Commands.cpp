@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/Commands.h"
 
+#include "cli/Downloads.h"
 #include "cli/ExitCode.h"
 #include "cli/Targets.h"
 #include "core/checksums/ChecksumSearch.h"
@@ -18,6 +19,7 @@
 #include "core/jobs/WriteJobs.h"
 #include "core/words/JobWatch.h"
 #include "core/words/ByteCount.h"
+#include "core/words/DownloadWords.h"
 #include "core/words/EraseWords.h"
 #include "core/words/JobWords.h"
 #include "core/words/ImageWords.h"
@@ -27,6 +29,7 @@
 #include "platform/TerminalConsent.h"
 
 #include <QCoreApplication>
+#include <QScopeGuard>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -239,11 +242,13 @@ namespace {
 // What the publisher's checksum beside the image says, the image file read
 // whole for it where its digest decides: known before anything is asked,
 // so that a download its publisher disowns is said before the erase.
+// A download still arriving is held to the list by the write as it reads.
 std::optional<PublisherEvidence> gatherEvidence(const QString& image, const ImageInfo& info, Output& output,
-                                                const std::atomic<bool>& interrupted) {
-  PublisherEvidence evidence{.published = findPublishedChecksum(image), .compressed = info.compression != Compression::none};
+                                                const std::atomic<bool>& interrupted, const WebImage* web) {
+  PublisherEvidence evidence{.published = web ? web->list : findPublishedChecksum(image),
+                             .compressed = info.compression != Compression::none};
   const std::optional<DigestAlgorithm> needed = evidence.algorithmNeeded();
-  if (!needed) return evidence;
+  if (!needed || (web && web->download)) return evidence;
   const QString list = QFileInfo(evidence.published->path).fileName();
   const auto shown = [&](qint64 done, qint64 total, bool finished) {
     const int percent = total > 0 ? static_cast<int>(done * 100 / total) : 0;
@@ -283,11 +288,44 @@ int refusalStatus(const WriteRefusal& refusal) {
 }  // namespace
 
 int runJobs(const Arguments& arguments, Output& output, const std::atomic<bool>& interrupted) {
-  const QString image = QFileInfo(arguments.image).absoluteFilePath();
+  QString image = QFileInfo(arguments.image).absoluteFilePath();
   std::optional<ImageInfo> info;
   PublisherEvidence evidence;
+  // An image at a web address: its list found first, then read as it downloads.
+  const WebImageRequest webRequest = webRequestFor(arguments);
+  std::optional<WebImage> web;
+  const auto settle = qScopeGuard([&] {
+    if (web) settleWebImage(*web, webRequest);
+  });
+  if (arguments.command == Subcommand::write && isWebAddress(arguments.image)) {
+    web = openWebSource(webRequest, output, interrupted);
+    if (!web) return interrupted.load() ? ExitCode::interrupted : ExitCode::failed;
+    image = web->path;
+  }
   if (arguments.command == Subcommand::write) {
-    info = ImageInfo::inspect(QUrl::fromLocalFile(image));
+    if (web) {
+      QTimer stopWatch;
+      QObject::connect(&stopWatch, &QTimer::timeout, [&] {
+        if (interrupted.load() && web->download) web->download->stop();
+      });
+      stopWatch.start(50);
+      besideDownload(*web, output, [&] {
+        info = ImageInfo::inspect(QUrl::fromLocalFile(image), {}, [&] {
+          QMetaObject::invokeMethod(QCoreApplication::instance(), [&] {
+            output.warn(L("This ISO is downloaded whole before it is written: only the whole file tells whether it is a Windows "
+                          "installer."));
+          });
+        });
+      });
+      if (info && info->problem && info->problem->kind == ImageFailure::Kind::notDownloaded) {
+        output.problem(describe(*info->problem) + u' ' + L("Nothing was erased."));
+        return interrupted.load() ? ExitCode::interrupted : ExitCode::failed;
+      }
+      // A Windows installer was downloaded whole: it is written from the whole file.
+      if (info) image = info->url.toLocalFile();
+    } else {
+      info = ImageInfo::inspect(QUrl::fromLocalFile(image));
+    }
     if (!info) {
       output.problem(fill(L("Can't read %@."), {arguments.image}));
       return ExitCode::failed;
@@ -316,7 +354,7 @@ int runJobs(const Arguments& arguments, Output& output, const std::atomic<bool>&
   if (info) {
     const auto early = planWrite(*info, sticks, choices, {});
     if (const auto* refusal = std::get_if<WriteRefusal>(&early)) return refused(*refusal);
-    const auto gathered = gatherEvidence(image, *info, output, interrupted);
+    const auto gathered = gatherEvidence(image, *info, output, interrupted, web ? &*web : nullptr);
     if (!gathered) return interrupted.load() ? ExitCode::interrupted : ExitCode::failed;
     evidence = *gathered;
     auto planned = planWrite(*info, sticks, choices, evidence);
@@ -385,6 +423,7 @@ int runJobs(const Arguments& arguments, Output& output, const std::atomic<bool>&
 
   QStringList order;
   for (const Running& each : running) order << each.disk.id;
+  if (web && web->download) output.drawDownload(downloadText(web->name, web->download->arrival()->state(), 0));
   output.holdRows(order);
   std::size_t ended = 0;
   for (Running& each : running) {
@@ -398,6 +437,7 @@ int runJobs(const Arguments& arguments, Output& output, const std::atomic<bool>&
   QTimer stopWatch;
   QObject::connect(&stopWatch, &QTimer::timeout, [&] {
     if (!interrupted.load()) return;
+    if (web && web->download) web->download->stop();
     for (Running& each : running) {
       if (each.end) continue;
       each.job->cancel();
@@ -406,7 +446,10 @@ int runJobs(const Arguments& arguments, Output& output, const std::atomic<bool>&
     }
   });
   stopWatch.start(50);
+  std::optional<DownloadShown> downloadShown;
+  if (web && web->download) downloadShown.emplace(*web, output, true);
   QCoreApplication::exec();
+  downloadShown.reset();
   if (shared) log(QStringLiteral("one read for %1 sticks: %2 bytes of content").arg(disks.size()).arg(shared->contentRead()));
   // A restored stick's volume is mounted for its check: a command leaves
   // nothing mounted that it mounted (on Linux a FUSE server would outlive it),

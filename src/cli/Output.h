@@ -41,6 +41,10 @@ public:
   // On a terminal, a row for each stick in the order given, before any job
   // speaks: the rows then stand in the command's order, not the jobs'.
   void holdRows(const QStringList& disks);
+  // The download's row on a terminal, above the sticks' rows.
+  void drawDownload(const QString& text) {
+    if (mode_ == Mode::terminal) drawRow(QStringLiteral("\x01download"), text);
+  }
   // A stop was asked of the job on `disk`: said at once, and its progress
   // no longer drawn, until its end says how far it got.
   void stopping(const QString& disk);

@@ -4,6 +4,7 @@
 // the window's.
 #include "cli/Arguments.h"
 #include "cli/Commands.h"
+#include "cli/Downloads.h"
 #include "cli/ExitCode.h"
 #include "cli/Output.h"
 #include "core/words/Localization.h"
@@ -63,6 +64,8 @@ int main(int argc, char* argv[]) {
     case Subcommand::write:
     case Subcommand::restore:
     case Subcommand::test: return runJobs(arguments, output, stopAsked);
+    case Subcommand::download: return downloadImage(arguments, output, stopAsked);
+    case Subcommand::cache: return cacheCommand(arguments, output);
   }
   return ExitCode::usage;
 }

@@ -148,9 +148,11 @@ private:
     bool headersSeen = false;
     qint64 done = have;
     std::optional<qint64> total;
+    // Aborted from the event loop rather than inside the reply's own signal,
+    // which Qt would otherwise report as an error twice.
     const auto fail = [&](DownloadFailure why) {
       if (!failure) failure = std::move(why);
-      reply->abort();
+      QMetaObject::invokeMethod(reply.get(), &QNetworkReply::abort, Qt::QueuedConnection);
     };
     QObject::connect(reply.get(), &QNetworkReply::sslErrors, [&](const QList<QSslError>& errors) {
       if (!errors.isEmpty()) tlsWhy = errors.first().errorString();

@@ -2,6 +2,7 @@
 // quorvel-cli as a user runs it: on a terminal of its own (a pty), in a
 // pipe, in a script; on loop devices the test-only disk tool presents as
 // sticks, a FUSE fault stick among them.
+#include "CommandLineTools.h"
 #include "FaultStick.h"
 #include "LiveImages.h"
 #include "LoopStick.h"
@@ -34,20 +35,6 @@ using namespace quorvel::fakes;
 
 namespace {
 
-const QString cli = QUORVEL_STAGE_BIN "/quorvel-cli";
-
-// The command's own options, pointed at the tests' stick tools.
-QStringList withTools(const RecordingScript& diskTool, const RecordingScript& authopen, const QStringList& rest) {
-  return QStringList{"--disk-tool", diskTool.path(), "--authopen", authopen.path()} + rest;
-}
-
-QList<QJsonObject> jsonLines(const ToolOutput& output) {
-  QList<QJsonObject> lines;
-  for (const QByteArray& line : output.data.split('\n')) {
-    if (line.startsWith('{')) lines.append(QJsonDocument::fromJson(line).object());
-  }
-  return lines;
-}
 
 // Processes still running (not zombies) whose command line names `text`.
 int processesNaming(const QByteArray& text) {
@@ -260,18 +247,6 @@ namespace {
 constexpr qint64 MiB = 1024 * 1024;
 
 // The test-only disk tool and authopen presenting `loops` as sticks.
-struct StickTools {
-  explicit StickTools(const QList<const LoopDevice*>& loops) {
-    QStringList names;
-    for (const LoopDevice* loop : loops) names << QFileInfo(loop->device()).fileName();
-    const QByteArray list = names.join(',').toUtf8();
-    diskTool = std::make_unique<RecordingScript>("diskutil", "exec '" QUORVEL_TEST_HELPERS "/stick_diskutil' " + list + " \"$@\"\n");
-    authopen = std::make_unique<RecordingScript>("authopen", "exec '" QUORVEL_TEST_HELPERS "/stick_authopen' " + list + " \"$@\"\n");
-  }
-  QStringList with(const QStringList& rest) const { return withTools(*diskTool, *authopen, rest); }
-  std::unique_ptr<RecordingScript> diskTool;
-  std::unique_ptr<RecordingScript> authopen;
-};
 
 QByteArray fileBytes(const QString& path) {
   QFile file(path);

@@ -163,6 +163,13 @@ std::optional<ImageInfo> ImageInfo::inspect(const QUrl& url, const Looking& look
   // is as big as its server said.
   const auto arrival = path.isEmpty() ? nullptr : Arrival::of(path);
   OpenedImage opened = openImage(path);
+  // A download that ended before its first bytes: its reason is the image's problem.
+  if (const auto* failure = std::get_if<ImageFailure>(&opened); arrival && failure && failure->kind == ImageFailure::Kind::notDownloaded) {
+    ImageInfo info;
+    info.url = url;
+    info.problem = *failure;
+    return info;
+  }
   const QFileInfo attributes(arrival ? arrival->currentPath() : path);
   if (path.isEmpty() || !attributes.exists()) return std::nullopt;
   const qint64 size = arrival && arrival->state().total ? *arrival->state().total : attributes.size();

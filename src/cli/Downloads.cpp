@@ -1,0 +1,227 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/Downloads.h"
+
+#include "cli/ExitCode.h"
+#include "core/checksums/FileDigest.h"
+#include "core/checksums/PublisherCheck.h"
+#include "core/downloads/CacheSettings.h"
+#include "core/words/ByteCount.h"
+#include "core/words/DownloadWords.h"
+#include "core/words/Localization.h"
+#include "core/words/PublisherWords.h"
+#include "network/PublisherLists.h"
+#include "platform/Locations.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QJsonObject>
+#include <QLocale>
+#include <QThread>
+
+namespace quorvel::cli {
+
+namespace {
+
+QJsonObject downloadObject(const Arrival::State& state) {
+  QJsonObject object{{QStringLiteral("event"), QStringLiteral("download")}, {QStringLiteral("done"), double(state.have)}};
+  if (state.total) object.insert(QStringLiteral("total"), double(*state.total));
+  if (state.retry > 0) object.insert(QStringLiteral("retry"), state.retry);
+  return object;
+}
+
+}  // namespace
+
+WebImageRequest webRequestFor(const Arguments& arguments) {
+  WebImageRequest request{.url = QUrl(arguments.image), .cacheFolder = platform::locations().cacheFolder, .policy = savedCachePolicy()};
+  if (!arguments.testCertificate.isEmpty()) request.extraCertificates << arguments.testCertificate;
+  return request;
+}
+
+DownloadShown::DownloadShown(const WebImage& image, Output& output, bool asRow) : image(image), output(output), asRow(asRow) {
+  clock.start();
+  QObject::connect(&timer, &QTimer::timeout, [this] { show(); });
+  if (image.download) timer.start(250);
+}
+
+DownloadShown::~DownloadShown() {
+  show();
+  if (!asRow && !lastText.isEmpty()) output.checking(lastText, true);
+}
+
+void DownloadShown::show() {
+  if (!image.download) return;
+  const Arrival::State state = image.download->arrival()->state();
+  const double seconds = clock.elapsed() / 1000.0;
+  // The speed over the last few seconds, so a resumed start doesn't inflate it.
+  if (seconds - lastSeconds >= 1) {
+    speed = (state.have - lastBytes) / (seconds - lastSeconds);
+    lastBytes = state.have;
+    lastSeconds = seconds;
+  }
+  const bool over = state.whole || state.failure;
+  if (output.mode() == Output::Mode::json) {
+    if (seconds - lastLine < 1 && !over) return;
+    lastLine = seconds;
+    output.say({}, downloadObject(state));
+  } else if (output.mode() == Output::Mode::terminal) {
+    lastText = downloadText(image.name, state, speed);
+    if (asRow) output.drawDownload(lastText);
+    else output.checking(lastText, false);
+  } else if (output.mode() == Output::Mode::lines && seconds - lastLine >= 5) {
+    lastLine = seconds;
+    output.say(downloadText(image.name, state, speed));
+  }
+  if (over) timer.stop();
+}
+
+void besideDownload(const WebImage& image, Output& output, const std::function<void()>& work) {
+  DownloadShown shown(image, output, false);
+  QEventLoop loop;
+  std::unique_ptr<QThread> thread(QThread::create(work));
+  QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+  thread->start();
+  loop.exec();
+  thread->wait();
+}
+
+std::optional<WebImage> openWebSource(const WebImageRequest& request, Output& output, const std::atomic<bool>& interrupted) {
+  std::variant<WebImage, DownloadFailure> opened = DownloadFailure{.kind = DownloadFailure::Kind::stopped};
+  {
+    QEventLoop loop;
+    std::unique_ptr<QThread> thread(QThread::create([&] { opened = openWebImage(request, [&] { return interrupted.load(); }); }));
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    loop.exec();
+    thread->wait();
+  }
+  if (const auto* failure = std::get_if<DownloadFailure>(&opened)) {
+    output.problem(describe(*failure) + u' ' + L("Nothing was erased."),
+                   {{QStringLiteral("kind"), toText(failure->kind)}});
+    return std::nullopt;
+  }
+  WebImage image = std::get<WebImage>(std::move(opened));
+  if (!image.list)
+    output.warn(image.indexRead ? L("The server lists no checksum file for this image: nothing shows it is the publisher's.")
+                                : L("No checksum list was found beside the image on the server: nothing shows it is the publisher's."));
+  return image;
+}
+
+int downloadImage(const Arguments& arguments, Output& output, const std::atomic<bool>& interrupted) {
+  const WebImageRequest request = webRequestFor(arguments);
+  const QString name = fileNameOf(request.url);
+  const QString target = QFileInfo(arguments.saveAs.isEmpty() ? name : arguments.saveAs).absoluteFilePath();
+  if (name.isEmpty()) {
+    output.problem(describe(DownloadFailure{.kind = DownloadFailure::Kind::httpStatus, .status = 404}));
+    return ExitCode::failed;
+  }
+  if (QFileInfo(target).isDir()) {
+    output.problem(fill(L("%@ is a folder. Name the file to save."), {target}));
+    return ExitCode::usage;
+  }
+  QTemporaryDir lists(QDir::tempPath() + QStringLiteral("/quorvel-lists-XXXXXX"));
+  std::variant<FoundOnline, DownloadFailure> found = DownloadFailure{.kind = DownloadFailure::Kind::stopped};
+  WebImage image{.url = request.url, .name = name};
+  {
+    QEventLoop loop;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+      found = findPublishedChecksumOnline({request.url, lists.path(), request.extraCertificates}, [&] { return interrupted.load(); });
+    }));
+    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    thread->start();
+    loop.exec();
+    thread->wait();
+  }
+  if (const auto* failure = std::get_if<DownloadFailure>(&found)) {
+    output.problem(describe(*failure), {{QStringLiteral("kind"), toText(failure->kind)}});
+    return interrupted.load() ? ExitCode::interrupted : ExitCode::failed;
+  }
+  image.list = std::get<FoundOnline>(found).list;
+  image.download = std::make_shared<ImageDownload>(DownloadRequest{
+      .url = request.url, .destination = target, .retries = request.retries, .stall = request.stall,
+      .extraCertificates = request.extraCertificates});
+  DownloadOutcome outcome = DownloadFailure{};
+  {
+    QTimer stopWatch;
+    QObject::connect(&stopWatch, &QTimer::timeout, [&] {
+      if (interrupted.load()) image.download->stop();
+    });
+    stopWatch.start(50);
+    besideDownload(image, output, [&] { outcome = image.download->wait(); });
+  }
+  if (const auto* failure = std::get_if<DownloadFailure>(&outcome)) {
+    // The .part stays beside the file: the same command goes on from there.
+    output.problem(describe(*failure), {{QStringLiteral("kind"), toText(failure->kind)}});
+    return failure->kind == DownloadFailure::Kind::stopped ? ExitCode::interrupted : ExitCode::failed;
+  }
+  if (!image.list) {
+    output.say(fill(L("Downloaded %@. No checksum list was found beside it on the server."), {QFileInfo(target).fileName()}),
+               {{QStringLiteral("event"), QStringLiteral("downloaded")}, {QStringLiteral("file"), target}});
+    return ExitCode::done;
+  }
+  // The list and its signature go beside the file, so that a later write finds them as it would beside any download.
+  const QString folder = QFileInfo(target).absolutePath();
+  for (const QString& copy : QDir(lists.path()).entryList(QDir::Files)) {
+    if (copy == name) continue;
+    if (!QFileInfo::exists(folder + u'/' + copy)) QFile::copy(lists.path() + u'/' + copy, folder + u'/' + copy);
+  }
+  const PublishedChecksum& published = *image.list;
+  const auto digest = fileDigest(target, published.entry.algorithm, [&](qint64, qint64) { return !interrupted.load(); });
+  if (!digest) {
+    output.problem(fill(L("Can't read %@."), {target}));
+    return ExitCode::failed;
+  }
+  // A list of the decompressed image is compared by a write, which decompresses it.
+  PublisherEvidence evidence{.published = published, .compressed = published.ofContent};
+  evidence.fileDigests[published.entry.algorithm] = *digest;
+  const std::optional<PublisherVerdict> verdict = evidence.verdict();
+  const QString text = verdict ? publisherText(*verdict, GivenDigest::onCommandLine) : QString();
+  const bool good = verdict && verdict->match != PublisherVerdict::Match::differs && !disowns(verdict->signature);
+  const QJsonObject object{{QStringLiteral("event"), QStringLiteral("downloaded")},
+                           {QStringLiteral("file"), target},
+                           {QStringLiteral("matches"), good},
+                           {QStringLiteral("message"), text}};
+  if (good) output.say(fill(L("Downloaded %@."), {QFileInfo(target).fileName()}) + u' ' + text, object);
+  else output.problem(fill(L("Downloaded %@."), {QFileInfo(target).fileName()}) + u' ' + text, object);
+  return good ? ExitCode::done : ExitCode::checkFailed;
+}
+
+int cacheCommand(const Arguments& arguments, Output& output) {
+  ImageCache cache(platform::locations().cacheFolder);
+  switch (arguments.cacheAction) {
+    case CacheAction::list: {
+      const auto entries = cache.entries();
+      if (entries.empty()) output.say(L("No downloaded images."), {{QStringLiteral("event"), QStringLiteral("cache")}});
+      for (const CachedImage& entry : entries) {
+        QString line = entry.name + QStringLiteral("  ") + formatBytes(entry.size) + QStringLiteral("  ") +
+                       QLocale().toString(entry.lastUsed, QLocale::ShortFormat);
+        if (!entry.complete) line += QStringLiteral("  ") + L("Incomplete");
+        output.say(line, {{QStringLiteral("event"), QStringLiteral("cached")},
+                          {QStringLiteral("name"), entry.name},
+                          {QStringLiteral("key"), entry.key},
+                          {QStringLiteral("size"), double(entry.size)},
+                          {QStringLiteral("complete"), entry.complete},
+                          {QStringLiteral("lastUsed"), entry.lastUsed.toString(Qt::ISODate)}});
+      }
+      return ExitCode::done;
+    }
+    case CacheAction::clear: {
+      const qint64 freed = cache.clear();
+      output.say(fill(L("Deleted the downloaded images (%@)."), {formatBytes(freed)}),
+                 {{QStringLiteral("event"), QStringLiteral("cleared")}, {QStringLiteral("freed"), double(freed)}});
+      return ExitCode::done;
+    }
+    case CacheAction::remove:
+      if (!cache.remove(arguments.cacheName)) {
+        output.problem(fill(L("No downloaded image is called %@. See “quorvel-cli cache list”."), {arguments.cacheName}));
+        return ExitCode::failed;
+      }
+      output.say(fill(L("Deleted %@."), {arguments.cacheName}),
+                 {{QStringLiteral("event"), QStringLiteral("removed")}, {QStringLiteral("name"), arguments.cacheName}});
+      return ExitCode::done;
+  }
+  return ExitCode::usage;
+}
+
+}  // namespace quorvel::cli
