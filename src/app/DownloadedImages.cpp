@@ -48,6 +48,9 @@ QString westernDigits(QString text, const QLocale& locale) {
   return text;
 }
 
+// A file's name or path reads left to right, also in a right-to-left window.
+QString isolated(const QString& text) { return isRTL() ? QChar(0x2068) + text + QChar(0x2069) : text; }
+
 QString whenText(const QDateTime& time) {
   const QLocale locale;
   return westernDigits(locale.toString(time.toLocalTime(), QLocale::ShortFormat), locale);
@@ -114,7 +117,7 @@ DownloadedImages::DownloadedImages(const QString& cacheFolder, InUse inUse, QWid
   layout->addLayout(removing);
 
   auto* place = new QHBoxLayout;
-  ui.folder = new ElidedLabel(QDir::toNativeSeparators(folder_), Qt::ElideMiddle);
+  ui.folder = new ElidedLabel(isolated(QDir::toNativeSeparators(folder_)), Qt::ElideMiddle);
   ui.folder->setToolTip(QDir::toNativeSeparators(folder_));
   ui.folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
   useSecondaryColor(ui.folder);
@@ -184,7 +187,7 @@ void DownloadedImages::refresh() {
   for (const CachedImage& image : cache_.entries()) {
     QString size = formatBytes(image.size);
     if (!image.complete) size += QStringLiteral(" · ") + L("Incomplete");
-    auto* item = new QTreeWidgetItem(ui.list, {image.name, size, whenText(image.lastUsed)});
+    auto* item = new QTreeWidgetItem(ui.list, {isolated(image.name), size, whenText(image.lastUsed)});
     item->setData(0, Qt::UserRole, image.key);
     item->setToolTip(0, image.name);
     if (image.key == selected) ui.list->setCurrentItem(item);
