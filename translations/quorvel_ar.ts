@@ -1221,5 +1221,61 @@ write صورة قرص --persistence حجم تصنع ذاكرة لنظام حي �
         <source>The check failed for the part of the stick that keeps files. The stick may be faulty.</source>
         <translation>فشل التحقق من الجزء الذي يحفظ الملفات في الذاكرة. قد تكون الذاكرة معطوبة.</translation>
     </message>
+    <message>
+        <source>Downloaded Images</source>
+        <translation>الصور المنزّلة</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>الاسم</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>الحجم</translation>
+    </message>
+    <message>
+        <source>Last Used</source>
+        <translation>آخر استخدام</translation>
+    </message>
+    <message>
+        <source>No downloaded images.</source>
+        <translation>لا توجد صور منزّلة.</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>حذف</translation>
+    </message>
+    <message>
+        <source>Delete All</source>
+        <translation>حذف الكل</translation>
+    </message>
+    <message>
+        <source>Open Folder</source>
+        <translation>فتح المجلد</translation>
+    </message>
+    <message>
+        <source>Keep downloaded images</source>
+        <translation>الاحتفاظ بالصور المنزّلة</translation>
+    </message>
+    <message>
+        <source>Use at most:</source>
+        <translation>الحد الأقصى للمساحة:</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>تم</translation>
+    </message>
+    <message>
+        <source>Incomplete</source>
+        <translation>غير مكتمل</translation>
+    </message>
+    <message>
+        <source>A write is using this image.</source>
+        <translation>عملية كتابة جارية تستخدم هذه الصورة.</translation>
+    </message>
+    <message>
+        <source>Downloaded Images…</source>
+        <translation>الصور المنزّلة…</translation>
+    </message>
 </context>
 </TS>

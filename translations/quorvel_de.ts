@@ -1197,5 +1197,61 @@ Rückgabewert: 0 fertig, 1 fehlgeschlagen, 2 Aufruf falsch, 3 von den Laufwerksr
         <source>The check failed for the part of the stick that keeps files. The stick may be faulty.</source>
         <translation>Die Prüfung des Teils des Sticks, der Dateien behält, ist fehlgeschlagen. Der Stick ist möglicherweise defekt.</translation>
     </message>
+    <message>
+        <source>Downloaded Images</source>
+        <translation>Heruntergeladene Abbilder</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Size</source>
+        <translation>Größe</translation>
+    </message>
+    <message>
+        <source>Last Used</source>
+        <translation>Zuletzt benutzt</translation>
+    </message>
+    <message>
+        <source>No downloaded images.</source>
+        <translation>Keine heruntergeladenen Abbilder.</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Delete All</source>
+        <translation>Alle löschen</translation>
+    </message>
+    <message>
+        <source>Open Folder</source>
+        <translation>Ordner öffnen</translation>
+    </message>
+    <message>
+        <source>Keep downloaded images</source>
+        <translation>Heruntergeladene Abbilder behalten</translation>
+    </message>
+    <message>
+        <source>Use at most:</source>
+        <translation>Höchstens belegen:</translation>
+    </message>
+    <message>
+        <source>Done</source>
+        <translation>Fertig</translation>
+    </message>
+    <message>
+        <source>Incomplete</source>
+        <translation>Unvollständig</translation>
+    </message>
+    <message>
+        <source>A write is using this image.</source>
+        <translation>Ein laufender Schreibvorgang benutzt dieses Abbild.</translation>
+    </message>
+    <message>
+        <source>Downloaded Images…</source>
+        <translation>Heruntergeladene Abbilder…</translation>
+    </message>
 </context>
 </TS>

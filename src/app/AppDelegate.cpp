@@ -34,6 +34,8 @@ void AppDelegate::buildMenus() {
   appMenu->addAction(main->restoreAction());
   appMenu->addAction(main->testAction());
   appMenu->addSeparator();
+  appMenu->addAction(main->downloadsAction());
+  appMenu->addSeparator();
   QAction* close = appMenu->addAction(L("Close Window"));
   close->setShortcut(QKeySequence::Close);
   connect(close, &QAction::triggered, main.get(), &QWidget::close);

@@ -5,6 +5,7 @@
 #include "core/words/JobWords.h"
 #include "core/words/ImageWords.h"
 
+#include "app/DownloadedImages.h"
 #include "app/DropBox.h"
 #include "app/ElidedLabel.h"
 #include "app/Style.h"
@@ -16,6 +17,7 @@
 #include "core/system/Log.h"
 #include "core/jobs/RawWriter.h"
 #include "core/jobs/WriteJobs.h"
+#include "platform/Locations.h"
 #include "platform/Queues.h"
 
 #include <QAction>
@@ -248,6 +250,9 @@ void MainWindow::build(QWidget* content) {
     run->forgetBlamed();  // from the menus: the selected stick
     testPressed();
   });
+  downloadsAction_ = new QAction(L("Downloaded Images…"), this);
+  downloadsAction_->setMenuRole(QAction::NoRole);
+  connect(downloadsAction_, &QAction::triggered, this, &MainWindow::showDownloadedImages);
   ui.diskPopup->setContextMenuPolicy(Qt::ActionsContextMenu);
   ui.diskPopup->addAction(restoreAction_);
   ui.diskPopup->addAction(testAction_);
@@ -631,6 +636,21 @@ void MainWindow::showSourceCheck() {
   const QString text = sourceCheck->text();
   ui.imageChecksum->setFullText(text);
   ui.imageChecksum->setVisible(!text.isEmpty());
+}
+
+void MainWindow::showDownloadedImages() {
+  auto* dialog = new DownloadedImages(platform::locations().cacheFolder,
+                                      [this](const QString& key) { return usesCachedImage(key); }, this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowModality(Qt::WindowModal);
+  dialog->open();
+}
+
+bool MainWindow::usesCachedImage(const QString& key) const {
+  if (!isBusy() || !chosen) return false;
+  if (!chosen->url.isLocalFile()) return true;
+  const QString image = QFileInfo(chosen->url.toLocalFile()).canonicalPath();
+  return !image.isEmpty() && image == QFileInfo(ImageCache(platform::locations().cacheFolder).folderFor(key)).canonicalFilePath();
 }
 
 }  // namespace quorvel::app

@@ -108,6 +108,11 @@ public:
   QAction* restoreAction() const { return restoreAction_; }
   // "Test USB Stick…": for the selected stick, or the one a failed write blamed.
   QAction* testAction() const { return testAction_; }
+  // "Downloaded Images…": the images kept in the cache folder.
+  QAction* downloadsAction() const { return downloadsAction_; }
+  // Whether the running job reads the cached image under `key` (its file is
+  // the image written), or may (a download's, whose key isn't known here).
+  bool usesCachedImage(const QString& key) const;
 
   // Where a confirmed write gets its jobs: the plan's own, unless a test or
   // a benchmark gives its own.
@@ -156,6 +161,7 @@ private:
   void restorePressed();
   void startRestoring(const UsbDisk& disk);
   void testPressed();
+  void showDownloadedImages();
   void startTesting(const UsbDisk& disk, StickTester::Kind kind = StickTester::Kind::quick);
   // Starts `job` on `disk` as the window's job: buttons, bar, status.
   // A write's good end names what its publisher vouched for; one held to a
@@ -223,6 +229,7 @@ private:
   bool severalTookDigest = false;  // the several sticks' writes took over the source check's reading
   QAction* restoreAction_ = nullptr;
   QAction* testAction_ = nullptr;
+  QAction* downloadsAction_ = nullptr;
   QTimer* refreshTimer = nullptr;
 
   // Each pick gets a number; a late inspection of an earlier pick is dropped.

@@ -166,7 +166,7 @@ private slots:
     QStringList appItems;
     for (QAction* item : menus[0]->menu()->actions())
       if (!item->isSeparator()) appItems.append(item->text());
-    QCOMPARE(appItems, (QStringList{"Restore USB Stick…", "Test USB Stick…", "Close Window", "Quit Quorvel"}));
+    QCOMPARE(appItems, (QStringList{"Restore USB Stick…", "Test USB Stick…", "Downloaded Images…", "Close Window", "Quit Quorvel"}));
     QCOMPARE(menus[0]->menu()->actions().value(0), delegate.mainWindow()->restoreAction());
     QCOMPARE(menus[1]->text(), QString("Edit"));
     QCOMPARE(menus[1]->menu()->actions().value(0)->text(), QString("Copy"));

@@ -5,6 +5,7 @@
 #include "app/MainWindow.h"
 #include "app/WindowsOptions.h"
 #include "app/DropBox.h"
+#include "core/downloads/ImageCache.h"
 #include "core/words/Localization.h"
 #include "core/system/ToolRunner.h"
 #include "platform/Locations.h"
@@ -33,6 +34,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QCheckBox>
+#include <QDir>
+#include <QTreeWidget>
 #include <QListWidget>
 #include <QThread>
 
@@ -89,6 +92,31 @@ int main(int argc, char* argv[]) {
   }
   auto locations = platform::productionLocations();
   locations.translations = QUORVEL_STAGE_SHARE;
+  // A cache of images downloaded earlier (sparse files of their sizes).
+  QTemporaryDir cacheFolder;
+  locations.cacheFolder = cacheFolder.path();
+  {
+    const ImageCache cache(cacheFolder.path());
+    const QDateTime now = QDateTime::currentDateTime();
+    const struct {
+      QString key;
+      const char* name;
+      qint64 size;
+      int daysAgo;
+    } kept[] = {
+        {QString(64, u'1'), "ubuntu-24.04.1-desktop-amd64.iso", 6'114'656'256, 0},
+        {QString(64, u'2'), "debian-13.1.0-amd64-netinst.iso", 783'286'272, 3},
+        {QString(128, u'3'), "2024-11-19-raspios-bookworm-arm64-lite.img.xz", 455'000'000, 12},
+        {ImageCache::keyForAddress(QUrl("https://example.org/Fedora-Workstation-Live-41.iso")),
+         "Fedora-Workstation-Live-41.iso.part", 1'230'000'000, 1},
+    };
+    for (const auto& image : kept) {
+      QFile file(cache.folderFor(image.key) + u'/' + QLatin1String(image.name));
+      QDir().mkpath(cache.folderFor(image.key));
+      if (file.open(QIODevice::WriteOnly) && file.resize(image.size))
+        file.setFileTime(now.addDays(-image.daysAgo), QFileDevice::FileModificationTime);
+    }
+  }
   platform::installLocations(locations);
   installTranslation(QLocale(preferredLocalization()));
 
@@ -199,6 +227,9 @@ int main(int argc, char* argv[]) {
   // Making the stick a normal one again, and testing it: their confirmations.
   alertPicture([&] { window.restoreAction()->trigger(); }, "restore-confirm");
   alertPicture([&] { window.testAction()->trigger(); }, "test-confirm");
+  alertPicture([&] { window.downloadsAction()->trigger(); }, "downloaded-images", [](QDialog* dialog) {
+    if (auto* list = dialog->findChild<QTreeWidget*>()) list->setCurrentItem(list->topLevelItem(1));
+  });
   // A Windows 11 installer's options step: what Setup can be told to answer.
   alertPicture([&] { askWindowsOptions(&window, {.setupImage = 2, .arch = WindowsSetup::Arch::amd64, .build = 22631}, {}); },
                "windows-options");
