@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/DownloadedImages.h"
 
+#include "core/downloads/CacheSettings.h"
+
 #include "app/ElidedLabel.h"
 #include "app/Style.h"
 #include "core/words/ByteCount.h"
@@ -28,14 +30,8 @@ namespace quorvel::app {
 
 namespace {
 
-const QString keepKey = QStringLiteral("downloads/keep");
-const QString capKey = QStringLiteral("downloads/capBytes");
 constexpr qint64 gigabyte = 1'000'000'000;
 
-// Quorvel's own settings file (~/.config/Quorvel/Quorvel.conf on Linux).
-QSettings settingsFile() {
-  return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quorvel"), QStringLiteral("Quorvel"));
-}
 
 // Western digits, as everywhere in the window, in the locale's own order of day, month and time.
 QString westernDigits(QString text, const QLocale& locale) {
@@ -57,27 +53,6 @@ QString whenText(const QDateTime& time) {
 }
 
 }  // namespace
-
-CachePolicy cachePolicyFrom(const QSettings& settings) {
-  CachePolicy policy;
-  policy.enabled = settings.value(keepKey, policy.enabled).toBool();
-  bool number = false;
-  const qint64 cap = settings.value(capKey).toLongLong(&number);
-  if (number && cap >= 0) policy.cap = cap;
-  return policy;
-}
-
-void saveCachePolicy(QSettings& settings, const CachePolicy& policy) {
-  settings.setValue(keepKey, policy.enabled);
-  settings.setValue(capKey, policy.cap);
-}
-
-CachePolicy savedCachePolicy() { return cachePolicyFrom(settingsFile()); }
-
-void saveCachePolicy(const CachePolicy& policy) {
-  QSettings settings = settingsFile();
-  saveCachePolicy(settings, policy);
-}
 
 DownloadedImages::DownloadedImages(const QString& cacheFolder, InUse inUse, QWidget* parent)
     : QDialog(parent), folder_(cacheFolder), cache_(cacheFolder), inUse_(std::move(inUse)) {

@@ -18,15 +18,6 @@ namespace quorvel::app {
 
 class ElidedLabel;
 
-// What the user allows the cache, as settings keep it (downloads/keep,
-// downloads/capBytes; the command line reads the same keys). Unset or
-// unreadable values are the defaults.
-CachePolicy cachePolicyFrom(const QSettings& settings);
-void saveCachePolicy(QSettings& settings, const CachePolicy& policy);
-// The same in Quorvel's own settings file.
-CachePolicy savedCachePolicy();
-void saveCachePolicy(const CachePolicy& policy);
-
 // "Downloaded Images": the images kept in the cache folder, each to delete,
 // and whether and how much to keep. Deleting asks nothing, as the files are
 // only a copy, but an image a running write uses can't be deleted.

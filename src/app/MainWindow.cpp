@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/MainWindow.h"
+#include "network/WebImage.h"
 #include "app/SourceCheck.h"
 #include "core/images/ImageFormats.h"
 #include "core/words/JobWords.h"
@@ -647,8 +648,9 @@ void MainWindow::showDownloadedImages() {
 }
 
 bool MainWindow::usesCachedImage(const QString& key) const {
+  // A download under way is its entry's, writing or not.
+  if (web_ && web_->key == key) return true;
   if (!isBusy() || !chosen) return false;
-  if (!chosen->url.isLocalFile()) return true;
   const QString image = QFileInfo(chosen->url.toLocalFile()).canonicalPath();
   return !image.isEmpty() && image == QFileInfo(ImageCache(platform::locations().cacheFolder).folderFor(key)).canonicalFilePath();
 }

@@ -3,6 +3,7 @@
 // buttons delete and what they never do, and the settings it keeps.
 #include "app/AppDelegate.h"
 #include "app/DownloadedImages.h"
+#include "core/downloads/CacheSettings.h"
 #include "app/ElidedLabel.h"
 #include "app/MainWindow.h"
 #include "core/words/ByteCount.h"

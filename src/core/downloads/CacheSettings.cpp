@@ -5,18 +5,36 @@
 
 namespace quorvel {
 
-CachePolicy savedCachePolicy() {
-  const QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quorvel"), QStringLiteral("Quorvel"));
+namespace {
+
+const QString keepKey = QStringLiteral("downloads/keep");
+const QString capKey = QStringLiteral("downloads/capBytes");
+
+QSettings settingsFile() {
+  return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quorvel"), QStringLiteral("Quorvel"));
+}
+
+}  // namespace
+
+CachePolicy cachePolicyFrom(const QSettings& settings) {
   CachePolicy policy;
-  policy.enabled = settings.value(QStringLiteral("downloads/keep"), policy.enabled).toBool();
-  policy.cap = settings.value(QStringLiteral("downloads/capBytes"), policy.cap).toLongLong();
+  policy.enabled = settings.value(keepKey, policy.enabled).toBool();
+  bool number = false;
+  const qint64 cap = settings.value(capKey).toLongLong(&number);
+  if (number && cap >= 0) policy.cap = cap;
   return policy;
 }
 
+void saveCachePolicy(QSettings& settings, const CachePolicy& policy) {
+  settings.setValue(keepKey, policy.enabled);
+  settings.setValue(capKey, policy.cap);
+}
+
+CachePolicy savedCachePolicy() { return cachePolicyFrom(settingsFile()); }
+
 void saveCachePolicy(const CachePolicy& policy) {
-  QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Quorvel"), QStringLiteral("Quorvel"));
-  settings.setValue(QStringLiteral("downloads/keep"), policy.enabled);
-  settings.setValue(QStringLiteral("downloads/capBytes"), policy.cap);
+  QSettings settings = settingsFile();
+  saveCachePolicy(settings, policy);
 }
 
 }  // namespace quorvel
