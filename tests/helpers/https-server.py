@@ -18,6 +18,7 @@ The first folder of a path names how it misbehaves:
   /long/F    sends more bytes than its Content-Length (a client keeps what
              was announced; only the file's digest can tell)
   /stall/F   sends 10 %, then nothing for a minute
+  /pause/F   the first answer as /stall; later ones as /plain
   /slow/F    as /plain, but the body sent evenly at RATE bytes a second
              (20,000,000 unless given)
   /noindex/F as /plain, but a folder answers 403
@@ -27,7 +28,7 @@ The first folder of a path names how it misbehaves:
   /tohttp/F  redirects to http://
   /loop/F    redirects to itself
   anything else: 404
-Faults that break a body (cut, cut99, norange, changes, gzip, long, stall)
+Faults that break a body (cut, cut99, norange, changes, gzip, long, stall, pause)
 are done to bodies of 64 KiB or more only; with RATE given, every such body
 is sent at RATE. Under the prefixes that serve files, a folder's path is answered with an
 index page as Apache's autoindex writes it (without its final / first
@@ -48,7 +49,7 @@ ROOT = pathlib.Path(sys.argv[1])
 FILES = ROOT / "files"
 RATE = int(sys.argv[2]) if len(sys.argv) > 2 else 20_000_000
 RATE_GIVEN = len(sys.argv) > 2
-SERVING = ("plain", "cut", "cut99", "norange", "changes", "gzip", "long", "stall", "slow", "noindex")
+SERVING = ("plain", "cut", "cut99", "norange", "changes", "gzip", "long", "stall", "pause", "slow", "noindex")
 CUT_PERCENT = {"cut": 30, "norange": 30, "changes": 30, "cut99": 99}
 served = {}  # path -> GET requests so far
 lock = threading.Lock()
@@ -150,7 +151,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         body = path.read_bytes()
         # What breaks a body is done to image-sized ones only: a checksum list
         # beside an image comes whole, so the image's own fault is what a test sees.
-        if len(body) < 65536 and fault in ("cut", "cut99", "norange", "changes", "gzip", "long", "stall"):
+        if len(body) < 65536 and fault in ("cut", "cut99", "norange", "changes", "gzip", "long", "stall", "pause"):
             fault = "plain"
         tag = f'"v{1 if fault != "changes" or count == 0 else 2}"'
         start = 0
@@ -173,10 +174,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if head:
             return
         cut = fault in CUT_PERCENT and count == 0
-        if cut or fault == "stall":
+        stalls = fault == "stall" or (fault == "pause" and count == 0)
+        if cut or stalls:
             self.send_body(payload[: len(payload) * (CUT_PERCENT[fault] if cut else 10) // 100], fault)
             self.wfile.flush()
-            if fault == "stall":
+            if stalls:
                 time.sleep(60)
             self.close_connection = True
             self.connection.shutdown(2)

@@ -92,6 +92,8 @@ TEST_F(WebWrite, EachFaultEndsInTheImageOrInItsReason) {
       {"plain/debian/debian.iso", 0, done, true},
       {"cut/debian/debian.iso", 0, done, true},
       {"cut99/debian/debian.iso", 0, done, true},
+      // Nothing for a minute: given up after 30 s, and asked again from there.
+      {"pause/debian/debian.iso", 0, done, true},
       {"missing/debian/debian.iso", 1, "The server has no file at this address. The address may be out of date." + nothing, false},
       {"gzip/debian/debian.iso", 1, "The server sent the file compressed (gzip), not as it is. Try another server." + nothing, false},
       {"html/debian/debian.iso", 1, "This address gives a web page, not an image. Copy the link to the image itself." + nothing, false},
@@ -131,5 +133,66 @@ TEST_F(WebWrite, EachFaultEndsInTheImageOrInItsReason) {
     } else if (testCase.code != 0) {
       EXPECT_FALSE(loop.contents(MiB) == before) << "written in part";
     }
+  }
+}
+
+// Killed mid-download, the same write again: it goes on from the .part the
+// cache kept (the server is asked for the rest, from where it stopped), and
+// the stick holds the image, checked against the list as it was read.
+TEST_F(WebWrite, AKilledDownloadResumesFromItsPart) {
+  const QByteArray image = paddedHybrid(80 * MiB);
+  publish("debian", "debian.iso", image);
+  LoopDevice loop(96 * MiB);
+  ASSERT_TRUE(loop.isValid());
+  const StickTools tools({&loop});
+  const QString url = server.base() + "plain/debian/debian.iso";
+  const QString key = QCryptographicHash::hash(image, QCryptographicHash::Sha256).toHex();
+  const QString part = home.filePath("cache/Quorvel/images/" + key + "/debian.iso.part");
+  {
+    QProcess first;
+    first.setProcessEnvironment(environment);
+    first.start(cli, tools.with({"--test-ca", server.caCertificate(), "write", "--yes", "--json", url, loop.device()}));
+    ASSERT_TRUE(first.waitForStarted());
+    for (int waited = 0; waited < 600 && QFileInfo(part).size() < 30 * MiB; ++waited) QThread::msleep(50);
+    ASSERT_GE(QFileInfo(part).size(), 30 * MiB);
+    first.kill();
+    first.waitForFinished();
+  }
+  const qint64 kept = QFileInfo(part).size();
+  const Run again = cliRun(tools, {"write", "--yes", "--json", url, loop.device()});
+  EXPECT_EQ(again.code, 0) << again.text.toStdString();
+  EXPECT_TRUE(loop.contents(image.size()) == image);
+  const QStringList asked = server.requests().filter("/plain/debian/debian.iso ");
+  ASSERT_FALSE(asked.isEmpty());
+  // Ranges are asked in whole bytes from the .part's end: at least what was kept.
+  const QString resumed = asked.last();
+  EXPECT_TRUE(resumed.startsWith("/plain/debian/debian.iso Range=bytes=")) << resumed.toStdString();
+  EXPECT_GE(resumed.section("bytes=", 1).section('-', 0, 0).toLongLong(), kept) << resumed.toStdString();
+  // Kept whole in the cache, under the list's digest.
+  EXPECT_TRUE(bytesOf(home.filePath("cache/Quorvel/images/" + key + "/debian.iso")) == image);
+}
+
+// A compressed disk image and a hybrid ISO, each written to two sticks at
+// once from one download: every stick byte for byte the image's content.
+TEST_F(WebWrite, OneDownloadWritesTwoSticksAtOnce) {
+  const QByteArray disk = bytesOf(QUORVEL_TEST_IMAGES "/disk-gpt.img");
+  const QByteArray iso = paddedHybrid(40 * MiB);
+  ASSERT_FALSE(disk.isEmpty());
+  publish("pi", "disk-gpt.img.xz", bytesOf(QUORVEL_TEST_IMAGES "/disk-gpt.img.xz"));
+  publish("debian", "debian.iso", iso);
+  LoopDevice first(64 * MiB);
+  LoopDevice second(64 * MiB);
+  ASSERT_TRUE(first.isValid() && second.isValid());
+  const StickTools tools({&first, &second});
+  const struct {
+    const char* path;
+    const QByteArray& content;
+  } images[] = {{"plain/pi/disk-gpt.img.xz", disk}, {"plain/debian/debian.iso", iso}};
+  for (const auto& each : images) {
+    SCOPED_TRACE(each.path);
+    const Run run = cliRun(tools, {"write", "--yes", "--json", "--no-sparse", server.base() + each.path, first.device(), second.device()});
+    EXPECT_EQ(run.code, 0) << run.text.toStdString();
+    EXPECT_TRUE(first.contents(each.content.size()) == each.content);
+    EXPECT_TRUE(second.contents(each.content.size()) == each.content);
   }
 }
