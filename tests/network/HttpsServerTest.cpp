@@ -5,6 +5,7 @@
 #include "network/Download.h"
 
 #include "HttpsServer.h"
+#include "RecordingScript.h"
 #include "TestFiles.h"
 
 #include <QDir>

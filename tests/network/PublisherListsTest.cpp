@@ -10,6 +10,7 @@
 
 #include "HttpsServer.h"
 #include "PublisherTrees.h"
+#include "RecordingScript.h"
 #include "ScopedLocations.h"
 #include "TestFiles.h"
 
@@ -138,7 +139,10 @@ TEST_F(PublisherListsTest, EachPublishersListIsFoundWithItsVerdict) {
       EXPECT_EQ(found.list->entry.digest, tree.digest);
       EXPECT_EQ(found.list, foundLocally(server.files(), tree));
       EXPECT_EQ(judged(server.files(), tree, *found.list), (PublisherVerdict{tree.listName, Match::matches, found.list->signature}));
-      // The copies are the server's files.
+      // The copies are the server's files, and all the folder keeps.
+      QStringList kept{tree.listName};
+      if (!tree.signatureName.isEmpty()) kept << tree.signatureName;
+      EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name), kept);
       EXPECT_EQ(bytesOf(found.list->path), bytesOf(QDir(server.files()).filePath(tree.listPath())));
       if (!tree.signatureName.isEmpty()) {
         EXPECT_EQ(bytesOf(found.list->signaturePath), bytesOf(QDir(server.files()).filePath(tree.folder + tree.signatureName)));
@@ -253,6 +257,8 @@ TEST_F(PublisherListsTest, ServersFaultsEndTheSearchAndMissingListsDoNot) {
     std::variant<FoundOnline, DownloadFailure> outcome = search(testCase.tree, testCase.prefix, testCase.trusted);
     if (auto* failure = std::get_if<DownloadFailure>(&outcome); failure && failure->kind == K::tls) failure->detail.clear();
     EXPECT_EQ(outcome, testCase.outcome) << describe(outcome);
+    // No list: nothing kept of what was fetched.
+    if (std::holds_alternative<FoundOnline>(outcome)) EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
   }
 }
 
