@@ -67,6 +67,11 @@ public:
         found.listUrl = beside(directory, name);
         return found;
       }
+      // Gone before the next name is tried, so that no signature of this
+      // one is ever taken for the next's (on a file system that ignores
+      // case, SHA256SUMS.gpg is sha256sums.gpg).
+      QFile::remove(path);
+      for (const char* suffix : {".gpg", ".sign", ".asc", ".sig"}) QFile::remove(path + QLatin1String(suffix));
     }
     return found;
   }

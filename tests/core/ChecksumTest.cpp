@@ -5,6 +5,8 @@
 #include "core//checksums/ChecksumSearch.h"
 #include "core/checksums/PublisherCheck.h"
 
+#include "RecordingScript.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>

@@ -3,6 +3,8 @@
 // Apache, nginx and lighttpd write them, and from the odd page besides.
 #include "core/downloads/IndexPage.h"
 
+#include "RecordingScript.h"
+
 #include <QFile>
 
 #include <gtest/gtest.h>
