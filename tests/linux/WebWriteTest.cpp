@@ -5,6 +5,7 @@
 // the reason, the stick untouched where the failure came before the erase.
 #include "CommandLineTools.h"
 #include "HttpsServer.h"
+#include "PublisherTrees.h"
 #include "TestFiles.h"
 
 #include <QCryptographicHash>
@@ -25,6 +26,15 @@ constexpr qint64 MiB = 1024 * 1024;
 QByteArray bytesOf(const QString& path) {
   QFile file(path);
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The last words a run said (the download's own events carry none).
+QString lastWords(const QList<QJsonObject>& events) {
+  QString said;
+  for (const QJsonObject& event : events) {
+    if (event.contains("message")) said = event.value("message").toString();
+  }
+  return said;
 }
 
 // A hybrid ISO padded past the inspection's first look (16 MiB), so that a
@@ -119,12 +129,7 @@ TEST_F(WebWrite, EachFaultEndsInTheImageOrInItsReason) {
     }
     const Run run = cliRun(tools, {"write", "--yes", "--json", server.base() + testCase.path, loop.device()});
     EXPECT_EQ(run.code, testCase.code) << run.text.toStdString();
-    // The last word (the download's own events carry none).
-    QString said;
-    for (const QJsonObject& event : run.events) {
-      if (event.contains("message")) said = event.value("message").toString();
-    }
-    EXPECT_EQ(said, testCase.message) << run.text.toStdString();
+    EXPECT_EQ(lastWords(run.events), testCase.message) << run.text.toStdString();
     if (testCase.code == 0) {
       EXPECT_TRUE(loop.contents(image.size()) == image);
     }
@@ -195,4 +200,49 @@ TEST_F(WebWrite, OneDownloadWritesTwoSticksAtOnce) {
     EXPECT_TRUE(first.contents(each.content.size()) == each.content);
     EXPECT_TRUE(second.contents(each.content.size()) == each.content);
   }
+}
+
+// The publishers' own trees, signed: a good signature is named at the end;
+// a list changed after signing is said before anything is erased, and with
+// --yes nothing is.
+TEST_F(WebWrite, APublishersSignatureIsJudgedBeforeTheErase) {
+  const SigningKey key;
+  ASSERT_TRUE(key.made());
+  QDir().mkpath(home.filePath(".gnupg"));
+  ASSERT_TRUE(QFile::copy(key.keyring(), home.filePath(".gnupg/pubring.gpg")));
+  const QString source = home.filePath("debian.iso");
+  const QByteArray image = paddedHybrid(24 * MiB);
+  putFile(source, image);
+  const QList<PublisherTree> trees =
+      writePublisherTrees(server.files(), {{Publisher::debian, source}, {Publisher::fedora, source}}, key);
+  ASSERT_EQ(trees.size(), 2);
+  LoopDevice loop(64 * MiB);
+  ASSERT_TRUE(loop.isValid());
+  const StickTools tools({&loop});
+  for (const PublisherTree& tree : trees) {
+    SCOPED_TRACE(toText(tree.publisher).toStdString());
+    const Run run = cliRun(tools, {"write", "--yes", "--json", tree.imageUrl(server.base(), "plain").toString(), loop.device()});
+    EXPECT_EQ(run.code, 0) << run.text.toStdString();
+    EXPECT_EQ(lastWords(run.events),
+              "Done! The USB stick was written and checked; it matches " + tree.listName + " (signed by " + key.signer() +
+                  "). It has been ejected — you can unplug it.");
+    EXPECT_TRUE(loop.contents(image.size()) == image);
+  }
+  // Changed after it was signed: disowned, before the erase.
+  const PublisherTree& debian = trees.first();
+  QFile list(server.files() + "/" + debian.listPath());
+  ASSERT_TRUE(list.open(QIODevice::Append));
+  list.write(QByteArray(128, 'd') + "  other.iso\n");
+  list.close();
+  const QByteArray before = randomBytes(MiB, 5);
+  {
+    QFile device(loop.device());
+    ASSERT_TRUE(device.open(QIODevice::WriteOnly));
+    ASSERT_EQ(device.write(before), before.size());
+  }
+  QDir(home.filePath("cache")).removeRecursively();
+  const Run refused = cliRun(tools, {"write", "--yes", "--json", debian.imageUrl(server.base(), "plain").toString(), loop.device()});
+  EXPECT_EQ(refused.code, 5) << refused.text.toStdString() << server.requests().join("\n").toStdString();
+  EXPECT_TRUE(lastWords(refused.events).endsWith(" Nothing was erased.")) << refused.text.toStdString();
+  EXPECT_TRUE(loop.contents(MiB) == before);
 }
