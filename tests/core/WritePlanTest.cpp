@@ -89,6 +89,9 @@ TEST(WritePlan, ThePublishersVerdictStandsTheSameForEveryWrite) {
        PublisherStance::refuses, std::nullopt},
       {"a bad signature over a match", {.published = listing(good, bad), .fileDigests = {{DigestAlgorithm::sha256, good}}},
        PublisherStance::warns, PublisherStance::refuses, ExpectedDigest{DigestAlgorithm::sha256, good, ExpectedDigest::Of::file, true}},
+      // A download not yet read: the signature alone disowns the list.
+      {"a bad signature, the file not yet read", {.published = listing(good, bad)}, PublisherStance::warns, PublisherStance::refuses,
+       ExpectedDigest{DigestAlgorithm::sha256, good, ExpectedDigest::Of::file, false}},
   };
   for (const auto& testCase : cases) {
     for (const auto& [name, image, choices] :

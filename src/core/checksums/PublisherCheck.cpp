@@ -48,6 +48,10 @@ std::optional<PublisherVerdict> PublisherEvidence::verdict() const {
   if (!published) return std::nullopt;
   if (published->contradictory || published->ofContent) return judge({}, *published);
   const auto digest = digestOf(published->entry.algorithm);
+  // A signature that disowns the list needs no digest to be said: nothing
+  // it lists can match (a download still arriving has none yet).
+  if (!digest && disowns(published->signature))
+    return PublisherVerdict{QFileInfo(published->path).fileName(), PublisherVerdict::Match::atWrite, published->signature};
   if (!digest) return std::nullopt;
   return judge(*digest, *published);
 }
