@@ -19,6 +19,7 @@
 #include "FaultStick.h"
 #include "LiveImages.h"
 #include "JobEndings.h"
+#include "HttpsServer.h"
 #include "LoopStick.h"
 #include "ScriptedWriter.h"
 #include "TestFiles.h"
@@ -985,6 +986,67 @@ private slots:
     QTest::newRow("raw") << false;
     QTest::newRow("Windows") << true;
   }
+  // An image's web address dropped or pasted: its first megabytes looked at
+  // as they download, the stick written as the rest arrives. What comes
+  // before the erase is said where the image's details are, in the command
+  // line's words, and leaves the write greyed; what comes later ends the
+  // write with the same words as there.
+  void writesFromAWebAddress_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("detail");  // said instead of the image's details: nothing can be written
+    QTest::addColumn<QString>("status");  // the write's end
+    const QString done = QString::fromUtf8("✓ Done! The USB stick was written and checked; it matches SHA256SUMS. It has been ejected — you can unplug it.");
+    QTest::newRow("whole") << "plain/debian/debian.iso" << QString() << done;
+    QTest::newRow("cut at 99 %") << "cut99/debian/debian.iso" << QString() << done;
+    QTest::newRow("404") << "missing/debian/debian.iso" << "The server has no file at this address. The address may be out of date." << QString();
+    QTest::newRow("to http") << "tohttp/debian/debian.iso"
+                             << "The server sent Quorvel on to an address that isn't secure. Nothing was taken from it." << QString();
+    QTest::newRow("an HTML page") << "html/debian/debian.iso"
+                                  << "This address gives a web page, not an image. Copy the link to the image itself." << QString();
+    QTest::newRow("Range ignored") << "norange/debian/debian.iso" << QString()
+                                   << QString::fromUtf8("The download broke off, and the server can't go on from there. Try again. The USB "
+                                                        "stick is incomplete now — write it again or erase it.");
+  }
+  void writesFromAWebAddress() {
+    QFETCH(QString, path);
+    QFETCH(QString, detail);
+    QFETCH(QString, status);
+    QTemporaryDir served;
+    fakes::HttpsServer server(served.path(), 12'000'000);
+    QVERIFY(server.listening());
+    // Past the first look (16 MiB), so a fault at 30 % comes while the stick is written.
+    QByteArray bytes = fakes::fileBytes(image("hybrid-shim.iso"));
+    bytes.append(fakes::randomBytes(80 * MiB - bytes.size(), 7));
+    fakes::putFile(server.files() + "/debian/debian.iso", bytes);
+    fakes::putFile(server.files() + "/debian/SHA256SUMS",
+                   QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() + "  debian.iso\n");
+    fakes::LoopStick stick(128 * MiB);
+    QVERIFY(stick.isValid());
+    QTemporaryDir cache;
+    platform::Locations locations = platform::locations();
+    locations.cacheFolder = cache.path();
+    platform::installLocations(locations);
+    MainWindow window;
+    window.trustForDownloads({server.caCertificate()});
+    window.show();
+    const auto views = window.views();
+    QTRY_COMPARE_WITH_TIMEOUT(views.diskPopup->count(), 1, 10'000);
+    QTRY_VERIFY(window.selectedDisk());
+    window.pickImage(QUrl(server.base() + path));
+    QCOMPARE(views.imageTitle->fullText(), "debian.iso");
+    if (!detail.isEmpty()) {
+      QTRY_COMPARE_WITH_TIMEOUT(views.imageDetail->fullText(), detail, 30'000);
+      QVERIFY(!views.writeButton->isEnabled());
+      return;
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(views.writeButton->isEnabled(), 30'000);
+    QCOMPARE(views.imageChecksum->fullText(), "Checked against SHA256SUMS as it downloads.");
+    QVERIFY(confirmWrite(window));
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isBusy(), 120'000);
+    QCOMPARE(views.status->text(), status);
+    if (status.startsWith(QString::fromUtf8("✓"))) QVERIFY(stick.contents(bytes.size()) == bytes);
+  }
+
   void aStopInTheMiddle() {
     QFETCH(bool, windows);
     QTemporaryDir directory;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Block maps as bmaptool writes them, and the ways one can be unfit to use.
+#include "TestFiles.h"
 #include "core/checksums/BlockMap.h"
 #include "core/system/ToolRunner.h"
 
@@ -11,13 +12,9 @@
 #include <gtest/gtest.h>
 
 using namespace quorvel;
+using quorvel::fakes::fileBytes;
 
 namespace {
-
-QByteArray fileBytes(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // `map` with its digest of itself made again, as an editor who knows the format would.
 QByteArray resealed(QByteArray map) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Compressed images read through the formats' own libraries: the content,
 // the recorded size, and damage, on files made by Debian's compressors.
+#include "TestFiles.h"
 #include "core/images/Bzip2Blocks.h"
 #include "core/images/Bzip2Decoders.h"
 #include "core/images/ImageFormats.h"
@@ -20,15 +21,11 @@
 #include <optional>
 
 using namespace quorvel;
+using quorvel::fakes::fileBytes;
 
 namespace {
 
 QString testImage(const QString& name) { return QStringLiteral(QUORVEL_TEST_IMAGES "/") + name; }
-
-QByteArray fileBytes(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void writeFile(const QString& path, const QByteArray& bytes) {
   QFile file(path);

@@ -640,11 +640,6 @@ void makeBootWim(const QString& path, int arch, int build) {
                              "WINDOWS/VERSION/BUILD=" + QString::number(build)}).code, 0);
 }
 
-QByteArray fileBytes(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 }  // namespace
 
 // Setup's answers go into the stick's boot.wim, in the Setup image only;

@@ -248,11 +248,6 @@ constexpr qint64 MiB = 1024 * 1024;
 
 // The test-only disk tool and authopen presenting `loops` as sticks.
 
-QByteArray fileBytes(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 }  // namespace
 
 // On a terminal: the stick listed; the question names it, its size and

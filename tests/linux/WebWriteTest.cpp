@@ -23,11 +23,6 @@ namespace {
 
 constexpr qint64 MiB = 1024 * 1024;
 
-QByteArray bytesOf(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // The last words a run said (the download's own events carry none).
 QString lastWords(const QList<QJsonObject>& events) {
   QString said;
@@ -40,7 +35,7 @@ QString lastWords(const QList<QJsonObject>& events) {
 // A hybrid ISO padded past the inspection's first look (16 MiB), so that a
 // fault late in the body comes while the stick is being written.
 QByteArray paddedHybrid(qint64 size) {
-  QByteArray image = bytesOf(QUORVEL_TEST_IMAGES "/hybrid-shim.iso");
+  QByteArray image = fileBytes(QUORVEL_TEST_IMAGES "/hybrid-shim.iso");
   image.append(randomBytes(size - image.size(), 7));
   return image;
 }
@@ -174,16 +169,16 @@ TEST_F(WebWrite, AKilledDownloadResumesFromItsPart) {
   EXPECT_TRUE(resumed.startsWith("/plain/debian/debian.iso Range=bytes=")) << resumed.toStdString();
   EXPECT_GE(resumed.section("bytes=", 1).section('-', 0, 0).toLongLong(), kept) << resumed.toStdString();
   // Kept whole in the cache, under the list's digest.
-  EXPECT_TRUE(bytesOf(home.filePath("cache/Quorvel/images/" + key + "/debian.iso")) == image);
+  EXPECT_TRUE(fileBytes(home.filePath("cache/Quorvel/images/" + key + "/debian.iso")) == image);
 }
 
 // A compressed disk image and a hybrid ISO, each written to two sticks at
 // once from one download: every stick byte for byte the image's content.
 TEST_F(WebWrite, OneDownloadWritesTwoSticksAtOnce) {
-  const QByteArray disk = bytesOf(QUORVEL_TEST_IMAGES "/disk-gpt.img");
+  const QByteArray disk = fileBytes(QUORVEL_TEST_IMAGES "/disk-gpt.img");
   const QByteArray iso = paddedHybrid(40 * MiB);
   ASSERT_FALSE(disk.isEmpty());
-  publish("pi", "disk-gpt.img.xz", bytesOf(QUORVEL_TEST_IMAGES "/disk-gpt.img.xz"));
+  publish("pi", "disk-gpt.img.xz", fileBytes(QUORVEL_TEST_IMAGES "/disk-gpt.img.xz"));
   publish("debian", "debian.iso", iso);
   LoopDevice first(64 * MiB);
   LoopDevice second(64 * MiB);

@@ -228,11 +228,6 @@ TEST(WindowsWrite, AStickThatGivesBackOtherBytesFailsItsCheck) {
 
 namespace {
 
-QByteArray fileBytes(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QByteArray stickFile(const LoopStick& stick, const QString& rel, const QTemporaryDir& directory) {
   const QString copy = directory.filePath(QFileInfo(rel).fileName());
   QFile::remove(copy);

@@ -26,11 +26,6 @@ namespace {
 
 constexpr qint64 MiB = 1024 * 1024;
 
-QByteArray bytesOf(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 class DownloadTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -78,7 +73,7 @@ TEST_F(DownloadTest, ADroppedConnectionIsResumedWhereItStopped) {
     const DownloadOutcome outcome = fetch(path);
     ASSERT_TRUE(std::holds_alternative<DownloadDone>(outcome)) << toText(std::get<DownloadFailure>(outcome).kind).toStdString();
     EXPECT_EQ(std::get<DownloadDone>(outcome).size, image.size());
-    EXPECT_TRUE(bytesOf(root.filePath("got.iso")) == image);
+    EXPECT_TRUE(fileBytes(root.filePath("got.iso")) == image);
     EXPECT_FALSE(QFile::exists(root.filePath("got.iso.part")));
   }
   // The cut one asked for the rest of the same version.
@@ -135,7 +130,7 @@ TEST_F(DownloadTest, AStallIsTriedAgainThenGivenUp) {
 // ends the read with its reason instead of a short image.
 TEST_F(DownloadTest, AFileIsReadAsItArrives) {
   QFile::copy(QUORVEL_TEST_IMAGES "/disk-gpt.img.xz", root.filePath("files/disk.img.xz"));
-  const QByteArray disk = bytesOf(QUORVEL_TEST_IMAGES "/disk-gpt.img");
+  const QByteArray disk = fileBytes(QUORVEL_TEST_IMAGES "/disk-gpt.img");
   ASSERT_FALSE(disk.isEmpty());
   const struct {
     const char* path;

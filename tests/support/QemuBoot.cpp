@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "TestFiles.h"
 #include "QemuBoot.h"
 
 #include <QDir>
@@ -26,11 +27,6 @@ namespace quorvel::fakes {
 namespace {
 
 const QString ovmf = QStringLiteral("/usr/share/OVMF/");
-
-QByteArray fileBytes(const QString& path) {
-  QFile file(path);
-  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // One command to QEMU's human monitor on its socket; waits for it to be done.
 void monitorCommand(const QString& socketPath, const QByteArray& command) {

@@ -36,6 +36,11 @@ void putFile(const QString& path, const QByteArray& bytes) {
   writeFile(path, bytes);
 }
 
+QByteArray fileBytes(const QString& path) {
+  QFile file(path);
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QByteArray randomBytes(qint64 count, quint32 seed) {
   QByteArray bytes(count, Qt::Uninitialized);
   QRandomGenerator generator(seed);

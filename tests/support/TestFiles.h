@@ -17,6 +17,9 @@ QMap<QString, QByteArray> filesUnder(const QString& root);
 // Writes `bytes` at `path`, making its folders.
 void putFile(const QString& path, const QByteArray& bytes);
 
+// The whole file at `path`; empty where it can't be read.
+QByteArray fileBytes(const QString& path);
+
 // `count` pseudo-random bytes from `seed` (so runs repeat).
 QByteArray randomBytes(qint64 count, quint32 seed);
 
