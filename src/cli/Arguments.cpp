@@ -59,7 +59,7 @@ std::variant<Arguments, UsageError> parseArguments(const QStringList& given) {
     else if (word == QStringLiteral("--full")) arguments.full = true;
     else if (name == QStringLiteral("--sha256") || name == QStringLiteral("--sums") || name == QStringLiteral("--disk-tool") ||
              name == QStringLiteral("--authopen") || name == QStringLiteral("--persistence") ||
-             name == QStringLiteral("--test-ca")) {
+             name == QStringLiteral("--test-ca") || name == QStringLiteral("--mirror")) {
       const std::optional<QString> given = value(name);
       if (!given || given->isEmpty()) return UsageError{fill(L("%@ needs a value."), {name})};
       if (name == QStringLiteral("--persistence")) {
@@ -70,6 +70,10 @@ std::variant<Arguments, UsageError> parseArguments(const QStringList& given) {
       else if (name == QStringLiteral("--sums")) arguments.sums = *given;
       else if (name == QStringLiteral("--disk-tool")) arguments.diskTool = *given;
       else if (name == QStringLiteral("--test-ca")) arguments.testCertificate = *given;
+      else if (name == QStringLiteral("--mirror")) {
+        if (!isWebAddress(*given)) return UsageError{fill(L("%@ isn't a web address."), {*given})};
+        arguments.mirrors << QUrl(*given);
+      }
       else arguments.authopen = *given;
     } else {
       return unknownOption(word);
@@ -124,6 +128,8 @@ std::variant<Arguments, UsageError> parseArguments(const QStringList& given) {
     return UsageError{L("--sha256 and --sums go with “check”.")};
   if (arguments.full && arguments.command != Subcommand::test) return unknownOption(QStringLiteral("--full"));
   if (arguments.persistence && arguments.command != Subcommand::write) return UsageError{L("--persistence goes with “write”.")};
+  if (!arguments.mirrors.isEmpty() && !isWebAddress(arguments.image))
+    return UsageError{L("--mirror goes with an image's web address.")};
   return arguments;
 }
 
@@ -149,8 +155,9 @@ QString helpText() {
            "  cache [list|clear|remove NAME]   the downloaded images Quorvel keeps\n"
            "\n"
            "A DISK is a device (/dev/sdb), a link to one (/dev/disk/by-id/...) or a name from “list”.\n"
-           "An IMAGE may be an https:// address: it is written while it downloads, checked\n"
-           "against its publisher's list, and kept for the next stick.\n"
+           "An IMAGE may be an https:// address (or a metalink's): it is written while it\n"
+           "downloads, checked against its publisher's list, and kept for the next stick.\n"
+           "--mirror URL gives another address of the same image, tried if the first fails.\n"
            "\n"
            "write IMAGE DISK --persistence SIZE makes a stick of an Ubuntu or Debian live\n"
            "system that keeps files and settings between starts, in SIZE (4G, 512M or\n"

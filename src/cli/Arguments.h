@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 
 #include <optional>
 #include <variant>
@@ -22,6 +23,7 @@ struct Arguments {
   QString image;  // a file, or a web address
   QStringList disks;
   QString saveAs;  // download URL FILE
+  QList<QUrl> mirrors;  // --mirror URL: another address of the same image
   CacheAction cacheAction = CacheAction::list;
   QString cacheName;  // cache remove NAME
   std::optional<QString> sha256;  // check --sha256 HEX

@@ -298,7 +298,7 @@ int runJobs(const Arguments& arguments, Output& output, const std::atomic<bool>&
     if (web) settleWebImage(*web, webRequest);
   });
   if (arguments.command == Subcommand::write && isWebAddress(arguments.image)) {
-    web = openWebSource(webRequest, output, interrupted);
+    web = openWebSource(webRequest, output, interrupted, true);
     if (!web) return interrupted.load() ? ExitCode::interrupted : ExitCode::failed;
     image = web->path;
   }

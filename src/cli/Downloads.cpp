@@ -34,7 +34,10 @@ QJsonObject downloadObject(const Arrival::State& state) {
 }  // namespace
 
 WebImageRequest webRequestFor(const Arguments& arguments) {
-  WebImageRequest request{.url = QUrl(arguments.image), .cacheFolder = platform::locations().cacheFolder, .policy = savedCachePolicy()};
+  WebImageRequest request{.url = QUrl(arguments.image),
+                          .mirrors = arguments.mirrors,
+                          .cacheFolder = platform::locations().cacheFolder,
+                          .policy = savedCachePolicy()};
   if (!arguments.testCertificate.isEmpty()) request.extraCertificates << arguments.testCertificate;
   return request;
 }
@@ -86,7 +89,8 @@ void besideDownload(const WebImage& image, Output& output, const std::function<v
   thread->wait();
 }
 
-std::optional<WebImage> openWebSource(const WebImageRequest& request, Output& output, const std::atomic<bool>& interrupted) {
+std::optional<WebImage> openWebSource(const WebImageRequest& request, Output& output, const std::atomic<bool>& interrupted,
+                                      bool forAWrite) {
   std::variant<WebImage, DownloadFailure> opened = DownloadFailure{.kind = DownloadFailure::Kind::stopped};
   {
     QEventLoop loop;
@@ -97,7 +101,7 @@ std::optional<WebImage> openWebSource(const WebImageRequest& request, Output& ou
     thread->wait();
   }
   if (const auto* failure = std::get_if<DownloadFailure>(&opened)) {
-    output.problem(describe(*failure) + u' ' + L("Nothing was erased."),
+    output.problem(forAWrite ? describe(*failure) + u' ' + L("Nothing was erased.") : describe(*failure),
                    {{QStringLiteral("kind"), toText(failure->kind)}});
     return std::nullopt;
   }
@@ -109,64 +113,46 @@ std::optional<WebImage> openWebSource(const WebImageRequest& request, Output& ou
 }
 
 int downloadImage(const Arguments& arguments, Output& output, const std::atomic<bool>& interrupted) {
-  const WebImageRequest request = webRequestFor(arguments);
+  WebImageRequest request = webRequestFor(arguments);
   const QString name = fileNameOf(request.url);
-  const QString target = QFileInfo(arguments.saveAs.isEmpty() ? name : arguments.saveAs).absoluteFilePath();
-  if (name.isEmpty()) {
+  if (name.isEmpty() && !namesMetalink(request.url)) {
     output.problem(describe(DownloadFailure{.kind = DownloadFailure::Kind::httpStatus, .status = 404}));
     return ExitCode::failed;
   }
-  if (QFileInfo(target).isDir()) {
-    output.problem(fill(L("%@ is a folder. Name the file to save."), {target}));
+  request.saveAs = QFileInfo(arguments.saveAs.isEmpty() ? name : arguments.saveAs).absoluteFilePath();
+  if (QFileInfo(request.saveAs).isDir()) {
+    output.problem(fill(L("%@ is a folder. Name the file to save."), {request.saveAs}));
     return ExitCode::usage;
   }
-  QTemporaryDir lists(QDir::tempPath() + QStringLiteral("/quorvel-lists-XXXXXX"));
-  std::variant<FoundOnline, DownloadFailure> found = DownloadFailure{.kind = DownloadFailure::Kind::stopped};
-  WebImage image{.url = request.url, .name = name};
-  {
-    QEventLoop loop;
-    std::unique_ptr<QThread> thread(QThread::create([&] {
-      found = findPublishedChecksumOnline({request.url, lists.path(), request.extraCertificates}, [&] { return interrupted.load(); });
-    }));
-    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    thread->start();
-    loop.exec();
-    thread->wait();
-  }
-  if (const auto* failure = std::get_if<DownloadFailure>(&found)) {
-    output.problem(describe(*failure), {{QStringLiteral("kind"), toText(failure->kind)}});
-    return interrupted.load() ? ExitCode::interrupted : ExitCode::failed;
-  }
-  image.list = std::get<FoundOnline>(found).list;
-  image.download = std::make_shared<ImageDownload>(DownloadRequest{
-      .url = request.url, .destination = target, .retries = request.retries, .stall = request.stall,
-      .extraCertificates = request.extraCertificates});
+  std::optional<WebImage> image = openWebSource(request, output, interrupted, false);
+  if (!image) return interrupted.load() ? ExitCode::interrupted : ExitCode::failed;
+  const QString target = image->download->destination();
   DownloadOutcome outcome = DownloadFailure{};
   {
     QTimer stopWatch;
     QObject::connect(&stopWatch, &QTimer::timeout, [&] {
-      if (interrupted.load()) image.download->stop();
+      if (interrupted.load()) image->download->stop();
     });
     stopWatch.start(50);
-    besideDownload(image, output, [&] { outcome = image.download->wait(); });
+    besideDownload(*image, output, [&] { outcome = image->download->wait(); });
   }
   if (const auto* failure = std::get_if<DownloadFailure>(&outcome)) {
     // The .part stays beside the file: the same command goes on from there.
     output.problem(describe(*failure), {{QStringLiteral("kind"), toText(failure->kind)}});
     return failure->kind == DownloadFailure::Kind::stopped ? ExitCode::interrupted : ExitCode::failed;
   }
-  if (!image.list) {
-    output.say(fill(L("Downloaded %@. No checksum list was found beside it on the server."), {QFileInfo(target).fileName()}),
-               {{QStringLiteral("event"), QStringLiteral("downloaded")}, {QStringLiteral("file"), target}});
+  const QJsonObject saved{{QStringLiteral("event"), QStringLiteral("downloaded")}, {QStringLiteral("file"), target}};
+  if (!image->list) {
+    output.say(fill(L("Downloaded %@."), {QFileInfo(target).fileName()}), saved);
     return ExitCode::done;
   }
-  // The list and its signature go beside the file, so that a later write finds them as it would beside any download.
+  // The list and its signature go beside the file, so that a later write
+  // finds them as it would beside any download.
   const QString folder = QFileInfo(target).absolutePath();
-  for (const QString& copy : QDir(lists.path()).entryList(QDir::Files)) {
-    if (copy == name) continue;
-    if (!QFileInfo::exists(folder + u'/' + copy)) QFile::copy(lists.path() + u'/' + copy, folder + u'/' + copy);
+  for (const QString& copy : QDir(image->listCopies->path()).entryList(QDir::Files)) {
+    if (!QFileInfo::exists(folder + u'/' + copy)) QFile::copy(image->listCopies->path() + u'/' + copy, folder + u'/' + copy);
   }
-  const PublishedChecksum& published = *image.list;
+  const PublishedChecksum& published = *image->list;
   const auto digest = fileDigest(target, published.entry.algorithm, [&](qint64, qint64) { return !interrupted.load(); });
   if (!digest) {
     output.problem(fill(L("Can't read %@."), {target}));
@@ -177,13 +163,13 @@ int downloadImage(const Arguments& arguments, Output& output, const std::atomic<
   evidence.fileDigests[published.entry.algorithm] = *digest;
   const std::optional<PublisherVerdict> verdict = evidence.verdict();
   const QString text = verdict ? publisherText(*verdict, GivenDigest::onCommandLine) : QString();
-  const bool good = verdict && verdict->match != PublisherVerdict::Match::differs && !disowns(verdict->signature);
-  const QJsonObject object{{QStringLiteral("event"), QStringLiteral("downloaded")},
-                           {QStringLiteral("file"), target},
-                           {QStringLiteral("matches"), good},
-                           {QStringLiteral("message"), text}};
-  if (good) output.say(fill(L("Downloaded %@."), {QFileInfo(target).fileName()}) + u' ' + text, object);
-  else output.problem(fill(L("Downloaded %@."), {QFileInfo(target).fileName()}) + u' ' + text, object);
+  const bool good = verdict && !disowns(*verdict);
+  QJsonObject object = saved;
+  object.insert(QStringLiteral("matches"), good);
+  object.insert(QStringLiteral("message"), text);
+  const QString line = fill(L("Downloaded %@."), {QFileInfo(target).fileName()}) + u' ' + text;
+  if (good) output.say(line, object);
+  else output.problem(line, object);
   return good ? ExitCode::done : ExitCode::checkFailed;
 }
 
@@ -192,7 +178,9 @@ int cacheCommand(const Arguments& arguments, Output& output) {
   switch (arguments.cacheAction) {
     case CacheAction::list: {
       const auto entries = cache.entries();
-      if (entries.empty()) output.say(L("No downloaded images."), {{QStringLiteral("event"), QStringLiteral("cache")}});
+      if (entries.empty())
+        output.say(L("No downloaded images."),
+                   {{QStringLiteral("event"), QStringLiteral("cache")}, {QStringLiteral("message"), L("No downloaded images.")}});
       for (const CachedImage& entry : entries) {
         QString line = entry.name + QStringLiteral("  ") + formatBytes(entry.size) + QStringLiteral("  ") +
                        QLocale().toString(entry.lastUsed, QLocale::ShortFormat);

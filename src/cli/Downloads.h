@@ -47,8 +47,10 @@ private:
 // the image's first megabytes, or a whole ISO).
 void besideDownload(const WebImage& image, Output& output, const std::function<void()>& work);
 
-// The image at a web address, its list found; absent (said) where that fails.
-std::optional<WebImage> openWebSource(const WebImageRequest& request, Output& output, const std::atomic<bool>& interrupted);
+// The image at a web address, its list found; absent (said, before a
+// write's erase as such) where that fails.
+std::optional<WebImage> openWebSource(const WebImageRequest& request, Output& output, const std::atomic<bool>& interrupted,
+                                      bool forAWrite);
 
 // quorvel-cli download URL [FILE]
 int downloadImage(const Arguments& arguments, Output& output, const std::atomic<bool>& interrupted);

@@ -75,15 +75,40 @@ public:
 
 private:
   DownloadOutcome fetch() {
-    if (request.url.scheme() != QStringLiteral("https"))
-      return DownloadFailure{.kind = DownloadFailure::Kind::notHttps, .detail = request.url.scheme()};
     // A .part without the version it was begun from can't be resumed safely.
     version = readVersion(part);
     if (!version) QFile::remove(part);
     resumedAt = QFileInfo(part).size();
     // What an earlier run left is read (and hashed) again from its start, as the rest.
     if (request.arrival && resumedAt > 0) request.arrival->grew(resumedAt);
-    return attempts();
+    const QList<QUrl> addresses = QList<QUrl>{request.url} + request.mirrors;
+    DownloadOutcome outcome = DownloadFailure{.kind = DownloadFailure::Kind::notHttps, .detail = request.url.scheme()};
+    for (qsizetype index = 0; index < addresses.size(); ++index) {
+      current = addresses[index];
+      const bool last = index + 1 == addresses.size();
+      // Plain http only for bytes a signed digest holds.
+      if (current.scheme() != QStringLiteral("https") && !(request.digestPinned && current.scheme() == QStringLiteral("http"))) {
+        outcome = DownloadFailure{.kind = DownloadFailure::Kind::notHttps, .detail = current.scheme()};
+        if (index == 0 && last) return outcome;
+        continue;
+      }
+      outcome = attempts();
+      const auto* failure = std::get_if<DownloadFailure>(&outcome);
+      if (!failure || failure->kind == DownloadFailure::Kind::stopped || failure->kind == DownloadFailure::Kind::cantWrite) break;
+      const qint64 have = QFileInfo(part).size();
+      // Another server's bytes after these only where the digest will tell.
+      if (last || (have > 0 && !request.digestPinned)) break;
+      crossing = have > 0;
+      version.reset();
+    }
+    // What can't be resumed is forgotten, so that the next run starts afresh
+    // (emptied now unless readers still hold it).
+    if (const auto* failure = std::get_if<DownloadFailure>(&outcome);
+        failure && (failure->kind == DownloadFailure::Kind::rangeIgnored || failure->kind == DownloadFailure::Kind::changed)) {
+      QFile::remove(versionPath(part));
+      if (!request.arrival) QFile::resize(part, 0);
+    }
+    return outcome;
   }
 
   DownloadOutcome attempts() {
@@ -94,7 +119,7 @@ private:
         if (!QFile::rename(part, request.destination))
           return DownloadFailure{.kind = DownloadFailure::Kind::cantWrite, .detail = request.destination};
         QFile::remove(versionPath(part));
-        return DownloadDone{QFileInfo(request.destination).size(), resumedAt};
+        return DownloadDone{QFileInfo(request.destination).size(), resumedAt, current};
       }
       if (ended.failure) return *ended.failure;
       if (attempt >= request.retries) return DownloadFailure{.kind = DownloadFailure::Kind::stalled};
@@ -109,7 +134,7 @@ private:
   }
 
   QNetworkRequest requestFor(qint64 have) const {
-    QNetworkRequest asked(request.url);
+    QNetworkRequest asked(current);
     // The file's own bytes: a body Qt decoded would break Range offsets and the digest.
     asked.setRawHeader("Accept-Encoding", "identity");
     asked.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -123,6 +148,9 @@ private:
     if (have > 0 && version) {
       asked.setRawHeader("Range", "bytes=" + QByteArray::number(have) + '-');
       asked.setRawHeader("If-Range", *version);
+    } else if (have > 0 && crossing) {
+      // Another server's version tag means nothing here: the digest decides.
+      asked.setRawHeader("Range", "bytes=" + QByteArray::number(have) + '-');
     }
     return asked;
   }
@@ -167,15 +195,18 @@ private:
         return fail({.kind = DownloadFailure::Kind::encoded, .detail = QString::fromLatin1(encoding)});
       const QByteArray now = validatorOf(*reply);
       if (done > 0) {
-        if (status != 206) {
-          // If-Range answered with the whole file: it changed, or the server
-          // can't resume. Either way the .part is no good.
-          file.resize(0);
-          QFile::remove(versionPath(part));
-          return fail({.kind = now == version ? DownloadFailure::Kind::rangeIgnored : DownloadFailure::Kind::changed});
-        }
+        // If-Range answered with the whole file: it changed, or the server
+        // can't resume. Either way the .part can't go on from here.
+        if (status != 206)
+          return fail({.kind = crossing || now == version ? DownloadFailure::Kind::rangeIgnored : DownloadFailure::Kind::changed});
         if (rangeStart(reply->rawHeader("Content-Range")) != done)
           return fail({.kind = DownloadFailure::Kind::rangeIgnored});
+        if (crossing && !now.isEmpty()) {
+          // This server's own version, for its next resume.
+          version = now;
+          crossing = false;
+          writeVersion(part, now);
+        }
       } else if (!now.isEmpty()) {
         version = now;
         writeVersion(part, now);
@@ -235,6 +266,8 @@ private:
   QList<QSslCertificate> extra;
   std::optional<QByteArray> version;
   qint64 resumedAt = 0;
+  QUrl current;           // the address asked now: the file's, or a mirror's
+  bool crossing = false;  // the .part's bytes came from another mirror
 };
 
 }  // namespace

@@ -30,6 +30,14 @@ struct DownloadRequest {
   bool refusePages = false;
   // Told of every byte written to the .part, for readers that follow it.
   std::shared_ptr<Arrival> arrival;
+  // Other addresses of the same file (a metalink's, a publisher's mirrors),
+  // tried in turn once one fails or keeps stalling.
+  QList<QUrl> mirrors;
+  // The file's digest is held by its publisher's signed list, checked as it
+  // is read: a mirror may then serve it over plain http, and one mirror may
+  // go on where another stopped (the digest, not a server's version tag,
+  // says whether the bytes are right).
+  bool digestPinned = false;
 };
 
 struct DownloadProgress {
@@ -43,6 +51,7 @@ struct DownloadProgress {
 struct DownloadDone {
   qint64 size = 0;
   qint64 resumedAt = 0;  // bytes the .part held when this run began
+  QUrl servedBy;         // the address the end came from (a mirror, perhaps)
 
   friend bool operator==(const DownloadDone&, const DownloadDone&) = default;
 };

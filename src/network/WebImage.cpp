@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace quorvel {
 
 QString fileNameOf(const QUrl& url) {
@@ -17,47 +19,88 @@ QString fileNameOf(const QUrl& url) {
   return name;
 }
 
+namespace {
+
+// The mirrors a metalink names, fetched over HTTPS: the first https one is
+// the image's address (its publisher's list is looked for beside it), the
+// rest stand by.
+std::variant<MetalinkFile, DownloadFailure> readMetalink(const WebImageRequest& request, const QString& folder,
+                                                         const std::function<bool()>& stop) {
+  const QString copy = folder + QStringLiteral("/metalink");
+  const DownloadOutcome got = download({.url = request.url, .destination = copy, .extraCertificates = request.extraCertificates},
+                                       [](const DownloadProgress&) {}, stop);
+  if (const auto* failure = std::get_if<DownloadFailure>(&got)) return *failure;
+  const std::optional<QByteArray> text = readSmallFile(copy, 4 * 1024 * 1024);
+  QFile::remove(copy);
+  std::optional<MetalinkFile> file = text ? parseMetalink(*text) : std::nullopt;
+  const auto secure = file ? std::find_if(file->urls.begin(), file->urls.end(),
+                                          [](const QUrl& url) { return url.scheme() == QStringLiteral("https"); })
+                           : QList<QUrl>::iterator();
+  if (!file || secure == file->urls.end()) return DownloadFailure{.kind = DownloadFailure::Kind::webPage};
+  std::rotate(file->urls.begin(), secure, secure + 1);
+  return *file;
+}
+
+}  // namespace
+
 std::variant<WebImage, DownloadFailure> openWebImage(const WebImageRequest& request, const std::function<bool()>& stop) {
-  WebImage image{.url = request.url, .name = fileNameOf(request.url)};
+  WebImage image{.url = request.url, .name = fileNameOf(request.url), .mirrors = request.mirrors};
   if (request.url.scheme() != QStringLiteral("https"))
     return DownloadFailure{.kind = DownloadFailure::Kind::notHttps, .detail = request.url.scheme()};
-  if (image.name.isEmpty()) return DownloadFailure{.kind = DownloadFailure::Kind::httpStatus, .status = 404};
   image.listCopies = std::make_shared<QTemporaryDir>(QDir::tempPath() + QStringLiteral("/quorvel-lists-XXXXXX"));
   if (!image.listCopies->isValid())
     return DownloadFailure{.kind = DownloadFailure::Kind::cantWrite, .detail = QDir::tempPath()};
+  if (namesMetalink(request.url)) {
+    const auto read = readMetalink(request, image.listCopies->path(), stop);
+    if (const auto* failure = std::get_if<DownloadFailure>(&read)) return *failure;
+    const MetalinkFile& file = std::get<MetalinkFile>(read);
+    image.url = file.urls.first();
+    image.mirrors = file.urls.mid(1) + request.mirrors;
+    image.name = fileNameOf(image.url);
+  }
+  if (image.name.isEmpty()) return DownloadFailure{.kind = DownloadFailure::Kind::httpStatus, .status = 404};
   const auto found = findPublishedChecksumOnline(
-      {.image = request.url, .folder = image.listCopies->path(), .extraCertificates = request.extraCertificates}, stop);
+      {.image = image.url, .folder = image.listCopies->path(), .extraCertificates = request.extraCertificates}, stop);
   if (const auto* failure = std::get_if<DownloadFailure>(&found)) return *failure;
   const FoundOnline& online = std::get<FoundOnline>(found);
   image.list = online.list;
   image.listUrl = online.listUrl;
   image.indexRead = online.indexRead;
 
-  const ImageCache cache(request.cacheFolder);
-  // Kept under the publisher's digest: the copy is the one the list names,
-  // which the write (or the check before it) proves again.
-  image.key = image.list ? ImageCache::keyForDigest(image.list->entry.digest) : ImageCache::keyForAddress(request.url);
-  if (image.key.isEmpty()) image.key = ImageCache::keyForAddress(request.url);
-  const QString folder = cache.folderFor(image.key);
-  const QString kept = folder + u'/' + image.name;
-  if (image.list && QFileInfo(kept).isFile() && !QFileInfo(kept).isSymLink()) {
-    image.path = kept;
-    cache.touch(image.key);
-    return image;
+  QString kept = request.saveAs;
+  if (kept.isEmpty()) {
+    const ImageCache cache(request.cacheFolder);
+    // Kept under the publisher's digest: the copy is the one the list names,
+    // which the write (or the check before it) proves again.
+    image.key = image.list ? ImageCache::keyForDigest(image.list->entry.digest) : ImageCache::keyForAddress(image.url);
+    if (image.key.isEmpty()) image.key = ImageCache::keyForAddress(image.url);
+    const QString folder = cache.folderFor(image.key);
+    kept = folder + u'/' + image.name;
+    if (image.list && QFileInfo(kept).isFile() && !QFileInfo(kept).isSymLink()) {
+      image.path = kept;
+      cache.touch(image.key);
+      return image;
+    }
+    if (!QDir().mkpath(folder)) return DownloadFailure{.kind = DownloadFailure::Kind::cantWrite, .detail = folder};
+    // Without a list nothing says a copy is the server's file now: fetched again.
+    if (!image.list) QFile::remove(kept);
   }
-  if (!QDir().mkpath(folder)) return DownloadFailure{.kind = DownloadFailure::Kind::cantWrite, .detail = folder};
-  // Without a list nothing says a copy is the server's file now: fetched again.
-  if (!image.list) QFile::remove(kept);
-  image.download = std::make_shared<ImageDownload>(DownloadRequest{.url = request.url,
+  // A digest its publisher signed, of the file itself, judges any mirror's bytes.
+  const bool pinned = image.list && !image.list->ofContent && !image.list->contradictory &&
+                      image.list->signature.kind == SignatureVerdict::Kind::good;
+  image.download = std::make_shared<ImageDownload>(DownloadRequest{.url = image.url,
                                                                    .destination = kept,
                                                                    .retries = request.retries,
                                                                    .stall = request.stall,
-                                                                   .extraCertificates = request.extraCertificates});
+                                                                   .extraCertificates = request.extraCertificates,
+                                                                   .mirrors = image.mirrors,
+                                                                   .digestPinned = pinned});
   image.path = image.download->partPath();
   return image;
 }
 
 void settleWebImage(WebImage& image, const WebImageRequest& request) {
+  if (!request.saveAs.isEmpty()) return;
   ImageCache cache(request.cacheFolder);
   if (image.download) {
     image.download->stop();

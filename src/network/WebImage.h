@@ -3,6 +3,7 @@
 
 #include "core/checksums/ChecksumSearch.h"
 #include "core/downloads/ImageCache.h"
+#include "core/downloads/Metalink.h"
 #include "network/ImageDownload.h"
 
 #include <QTemporaryDir>
@@ -17,7 +18,9 @@
 namespace quorvel {
 
 struct WebImageRequest {
-  QUrl url;
+  QUrl url;  // the image's, or a metalink's (.meta4, .metalink) naming its mirrors
+  QList<QUrl> mirrors;  // other addresses of the same file
+  QString saveAs;       // a file of the user's to download to, instead of the cache
   QString cacheFolder;
   CachePolicy policy;
   QStringList extraCertificates;
@@ -37,6 +40,7 @@ struct WebImage {
   QUrl listUrl;
   bool indexRead = false;  // the server's folder gave an index to look for lists in
   QString key;             // its name in the cache
+  QList<QUrl> mirrors;     // where else it is served (a metalink's, the command line's)
   std::shared_ptr<ImageDownload> download;  // none where the cache had it
   std::shared_ptr<QTemporaryDir> listCopies;
 };

@@ -241,3 +241,69 @@ TEST_F(WebWrite, APublishersSignatureIsJudgedBeforeTheErase) {
   EXPECT_TRUE(lastWords(refused.events).endsWith(" Nothing was erased.")) << refused.text.toStdString();
   EXPECT_TRUE(loop.contents(MiB) == before);
 }
+
+// A metalink's mirrors: the first that fails gives way to the next, which
+// goes on from where the first broke off, the publisher's signed digest
+// (from beside the first address) judging the whole.
+TEST_F(WebWrite, AMetalinksMirrorsStandInForEachOther) {
+  const SigningKey key;
+  ASSERT_TRUE(key.made());
+  QDir().mkpath(home.filePath(".gnupg"));
+  ASSERT_TRUE(QFile::copy(key.keyring(), home.filePath(".gnupg/pubring.gpg")));
+  const QByteArray image = paddedHybrid(24 * MiB);
+  publish("debian", "debian.iso", image);
+  // The first mirror has the list but breaks off at 30 % and can't resume there.
+  putFile(server.files() + "/mirror/debian.iso", image);
+  putFile(server.files() + "/mirror/SHA256SUMS", fileBytes(server.files() + "/debian/SHA256SUMS"));
+  ASSERT_TRUE(key.sign(server.files() + "/mirror/SHA256SUMS", server.files() + "/mirror/SHA256SUMS.gpg", SigningKey::Form::detached));
+  putFile(server.files() + "/debian.iso.meta4",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<metalink xmlns=\"urn:ietf:params:xml:ns:metalink\">\n"
+          "  <file name=\"debian.iso\">\n    <size>" + QByteArray::number(image.size()) + "</size>\n"
+          "    <url priority=\"1\">" + server.base().toUtf8() + "norange/mirror/debian.iso</url>\n"
+          "    <url priority=\"2\">" + server.base().toUtf8() + "plain/debian/debian.iso</url>\n  </file>\n</metalink>\n");
+  LoopDevice loop(64 * MiB);
+  ASSERT_TRUE(loop.isValid());
+  const StickTools tools({&loop});
+  const Run run = cliRun(tools, {"write", "--yes", "--json", server.base() + "plain/debian.iso.meta4", loop.device()});
+  EXPECT_EQ(run.code, 0) << run.text.toStdString();
+  EXPECT_EQ(lastWords(run.events), "Done! The USB stick was written and checked; it matches SHA256SUMS (signed by " + key.signer() +
+                                       "). It has been ejected — you can unplug it.");
+  EXPECT_TRUE(loop.contents(image.size()) == image);
+  const QStringList asked = server.requests().filter("/plain/debian/debian.iso");
+  ASSERT_EQ(asked.size(), 1) << server.requests().join('\n').toStdString();
+  EXPECT_EQ(asked.first(), QString("/plain/debian/debian.iso Range=bytes=%1- If-Range=-").arg(image.size() * 30 / 100));
+}
+
+// quorvel-cli download: the file and, beside it, its publisher's list (so a
+// later write finds it there); then the cache's list, and what deletes it.
+TEST_F(WebWrite, DownloadsAndTheCacheFromTheCommandLine) {
+  const QByteArray image = paddedHybrid(2 * MiB);
+  publish("debian", "debian.iso", image);
+  const LoopDevice none(MiB);
+  const StickTools tools({&none});
+  const QString saved = home.filePath("saved/debian.iso");
+  QDir().mkpath(home.filePath("saved"));
+  const Run downloaded = cliRun(tools, {"download", "--json", server.base() + "cut/debian/debian.iso", saved});
+  EXPECT_EQ(downloaded.code, 0) << downloaded.text.toStdString();
+  EXPECT_EQ(lastWords(downloaded.events), QString::fromUtf8("✓ Matches SHA256SUMS (not signed)"));
+  EXPECT_TRUE(fileBytes(saved) == image);
+  EXPECT_TRUE(QFileInfo::exists(home.filePath("saved/SHA256SUMS")));
+  // A list that names another digest: downloaded, and said not to match.
+  publish("wrong", "debian.iso", image, QByteArray(64, 'c'));
+  const Run wrong = cliRun(tools, {"download", "--json", server.base() + "plain/wrong/debian.iso", home.filePath("wrong.iso")});
+  EXPECT_EQ(wrong.code, 5) << wrong.text.toStdString();
+
+  // Written once, kept in the cache: listed, then removed by name, then nothing is left.
+  LoopDevice loop(16 * MiB);
+  ASSERT_TRUE(loop.isValid());
+  const StickTools stick({&loop});
+  EXPECT_EQ(cliRun(stick, {"write", "--yes", "--json", server.base() + "plain/debian/debian.iso", loop.device()}).code, 0);
+  const Run listed = cliRun(tools, {"cache", "--json"});
+  ASSERT_EQ(listed.events.size(), 1) << listed.text.toStdString();
+  EXPECT_EQ(listed.events.first().value("name").toString(), "debian.iso");
+  EXPECT_EQ(listed.events.first().value("size").toDouble(), double(image.size()));
+  EXPECT_TRUE(listed.events.first().value("complete").toBool());
+  EXPECT_EQ(cliRun(tools, {"cache", "remove", "other.iso"}).code, 1);
+  EXPECT_EQ(cliRun(tools, {"cache", "remove", "debian.iso"}).code, 0);
+  EXPECT_EQ(lastWords(cliRun(tools, {"cache", "list", "--json"}).events), "No downloaded images.");
+}

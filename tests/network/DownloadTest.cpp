@@ -178,3 +178,36 @@ TEST_F(DownloadTest, AFileIsReadAsItArrives) {
     EXPECT_TRUE(read == testCase.content) << read.size() << " of " << testCase.content.size();
   }
 }
+
+// Mirrors: a failure moves to the next address of the same file; another
+// server's bytes follow the first's only where a signed digest will judge
+// them, asked by Range alone (its version tag means nothing here).
+TEST_F(DownloadTest, AFailingServerGivesWayToTheNextMirror) {
+  const auto fetchFrom = [&](const QString& path, const QStringList& mirrors, bool pinned) {
+    QFile::remove(root.filePath("got.iso"));
+    QFile::remove(root.filePath("got.iso.part"));
+    DownloadRequest request{.url = QUrl(base + path),
+                            .destination = root.filePath("got.iso"),
+                            .retries = 1,
+                            .extraCertificates = {root.filePath("ca.pem")},
+                            .digestPinned = pinned};
+    for (const QString& mirror : mirrors) request.mirrors << QUrl(base + mirror);
+    return download(request, [](const DownloadProgress&) {}, [] { return false; });
+  };
+  // Missing at the first: the second serves it from the start.
+  const DownloadOutcome moved = fetchFrom("missing/debian.iso", {"missing/other.iso", "plain/debian.iso"}, false);
+  ASSERT_TRUE(std::holds_alternative<DownloadDone>(moved));
+  EXPECT_EQ(std::get<DownloadDone>(moved).servedBy, QUrl(base + "plain/debian.iso"));
+  EXPECT_TRUE(fileBytes(root.filePath("got.iso")) == image);
+  // Broken off at 30 % and not resumable there: pinned, the next goes on from there.
+  const DownloadOutcome resumed = fetchFrom("norange/debian.iso", {"plain/debian.iso"}, true);
+  ASSERT_TRUE(std::holds_alternative<DownloadDone>(resumed));
+  EXPECT_TRUE(fileBytes(root.filePath("got.iso")) == image);
+  EXPECT_EQ(requests().last(), QString("/plain/debian.iso Range=bytes=%1- If-Range=-").arg(image.size() * 30 / 100));
+  // Not pinned, nothing says the next server's rest belongs to these bytes.
+  // (A query of its own: the server cuts a path's first answer only.)
+  const DownloadOutcome refused = fetchFrom("norange/debian.iso?again", {"plain/debian.iso"}, false);
+  ASSERT_TRUE(std::holds_alternative<DownloadFailure>(refused));
+  EXPECT_EQ(std::get<DownloadFailure>(refused).kind, DownloadFailure::Kind::rangeIgnored);
+  EXPECT_FALSE(requests().last().startsWith("/plain/"));
+}
