@@ -83,6 +83,7 @@ void MainWindow::showDownload() {
   downloadBytes_ = state.have;
   if (!downloadClock_.isValid()) downloadClock_.start();
   QString text = downloadText(web_->name, state, downloadSpeed_);
+  if (web_->noRoomToKeep) text += u' ' + L("There isn't room to keep this download for the next stick: it is deleted once written.");
   if (wholeFirst_ && !state.whole)
     text += u' ' + L("This ISO is downloaded whole before it is written: only the whole file tells whether it is a Windows installer.");
   // Until the look at it ends, the download is the image's line; then the line under it.

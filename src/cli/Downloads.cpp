@@ -106,6 +106,8 @@ std::optional<WebImage> openWebSource(const WebImageRequest& request, Output& ou
     return std::nullopt;
   }
   WebImage image = std::get<WebImage>(std::move(opened));
+  if (image.noRoomToKeep && image.download && forAWrite)
+    output.warn(L("There isn't room to keep this download for the next stick: it is deleted once written."));
   if (!image.list)
     output.warn(image.indexRead ? L("The server lists no checksum file for this image: nothing shows it is the publisher's.")
                                 : L("No checksum list was found beside the image on the server: nothing shows it is the publisher's."));

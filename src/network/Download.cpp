@@ -278,3 +278,38 @@ DownloadOutcome download(const DownloadRequest& request, const std::function<voi
 }
 
 }  // namespace quorvel
+
+namespace quorvel {
+
+std::variant<std::optional<qint64>, DownloadFailure> sizeOf(const QUrl& url, const QStringList& extraCertificates) {
+  QNetworkAccessManager manager;
+  manager.setAutoDeleteReplies(false);
+  QNetworkRequest asked(url);
+  asked.setRawHeader("Accept-Encoding", "identity");
+  asked.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+  asked.setMaximumRedirectsAllowed(10);
+  asked.setTransferTimeout(30'000);
+  if (!extraCertificates.isEmpty()) {
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    for (const QString& path : extraCertificates) tls.addCaCertificates(QSslCertificate::fromPath(path));
+    asked.setSslConfiguration(tls);
+  }
+  std::unique_ptr<QNetworkReply> reply(manager.head(asked));
+  QEventLoop loop;
+  QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  loop.exec();
+  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  switch (reply->error()) {
+    case QNetworkReply::SslHandshakeFailedError: return DownloadFailure{.kind = DownloadFailure::Kind::tls, .detail = reply->errorString()};
+    case QNetworkReply::InsecureRedirectError: return DownloadFailure{.kind = DownloadFailure::Kind::insecureRedirect};
+    case QNetworkReply::TooManyRedirectsError: return DownloadFailure{.kind = DownloadFailure::Kind::tooManyRedirects};
+    default: break;
+  }
+  if (status == 404 || status == 410) return DownloadFailure{.kind = DownloadFailure::Kind::httpStatus, .status = status};
+  // Anything else (a server that won't answer HEAD, a moment's trouble) the download itself will meet.
+  const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+  if (reply->error() != QNetworkReply::NoError || status != 200 || !length.isValid()) return std::optional<qint64>();
+  return std::optional<qint64>(length.toLongLong());
+}
+
+}  // namespace quorvel

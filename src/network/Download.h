@@ -66,4 +66,10 @@ using DownloadOutcome = std::variant<DownloadDone, DownloadFailure>;
 DownloadOutcome download(const DownloadRequest& request, const std::function<void(const DownloadProgress&)>& progress,
                          const std::function<bool()>& stop);
 
+// The file's size as the server gives it to a HEAD request (redirects
+// followed as a download follows them); absent where it says none (or
+// doesn't answer HEAD). A failure only for what a download would fail on
+// too: a missing file, an untrusted certificate, a redirect to http.
+std::variant<std::optional<qint64>, DownloadFailure> sizeOf(const QUrl& url, const QStringList& extraCertificates);
+
 }  // namespace quorvel

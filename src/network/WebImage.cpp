@@ -3,8 +3,11 @@
 
 #include "network/PublisherLists.h"
 
+#include "platform/Locations.h"
+
 #include <QDir>
 #include <QFileInfo>
+#include <QStorageInfo>
 
 #include <algorithm>
 
@@ -20,6 +23,14 @@ QString fileNameOf(const QUrl& url) {
 }
 
 namespace {
+
+// Whether the disk that holds `folder` has room for `bytes` more, and a little besides.
+bool roomFor(const QString& folder, qint64 bytes) {
+  QString existing = folder;
+  while (!QFileInfo::exists(existing) && QFileInfo(existing).absolutePath() != existing) existing = QFileInfo(existing).absolutePath();
+  const QStorageInfo volume(existing);
+  return volume.isValid() && volume.bytesAvailable() >= bytes + 64 * 1024 * 1024;
+}
 
 // The mirrors a metalink names, fetched over HTTPS: the first https one is
 // the image's address (its publisher's list is looked for beside it), the
@@ -84,6 +95,24 @@ std::variant<WebImage, DownloadFailure> openWebImage(const WebImageRequest& requ
     if (!QDir().mkpath(folder)) return DownloadFailure{.kind = DownloadFailure::Kind::cantWrite, .detail = folder};
     // Without a list nothing says a copy is the server's file now: fetched again.
     if (!image.list) QFile::remove(kept);
+    // Where it lands: the cache, to stay there where the policy and the room
+    // allow; else only while it is written, on the cache's disk or the
+    // temporary folder's, whichever has the room.
+    const auto sized = sizeOf(image.url, request.extraCertificates);
+    if (const auto* failure = std::get_if<DownloadFailure>(&sized); failure && image.mirrors.isEmpty()) return *failure;
+    const auto* known = std::get_if<std::optional<qint64>>(&sized);
+    const std::optional<qint64> size = known ? *known : std::nullopt;
+    const qint64 have = QFileInfo(kept + QStringLiteral(".part")).size();
+    image.keeping =
+        image.list && request.policy.enabled && (!size || (*size <= request.policy.cap && cache.mayKeep(*size - have, request.policy)));
+    image.noRoomToKeep = image.list && request.policy.enabled && !image.keeping;
+    if (size && !image.keeping && !roomFor(folder, *size - have)) {
+      const QString temporary = platform::locations().temporaryDirectory;
+      if (!roomFor(temporary, *size)) return DownloadFailure{.kind = DownloadFailure::Kind::noRoom, .size = *size};
+      image.elsewhere = std::make_shared<QTemporaryDir>(temporary + QStringLiteral("/quorvel-download-XXXXXX"));
+      if (!image.elsewhere->isValid()) return DownloadFailure{.kind = DownloadFailure::Kind::cantWrite, .detail = temporary};
+      kept = image.elsewhere->filePath(image.name);
+    }
   }
   // A digest its publisher signed, of the file itself, judges any mirror's bytes.
   const bool pinned = image.list && !image.list->ofContent && !image.list->contradictory &&
@@ -105,10 +134,11 @@ void settleWebImage(WebImage& image, const WebImageRequest& request) {
   if (image.download) {
     image.download->stop();
     const DownloadOutcome outcome = image.download->wait();
-    const auto* done = std::get_if<DownloadDone>(&outcome);
-    // The whole file already takes its room: what must stay free is the spare.
-    const bool keep = done && image.list && done->size <= request.policy.cap && cache.mayKeep(0, request.policy);
-    if ((done && !keep) || !request.policy.enabled) {
+    // A temporary copy goes with its folder.
+    if (image.elsewhere) return;
+    const bool done = std::holds_alternative<DownloadDone>(outcome);
+    // An unfinished one stays to be resumed, unless nothing is to be kept.
+    if ((done && !image.keeping) || !request.policy.enabled) {
       cache.remove(image.key);
       return;
     }

@@ -41,6 +41,11 @@ struct WebImage {
   bool indexRead = false;  // the server's folder gave an index to look for lists in
   QString key;             // its name in the cache
   QList<QUrl> mirrors;     // where else it is served (a metalink's, the command line's)
+  // Kept in the cache once written; else deleted then (the cache is off, no
+  // list vouches for it, or the disk hasn't the room).
+  bool keeping = false;
+  bool noRoomToKeep = false;  // the user keeps downloads, but this one won't fit beside the room to spare
+  std::shared_ptr<QTemporaryDir> elsewhere;  // where it downloads when the cache's disk has no room for it
   std::shared_ptr<ImageDownload> download;  // none where the cache had it
   std::shared_ptr<QTemporaryDir> listCopies;
 };

@@ -307,3 +307,51 @@ TEST_F(WebWrite, DownloadsAndTheCacheFromTheCommandLine) {
   EXPECT_EQ(cliRun(tools, {"cache", "remove", "debian.iso"}).code, 0);
   EXPECT_EQ(lastWords(cliRun(tools, {"cache", "list", "--json"}).events), "No downloaded images.");
 }
+
+namespace {
+
+// A small file system of its own at `folder` (as a nearly full disk is), gone with the object.
+struct SmallDisk {
+  SmallDisk(const QString& folder, qint64 size) : folder(folder) {
+    QDir().mkpath(folder);
+    mounted = runTool("/bin/mount", {"-t", "tmpfs", "-o", "size=" + QString::number(size), "tmpfs", folder}).code == 0;
+  }
+  ~SmallDisk() {
+    if (mounted) runTool("/bin/umount", {"-l", folder});
+  }
+  QString folder;
+  bool mounted = false;
+};
+
+}  // namespace
+
+// No room in the cache's disk: the write goes on from a temporary copy, and
+// says it won't be kept; no room anywhere: said before anything is erased.
+TEST_F(WebWrite, ADiskWithoutRoomForTheDownload) {
+  const QByteArray image = paddedHybrid(24 * MiB);
+  publish("debian", "debian.iso", image);
+  const SmallDisk cache(home.filePath("cache"), 8 * MiB);
+  ASSERT_TRUE(cache.mounted);
+  LoopDevice loop(64 * MiB);
+  ASSERT_TRUE(loop.isValid());
+  const StickTools tools({&loop});
+  const QString url = server.base() + "plain/debian/debian.iso";
+  const QString temporary = home.filePath("tmp");
+  QDir().mkpath(temporary);
+  environment.insert("TMPDIR", temporary);
+  const Run written = cliRun(tools, {"write", "--yes", "--json", url, loop.device()});
+  EXPECT_EQ(written.code, 0) << written.text.toStdString();
+  EXPECT_TRUE(written.text.contains("There isn't room to keep this download for the next stick: it is deleted once written."))
+      << written.text.toStdString();
+  EXPECT_TRUE(loop.contents(image.size()) == image);
+  EXPECT_TRUE(QDir(temporary).isEmpty()) << QDir(temporary).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).join(' ').toStdString();
+
+  const SmallDisk small(temporary, 8 * MiB);
+  ASSERT_TRUE(small.mounted);
+  const QByteArray before = loop.contents(MiB);
+  const Run refused = cliRun(tools, {"write", "--yes", "--json", url, loop.device()});
+  EXPECT_EQ(refused.code, 1) << refused.text.toStdString();
+  EXPECT_EQ(lastWords(refused.events),
+            "There's no room on this computer for the download (25.2 MB). Free some space, then try again. Nothing was erased.");
+  EXPECT_TRUE(loop.contents(MiB) == before);
+}

@@ -18,6 +18,7 @@ QString toText(DownloadFailure::Kind kind) {
     case K::changed: return QStringLiteral("changed");
     case K::stalled: return QStringLiteral("stalled");
     case K::webPage: return QStringLiteral("webPage");
+    case K::noRoom: return QStringLiteral("noRoom");
     case K::cantWrite: return QStringLiteral("cantWrite");
     case K::stopped: return QStringLiteral("stopped");
   }

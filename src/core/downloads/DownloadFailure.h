@@ -21,11 +21,13 @@ struct DownloadFailure {
     stalled,           // retries exhausted after dropped connections or stalls
     webPage,           // an HTML page came where a file was asked for (an error page, a site's "download" page)
     cantWrite,         // the file on this computer couldn't be written (`detail`: its path)
+    noRoom,            // no disk here has room for the file (`size`: what it needs)
     stopped,
   };
   Kind kind = Kind::unreachable;
   int status = 0;
   QString detail;
+  qint64 size = -1;
 
   friend bool operator==(const DownloadFailure&, const DownloadFailure&) = default;
 };

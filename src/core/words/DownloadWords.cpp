@@ -32,6 +32,9 @@ QString describe(const DownloadFailure& failure) {
     case K::stalled: return L("The download kept breaking off. Check the network, then try again.");
     case K::webPage: return L("This address gives a web page, not an image. Copy the link to the image itself.");
     case K::cantWrite: return fill(L("Quorvel couldn't save the download in %@. Free some space, then try again."), {failure.detail});
+    case K::noRoom:
+      return fill(L("There's no room on this computer for the download (%@). Free some space, then try again."),
+                  {formatBytes(failure.size)});
     case K::stopped: return L("The download was stopped.");
   }
   return {};
