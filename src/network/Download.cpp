@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
+#include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslCertificate>
@@ -13,6 +14,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <mutex>
 
 namespace quorvel {
 
@@ -48,6 +50,13 @@ std::optional<qint64> rangeStart(const QByteArray& contentRange) {
   return ok ? std::optional(start) : std::nullopt;
 }
 
+// The system's proxy settings (on Linux the environment's https_proxy and
+// no_proxy), as every other program here follows them.
+void useSystemProxies() {
+  static std::once_flag once;
+  std::call_once(once, [] { QNetworkProxyFactory::setUseSystemConfiguration(true); });
+}
+
 // How one request ended.
 struct Attempt {
   enum class End { whole, dropped, failed };
@@ -60,6 +69,7 @@ public:
   Fetch(const DownloadRequest& request, const std::function<void(const DownloadProgress&)>& progress,
         const std::function<bool()>& stop)
       : request(request), progress(progress), stop(stop), part(request.destination + QStringLiteral(".part")) {
+    useSystemProxies();
     for (const QString& path : request.extraCertificates) extra += QSslCertificate::fromPath(path);
   }
 
@@ -282,6 +292,7 @@ DownloadOutcome download(const DownloadRequest& request, const std::function<voi
 namespace quorvel {
 
 std::variant<std::optional<qint64>, DownloadFailure> sizeOf(const QUrl& url, const QStringList& extraCertificates) {
+  useSystemProxies();
   QNetworkAccessManager manager;
   manager.setAutoDeleteReplies(false);
   QNetworkRequest asked(url);
