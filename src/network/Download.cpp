@@ -132,7 +132,10 @@ private:
         return DownloadDone{QFileInfo(request.destination).size(), resumedAt, current};
       }
       if (ended.failure) return *ended.failure;
-      if (attempt >= request.retries) return DownloadFailure{.kind = DownloadFailure::Kind::stalled};
+      // Never a byte, only refusals: the server is out of reach, not breaking off.
+      if (attempt >= request.retries)
+        return !anyBytes && !networkWords.isEmpty() ? DownloadFailure{.kind = DownloadFailure::Kind::unreachable, .detail = networkWords}
+                                                    : DownloadFailure{.kind = DownloadFailure::Kind::stalled};
       if (request.arrival) request.arrival->waiting(attempt + 1, request.retries);
       progress({QFileInfo(part).size(), std::nullopt, attempt + 1});
       // A moment before the next try, longer each time, never long.
@@ -235,6 +238,7 @@ private:
       if (file.write(bytes) != bytes.size())
         return fail({.kind = DownloadFailure::Kind::cantWrite, .detail = part});
       done += bytes.size();
+      anyBytes = true;
       if (total && done > *total) return fail({.kind = DownloadFailure::Kind::longerThanAnnounced});
       if (request.arrival) request.arrival->grew(done);
       stall.start();
@@ -265,6 +269,7 @@ private:
       case QNetworkReply::HostNotFoundError:
         return {Attempt::End::failed, DownloadFailure{.kind = DownloadFailure::Kind::unreachable, .detail = reply->errorString()}};
       default:  // a stall, a dropped connection, a refused one: tried again
+        if (!headersSeen) networkWords = reply->errorString();
         return {Attempt::End::dropped, std::nullopt};
     }
   }
@@ -277,6 +282,8 @@ private:
   std::optional<QByteArray> version;
   qint64 resumedAt = 0;
   QUrl current;           // the address asked now: the file's, or a mirror's
+  bool anyBytes = false;  // this run had some of the file
+  QString networkWords;   // why the last connection never answered
   bool crossing = false;  // the .part's bytes came from another mirror
 };
 
@@ -291,10 +298,10 @@ DownloadOutcome download(const DownloadRequest& request, const std::function<voi
 
 namespace quorvel {
 
-std::variant<std::optional<qint64>, DownloadFailure> sizeOf(const QUrl& url, const QStringList& extraCertificates) {
-  useSystemProxies();
-  QNetworkAccessManager manager;
-  manager.setAutoDeleteReplies(false);
+namespace {
+
+// A request for a file's own bytes, as every download asks.
+QNetworkRequest plainRequest(const QUrl& url, const QStringList& extraCertificates) {
   QNetworkRequest asked(url);
   asked.setRawHeader("Accept-Encoding", "identity");
   asked.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
@@ -305,7 +312,42 @@ std::variant<std::optional<qint64>, DownloadFailure> sizeOf(const QUrl& url, con
     for (const QString& path : extraCertificates) tls.addCaCertificates(QSslCertificate::fromPath(path));
     asked.setSslConfiguration(tls);
   }
-  std::unique_ptr<QNetworkReply> reply(manager.head(asked));
+  return asked;
+}
+
+}  // namespace
+
+std::optional<QByteArray> fetchEnd(const QUrl& url, qint64 offset, const QStringList& extraCertificates) {
+  if (url.scheme() != QStringLiteral("https")) return std::nullopt;
+  useSystemProxies();
+  QNetworkAccessManager manager;
+  manager.setAutoDeleteReplies(false);
+  QNetworkRequest asked = plainRequest(url, extraCertificates);
+  asked.setRawHeader("Range", "bytes=" + QByteArray::number(offset) + '-');
+  std::unique_ptr<QNetworkReply> reply(manager.get(asked));
+  QEventLoop loop;
+  QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+  // Only a tail is wanted: a server that sends the whole file is cut off.
+  QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, [&] {
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status != 0 && (status < 300 || status >= 400) && status != 206)
+      QMetaObject::invokeMethod(reply.get(), &QNetworkReply::abort, Qt::QueuedConnection);
+  });
+  loop.exec();
+  const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+  const QByteArray encoding = reply->rawHeader("Content-Encoding").trimmed().toLower();
+  if (reply->error() != QNetworkReply::NoError || status != 206 || rangeStart(reply->rawHeader("Content-Range")) != offset ||
+      (!encoding.isEmpty() && encoding != "identity"))
+    return std::nullopt;
+  const QByteArray bytes = reply->readAll();
+  return bytes.size() <= 16 * 1024 * 1024 ? std::optional(bytes) : std::nullopt;
+}
+
+std::variant<std::optional<qint64>, DownloadFailure> sizeOf(const QUrl& url, const QStringList& extraCertificates) {
+  useSystemProxies();
+  QNetworkAccessManager manager;
+  manager.setAutoDeleteReplies(false);
+  std::unique_ptr<QNetworkReply> reply(manager.head(plainRequest(url, extraCertificates)));
   QEventLoop loop;
   QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
   loop.exec();

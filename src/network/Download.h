@@ -72,4 +72,8 @@ DownloadOutcome download(const DownloadRequest& request, const std::function<voi
 // too: a missing file, an untrusted certificate, a redirect to http.
 std::variant<std::optional<qint64>, DownloadFailure> sizeOf(const QUrl& url, const QStringList& extraCertificates);
 
+// The file's bytes from `offset` to its end (a Range request), where the
+// server answers with just those; absent otherwise.
+std::optional<QByteArray> fetchEnd(const QUrl& url, qint64 offset, const QStringList& extraCertificates);
+
 }  // namespace quorvel

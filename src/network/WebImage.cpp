@@ -79,6 +79,7 @@ std::variant<WebImage, DownloadFailure> openWebImage(const WebImageRequest& requ
   image.indexRead = online.indexRead;
 
   QString kept = request.saveAs;
+  std::optional<qint64> size;
   if (kept.isEmpty()) {
     const ImageCache cache(request.cacheFolder);
     // Kept under the publisher's digest: the copy is the one the list names,
@@ -101,7 +102,7 @@ std::variant<WebImage, DownloadFailure> openWebImage(const WebImageRequest& requ
     const auto sized = sizeOf(image.url, request.extraCertificates);
     if (const auto* failure = std::get_if<DownloadFailure>(&sized); failure && image.mirrors.isEmpty()) return *failure;
     const auto* known = std::get_if<std::optional<qint64>>(&sized);
-    const std::optional<qint64> size = known ? *known : std::nullopt;
+    size = known ? *known : std::nullopt;
     const qint64 have = QFileInfo(kept + QStringLiteral(".part")).size();
     image.keeping =
         image.list && request.policy.enabled && (!size || (*size <= request.policy.cap && cache.mayKeep(*size - have, request.policy)));
@@ -125,6 +126,13 @@ std::variant<WebImage, DownloadFailure> openWebImage(const WebImageRequest& requ
                                                                    .mirrors = image.mirrors,
                                                                    .digestPinned = pinned});
   image.path = image.download->partPath();
+  // An xz file keeps its content's size in its index at the end: fetched
+  // apart, the size is known before the erase, as a local file's is.
+  if (size && image.name.endsWith(QStringLiteral(".xz"), Qt::CaseInsensitive)) {
+    const qint64 offset = std::max<qint64>(0, *size - 1024 * 1024);
+    if (const auto end = fetchEnd(image.url, offset, request.extraCertificates); end && offset + end->size() == *size)
+      image.download->arrival()->knowTail({offset, *end});
+  }
   return image;
 }
 

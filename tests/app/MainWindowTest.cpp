@@ -528,14 +528,20 @@ private slots:
     QVERIFY(chooserAfter(window, [&] { QTest::keyClick(views.dropBox, Qt::Key_O, Qt::ControlModifier); }));
   }
 
-  void localFilesComeFirstAndAddressesSayTheyCantBeRead() {
+  // A web address is downloaded (here from a port nothing answers on: the
+  // test reaches nothing beyond this machine); another scheme can't be read.
+  void localFilesComeFirstAndAddressesAreDownloaded() {
     AppDelegate delegate;
     delegate.openURLs({QUrl("https://example.org/debian.iso"), QUrl("smb://server/share/debian.iso")});
     QCOMPARE(delegate.pendingImage(), QUrl("https://example.org/debian.iso"));
     MainWindow window;
-    window.pickImage(QUrl("https://example.org/debian.iso"));
-    QTRY_COMPARE(window.views().imageDetail->fullText(), QString("Can't read this file."));
+    window.pickImage(QUrl("https://127.0.0.1:1/debian.iso"));
+    QTRY_COMPARE_WITH_TIMEOUT(window.views().imageDetail->fullText(),
+                              QString("Quorvel couldn't reach the server (Connection refused). Check the network, then try again."),
+                              30'000);
     QCOMPARE(window.views().imageTitle->fullText(), QString("debian.iso"));
+    window.pickImage(QUrl("smb://server/share/debian.iso"));
+    QTRY_COMPARE(window.views().imageDetail->fullText(), QString("Can't read this file."));
     // Its first listing over before the next test's disk tool comes.
     QTRY_VERIFY(items(window.views().diskPopup) != QStringList{L("Looking for USB sticks…")});
     delegate.openURLs({QUrl("https://example.org/debian.iso"), QUrl::fromLocalFile("/run/user/1000/gvfs/smb-share:server=nas,share=iso/debian.iso")});

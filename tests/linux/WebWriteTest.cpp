@@ -355,3 +355,24 @@ TEST_F(WebWrite, ADiskWithoutRoomForTheDownload) {
             "There's no room on this computer for the download (25.2 MB). Free some space, then try again. Nothing was erased.");
   EXPECT_TRUE(loop.contents(MiB) == before);
 }
+
+// A compressed download's content size, from the xz index its end holds
+// (fetched apart): too big for the stick is said before anything is erased.
+TEST_F(WebWrite, ACompressedDownloadTooBigForTheStickIsRefusedFirst) {
+  publish("pi", "disk-gpt.img.xz", fileBytes(QUORVEL_TEST_IMAGES "/disk-gpt.img.xz"));
+  LoopDevice loop(32 * MiB);  // the content is 48 MiB
+  ASSERT_TRUE(loop.isValid());
+  const StickTools tools({&loop});
+  const QByteArray before = randomBytes(MiB, 9);
+  {
+    QFile device(loop.device());
+    ASSERT_TRUE(device.open(QIODevice::WriteOnly));
+    ASSERT_EQ(device.write(before), before.size());
+  }
+  const Run refused = cliRun(tools, {"write", "--yes", "--json", server.base() + "plain/pi/disk-gpt.img.xz", loop.device()});
+  EXPECT_EQ(refused.code, 3) << refused.text.toStdString();
+  EXPECT_TRUE(lastWords(refused.events).contains("The image needs 50.3 MB, but the USB stick has 33.6 MB."))
+      << refused.text.toStdString();
+  EXPECT_TRUE(loop.contents(MiB) == before);
+  EXPECT_FALSE(server.requests().filter("Range=bytes=").isEmpty());
+}

@@ -83,6 +83,16 @@ Arrival::Wait Arrival::waitBeyond(qint64 offset) {
   return state_.whole ? Wait::end : Wait::broken;
 }
 
+void Arrival::knowTail(Tail tail) {
+  const std::lock_guard lock(mutex);
+  tail_ = std::move(tail);
+}
+
+std::optional<Arrival::Tail> Arrival::tail() const {
+  const std::lock_guard lock(mutex);
+  return tail_;
+}
+
 QString Arrival::currentPath() const {
   const std::lock_guard lock(mutex);
   return state_.renamedTo.isEmpty() ? path_ : state_.renamedTo;

@@ -3,6 +3,7 @@
 
 #include "core/downloads/DownloadFailure.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <condition_variable>
@@ -34,6 +35,17 @@ public:
   void ended(const QString& renamedTo);  // the whole file is there, now under that name
   void failed(DownloadFailure why);
 
+  // The file's last bytes, fetched apart (where a container keeps its
+  // index, as xz does): `offset` is where they begin in the file.
+  struct Tail {
+    qint64 offset = 0;
+    QByteArray bytes;
+
+    friend bool operator==(const Tail&, const Tail&) = default;
+  };
+  void knowTail(Tail tail);
+  std::optional<Tail> tail() const;
+
   enum class Wait { more, end, broken };
   // Blocks until the file holds more than `offset` bytes (more), has ended
   // at or before it (end), or won't arrive (broken: `failure` says why).
@@ -62,6 +74,7 @@ private:
   mutable std::mutex mutex;
   std::condition_variable changed;
   State state_;
+  std::optional<Tail> tail_;
 };
 
 }  // namespace quorvel

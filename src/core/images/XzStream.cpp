@@ -4,6 +4,7 @@
 #include <lzma.h>
 
 #include <algorithm>
+#include <cstring>
 #include <thread>
 
 namespace quorvel {
@@ -30,7 +31,7 @@ QString lzmaWords(lzma_ret result) {
 
 // The content's size from the index at the file's end, which also checks the
 // stream's headers and footers: a cut or damaged file fails here.
-std::variant<qint64, QString> indexedSize(QFile& file, qint64 fileSize) {
+std::variant<qint64, QString> indexedSize(QIODevice& file, qint64 fileSize) {
   lzma_stream stream = LZMA_STREAM_INIT;
   lzma_index* index = nullptr;
   if (lzma_file_info_decoder(&stream, &index, memoryLimit, static_cast<uint64_t>(fileSize)) != LZMA_OK)
@@ -68,6 +69,51 @@ std::variant<qint64, QString> indexedSize(QFile& file, qint64 fileSize) {
   if (index) lzma_index_end(index, nullptr);
   lzma_end(&stream);
   return outcome;
+}
+
+// A file of which only its first and its last bytes are known (one still
+// downloading, its end fetched apart): what lies between reads as failed.
+class Pieces : public QIODevice {
+public:
+  Pieces(QByteArray head, Arrival::Tail tail, qint64 size) : head(std::move(head)), tail(std::move(tail)), whole(size) {
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+  }
+  qint64 size() const override { return whole; }
+  bool isSequential() const override { return false; }
+
+protected:
+  qint64 readData(char* data, qint64 count) override {
+    const qint64 at = pos();
+    const auto from = [&](const QByteArray& bytes, qint64 start) -> qint64 {
+      const qint64 given = std::min(count, start + bytes.size() - at);
+      std::memcpy(data, bytes.constData() + (at - start), static_cast<std::size_t>(given));
+      return given;
+    };
+    if (at < head.size()) return from(head, 0);
+    if (at >= tail.offset && at < tail.offset + tail.bytes.size()) return from(tail.bytes, tail.offset);
+    return at >= whole ? 0 : -1;
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+  const QByteArray head;
+  const Arrival::Tail tail;
+  const qint64 whole;
+};
+
+// A download's content size, where its end was fetched apart: a file of one
+// stream has its index there, its header in the first bytes. Absent where
+// that isn't enough (several streams) or doesn't add up.
+std::optional<qint64> arrivingSize(QFile& file, Arrival& arrival, qint64 fileSize) {
+  const std::optional<Arrival::Tail> tail = arrival.tail();
+  if (!tail || fileSize <= 0) return std::nullopt;
+  constexpr qint64 headBytes = 64 * 1024;
+  if (arrival.waitBeyond(std::min(headBytes, fileSize) - 1) == Arrival::Wait::broken) return std::nullopt;
+  if (!file.seek(0)) return std::nullopt;
+  Pieces pieces(file.read(headBytes), *tail, fileSize);
+  const auto size = indexedSize(pieces, fileSize);
+  file.seek(0);
+  return std::holds_alternative<qint64>(size) ? std::optional(std::get<qint64>(size)) : std::nullopt;
 }
 
 class XzStream : public CompressedStream {
@@ -117,11 +163,13 @@ private:
 OpenedImage openXz(const QString& path, qint64 fileSize) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return ImageFailure{ImageFailure::Kind::cantOpen, {}};
-  // A file still downloading has no index yet: the decoder checks it at the end.
-  const bool arriving = Arrival::of(path) != nullptr;
-  const auto size = arriving ? std::variant<qint64, QString>(qint64(-1)) : indexedSize(file, fileSize);
+  // A file still downloading has no index yet, unless its end was fetched
+  // apart: the decoder checks it at the end.
+  const auto arrival = Arrival::of(path);
+  const auto size = arrival ? std::variant<qint64, QString>(qint64(-1)) : indexedSize(file, fileSize);
   if (const auto* words = std::get_if<QString>(&size)) return ImageFailure{ImageFailure::Kind::damaged, *words};
-  auto stream = std::make_unique<XzStream>(fileSize, arriving ? std::nullopt : std::optional(std::get<qint64>(size)));
+  auto stream = std::make_unique<XzStream>(fileSize, arrival ? arrivingSize(file, *arrival, fileSize)
+                                                             : std::optional(std::get<qint64>(size)));
   if (!stream->start(path)) return ImageFailure{ImageFailure::Kind::cantOpen, {}};
   return stream;
 }
