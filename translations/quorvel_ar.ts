@@ -992,11 +992,13 @@
     <message>
         <source>
 For tests only: --disk-tool PATH and --authopen PATH run those programs instead
-of Quorvel's own disk tool and opening helper (to try it on a loop device).
+of Quorvel's own disk tool and opening helper (to try it on a loop device);
+--test-ca FILE trusts that certificate authority too (a loopback server's).
 </source>
         <translation>
 للاختبارات فقط: يشغّل --disk-tool PATH و--authopen PATH هذين البرنامجين بدل
-أداة الأقراص ومساعد الفتح الخاصين بـ Quorvel (لتجربته على جهاز loop).
+أداة الأقراص ومساعد الفتح الخاصين بـ Quorvel (لتجربته على جهاز loop)؛
+ويثق --test-ca FILE بسلطة الشهادات هذه أيضًا (سلطة خادم loopback).
 </translation>
     </message>
     <message>
@@ -1140,8 +1142,13 @@ Commands:
   write IMAGE DISK...     write it to one or more sticks, then check them
   restore DISK            make a stick a normal, empty USB stick again
   test DISK [--full]      test a stick for fake capacity and lost data
+  download URL [FILE]     download an image and check it with its publisher's list
+  cache [list|clear|remove NAME]   the downloaded images Quorvel keeps
 
 A DISK is a device (/dev/sdb), a link to one (/dev/disk/by-id/...) or a name from “list”.
+An IMAGE may be an https:// address (or a metalink's): it is written while it
+downloads, checked against its publisher's list, and kept for the next stick.
+--mirror URL gives another address of the same image, tried if the first fails.
 
 write IMAGE DISK --persistence SIZE makes a stick of an Ubuntu or Debian live
 system that keeps files and settings between starts, in SIZE (4G, 512M or
@@ -1170,8 +1177,13 @@ Exit status: 0 done, 1 failed, 2 usage, 3 refused by the disk rules,
   write صورة قرص...       اكتبها على ذاكرة أو أكثر، ثم افحصها
   restore قرص             أعد الذاكرة ذاكرة USB عادية فارغة
   test قرص [--full]       افحص الذاكرة بحثًا عن سعة مزيفة أو بيانات مفقودة
+  download URL [ملف]      نزّل صورة وافحصها بقائمة المجاميع من ناشرها
+  cache [list|clear|remove اسم]   الصور المنزّلة التي يحتفظ بها Quorvel
 
 القرص جهاز (/dev/sdb) أو رابط إليه (/dev/disk/by-id/...) أو اسم من «list».
+يمكن أن تكون الصورة عنوان ⁨https://⁩ (أو عنوان ملف metalink): تُكتب أثناء تنزيلها،
+وتُفحص بقائمة المجاميع من ناشرها، ويُحتفظ بها للذاكرة التالية.
+يعطي --mirror URL عنوانًا آخر للصورة نفسها، يُجرَّب إن فشل الأول.
 
 write صورة قرص --persistence حجم تصنع ذاكرة لنظام حي من Ubuntu أو Debian
 تحفظ الملفات والإعدادات بين مرات التشغيل، بذلك الحجم (4G أو 512M أو rest: بقية الذاكرة).
@@ -1276,6 +1288,150 @@ write صورة قرص --persistence حجم تصنع ذاكرة لنظام حي �
     <message>
         <source>Downloaded Images…</source>
         <translation>الصور المنزّلة…</translation>
+    </message>
+    <message>
+        <source>No checksum list was found beside the image on the server: nothing shows it is the publisher's.</source>
+        <translation>لم تُوجد قائمة مجاميع اختبارية بجانب الصورة على الخادم: لا شيء يُثبت أنها من ناشرها.</translation>
+    </message>
+    <message>
+        <source>Checked against %@ as it downloads.</source>
+        <translation>تُقارَن بـ %@ أثناء التنزيل.</translation>
+    </message>
+    <message>
+        <source>Looking for its publisher's checksum list…</source>
+        <translation>جارٍ البحث عن قائمة المجاميع الاختبارية من ناشرها…</translation>
+    </message>
+    <message>
+        <source>There isn't room to keep this download for the next stick: it is deleted once written.</source>
+        <translation>لا توجد مساحة للاحتفاظ بهذا التنزيل للذاكرة التالية: سيُحذف بعد كتابته.</translation>
+    </message>
+    <message>
+        <source>This ISO is downloaded whole before it is written: only the whole file tells whether it is a Windows installer.</source>
+        <translation>يُنزَّل ملف ISO هذا كاملًا قبل كتابته: فالملف الكامل وحده يُبيّن إن كان مثبّت Windows.</translation>
+    </message>
+    <message>
+        <source>%@ isn't a web address.</source>
+        <translation>%@ ليس عنوان ويب.</translation>
+    </message>
+    <message>
+        <source>Name a web address, and where to save it if you like. See “quorvel-cli --help”.</source>
+        <translation>سمِّ عنوان ويب، ومكان حفظ التنزيل إن شئت. راجع «quorvel-cli --help».</translation>
+    </message>
+    <message>
+        <source>Use “cache list”, “cache clear” or “cache remove NAME”.</source>
+        <translation>استخدم «cache list» أو «cache clear» أو «cache remove اسم».</translation>
+    </message>
+    <message>
+        <source>Download the image first: “quorvel-cli download URL”.</source>
+        <translation>نزّل الصورة أولًا: «⁨quorvel-cli download URL⁩».</translation>
+    </message>
+    <message>
+        <source>--mirror goes with an image's web address.</source>
+        <translation>الخيار --mirror يأتي مع عنوان ويب لصورة.</translation>
+    </message>
+    <message>
+        <source>The server lists no checksum file for this image: nothing shows it is the publisher's.</source>
+        <translation>لا يذكر الخادم أي ملف مجاميع اختبارية لهذه الصورة: لا شيء يُثبت أنها من ناشرها.</translation>
+    </message>
+    <message>
+        <source>%@ is a folder. Name the file to save.</source>
+        <translation>%@ مجلد. سمِّ الملف الذي يُحفظ فيه التنزيل.</translation>
+    </message>
+    <message>
+        <source>Downloaded %@.</source>
+        <translation>تم تنزيل %@.</translation>
+    </message>
+    <message>
+        <source>Deleted the downloaded images (%@).</source>
+        <translation>حُذفت الصور المنزّلة (%@).</translation>
+    </message>
+    <message>
+        <source>No downloaded image is called %@. See “quorvel-cli cache list”.</source>
+        <translation>لا توجد صورة منزّلة باسم %@. راجع «⁨quorvel-cli cache list⁩».</translation>
+    </message>
+    <message>
+        <source>Deleted %@.</source>
+        <translation>تم حذف %@.</translation>
+    </message>
+    <message>
+        <source>Quorvel downloads only from secure addresses (https://). This one begins with %@.</source>
+        <translation>لا يُنزّل Quorvel إلا من عناوين آمنة (⁨https://⁩). وهذا العنوان يبدأ بـ %@.</translation>
+    </message>
+    <message>
+        <source>Quorvel couldn't reach the server (%@). Check the network, then try again.</source>
+        <translation>تعذّر على Quorvel الوصول إلى الخادم (%@). تحقّق من الشبكة، ثم أعد المحاولة.</translation>
+    </message>
+    <message>
+        <source>The server has no file at this address. The address may be out of date.</source>
+        <translation>لا يوجد على الخادم ملف بهذا العنوان. ربما يكون العنوان قديمًا.</translation>
+    </message>
+    <message>
+        <source>The server answered with error %@. Try again later.</source>
+        <translation>ردّ الخادم بالخطأ %@. حاول مرة أخرى لاحقًا.</translation>
+    </message>
+    <message>
+        <source>The server's certificate can't be trusted (%@). Nothing was taken from it.</source>
+        <translation>لا يمكن الوثوق بشهادة الخادم (%@). لم يُنزَّل منه شيء.</translation>
+    </message>
+    <message>
+        <source>The server sent Quorvel on to an address that isn't secure. Nothing was taken from it.</source>
+        <translation>أحال الخادم Quorvel إلى عنوان غير آمن. لم يُنزَّل منه شيء.</translation>
+    </message>
+    <message>
+        <source>The server sent Quorvel on too many times. The address may be out of date.</source>
+        <translation>أحال الخادم Quorvel إلى عناوين أخرى مرات كثيرة جدًا. ربما يكون العنوان قديمًا.</translation>
+    </message>
+    <message>
+        <source>The server sent the file compressed (%@), not as it is. Try another server.</source>
+        <translation>أرسل الخادم الملف مضغوطًا (%@)، لا كما هو. جرّب خادمًا آخر.</translation>
+    </message>
+    <message>
+        <source>The server sent more than the size it gave. Try another server.</source>
+        <translation>أرسل الخادم أكثر من الحجم الذي أعلنه. جرّب خادمًا آخر.</translation>
+    </message>
+    <message>
+        <source>The download broke off, and the server can't go on from there. Try again.</source>
+        <translation>انقطع التنزيل، ولا يستطيع الخادم المتابعة من حيث توقّف. حاول مرة أخرى.</translation>
+    </message>
+    <message>
+        <source>The file on the server changed during the download. Try again.</source>
+        <translation>تغيّر الملف على الخادم أثناء التنزيل. حاول مرة أخرى.</translation>
+    </message>
+    <message>
+        <source>The download kept breaking off. Check the network, then try again.</source>
+        <translation>ظلّ التنزيل ينقطع. تحقّق من الشبكة، ثم أعد المحاولة.</translation>
+    </message>
+    <message>
+        <source>This address gives a web page, not an image. Copy the link to the image itself.</source>
+        <translation>هذا العنوان يعطي صفحة ويب، لا صورة. انسخ رابط الصورة نفسها.</translation>
+    </message>
+    <message>
+        <source>Quorvel couldn't save the download in %@. Free some space, then try again.</source>
+        <translation>تعذّر على Quorvel حفظ التنزيل في %@. حرّر بعض المساحة، ثم أعد المحاولة.</translation>
+    </message>
+    <message>
+        <source>There's no room on this computer for the download (%@). Free some space, then try again.</source>
+        <translation>لا توجد مساحة على هذا الحاسوب للتنزيل (%@). حرّر بعض المساحة، ثم أعد المحاولة.</translation>
+    </message>
+    <message>
+        <source>The download was stopped.</source>
+        <translation>أُوقف التنزيل.</translation>
+    </message>
+    <message>
+        <source>Waiting for the network… (retry %@ of %@)</source>
+        <translation>في انتظار الشبكة… (إعادة المحاولة %@ من %@)</translation>
+    </message>
+    <message>
+        <source>Downloading %@… %@</source>
+        <translation>جارٍ تنزيل %@… %@</translation>
+    </message>
+    <message>
+        <source>Downloading %@… %d%%</source>
+        <translation>جارٍ تنزيل %@… %d%%</translation>
+    </message>
+    <message>
+        <source>The USB stick is incomplete now — write it again or erase it.</source>
+        <translation>ذاكرة USB غير مكتملة الآن — اكتبها مجددًا أو امسحها.</translation>
     </message>
 </context>
 </TS>

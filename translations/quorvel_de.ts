@@ -968,11 +968,13 @@
     <message>
         <source>
 For tests only: --disk-tool PATH and --authopen PATH run those programs instead
-of Quorvel's own disk tool and opening helper (to try it on a loop device).
+of Quorvel's own disk tool and opening helper (to try it on a loop device);
+--test-ca FILE trusts that certificate authority too (a loopback server's).
 </source>
         <translation>
 Nur für Tests: --disk-tool PFAD und --authopen PFAD führen diese Programme statt
-Quorvels eigenem Laufwerkswerkzeug und Öffnungshelfer aus (um es an einem Loop-Gerät auszuprobieren).
+Quorvels eigenem Laufwerkswerkzeug und Öffnungshelfer aus (um es an einem Loop-Gerät auszuprobieren);
+--test-ca DATEI vertraut auch dieser Zertifizierungsstelle (der eines Loopback-Servers).
 </translation>
     </message>
     <message>
@@ -1116,8 +1118,13 @@ Commands:
   write IMAGE DISK...     write it to one or more sticks, then check them
   restore DISK            make a stick a normal, empty USB stick again
   test DISK [--full]      test a stick for fake capacity and lost data
+  download URL [FILE]     download an image and check it with its publisher's list
+  cache [list|clear|remove NAME]   the downloaded images Quorvel keeps
 
 A DISK is a device (/dev/sdb), a link to one (/dev/disk/by-id/...) or a name from “list”.
+An IMAGE may be an https:// address (or a metalink's): it is written while it
+downloads, checked against its publisher's list, and kept for the next stick.
+--mirror URL gives another address of the same image, tried if the first fails.
 
 write IMAGE DISK --persistence SIZE makes a stick of an Ubuntu or Debian live
 system that keeps files and settings between starts, in SIZE (4G, 512M or
@@ -1146,8 +1153,13 @@ Befehle:
   write ABBILD LAUFWERK...  auf einen oder mehrere Sticks schreiben, dann prüfen
   restore LAUFWERK        einen Stick wieder zu einem normalen, leeren USB-Stick machen
   test LAUFWERK [--full]  einen Stick auf gefälschte Größe und Datenverlust testen
+  download URL [DATEI]    ein Abbild herunterladen und mit der Prüfsummenliste des Herausgebers prüfen
+  cache [list|clear|remove NAME]   die heruntergeladenen Abbilder, die Quorvel behält
 
 Ein LAUFWERK ist ein Gerät (/dev/sdb), ein Link darauf (/dev/disk/by-id/...) oder ein Name aus „list“.
+Ein ABBILD kann eine https://-Adresse sein (oder die eines Metalinks): Es wird schon beim Herunterladen
+geschrieben, mit der Prüfsummenliste seines Herausgebers geprüft und für den nächsten Stick behalten.
+--mirror URL nennt eine weitere Adresse desselben Abbilds; sie wird versucht, wenn die erste scheitert.
 
 write ABBILD LAUFWERK --persistence GRÖSSE macht einen Stick mit einem Live-System
 von Ubuntu oder Debian, der Dateien und Einstellungen zwischen den Starts behält,
@@ -1252,6 +1264,150 @@ Rückgabewert: 0 fertig, 1 fehlgeschlagen, 2 Aufruf falsch, 3 von den Laufwerksr
     <message>
         <source>Downloaded Images…</source>
         <translation>Heruntergeladene Abbilder…</translation>
+    </message>
+    <message>
+        <source>No checksum list was found beside the image on the server: nothing shows it is the publisher's.</source>
+        <translation>Neben dem Abbild auf dem Server wurde keine Prüfsummenliste gefunden: Nichts zeigt, dass es vom Herausgeber stammt.</translation>
+    </message>
+    <message>
+        <source>Checked against %@ as it downloads.</source>
+        <translation>Wird beim Herunterladen mit %@ verglichen.</translation>
+    </message>
+    <message>
+        <source>Looking for its publisher's checksum list…</source>
+        <translation>Suche nach der Prüfsummenliste des Herausgebers…</translation>
+    </message>
+    <message>
+        <source>There isn't room to keep this download for the next stick: it is deleted once written.</source>
+        <translation>Es ist kein Platz, diesen Download für den nächsten Stick zu behalten: Er wird nach dem Schreiben gelöscht.</translation>
+    </message>
+    <message>
+        <source>This ISO is downloaded whole before it is written: only the whole file tells whether it is a Windows installer.</source>
+        <translation>Diese ISO wird vor dem Schreiben ganz heruntergeladen: Erst die ganze Datei zeigt, ob sie ein Windows-Installer ist.</translation>
+    </message>
+    <message>
+        <source>%@ isn't a web address.</source>
+        <translation>%@ ist keine Webadresse.</translation>
+    </message>
+    <message>
+        <source>Name a web address, and where to save it if you like. See “quorvel-cli --help”.</source>
+        <translation>Nennen Sie eine Webadresse und, wenn Sie möchten, wohin der Download gespeichert wird. Siehe „quorvel-cli --help“.</translation>
+    </message>
+    <message>
+        <source>Use “cache list”, “cache clear” or “cache remove NAME”.</source>
+        <translation>Verwenden Sie „cache list“, „cache clear“ oder „cache remove NAME“.</translation>
+    </message>
+    <message>
+        <source>Download the image first: “quorvel-cli download URL”.</source>
+        <translation>Laden Sie das Abbild zuerst herunter: „quorvel-cli download URL“.</translation>
+    </message>
+    <message>
+        <source>--mirror goes with an image's web address.</source>
+        <translation>--mirror gehört zur Webadresse eines Abbilds.</translation>
+    </message>
+    <message>
+        <source>The server lists no checksum file for this image: nothing shows it is the publisher's.</source>
+        <translation>Der Server führt keine Prüfsummendatei für dieses Abbild auf: Nichts zeigt, dass es vom Herausgeber stammt.</translation>
+    </message>
+    <message>
+        <source>%@ is a folder. Name the file to save.</source>
+        <translation>%@ ist ein Ordner. Nennen Sie die Datei, in die gespeichert werden soll.</translation>
+    </message>
+    <message>
+        <source>Downloaded %@.</source>
+        <translation>%@ heruntergeladen.</translation>
+    </message>
+    <message>
+        <source>Deleted the downloaded images (%@).</source>
+        <translation>Die heruntergeladenen Abbilder wurden gelöscht (%@).</translation>
+    </message>
+    <message>
+        <source>No downloaded image is called %@. See “quorvel-cli cache list”.</source>
+        <translation>Kein heruntergeladenes Abbild heißt %@. Siehe „quorvel-cli cache list“.</translation>
+    </message>
+    <message>
+        <source>Deleted %@.</source>
+        <translation>%@ gelöscht.</translation>
+    </message>
+    <message>
+        <source>Quorvel downloads only from secure addresses (https://). This one begins with %@.</source>
+        <translation>Quorvel lädt nur von sicheren Adressen (https://) herunter. Diese beginnt mit %@.</translation>
+    </message>
+    <message>
+        <source>Quorvel couldn't reach the server (%@). Check the network, then try again.</source>
+        <translation>Quorvel konnte den Server nicht erreichen (%@). Prüfen Sie das Netzwerk und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>The server has no file at this address. The address may be out of date.</source>
+        <translation>Der Server hat unter dieser Adresse keine Datei. Die Adresse ist vielleicht veraltet.</translation>
+    </message>
+    <message>
+        <source>The server answered with error %@. Try again later.</source>
+        <translation>Der Server hat mit Fehler %@ geantwortet. Versuchen Sie es später erneut.</translation>
+    </message>
+    <message>
+        <source>The server's certificate can't be trusted (%@). Nothing was taken from it.</source>
+        <translation>Dem Zertifikat des Servers ist nicht zu trauen (%@). Von ihm wurde nichts geladen.</translation>
+    </message>
+    <message>
+        <source>The server sent Quorvel on to an address that isn't secure. Nothing was taken from it.</source>
+        <translation>Der Server hat Quorvel an eine unsichere Adresse weitergeleitet. Von dort wurde nichts geladen.</translation>
+    </message>
+    <message>
+        <source>The server sent Quorvel on too many times. The address may be out of date.</source>
+        <translation>Der Server hat Quorvel zu oft weitergeleitet. Die Adresse ist vielleicht veraltet.</translation>
+    </message>
+    <message>
+        <source>The server sent the file compressed (%@), not as it is. Try another server.</source>
+        <translation>Der Server hat die Datei komprimiert gesendet (%@), nicht so, wie sie ist. Versuchen Sie einen anderen Server.</translation>
+    </message>
+    <message>
+        <source>The server sent more than the size it gave. Try another server.</source>
+        <translation>Der Server hat mehr gesendet, als er als Größe angegeben hat. Versuchen Sie einen anderen Server.</translation>
+    </message>
+    <message>
+        <source>The download broke off, and the server can't go on from there. Try again.</source>
+        <translation>Der Download ist abgebrochen, und der Server kann dort nicht weitermachen. Versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>The file on the server changed during the download. Try again.</source>
+        <translation>Die Datei auf dem Server hat sich während des Downloads verändert. Versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>The download kept breaking off. Check the network, then try again.</source>
+        <translation>Der Download ist immer wieder abgebrochen. Prüfen Sie das Netzwerk und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>This address gives a web page, not an image. Copy the link to the image itself.</source>
+        <translation>Diese Adresse liefert eine Webseite, kein Abbild. Kopieren Sie den Link zum Abbild selbst.</translation>
+    </message>
+    <message>
+        <source>Quorvel couldn't save the download in %@. Free some space, then try again.</source>
+        <translation>Quorvel konnte den Download nicht in %@ speichern. Geben Sie Speicherplatz frei und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>There's no room on this computer for the download (%@). Free some space, then try again.</source>
+        <translation>Auf diesem Computer ist kein Platz für den Download (%@). Geben Sie Speicherplatz frei und versuchen Sie es erneut.</translation>
+    </message>
+    <message>
+        <source>The download was stopped.</source>
+        <translation>Der Download wurde gestoppt.</translation>
+    </message>
+    <message>
+        <source>Waiting for the network… (retry %@ of %@)</source>
+        <translation>Warten auf das Netzwerk… (Wiederholung %@ von %@)</translation>
+    </message>
+    <message>
+        <source>Downloading %@… %@</source>
+        <translation>%@ wird heruntergeladen… %@</translation>
+    </message>
+    <message>
+        <source>Downloading %@… %d%%</source>
+        <translation>%@ wird heruntergeladen… %d%%</translation>
+    </message>
+    <message>
+        <source>The USB stick is incomplete now — write it again or erase it.</source>
+        <translation>Der USB-Stick ist jetzt unvollständig — erneut schreiben oder löschen.</translation>
     </message>
 </context>
 </TS>
