@@ -1433,5 +1433,13 @@ write صورة قرص --persistence حجم تصنع ذاكرة لنظام حي �
         <source>The USB stick is incomplete now — write it again or erase it.</source>
         <translation>ذاكرة USB غير مكتملة الآن — اكتبها مجددًا أو امسحها.</translation>
     </message>
+    <message>
+        <source>Downloading… %@</source>
+        <translation>جارٍ التنزيل… %@</translation>
+    </message>
+    <message>
+        <source>Downloading… %d%%</source>
+        <translation>جارٍ التنزيل… %d%%</translation>
+    </message>
 </context>
 </TS>

@@ -1409,5 +1409,13 @@ Rückgabewert: 0 fertig, 1 fehlgeschlagen, 2 Aufruf falsch, 3 von den Laufwerksr
         <source>The USB stick is incomplete now — write it again or erase it.</source>
         <translation>Der USB-Stick ist jetzt unvollständig — erneut schreiben oder löschen.</translation>
     </message>
+    <message>
+        <source>Downloading… %@</source>
+        <translation>Wird heruntergeladen… %@</translation>
+    </message>
+    <message>
+        <source>Downloading… %d%%</source>
+        <translation>Wird heruntergeladen… %d%%</translation>
+    </message>
 </context>
 </TS>

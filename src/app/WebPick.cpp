@@ -82,7 +82,8 @@ void MainWindow::showDownload() {
   if (seconds > 0) downloadSpeed_ = 0.7 * downloadSpeed_ + 0.3 * (state.have - downloadBytes_) / seconds;
   downloadBytes_ = state.have;
   if (!downloadClock_.isValid()) downloadClock_.start();
-  QString text = downloadText(web_->name, state, downloadSpeed_);
+  // Under the image's name: the name isn't said again.
+  QString text = downloadText(QString(), state, downloadSpeed_);
   if (web_->noRoomToKeep) text += u' ' + L("There isn't room to keep this download for the next stick: it is deleted once written.");
   if (wholeFirst_ && !state.whole)
     text += u' ' + L("This ISO is downloaded whole before it is written: only the whole file tells whether it is a Windows installer.");

@@ -11,6 +11,8 @@
 #include "platform/Locations.h"
 
 #include "FakeDiskTool.h"
+#include "HttpsServer.h"
+#include "TestFiles.h"
 #include "FakeImageTool.h"
 #include "LiveImages.h"
 #include "ScriptedWriter.h"
@@ -34,6 +36,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QCheckBox>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QTreeWidget>
 #include <QListWidget>
@@ -224,6 +227,30 @@ int main(int argc, char* argv[]) {
   alertPicture([&] { window.views().writeButton->click(); }, "checksum-contradiction-confirm");
   QFile::remove(pi);
   QFile::remove(sums);
+  // An image from a web address (the tests' own loopback server, slowed):
+  // looked at while it downloads, then one the server doesn't have.
+  {
+    QTemporaryDir served;
+    const fakes::HttpsServer server(served.path(), 3'000'000);
+    QFile iso(QUORVEL_TEST_IMAGES "/hybrid-shim.iso");
+    QByteArray bytes = iso.open(QIODevice::ReadOnly) ? iso.readAll() : QByteArray();
+    bytes.append(QByteArray(40 * 1024 * 1024, '\0'));
+    fakes::putFile(server.files() + "/debian-cd/debian-13.0.0-amd64-netinst.iso", bytes);
+    fakes::putFile(server.files() + "/debian-cd/SHA256SUMS",
+                   QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() + "  debian-13.0.0-amd64-netinst.iso\n");
+    platform::Locations here = platform::locations();
+    here.cacheFolder = served.path() + "/cache";
+    platform::installLocations(here);
+    window.trustForDownloads({server.caCertificate()});
+    window.pickImage(QUrl(server.base() + "plain/debian-cd/debian-13.0.0-amd64-netinst.iso"));
+    settle(900);
+    save(window, out + "/web-looking" + suffix + ".png");
+    settle(6000);
+    save(window, out + "/web-downloading" + suffix + ".png");
+    window.pickImage(QUrl(server.base() + "plain/debian-cd/debian-12.0.0-amd64-netinst.iso"));
+    settle(3000);
+    save(window, out + "/web-missing" + suffix + ".png");
+  }
   // Making the stick a normal one again, and testing it: their confirmations.
   alertPicture([&] { window.restoreAction()->trigger(); }, "restore-confirm");
   alertPicture([&] { window.testAction()->trigger(); }, "test-confirm");

@@ -49,9 +49,13 @@ QString downloadText(const QString& name, const Arrival::State& state, double by
     return fill(L("Waiting for the network… (retry %@ of %@)"), {QString::number(state.retry), QString::number(state.retries)});
   const QString speed =
       bytesPerSecond > 0 ? QStringLiteral(" (") + fill(L("%@/s"), {formatBytes(qint64(bytesPerSecond))}) + u')' : QString();
-  if (!state.total || *state.total <= 0) return fill(L("Downloading %@… %@"), {name, formatBytes(state.have)}) + speed;
-  const int percent = static_cast<int>(std::min<qint64>(state.have * 100 / *state.total, 100));
-  return fill(L("Downloading %@… %d%%"), {name, QString::number(percent)}) + speed;
+  // Where the image's name shows already (the window), the line goes without it.
+  if (!state.total || *state.total <= 0)
+    return (name.isEmpty() ? fill(L("Downloading… %@"), {formatBytes(state.have)})
+                           : fill(L("Downloading %@… %@"), {name, formatBytes(state.have)})) +
+           speed;
+  const QString percent = QString::number(static_cast<int>(std::min<qint64>(state.have * 100 / *state.total, 100)));
+  return (name.isEmpty() ? fill(L("Downloading… %d%%"), {percent}) : fill(L("Downloading %@… %d%%"), {name, percent})) + speed;
 }
 
 }  // namespace quorvel
