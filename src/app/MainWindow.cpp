@@ -386,19 +386,23 @@ void MainWindow::chooseImage() {
   dialog->open();
 }
 
-void MainWindow::pickImage(const QUrl& url) {
-  if (isBusy()) return;
-  if (url.scheme() == QStringLiteral("https") || url.scheme() == QStringLiteral("http")) return pickWebImage(url);
+quint64 MainWindow::beginPick(const QString& name, const QString& detail) {
   settleWeb();
   // A file name keeps its own order in a right-to-left window ("2024-…-lite.img.xz" would otherwise be reordered).
-  ui.imageTitle->setFullText(isRTL() ? QChar(0x2068) + fileName(url) + QChar(0x2069) : fileName(url));
-  ui.imageDetail->setFullText(L("Checking…"));
+  ui.imageTitle->setFullText(isRTL() ? QChar(0x2068) + name + QChar(0x2069) : name);
+  ui.imageDetail->setFullText(detail);
   chosen.reset();
   sourceCheck->forget();
   ui.status->setText({});
   ui.progress->hide();
   updateControls();
-  const quint64 pick = ++pickCount;
+  return ++pickCount;
+}
+
+void MainWindow::pickImage(const QUrl& url) {
+  if (isBusy()) return;
+  if (url.scheme() == QStringLiteral("https") || url.scheme() == QStringLiteral("http")) return pickWebImage(url);
+  const quint64 pick = beginPick(fileName(url), L("Checking…"));
   platform::runInBackground(platform::Priority::userInitiated, [window = QPointer<MainWindow>(this), url, pick] {
     // A compressed image is decompressed a little way to find its loaders: how far is shown.
     const std::optional<ImageInfo> result = ImageInfo::inspect(url, [window, pick](int percent) {

@@ -149,6 +149,8 @@ private:
   void listed(const QList<UsbDisk>& list);
   void applyDisks(const QList<UsbDisk>& list);
   void showInspection(const std::optional<ImageInfo>& result, quint64 pick);
+  // A new pick's first words, the last one's forgotten: the pick's number.
+  quint64 beginPick(const QString& name, const QString& detail);
   QList<UsbDisk> visibleDisks() const;
   void updateControls();
   void fitContent();

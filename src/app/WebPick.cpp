@@ -26,16 +26,7 @@ namespace quorvel::app {
 void MainWindow::trustForDownloads(const QStringList& certificates) { downloadTrust_ = certificates; }
 
 void MainWindow::pickWebImage(const QUrl& url) {
-  settleWeb();
-  const QString name = fileNameOf(url);
-  ui.imageTitle->setFullText(isRTL() ? QChar(0x2068) + name + QChar(0x2069) : name);
-  ui.imageDetail->setFullText(L("Looking for its publisher's checksum list…"));
-  chosen.reset();
-  sourceCheck->forget();
-  ui.status->setText({});
-  ui.progress->hide();
-  updateControls();
-  const quint64 pick = ++pickCount;
+  const quint64 pick = beginPick(fileNameOf(url), L("Looking for its publisher's checksum list…"));
   const WebImageRequest request{.url = url,
                                 .cacheFolder = platform::locations().cacheFolder,
                                 .policy = savedCachePolicy(),
