@@ -35,6 +35,7 @@
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QClipboard>
 #include <QTest>
 #include <QTimer>
 #include <QFileInfo>
@@ -171,6 +172,16 @@ private slots:
     QCOMPARE(menus[1]->text(), QString("Edit"));
     QCOMPARE(menus[1]->menu()->actions().value(0)->text(), QString("Copy"));
     QCOMPARE(menus[0]->menu()->actions().last()->shortcut(), QKeySequence(QKeySequence::Quit));
+    // Edit > Paste: an image's web address is picked (here a port nothing
+    // answers on); anything else is taken for a checksum.
+    QAction* paste = menus[1]->menu()->actions().value(1);
+    QCOMPARE(paste->text(), QString("Paste"));
+    QGuiApplication::clipboard()->setText("  https://127.0.0.1:1/debian-13.0.0-amd64-netinst.iso\n");
+    paste->trigger();
+    QCOMPARE(delegate.mainWindow()->views().imageTitle->fullText(), QString("debian-13.0.0-amd64-netinst.iso"));
+    QGuiApplication::clipboard()->setText("see https://127.0.0.1:1/other.iso");
+    paste->trigger();
+    QCOMPARE(delegate.mainWindow()->views().imageTitle->fullText(), QString("debian-13.0.0-amd64-netinst.iso"));
   }
 
   void noDiskAttached() {
