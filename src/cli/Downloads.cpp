@@ -44,6 +44,8 @@ WebImageRequest webRequestFor(const Arguments& arguments) {
 
 DownloadShown::DownloadShown(const WebImage& image, Output& output, bool asRow) : image(image), output(output), asRow(asRow) {
   clock.start();
+  // The speed from here on: what came before isn't this second's.
+  if (image.download) lastBytes = image.download->arrival()->state().have;
   QObject::connect(&timer, &QTimer::timeout, [this] { show(); });
   if (image.download) timer.start(250);
 }
