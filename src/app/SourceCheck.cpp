@@ -31,8 +31,11 @@ void SourceCheck::beginWeb(const ImageInfo& image, const std::optional<Published
   evidence_.compressed = image.compression != Compression::none;
   evidence_.published = listed;
   ++lookupsAnswered_;
+  // A list its signature disowns is said as such, whatever the bytes.
+  const auto known = evidence_.verdict();
   if (!listed) note_ = L("No checksum list was found beside the image on the server: nothing shows it is the publisher's.");
-  else if (arriving) note_ = fill(L("Checked against %@ as it downloads."), {QFileInfo(listed->path).fileName()});
+  else if (known && disowns(*known)) {
+  } else if (arriving) note_ = fill(L("Checked against %@ as it downloads."), {QFileInfo(listed->path).fileName()});
   else if (const auto needed = evidence_.algorithmNeeded()) hash(*needed);
   changed_();
 }

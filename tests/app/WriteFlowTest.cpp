@@ -20,6 +20,7 @@
 #include "LiveImages.h"
 #include "JobEndings.h"
 #include "HttpsServer.h"
+#include "PublisherTrees.h"
 #include "LoopStick.h"
 #include "ScriptedWriter.h"
 #include "TestFiles.h"
@@ -1006,6 +1007,16 @@ private slots:
     QTest::newRow("Range ignored") << "norange/debian/debian.iso" << QString()
                                    << QString::fromUtf8("The download broke off, and the server can't go on from there. Try again. The USB "
                                                         "stick is incomplete now — write it again or erase it.");
+    QTest::newRow("gzip") << "gzip/debian/debian.iso" << "The server sent the file compressed (gzip), not as it is. Try another server."
+                          << QString();
+    QTest::newRow("a redirect loop") << "loop/debian/debian.iso"
+                                     << "The server sent Quorvel on too many times. The address may be out of date." << QString();
+    QTest::newRow("changed") << "changes/debian/debian.iso" << QString()
+                             << QString::fromUtf8("The file on the server changed during the download. Try again. The USB stick is "
+                                                  "incomplete now — write it again or erase it.");
+    const QString mismatch = "The image doesn't match its checksum: the download is damaged or was changed. Download it again.";
+    QTest::newRow("more than announced") << "long/debian/debian.iso" << QString() << mismatch;
+    QTest::newRow("a wrong digest listed") << "plain/wrong/debian.iso" << QString() << mismatch;
   }
   void writesFromAWebAddress() {
     QFETCH(QString, path);
@@ -1020,6 +1031,8 @@ private slots:
     fakes::putFile(server.files() + "/debian/debian.iso", bytes);
     fakes::putFile(server.files() + "/debian/SHA256SUMS",
                    QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() + "  debian.iso\n");
+    fakes::putFile(server.files() + "/wrong/debian.iso", bytes);
+    fakes::putFile(server.files() + "/wrong/SHA256SUMS", QByteArray(64, 'c') + "  debian.iso\n");
     fakes::LoopStick stick(128 * MiB);
     QVERIFY(stick.isValid());
     QTemporaryDir cache;
@@ -1045,6 +1058,38 @@ private slots:
     QTRY_VERIFY_WITH_TIMEOUT(!window.isBusy(), 120'000);
     QCOMPARE(views.status->text(), status);
     if (status.startsWith(QString::fromUtf8("✓"))) QVERIFY(stick.contents(bytes.size()) == bytes);
+  }
+
+  // A list changed after its publisher signed it: said where the checksum
+  // shows, before anything is asked, though nothing of the image is read yet.
+  void aDisownedWebListIsSaidAtOnce() {
+    const fakes::SigningKey key;
+    QVERIFY(key.made());
+    QTemporaryDir served;
+    fakes::HttpsServer server(served.path(), 3'000'000);
+    QVERIFY(server.listening());
+    // Still downloading once looked at (its first 16 MiB).
+    QByteArray bytes = fakes::fileBytes(image("hybrid-shim.iso"));
+    bytes.append(fakes::randomBytes(32 * MiB - bytes.size(), 3));
+    fakes::putFile(server.files() + "/debian/debian.iso", bytes);
+    fakes::putFile(server.files() + "/debian/SHA256SUMS", QByteArray(64, 'a') + "  debian.iso\n");
+    QVERIFY(key.sign(server.files() + "/debian/SHA256SUMS", server.files() + "/debian/SHA256SUMS.gpg", fakes::SigningKey::Form::detached));
+    fakes::putFile(server.files() + "/debian/SHA256SUMS", QByteArray(64, 'b') + "  debian.iso\n");
+    QTemporaryDir cache;
+    platform::Locations locations = platform::locations();
+    locations.cacheFolder = cache.path();
+    locations.keyrings = {key.keyring()};
+    const platform::Locations before = platform::locations();
+    platform::installLocations(locations);
+    {
+      MainWindow window;
+      window.trustForDownloads({server.caCertificate()});
+      window.pickImage(QUrl(server.base() + "plain/debian/debian.iso"));
+      QTRY_VERIFY_WITH_TIMEOUT(window.currentImage(), 30'000);
+      QVERIFY2(window.views().imageChecksum->fullText().startsWith(QString::fromUtf8("⚠️")),
+               qPrintable(window.views().imageChecksum->fullText()));
+    }
+    platform::installLocations(before);
   }
 
   void aStopInTheMiddle() {
