@@ -8,7 +8,7 @@
 // Two forms, each published with a SHA256SUMS beside it: a hybrid ISO (the
 // tests' hybrid-shim.iso padded with random bytes) and an .img.xz disk image
 // (per 4 MiB: 1 MiB random, 1 MiB text-like, 2 MiB of zeros), MEBIBYTES its
-// content (default 1024). Every row runs as a child under /usr/bin/time, in
+// content (default 1024; a multiple of 4, at least 20). Every row runs as a child under /usr/bin/time, in
 // a rotating order:
 //   download alone   — curl --cacert CA -o /dev/null URL
 //   read-back alone  — dd bs=4M iflag=direct over the content's size
@@ -17,7 +17,10 @@
 //   Quorvel while downloading — quorvel-cli write --test-ca CA URL, the cache
 //                    empty each round
 // Quorvel writing while it downloads can't beat the network plus the check
-// that follows it: the goal is within 5 % of that sum.
+// that follows it: the goal is within 5 % of that sum. Where the stick's
+// write outlasts the download (a compressed image), the floor is the write
+// plus the check instead; the table gives both. A timeline of one more run
+// says where its time went.
 #include "CommandLineTools.h"
 #include "HttpsServer.h"
 #include "LoopDevice.h"
@@ -117,51 +120,65 @@ double minimum(const std::vector<double>& values) {
   return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
 }
 
-// Where one Quorvel run's time goes: when the download's bytes came, when
-// the stick's write began and ended against them, when the check ended.
-void printTimeline(const QStringList& command, const std::function<void()>& before) {
+// The bytes of `name` in the cache so far, and whether it is whole (renamed from its .part).
+std::pair<qint64, bool> cached(const QString& cache, const QString& name) {
+  const QDir images(cache + QStringLiteral("/Quorvel/images"));
+  for (const QString& key : images.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    const QString folder = images.filePath(key);
+    if (const QFileInfo whole(folder + u'/' + name); whole.isFile()) return {whole.size(), true};
+    if (const QFileInfo part(folder + u'/' + name + QStringLiteral(".part")); part.isFile()) return {part.size(), false};
+  }
+  return {0, false};
+}
+
+// Where one Quorvel run's time goes: when the download's bytes came (its
+// file in the cache looked at every 50 ms), when the stick's write began
+// and ended against them, how long the check took after it.
+void printTimeline(const QStringList& command, const std::function<void()>& before, const QString& cache, const QString& name) {
   before();
   QElapsedTimer clock;
   clock.start();
   const auto process = platform::ChildProcess::start(command.first(), command.mid(1));
   if (!process) return;
   double firstByte = -1, downloaded = -1, writeStart = -1, writeEnd = -1;
-  qint64 haveAtWriteStart = 0, writtenAtDownloaded = 0, have = 0, written = 0, total = 0;
+  qint64 haveAtWriteStart = 0, writtenAtDownloaded = 0, have = 0, written = 0;
   QByteArray pending;
-  for (QByteArray chunk = process->readChunk(); !chunk.isEmpty(); chunk = process->readChunk()) {
-    pending += chunk;
+  for (;;) {
+    const std::optional<QByteArray> chunk = process->readChunkWithin(50);
+    if (chunk && chunk->isEmpty()) break;
     const double now = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    if (downloaded < 0) {
+      const auto [bytes, whole] = cached(cache, name);
+      have = bytes;
+      if (firstByte < 0 && have > 0) firstByte = now;
+      if (whole) {
+        downloaded = now;
+        writtenAtDownloaded = written;
+      }
+    }
+    if (chunk) pending += *chunk;
     for (qsizetype end = pending.indexOf('\n'); end >= 0; end = pending.indexOf('\n')) {
       const QJsonObject event = QJsonDocument::fromJson(pending.left(end)).object();
       pending.remove(0, end + 1);
-      const QString kind = event.value(QStringLiteral("event")).toString();
+      if (event.value(QStringLiteral("event")).toString() != QStringLiteral("progress")) continue;
       const QString phase = event.value(QStringLiteral("phase")).toString();
-      if (kind == QStringLiteral("download")) {
-        have = static_cast<qint64>(event.value(QStringLiteral("done")).toDouble());
-        total = static_cast<qint64>(event.value(QStringLiteral("total")).toDouble());
-        if (firstByte < 0 && have > 0) firstByte = now;
-        if (downloaded < 0 && total > 0 && have == total) {
-          downloaded = now;
-          writtenAtDownloaded = written;
-        }
-      } else if (kind == QStringLiteral("progress") && phase == QStringLiteral("write")) {
+      if (phase == QStringLiteral("write")) {
         written = static_cast<qint64>(event.value(QStringLiteral("done")).toDouble());
         if (writeStart < 0) {
           writeStart = now;
           haveAtWriteStart = have;
         }
-      } else if (kind == QStringLiteral("progress") && phase == QStringLiteral("verify") && writeEnd < 0) {
+      } else if (phase == QStringLiteral("verify") && writeEnd < 0) {
         writeEnd = now;
       }
     }
   }
   const int code = process->wait();
   const double end = static_cast<double>(clock.nsecsElapsed()) / 1e9;
-  std::printf("  timeline (exit %d): first bytes %.2f s; write began %.2f s with %.1f MiB downloaded;"
-              " download whole %.2f s (%.1f of %.1f MiB downloaded, %.1f MiB written then);"
-              " write pass ended %.2f s; check pass %.2f s; in all %.2f s\n",
+  std::printf("  timeline (exit %d): first bytes in the cache %.2f s; write began %.2f s with %.1f MiB there;"
+              " download whole %.2f s with %.1f MiB written; write pass ended %.2f s; check and the rest %.2f s;"
+              " in all %.2f s\n",
               code, firstByte, writeStart, static_cast<double>(haveAtWriteStart) / MiB, downloaded,
-              static_cast<double>(have) / MiB, static_cast<double>(total) / MiB,
               static_cast<double>(writtenAtDownloaded) / MiB, writeEnd, end - writeEnd, end);
 }
 
@@ -172,7 +189,7 @@ int main(int argc, char* argv[]) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   const qint64 mebibytes = std::max<qint64>(20, argc > 2 ? std::atoll(argv[2]) / 4 * 4 : 1024);
   const qint64 size = mebibytes * MiB;
-  std::printf("To repeat: sudo %s %d %lld\n", argv[0], rounds, mebibytes);
+  std::printf("To repeat: sudo %s %d %lld\n", qPrintable(QCoreApplication::applicationFilePath()), rounds, mebibytes);
   std::printf("Server %lld MB/s; stick a loop device with direct I/O, %lld MB/s each way\n", serverRate / 1'000'000,
               stickRate / 1'000'000);
   std::fflush(stdout);
@@ -266,7 +283,7 @@ int main(int argc, char* argv[]) {
         std::fflush(stdout);
       }
     }
-    printTimeline(rows[whileDownloading].command, emptyCache);
+    printTimeline(rows[whileDownloading].command, emptyCache, cache, form.name);
     emptyCache();
   }
 
