@@ -54,10 +54,10 @@ protected:
     QList<QJsonObject> events;
     QString text;
   };
-  Run cliRun(const StickTools& tools, const QStringList& arguments) {
+  Run cliRun(const StickTools& tools, const QStringList& arguments, bool trusted = true) {
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.start(cli, tools.with(QStringList{"--test-ca", server.caCertificate()} + arguments));
+    process.start(cli, tools.with((trusted ? QStringList{"--test-ca", server.caCertificate()} : QStringList()) + arguments));
     if (!process.waitForFinished(180'000)) process.kill();
     ToolOutput output{process.exitCode(), process.readAllStandardOutput(), {}};
     return {process.exitCode(), jsonLines(output), QString::fromUtf8(output.data + process.readAllStandardError())};
@@ -134,6 +134,13 @@ TEST_F(WebWrite, EachFaultEndsInTheImageOrInItsReason) {
       EXPECT_FALSE(loop.contents(MiB) == before) << "written in part";
     }
   }
+  // A certificate nobody here vouches for: never passed, nothing erased.
+  const QByteArray before = loop.contents(MiB);
+  const Run untrusted = cliRun(tools, {"write", "--yes", "--json", server.base() + "plain/debian/debian.iso", loop.device()}, false);
+  EXPECT_EQ(untrusted.code, 1) << untrusted.text.toStdString();
+  EXPECT_TRUE(lastWords(untrusted.events).startsWith("The server's certificate can't be trusted (")) << untrusted.text.toStdString();
+  EXPECT_TRUE(lastWords(untrusted.events).endsWith("). Nothing was taken from it. Nothing was erased.")) << untrusted.text.toStdString();
+  EXPECT_TRUE(loop.contents(MiB) == before);
 }
 
 // Killed mid-download, the same write again: it goes on from the .part the
