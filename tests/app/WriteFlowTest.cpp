@@ -1026,8 +1026,7 @@ private slots:
     fakes::HttpsServer server(served.path(), 12'000'000);
     QVERIFY(server.listening());
     // Past the first look (16 MiB), so a fault at 30 % comes while the stick is written.
-    QByteArray bytes = fakes::fileBytes(image("hybrid-shim.iso"));
-    bytes.append(fakes::randomBytes(80 * MiB - bytes.size(), 7));
+    const QByteArray bytes = fakes::paddedFile(image("hybrid-shim.iso"), 80 * MiB, 7);
     fakes::putFile(server.files() + "/debian/debian.iso", bytes);
     fakes::putFile(server.files() + "/debian/SHA256SUMS",
                    QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex() + "  debian.iso\n");
@@ -1069,8 +1068,7 @@ private slots:
     fakes::HttpsServer server(served.path(), 3'000'000);
     QVERIFY(server.listening());
     // Still downloading once looked at (its first 16 MiB).
-    QByteArray bytes = fakes::fileBytes(image("hybrid-shim.iso"));
-    bytes.append(fakes::randomBytes(32 * MiB - bytes.size(), 3));
+    const QByteArray bytes = fakes::paddedFile(image("hybrid-shim.iso"), 32 * MiB, 3);
     fakes::putFile(server.files() + "/debian/debian.iso", bytes);
     fakes::putFile(server.files() + "/debian/SHA256SUMS", QByteArray(64, 'a') + "  debian.iso\n");
     QVERIFY(key.sign(server.files() + "/debian/SHA256SUMS", server.files() + "/debian/SHA256SUMS.gpg", fakes::SigningKey::Form::detached));

@@ -34,11 +34,7 @@ QString lastWords(const QList<QJsonObject>& events) {
 
 // A hybrid ISO padded past the inspection's first look (16 MiB), so that a
 // fault late in the body comes while the stick is being written.
-QByteArray paddedHybrid(qint64 size) {
-  QByteArray image = fileBytes(QUORVEL_TEST_IMAGES "/hybrid-shim.iso");
-  image.append(randomBytes(size - image.size(), 7));
-  return image;
-}
+QByteArray paddedHybrid(qint64 size) { return paddedFile(QUORVEL_TEST_IMAGES "/hybrid-shim.iso", size, 7); }
 
 class WebWrite : public ::testing::Test {
 protected:

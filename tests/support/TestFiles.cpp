@@ -41,6 +41,12 @@ QByteArray fileBytes(const QString& path) {
   return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QByteArray paddedFile(const QString& path, qint64 size, quint32 seed) {
+  QByteArray bytes = fileBytes(path);
+  if (bytes.size() < size) bytes.append(randomBytes(size - bytes.size(), seed));
+  return bytes;
+}
+
 QByteArray randomBytes(qint64 count, quint32 seed) {
   QByteArray bytes(count, Qt::Uninitialized);
   QRandomGenerator generator(seed);

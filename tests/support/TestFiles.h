@@ -20,6 +20,10 @@ void putFile(const QString& path, const QByteArray& bytes);
 // The whole file at `path`; empty where it can't be read.
 QByteArray fileBytes(const QString& path);
 
+// The file at `path`, followed by pseudo-random bytes up to `size` (an image
+// padded past what a test's fault or look must not reach).
+QByteArray paddedFile(const QString& path, qint64 size, quint32 seed);
+
 // `count` pseudo-random bytes from `seed` (so runs repeat).
 QByteArray randomBytes(qint64 count, quint32 seed);
 
