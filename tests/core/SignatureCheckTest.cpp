@@ -7,7 +7,9 @@
 #include "core/checksums/SignatureCheck.h"
 #include "core/system/ToolRunner.h"
 
+#include "PublisherTrees.h"
 #include "ScopedLocations.h"
+#include "TestFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -311,4 +313,47 @@ TEST(SignatureCheck, ASignedBlockMapChangedAfterSigningIsNotUsed) {
   ASSERT_TRUE(found);
   EXPECT_EQ(found->signature.kind, Kind::revokedKey);
   EXPECT_EQ(found->map, (std::variant<BlockMap, BlockMapProblem>(BlockMapProblem::badSignature)));
+}
+
+// A catalogue's keys: only the key files given, and a good signature only
+// from a key whose fingerprint is pinned; an armoured file read as gpgv's keyring.
+TEST(SignatureCheck, OnlyAPinnedKeyVouches) {
+  const fakes::SigningKey publisher("Publisher CD signing key <cd@example.org>");
+  const fakes::SigningKey other("Someone else <else@example.org>");
+  ASSERT_TRUE(publisher.made() && other.made());
+  const auto locations = checkingWith(other.keyring());
+  QTemporaryDir folder;
+  const QString list = folder.filePath("SHA256SUMS");
+  writeFile(list, QByteArray(64, 'a') + "  image.iso\n");
+  ASSERT_TRUE(publisher.sign(list, list + ".gpg", fakes::SigningKey::Form::detached));
+  ASSERT_TRUE(publisher.sign(list, list + ".asc", fakes::SigningKey::Form::clearsigned));
+  const QByteArray text = fakes::fileBytes(list);
+  const QByteArray signature = fakes::fileBytes(list + ".gpg");
+  const QByteArray publisherKeys = fakes::fileBytes(publisher.keyring());
+  const QByteArray otherKeys = fakes::fileBytes(other.keyring());
+  // Its fingerprint as gpgv names it, from a check that pins nothing.
+  const SignatureVerdict unpinned = checkDetached(text, signature, {publisherKeys}, {});
+  ASSERT_EQ(unpinned.kind, SignatureVerdict::Kind::unknownKey);
+  const QString fingerprint = unpinned.signer;
+  ASSERT_EQ(fingerprint.size(), 40) << fingerprint.toStdString();
+
+  EXPECT_EQ(checkDetached(text, signature, {publisherKeys}, {fingerprint}),
+            (SignatureVerdict{SignatureVerdict::Kind::good, "Publisher CD signing key"}));
+  // The key is there but another is pinned; the pinned one's file isn't given; the list changed.
+  EXPECT_EQ(checkDetached(text, signature, {publisherKeys, otherKeys}, {QString(40, u'A')}).kind, SignatureVerdict::Kind::unknownKey);
+  EXPECT_EQ(checkDetached(text, signature, {otherKeys}, {fingerprint}).kind, SignatureVerdict::Kind::unknownKey);
+  EXPECT_EQ(checkDetached(text + "x", signature, {publisherKeys}, {fingerprint}).kind, SignatureVerdict::Kind::bad);
+  // Clearsigned: the text is the pinned key's word, and only its.
+  const QByteArray clear = fakes::fileBytes(list + ".asc");
+  const SignedText pinned = checkClearsigned(clear, {publisherKeys}, {fingerprint});
+  EXPECT_EQ(pinned.signature.kind, SignatureVerdict::Kind::good);
+  EXPECT_TRUE(pinned.text.contains("image.iso"));
+  const SignedText elsewhere = checkClearsigned(clear, {publisherKeys}, {QString(40, u'B')});
+  EXPECT_EQ(elsewhere.signature.kind, SignatureVerdict::Kind::unknownKey);
+  EXPECT_TRUE(elsewhere.text.isEmpty());
+  // An armoured key file is the keyring's bytes.
+  const QByteArray armoured = "-----BEGIN PGP PUBLIC KEY BLOCK-----\nComment: test\n\n" + publisherKeys.toBase64() +
+                              "\n=abcd\n-----END PGP PUBLIC KEY BLOCK-----\n";
+  EXPECT_EQ(dearmored(armoured), std::optional(publisherKeys));
+  EXPECT_EQ(dearmored("no key here"), std::nullopt);
 }

@@ -44,6 +44,45 @@ QStringList keyringFiles() {
 
 }  // namespace
 
+std::optional<QString> signingFingerprint(QByteArrayView status) {
+  std::optional<QString> primary;
+  for (const QByteArray& line : QByteArray(status.data(), status.size()).split('\n')) {
+    if (!line.startsWith("[GNUPG:] VALIDSIG ")) continue;
+    // VALIDSIG <key> <date> <time> <expiry> <version> <reserved> <algorithm> <hash> <class> <primary key>
+    const QList<QByteArray> fields = line.mid(9).trimmed().split(' ');
+    const QByteArray key = fields.size() >= 11 ? fields[10] : fields.value(1);
+    // Two keys each vouching: no one of them is the signer.
+    if (primary && *primary != QString::fromLatin1(key).toUpper()) return std::nullopt;
+    primary = QString::fromLatin1(key).toUpper();
+  }
+  return primary;
+}
+
+std::optional<QByteArray> dearmored(QByteArrayView armored) {
+  const QList<QByteArray> lines = QByteArray(armored.data(), armored.size()).split('\n');
+  QByteArray body;
+  bool inBlock = false;
+  bool inBody = false;
+  for (QByteArray line : lines) {
+    line = line.trimmed();
+    if (!inBlock) {
+      inBlock = line == "-----BEGIN PGP PUBLIC KEY BLOCK-----";
+      continue;
+    }
+    if (line.startsWith("-----END ")) break;
+    if (!inBody) {
+      inBody = line.isEmpty();  // headers end at the first blank line
+      continue;
+    }
+    if (line.startsWith('=')) break;  // the checksum line
+    body += line;
+  }
+  if (!inBody || body.isEmpty()) return std::nullopt;
+  const auto decoded = QByteArray::fromBase64Encoding(body, QByteArray::AbortOnBase64DecodingErrors);
+  if (!decoded) return std::nullopt;
+  return *decoded;
+}
+
 SignatureVerdict parseSignatureStatus(QByteArrayView status) {
   SignatureVerdict verdict;
   QStringList missingKeys;
@@ -92,9 +131,20 @@ namespace {
 struct ToolRun {
   SignatureVerdict verdict;
   QByteArray text;
+  QByteArray status;
 };
 
-std::optional<ToolRun> runSignatureTool(const QByteArray& data, const QByteArray* detached) {
+// A good verdict stands only for a key pinned: another key's good signature
+// is no key Quorvel knows (Arch's keyring alone holds some 160).
+SignatureVerdict pinnedVerdict(const ToolRun& run, const QStringList& pins) {
+  if (run.verdict.kind != SignatureVerdict::Kind::good && run.verdict.kind != SignatureVerdict::Kind::expiredKey) return run.verdict;
+  const std::optional<QString> made = signingFingerprint(run.status);
+  if (made && pins.contains(*made)) return run.verdict;
+  return {SignatureVerdict::Kind::unknownKey, made.value_or(run.verdict.signer)};
+}
+
+// The keys a check trusts: the platform's keyrings, or only those given (pinned keys).
+std::optional<ToolRun> runSignatureTool(const QByteArray& data, const QByteArray* detached, const QList<QByteArray>* only = nullptr) {
   const QString tool = platform::locations().signatureTool;
   if (tool.isEmpty() || !QFileInfo(tool).isExecutable()) return std::nullopt;
   // An empty home of its own (only its owner may enter it): gpgv reads no
@@ -110,11 +160,21 @@ std::optional<ToolRun> runSignatureTool(const QByteArray& data, const QByteArray
     return ToolRun{{SignatureVerdict::Kind::bad, {}}, {}};
   QStringList arguments{QStringLiteral("--homedir"), home.path(), QStringLiteral("--status-fd"), QStringLiteral("1")};
   if (!detached) arguments << QStringLiteral("--output") << home.filePath(QStringLiteral("signed"));
-  for (const QString& keyring : keyringFiles()) arguments << QStringLiteral("--keyring") << keyring;
+  if (only) {
+    for (qsizetype index = 0; index < only->size(); ++index) {
+      const QString name = QStringLiteral("pinned-%1.gpg").arg(index);
+      if (!save(name, (*only)[index])) return ToolRun{{SignatureVerdict::Kind::bad, {}}, {}};
+      arguments << QStringLiteral("--keyring") << home.filePath(name);
+    }
+  } else {
+    for (const QString& keyring : keyringFiles()) arguments << QStringLiteral("--keyring") << keyring;
+  }
   arguments << QStringLiteral("--");
   if (detached) arguments << home.filePath(QStringLiteral("list.sig"));
   arguments << home.filePath(QStringLiteral("list"));
-  ToolRun run{parseSignatureStatus(runTool(tool, arguments).data), {}};
+  const QByteArray status = runTool(tool, arguments).data;
+  ToolRun run{parseSignatureStatus(status), {}};
+  run.status = status;
   // The tool ran and said nothing it was sure of: nothing is vouched for.
   if (run.verdict.kind == SignatureVerdict::Kind::unchecked) run.verdict.kind = SignatureVerdict::Kind::bad;
   if (!detached) {
@@ -147,6 +207,21 @@ SignedText checkClearsigned(const QByteArray& message) {
 SignatureVerdict checkDetached(const QByteArray& text, const QByteArray& signature) {
   const std::optional<ToolRun> run = runSignatureTool(text, &signature);
   return run ? run->verdict : SignatureVerdict{};
+}
+
+SignatureVerdict checkDetached(const QByteArray& text, const QByteArray& signature, const QList<QByteArray>& keyrings,
+                               const QStringList& pins) {
+  const std::optional<ToolRun> run = runSignatureTool(text, &signature, &keyrings);
+  return run ? pinnedVerdict(*run, pins) : SignatureVerdict{};
+}
+
+SignedText checkClearsigned(const QByteArray& message, const QList<QByteArray>& keyrings, const QStringList& pins) {
+  const std::optional<ToolRun> run = runSignatureTool(message, nullptr, &keyrings);
+  if (!run) return {{}, clearsignedBody(message)};
+  const SignatureVerdict verdict = pinnedVerdict(*run, pins);
+  // Only a pinned key's word is taken: what another signed isn't the publisher's text.
+  return {verdict, verdict.kind == SignatureVerdict::Kind::good || verdict.kind == SignatureVerdict::Kind::expiredKey ? run->text
+                                                                                                                      : QByteArray()};
 }
 
 }  // namespace quorvel

@@ -4,7 +4,10 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QList>
 #include <QStringList>
+
+#include <optional>
 
 namespace quorvel {
 
@@ -55,5 +58,20 @@ SignedText checkClearsigned(const QByteArray& message);
 // once, so the file can't change between the check and what is read of it.
 // Blocks.
 SignatureVerdict checkDetached(const QByteArray& text, const QByteArray& signature);
+
+// The same against only `keyrings` (binary OpenPGP keyrings, as bundled
+// beside the catalogue), good only where the key that made the signature is
+// one of `pins` (primary-key fingerprints, 40 upper-case hex digits); any
+// other key's is `unknownKey`. Blocks.
+SignatureVerdict checkDetached(const QByteArray& text, const QByteArray& signature, const QList<QByteArray>& keyrings,
+                               const QStringList& pins);
+SignedText checkClearsigned(const QByteArray& message, const QList<QByteArray>& keyrings, const QStringList& pins);
+
+// The primary key that made a good signature, from gpgv's VALIDSIG line;
+// absent where none (or several keys) did.
+std::optional<QString> signingFingerprint(QByteArrayView status);
+
+// An ASCII-armoured public key block's bytes, which gpgv takes as a keyring.
+std::optional<QByteArray> dearmored(QByteArrayView armored);
 
 }  // namespace quorvel
