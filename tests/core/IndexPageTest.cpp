@@ -86,3 +86,11 @@ TEST(IndexPage, OnlyFilesOfTheSameFolder) {
     EXPECT_EQ(filesListed(QByteArrayView(testCase.html)), testCase.files);
   }
 }
+
+// A publisher's folder of releases, one subfolder each (as releases.ubuntu.com
+// serves it): the subfolders by name, not the files, another site's, the parent.
+TEST(IndexPage, ReleasesFolders) {
+  EXPECT_EQ(foldersListed(fixture("apache-releases.html")), (QStringList{".pool", "22.04", "24.04", "24.04.3", "26.04", "noble"}));
+  EXPECT_EQ(foldersListed(fixture("apache-table.html")), QStringList{"jigdo-cd"});
+  EXPECT_EQ(filesListed(fixture("apache-releases.html")), QStringList{"HEADER.html"});
+}

@@ -117,9 +117,8 @@ std::optional<QString> fileNamed(QByteArray href) {
   return name;
 }
 
-}  // namespace
-
-QStringList filesListed(QByteArrayView html) {
+// The names of the page's own folder's files, or (`folders`) of its subfolders.
+QStringList listed(QByteArrayView html, bool folders) {
   QStringList names;
   QSet<QString> seen;
   qsizetype at = 0;
@@ -149,12 +148,22 @@ QStringList filesListed(QByteArrayView html) {
     at += 2;
     const std::optional<QByteArray> href = hrefOf(html, at);
     if (!href) continue;
-    const std::optional<QString> name = fileNamed(*href);
+    // A subfolder's link ends in its one slash ("24.04/").
+    QByteArray target = href->trimmed();
+    if (target.endsWith('/') != folders) continue;
+    if (folders) target.chop(1);
+    const std::optional<QString> name = fileNamed(target);
     if (!name || seen.contains(*name)) continue;
     seen.insert(*name);
     names << *name;
   }
   return names;
 }
+
+}  // namespace
+
+QStringList filesListed(QByteArrayView html) { return listed(html, false); }
+
+QStringList foldersListed(QByteArrayView html) { return listed(html, true); }
 
 }  // namespace quorvel

@@ -14,4 +14,8 @@ namespace quorvel {
 // styles and comments.
 QStringList filesListed(QByteArrayView html);
 
+// The subfolders it links to the same way ("24.04/" as "24.04"): where a
+// publisher keeps one folder a release.
+QStringList foldersListed(QByteArrayView html);
+
 }  // namespace quorvel
