@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/catalogue/Resolution.h"
+
+namespace quorvel {
+
+QString toText(ResolveFailure::Kind kind) {
+  using K = ResolveFailure::Kind;
+  switch (kind) {
+    case K::network: return QStringLiteral("network");
+    case K::noRelease: return QStringLiteral("noRelease");
+    case K::noList: return QStringLiteral("noList");
+    case K::noImage: return QStringLiteral("noImage");
+    case K::ambiguous: return QStringLiteral("ambiguous");
+    case K::noKey: return QStringLiteral("noKey");
+    case K::keyUnreadable: return QStringLiteral("keyUnreadable");
+  }
+  return {};
+}
+
+}  // namespace quorvel
