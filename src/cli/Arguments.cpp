@@ -15,7 +15,7 @@ const std::map<QString, Subcommand>& subcommands() {
       {QStringLiteral("inspect"), Subcommand::inspect}, {QStringLiteral("check"), Subcommand::check},
       {QStringLiteral("write"), Subcommand::write},     {QStringLiteral("restore"), Subcommand::restore},
       {QStringLiteral("test"), Subcommand::test},       {QStringLiteral("download"), Subcommand::download},
-      {QStringLiteral("cache"), Subcommand::cache},
+      {QStringLiteral("cache"), Subcommand::cache},     {QStringLiteral("catalogue"), Subcommand::catalogue},
   };
   return names;
 }
@@ -59,7 +59,7 @@ std::variant<Arguments, UsageError> parseArguments(const QStringList& given) {
     else if (word == QStringLiteral("--full")) arguments.full = true;
     else if (name == QStringLiteral("--sha256") || name == QStringLiteral("--sums") || name == QStringLiteral("--disk-tool") ||
              name == QStringLiteral("--authopen") || name == QStringLiteral("--persistence") ||
-             name == QStringLiteral("--test-ca") || name == QStringLiteral("--mirror")) {
+             name == QStringLiteral("--test-ca") || name == QStringLiteral("--mirror") || name == QStringLiteral("--catalogue")) {
       const std::optional<QString> given = value(name);
       if (!given || given->isEmpty()) return UsageError{fill(L("%@ needs a value."), {name})};
       if (name == QStringLiteral("--persistence")) {
@@ -70,6 +70,7 @@ std::variant<Arguments, UsageError> parseArguments(const QStringList& given) {
       else if (name == QStringLiteral("--sums")) arguments.sums = *given;
       else if (name == QStringLiteral("--disk-tool")) arguments.diskTool = *given;
       else if (name == QStringLiteral("--test-ca")) arguments.testCertificate = *given;
+      else if (name == QStringLiteral("--catalogue")) arguments.catalogue = *given;
       else if (name == QStringLiteral("--mirror")) {
         if (!isWebAddress(*given)) return UsageError{fill(L("%@ isn't a web address."), {*given})};
         arguments.mirrors << QUrl(*given);
@@ -104,8 +105,13 @@ std::variant<Arguments, UsageError> parseArguments(const QStringList& given) {
       if (!wants(1, 1)) return UsageError{L("Name one disk. See “quorvel-cli --help”.")};
       arguments.disks = operands;
       break;
+    case Subcommand::catalogue:
+      if (!wants(0, 1)) return UsageError{L("Name at most one thing to look for. See “quorvel-cli --help”.")};
+      arguments.search = operands.value(0);
+      break;
     case Subcommand::download:
-      if (!wants(1, 2) || !isWebAddress(operands.first()))
+      // A web address, or a catalogue entry's id.
+      if (!wants(1, 2) || operands.first().contains(u'/') != isWebAddress(operands.first()))
         return UsageError{L("Name a web address, and where to save it if you like. See “quorvel-cli --help”.")};
       arguments.image = operands.takeFirst();
       if (!operands.isEmpty()) arguments.saveAs = operands.first();
@@ -153,11 +159,14 @@ QString helpText() {
            "  test DISK [--full]      test a stick for fake capacity and lost data\n"
            "  download URL [FILE]     download an image and check it with its publisher's list\n"
            "  cache [list|clear|remove NAME]   the downloaded images Quorvel keeps\n"
+           "  catalogue [SEARCH]      the operating systems Quorvel knows, and their current releases\n"
            "\n"
            "A DISK is a device (/dev/sdb), a link to one (/dev/disk/by-id/...) or a name from “list”.\n"
            "An IMAGE may be an https:// address (or a metalink's): it is written while it\n"
            "downloads, checked against its publisher's list, and kept for the next stick.\n"
            "--mirror URL gives another address of the same image, tried if the first fails.\n"
+           "An IMAGE may also be a catalogue entry's id (“quorvel-cli catalogue”): its current\n"
+           "release, proven by its publisher's pinned key (--catalogue FILE: another catalogue).\n"
            "\n"
            "write IMAGE DISK --persistence SIZE makes a stick of an Ubuntu or Debian live\n"
            "system that keeps files and settings between starts, in SIZE (4G, 512M or\n"

@@ -12,7 +12,7 @@
 
 namespace quorvel::cli {
 
-enum class Subcommand { help, version, list, inspect, check, write, restore, test, download, cache };
+enum class Subcommand { help, version, list, inspect, check, write, restore, test, download, cache, catalogue };
 
 // What `cache` is to do with the downloaded images it keeps.
 enum class CacheAction { list, clear, remove };
@@ -26,6 +26,8 @@ struct Arguments {
   QList<QUrl> mirrors;  // --mirror URL: another address of the same image
   CacheAction cacheAction = CacheAction::list;
   QString cacheName;  // cache remove NAME
+  QString search;     // catalogue SEARCH
+  QString catalogue;  // --catalogue FILE: another catalogue than the bundled one
   std::optional<QString> sha256;  // check --sha256 HEX
   std::optional<QString> sums;    // check --sums FILE
   bool json = false;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/Commands.h"
 
+#include "cli/CatalogueCommands.h"
 #include "cli/Downloads.h"
 #include "cli/ExitCode.h"
 #include "cli/Targets.h"
@@ -292,12 +293,20 @@ int runJobs(const Arguments& arguments, Output& output, const std::atomic<bool>&
   std::optional<ImageInfo> info;
   PublisherEvidence evidence;
   // An image at a web address: its list found first, then read as it downloads.
-  const WebImageRequest webRequest = webRequestFor(arguments);
+  WebImageRequest webRequest = webRequestFor(arguments);
   std::optional<WebImage> web;
   const auto settle = qScopeGuard([&] {
     if (web) settleWebImage(*web, webRequest);
   });
-  if (arguments.command == Subcommand::write && isWebAddress(arguments.image)) {
+  // A catalogue entry's id: its current release, found first.
+  const bool fromCatalogue = arguments.command == Subcommand::write && namesCatalogueEntry(arguments);
+  if (fromCatalogue) {
+    std::optional<ResolvedEntry> resolved = resolveNamedEntry(arguments, output, interrupted);
+    if (!resolved) return interrupted.load() ? ExitCode::interrupted : ExitCode::failed;
+    webRequest.url = resolved->image;
+    webRequest.resolved = std::move(resolved);
+  }
+  if (arguments.command == Subcommand::write && (fromCatalogue || isWebAddress(arguments.image))) {
     web = openWebSource(webRequest, output, interrupted, true);
     if (!web) return interrupted.load() ? ExitCode::interrupted : ExitCode::failed;
     image = web->path;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/Downloads.h"
 
+#include "cli/CatalogueCommands.h"
 #include "cli/ExitCode.h"
 #include "core/checksums/FileDigest.h"
 #include "core/checksums/PublisherCheck.h"
@@ -118,6 +119,12 @@ std::optional<WebImage> openWebSource(const WebImageRequest& request, Output& ou
 
 int downloadImage(const Arguments& arguments, Output& output, const std::atomic<bool>& interrupted) {
   WebImageRequest request = webRequestFor(arguments);
+  if (namesCatalogueEntry(arguments)) {
+    std::optional<ResolvedEntry> resolved = resolveNamedEntry(arguments, output, interrupted);
+    if (!resolved) return interrupted.load() ? ExitCode::interrupted : ExitCode::failed;
+    request.url = resolved->image;
+    request.resolved = std::move(resolved);
+  }
   const QString name = fileNameOf(request.url);
   if (name.isEmpty() && !namesMetalink(request.url)) {
     output.problem(describe(DownloadFailure{.kind = DownloadFailure::Kind::httpStatus, .status = 404}));

@@ -3,6 +3,7 @@
 // needed) and for many sticks at once. The same rules, words and jobs as
 // the window's.
 #include "cli/Arguments.h"
+#include "cli/CatalogueCommands.h"
 #include "cli/Commands.h"
 #include "cli/Downloads.h"
 #include "cli/ExitCode.h"
@@ -66,6 +67,7 @@ int main(int argc, char* argv[]) {
     case Subcommand::test: return runJobs(arguments, output, stopAsked);
     case Subcommand::download: return downloadImage(arguments, output, stopAsked);
     case Subcommand::cache: return cacheCommand(arguments, output);
+    case Subcommand::catalogue: return catalogueCommand(arguments, output, stopAsked);
   }
   return ExitCode::usage;
 }

@@ -69,14 +69,24 @@ std::variant<WebImage, DownloadFailure> openWebImage(const WebImageRequest& requ
     image.mirrors = file.urls.mid(1) + request.mirrors;
     image.name = fileNameOf(image.url);
   }
+  if (request.resolved) {
+    image.url = request.resolved->image;
+    image.mirrors = request.resolved->mirrors + request.mirrors;
+    image.name = fileNameOf(image.url);
+    image.list = request.resolved->list;
+    image.listUrl = request.resolved->listUrl;
+    image.listCopies = request.resolved->copies;
+  }
   if (image.name.isEmpty()) return DownloadFailure{.kind = DownloadFailure::Kind::httpStatus, .status = 404};
-  const auto found = findPublishedChecksumOnline(
-      {.image = image.url, .folder = image.listCopies->path(), .extraCertificates = request.extraCertificates}, stop);
-  if (const auto* failure = std::get_if<DownloadFailure>(&found)) return *failure;
-  const FoundOnline& online = std::get<FoundOnline>(found);
-  image.list = online.list;
-  image.listUrl = online.listUrl;
-  image.indexRead = online.indexRead;
+  if (!request.resolved) {
+    const auto found = findPublishedChecksumOnline(
+        {.image = image.url, .folder = image.listCopies->path(), .extraCertificates = request.extraCertificates}, stop);
+    if (const auto* failure = std::get_if<DownloadFailure>(&found)) return *failure;
+    const FoundOnline& online = std::get<FoundOnline>(found);
+    image.list = online.list;
+    image.listUrl = online.listUrl;
+    image.indexRead = online.indexRead;
+  }
 
   QString kept = request.saveAs;
   std::optional<qint64> size;

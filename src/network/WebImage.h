@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/catalogue/Resolution.h"
 #include "core/checksums/ChecksumSearch.h"
 #include "core/downloads/ImageCache.h"
 #include "core/downloads/Metalink.h"
@@ -21,6 +22,9 @@ struct WebImageRequest {
   QUrl url;  // the image's, or a metalink's (.meta4, .metalink) naming its mirrors
   QList<QUrl> mirrors;  // other addresses of the same file
   QString saveAs;       // a file of the user's to download to, instead of the cache
+  // A catalogue entry's release, already found with its list judged by the
+  // entry's pinned keys: no list is looked for beside the address.
+  std::optional<ResolvedEntry> resolved;
   QString cacheFolder;
   CachePolicy policy;
   QStringList extraCertificates;

@@ -29,6 +29,8 @@ struct Locations {
   QStringList keyrings;
   // Where downloaded images are kept for the next stick (the user's cache folder).
   QString cacheFolder;
+  // The bundled catalogue of operating systems (catalogue.json, and its keys/ folder).
+  QString catalogue;
 
   friend bool operator==(const Locations&, const Locations&) = default;
 };

@@ -8,10 +8,13 @@
 #include "PublisherTrees.h"
 #include "TestFiles.h"
 
+#include "core/checksums/SignatureCheck.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -378,4 +381,55 @@ TEST_F(WebWrite, ACompressedDownloadTooBigForTheStickIsRefusedFirst) {
       << refused.text.toStdString();
   EXPECT_TRUE(loop.contents(MiB) == before);
   EXPECT_FALSE(server.requests().filter("Range=bytes=").isEmpty());
+}
+
+// A catalogue entry by its id: its current release found from the
+// publisher's folder, its list signed by the pinned key, written while it
+// downloads; the same entry again comes from the cache (no second download).
+TEST_F(WebWrite, ACatalogueEntryIsWrittenByItsId) {
+  const SigningKey key("Publisher CD signing key <cd@example.org>");
+  ASSERT_TRUE(key.made());
+  const QByteArray older = paddedHybrid(4 * MiB);
+  const QByteArray image = paddedFile(QUORVEL_TEST_IMAGES "/hybrid-shim.iso", 24 * MiB, 11);
+  putFile(server.files() + "/debian-cd/current/debian-12.9.0-amd64-netinst.iso", older);
+  putFile(server.files() + "/debian-cd/current/debian-12.10.0-amd64-netinst.iso", image);
+  const QString list = server.files() + "/debian-cd/current/SHA512SUMS";
+  putFile(list, QCryptographicHash::hash(older, QCryptographicHash::Sha512).toHex() + "  debian-12.9.0-amd64-netinst.iso\n" +
+                    QCryptographicHash::hash(image, QCryptographicHash::Sha512).toHex() + "  debian-12.10.0-amd64-netinst.iso\n");
+  ASSERT_TRUE(key.sign(list, list + ".sign", SigningKey::Form::armored));
+  // The key's fingerprint, as gpgv names it.
+  putFile(home.filePath("probe"), "probe\n");
+  ASSERT_TRUE(key.sign(home.filePath("probe"), home.filePath("probe.sig"), SigningKey::Form::detached));
+  const QString fingerprint = checkDetached(fileBytes(home.filePath("probe")), fileBytes(home.filePath("probe.sig")),
+                                            {fileBytes(key.keyring())}, {}).signer;
+  ASSERT_EQ(fingerprint.size(), 40);
+  const QString catalogue = home.filePath("catalogue/catalogue.json");
+  putFile(home.filePath("catalogue/keys/test-cd.gpg"), fileBytes(key.keyring()));
+  putFile(catalogue, QString(R"({"format": 1, "date": "2027-01-03", "groups": [{"id": "server", "name": "Servers"}],
+    "entries": [{"id": "debian-netinst", "group": "server", "name": "Debian", "description": "The network installer",
+      "architectures": ["amd64"], "source": "the tests' own",
+      "recipe": {"folder": "%1plain/debian-cd/current/", "list": "SHA512SUMS", "signature": "SHA512SUMS.sign",
+                 "proof": "detached-list", "image": "^debian-([0-9][0-9.]*)-amd64-netinst\\.iso$",
+                 "keys": [{"file": "test-cd.gpg", "fingerprints": ["%2"]}]}}]})")
+                         .arg(server.base(), fingerprint)
+                         .toUtf8());
+  LoopDevice loop(64 * MiB);
+  ASSERT_TRUE(loop.isValid());
+  const StickTools tools({&loop});
+  const Run listed = cliRun(tools, {"catalogue", "--json", "--catalogue", catalogue, "debian"});
+  EXPECT_EQ(listed.code, 0) << listed.text.toStdString();
+  ASSERT_FALSE(listed.events.isEmpty()) << listed.text.toStdString();
+  EXPECT_EQ(listed.events.last().value("version").toString(), "12.10.0") << listed.text.toStdString();
+
+  const QString done = "Done! The USB stick was written and checked; it matches SHA512SUMS (signed by " + key.signer() +
+                       "). It has been ejected — you can unplug it.";
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    const Run written = cliRun(tools, {"write", "--yes", "--json", "--catalogue", catalogue, "debian-netinst", loop.device()});
+    EXPECT_EQ(written.code, 0) << written.text.toStdString();
+    EXPECT_EQ(lastWords(written.events), done) << written.text.toStdString();
+    EXPECT_TRUE(loop.contents(image.size()) == image);
+  }
+  EXPECT_EQ(server.requests().filter(QRegularExpression("^/plain/debian-cd/current/debian-12.10.0-amd64-netinst.iso ")).size(), 1)
+      << server.requests().join('\n').toStdString();
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/catalogue/Catalogue.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -182,6 +183,12 @@ std::variant<Catalogue, QList<CatalogueProblem>> parseCatalogue(QByteArrayView j
   }
   if (!problems.isEmpty()) return problems;
   return catalogue;
+}
+
+std::variant<Catalogue, QList<CatalogueProblem>> readCatalogue(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return QList<CatalogueProblem>{{{}, QStringLiteral("can't be read: ") + path}};
+  return parseCatalogue(file.read(16 * 1024 * 1024));
 }
 
 }  // namespace quorvel

@@ -100,4 +100,7 @@ struct CatalogueProblem {
 // digits), every id unique. Every problem is listed, not the first only.
 std::variant<Catalogue, QList<CatalogueProblem>> parseCatalogue(QByteArrayView json);
 
+// The catalogue file at `path` (its keys in the keys/ folder beside it), read and checked.
+std::variant<Catalogue, QList<CatalogueProblem>> readCatalogue(const QString& path);
+
 }  // namespace quorvel

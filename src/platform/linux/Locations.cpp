@@ -66,6 +66,7 @@ Locations productionLocations() {
       .keyrings = {QStringLiteral("/usr/share/keyrings"), QDir::homePath() + QStringLiteral("/.gnupg/pubring.kbx"),
                    QDir::homePath() + QStringLiteral("/.gnupg/pubring.gpg")},
       .cacheFolder = cacheHome() + QStringLiteral("/Quorvel"),
+      .catalogue = prefix + QStringLiteral("/share/quorvel/catalogue"),
   };
 }
 

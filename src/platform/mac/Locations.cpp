@@ -48,6 +48,7 @@ Locations productionLocations() {
       .signatureTool = QStringLiteral("/usr/local/MacGPG2/bin/gpgv"),
       .keyrings = {QDir::homePath() + QStringLiteral("/.gnupg/pubring.kbx"), QDir::homePath() + QStringLiteral("/.gnupg/pubring.gpg")},
       .cacheFolder = QDir::homePath() + QStringLiteral("/Library/Caches/org.quorvel.Quorvel"),
+      .catalogue = bundle + QStringLiteral("/Contents/Resources/catalogue"),
   };
 }
 

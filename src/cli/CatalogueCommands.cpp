@@ -1,0 +1,122 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "cli/CatalogueCommands.h"
+
+#include "cli/ExitCode.h"
+#include "core/words/CatalogueWords.h"
+#include "core/words/Localization.h"
+#include "network/CatalogueResolve.h"
+#include "platform/Locations.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QThread>
+
+namespace quorvel::cli {
+
+namespace {
+
+QString cataloguePath(const Arguments& arguments) {
+  return arguments.catalogue.isEmpty() ? platform::locations().catalogue + QStringLiteral("/catalogue.json")
+                                       : QFileInfo(arguments.catalogue).absoluteFilePath();
+}
+
+QString keysFolder(const Arguments& arguments) { return QFileInfo(cataloguePath(arguments)).absolutePath() + QStringLiteral("/keys"); }
+
+std::optional<Catalogue> loaded(const Arguments& arguments, Output& output) {
+  auto read = readCatalogue(cataloguePath(arguments));
+  if (auto* problems = std::get_if<QList<CatalogueProblem>>(&read)) {
+    output.problem(fill(L("The catalogue %@ can't be used (%@)."),
+                        {cataloguePath(arguments), problems->first().where + QStringLiteral(": ") + problems->first().what}));
+    return std::nullopt;
+  }
+  return std::get<Catalogue>(std::move(read));
+}
+
+// Resolved on a thread of its own while the event loop turns (Ctrl+C stays heard).
+std::variant<ResolvedEntry, ResolveFailure> resolvedBeside(const CatalogueEntry& entry, const Arguments& arguments,
+                                                           const std::atomic<bool>& interrupted) {
+  std::variant<ResolvedEntry, ResolveFailure> result = ResolveFailure{};
+  QStringList certificates;
+  if (!arguments.testCertificate.isEmpty()) certificates << arguments.testCertificate;
+  QEventLoop loop;
+  std::unique_ptr<QThread> thread(QThread::create(
+      [&] { result = resolveEntry(entry, keysFolder(arguments), certificates, [&] { return interrupted.load(); }); }));
+  QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
+  thread->start();
+  loop.exec();
+  thread->wait();
+  return result;
+}
+
+}  // namespace
+
+bool namesCatalogueEntry(const Arguments& arguments) {
+  return !arguments.image.isEmpty() && !isWebAddress(arguments.image) && !arguments.image.contains(u'/') &&
+         !QFileInfo::exists(arguments.image);
+}
+
+std::optional<ResolvedEntry> resolveNamedEntry(const Arguments& arguments, Output& output, const std::atomic<bool>& interrupted) {
+  const std::optional<Catalogue> catalogue = loaded(arguments, output);
+  if (!catalogue) return std::nullopt;
+  const CatalogueEntry* entry = catalogue->find(arguments.image);
+  if (!entry) {
+    output.problem(fill(L("Can't read %@, and no catalogue entry is called so. See “quorvel-cli catalogue”."), {arguments.image}));
+    return std::nullopt;
+  }
+  const auto resolved = resolvedBeside(*entry, arguments, interrupted);
+  if (const auto* failure = std::get_if<ResolveFailure>(&resolved)) {
+    output.problem(entry->name + QStringLiteral(": ") + describe(*failure) + u' ' + L("Nothing was erased."),
+                   {{QStringLiteral("kind"), toText(failure->kind)}});
+    return std::nullopt;
+  }
+  const ResolvedEntry& found = std::get<ResolvedEntry>(resolved);
+  output.say(fill(L("%@ %@, from %@"), {entry->name, found.version, found.image.host()}),
+             {{QStringLiteral("event"), QStringLiteral("resolved")},
+              {QStringLiteral("id"), entry->id},
+              {QStringLiteral("version"), found.version},
+              {QStringLiteral("url"), found.image.toString()}});
+  return found;
+}
+
+int catalogueCommand(const Arguments& arguments, Output& output, const std::atomic<bool>& interrupted) {
+  const std::optional<Catalogue> catalogue = loaded(arguments, output);
+  if (!catalogue) return ExitCode::failed;
+  output.say(fill(L("Quorvel's catalogue of %@; current releases are looked up when named."),
+                  {QLocale().toString(catalogue->date, QLocale::ShortFormat)}));
+  int status = ExitCode::done;
+  for (const CatalogueEntry& entry : catalogue->entries) {
+    const QString search = arguments.search.toLower();
+    if (!search.isEmpty() && !entry.id.contains(search) && !entry.name.toLower().contains(search)) continue;
+    QJsonObject object{{QStringLiteral("event"), QStringLiteral("entry")},
+                       {QStringLiteral("id"), entry.id},
+                       {QStringLiteral("group"), entry.group},
+                       {QStringLiteral("name"), entry.name},
+                       {QStringLiteral("description"), entry.description},
+                       {QStringLiteral("proof"), toText(entry.recipe.proof)},
+                       {QStringLiteral("architectures"), QJsonArray::fromStringList(entry.architectures)}};
+    QString line = entry.id.leftJustified(24) + u' ' + entry.name + QStringLiteral(" — ") + entry.description + QStringLiteral(" (") +
+                   vouchText(entry) + u')';
+    // Named: its current release, from its publisher.
+    if (!search.isEmpty()) {
+      const auto resolved = resolvedBeside(entry, arguments, interrupted);
+      if (const auto* found = std::get_if<ResolvedEntry>(&resolved)) {
+        object.insert(QStringLiteral("version"), found->version);
+        object.insert(QStringLiteral("url"), found->image.toString());
+        line += u'\n' + QString(25, u' ') + fill(L("Current: %@"), {found->version});
+      } else {
+        const ResolveFailure& failure = std::get<ResolveFailure>(resolved);
+        object.insert(QStringLiteral("problem"), toText(failure.kind));
+        object.insert(QStringLiteral("message"), describe(failure));
+        line += u'\n' + QString(25, u' ') + describe(failure);
+        status = ExitCode::failed;
+      }
+    }
+    output.say(line, object);
+  }
+  return status;
+}
+
+}  // namespace quorvel::cli

@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/catalogue/Resolution.h"
+
+#include <QString>
+
+namespace quorvel {
+
+// Why an entry's current release can't be found, in the user's words.
+QString describe(const ResolveFailure& failure);
+
+// What vouches for an entry's image: its publisher's signature by a pinned
+// key, or only the list its publisher serves over HTTPS.
+QString vouchText(const CatalogueEntry& entry);
+
+}  // namespace quorvel
