@@ -1130,78 +1130,6 @@ of Quorvel's own disk tool and opening helper (to try it on a loop device);
         <translation>الخيار --persistence يأتي مع «write».</translation>
     </message>
     <message>
-        <source>Usage: quorvel-cli COMMAND [OPTIONS]
-Make a bootable USB stick from an ISO or disk image, from a terminal.
-
-Commands:
-  list                    the external disks that may be erased
-  inspect IMAGE           what the image is and how it starts a computer
-  check IMAGE             compare it with its publisher's checksum
-  check IMAGE --sha256 HEX   ...or with this SHA-256
-  check IMAGE --sums FILE    ...or with this checksum file
-  write IMAGE DISK...     write it to one or more sticks, then check them
-  restore DISK            make a stick a normal, empty USB stick again
-  test DISK [--full]      test a stick for fake capacity and lost data
-  download URL [FILE]     download an image and check it with its publisher's list
-  cache [list|clear|remove NAME]   the downloaded images Quorvel keeps
-
-A DISK is a device (/dev/sdb), a link to one (/dev/disk/by-id/...) or a name from “list”.
-An IMAGE may be an https:// address (or a metalink's): it is written while it
-downloads, checked against its publisher's list, and kept for the next stick.
---mirror URL gives another address of the same image, tried if the first fails.
-
-write IMAGE DISK --persistence SIZE makes a stick of an Ubuntu or Debian live
-system that keeps files and settings between starts, in SIZE (4G, 512M or
-rest: the rest of the stick). It starts on UEFI PCs only.
-
-Options:
-  --yes        don't ask before erasing (for scripts)
-  --big        allow big drives (over 300 GB)
-  --no-sparse  write every byte of a disk image
-  --json       one JSON object per event
-  --quiet      print only problems
-  --help, --version
-
-Exit status: 0 done, 1 failed, 2 usage, 3 refused by the disk rules,
-4 not allowed or cancelled, 5 the image failed its check, 130 stopped by Ctrl+C.
-</source>
-        <translation>الاستخدام: quorvel-cli أمر [خيارات]
-اصنع ذاكرة USB قابلة للإقلاع من صورة ISO أو صورة قرص، من الطرفية.
-
-الأوامر:
-  list                    الأقراص الخارجية التي يجوز مسحها
-  inspect صورة            ما هي الصورة وكيف تُقلع حاسوبًا
-  check صورة              قارنها بالمجموع الاختباري من ناشرها
-  check صورة --sha256 HEX   ...أو بهذا المجموع SHA-256
-  check صورة --sums ملف     ...أو بملف المجاميع هذا
-  write صورة قرص...       اكتبها على ذاكرة أو أكثر، ثم افحصها
-  restore قرص             أعد الذاكرة ذاكرة USB عادية فارغة
-  test قرص [--full]       افحص الذاكرة بحثًا عن سعة مزيفة أو بيانات مفقودة
-  download URL [ملف]      نزّل صورة وافحصها بقائمة المجاميع من ناشرها
-  cache [list|clear|remove اسم]   الصور المنزّلة التي يحتفظ بها Quorvel
-
-القرص جهاز (/dev/sdb) أو رابط إليه (/dev/disk/by-id/...) أو اسم من «list».
-يمكن أن تكون الصورة عنوان ⁨https://⁩ (أو عنوان ملف metalink): تُكتب أثناء تنزيلها،
-وتُفحص بقائمة المجاميع من ناشرها، ويُحتفظ بها للذاكرة التالية.
-يعطي --mirror URL عنوانًا آخر للصورة نفسها، يُجرَّب إن فشل الأول.
-
-write صورة قرص --persistence حجم تصنع ذاكرة لنظام حي من Ubuntu أو Debian
-تحفظ الملفات والإعدادات بين مرات التشغيل، بذلك الحجم (4G أو 512M أو rest: بقية الذاكرة).
-لا تُقلع إلا على حواسيب UEFI.
-
-الخيارات:
-  --yes        لا تسأل قبل المسح (للنصوص البرمجية)
-  --big        اسمح بالأقراص الكبيرة (أكبر من 300 غيغابايت)
-  --no-sparse  اكتب كل بايت من صورة القرص
-  --json       كائن JSON لكل حدث
-  --quiet      اطبع المشكلات فقط
-  --help, --version
-
-حالة الخروج: 0 تم، 1 فشل، 2 استخدام خاطئ، 3 رفضته قواعد الأقراص،
-4 غير مسموح أو أُلغي، 5 لم تجتز الصورة فحصها، 130 أُوقف بـ Ctrl+C.
-</translation>
-    </message>
-    <message>
         <source>This computer can't make the ext4 volume that keeps the files. Write the image without --persistence.</source>
         <translation>لا يستطيع هذا الحاسوب إنشاء وحدة ext4 التي تحفظ الملفات. اكتب الصورة دون --persistence.</translation>
     </message>
@@ -1440,6 +1368,144 @@ write صورة قرص --persistence حجم تصنع ذاكرة لنظام حي �
     <message>
         <source>Downloading… %d%%</source>
         <translation>جارٍ التنزيل… %d%%</translation>
+    </message>
+    <message>
+        <source>Name at most one thing to look for. See “quorvel-cli --help”.</source>
+        <translation>سمِّ شيئًا واحدًا على الأكثر للبحث عنه. انظر «⁨quorvel-cli --help⁩».</translation>
+    </message>
+    <message>
+        <source>Usage: quorvel-cli COMMAND [OPTIONS]
+Make a bootable USB stick from an ISO or disk image, from a terminal.
+
+Commands:
+  list                    the external disks that may be erased
+  inspect IMAGE           what the image is and how it starts a computer
+  check IMAGE             compare it with its publisher's checksum
+  check IMAGE --sha256 HEX   ...or with this SHA-256
+  check IMAGE --sums FILE    ...or with this checksum file
+  write IMAGE DISK...     write it to one or more sticks, then check them
+  restore DISK            make a stick a normal, empty USB stick again
+  test DISK [--full]      test a stick for fake capacity and lost data
+  download URL [FILE]     download an image and check it with its publisher's list
+  cache [list|clear|remove NAME]   the downloaded images Quorvel keeps
+  catalogue [SEARCH]      the operating systems Quorvel knows, and their current releases
+
+A DISK is a device (/dev/sdb), a link to one (/dev/disk/by-id/...) or a name from “list”.
+An IMAGE may be an https:// address (or a metalink's): it is written while it
+downloads, checked against its publisher's list, and kept for the next stick.
+--mirror URL gives another address of the same image, tried if the first fails.
+An IMAGE may also be a catalogue entry's id (“quorvel-cli catalogue”): its current
+release, proven by its publisher's pinned key (--catalogue FILE: another catalogue).
+
+write IMAGE DISK --persistence SIZE makes a stick of an Ubuntu or Debian live
+system that keeps files and settings between starts, in SIZE (4G, 512M or
+rest: the rest of the stick). It starts on UEFI PCs only.
+
+Options:
+  --yes        don't ask before erasing (for scripts)
+  --big        allow big drives (over 300 GB)
+  --no-sparse  write every byte of a disk image
+  --json       one JSON object per event
+  --quiet      print only problems
+  --help, --version
+
+Exit status: 0 done, 1 failed, 2 usage, 3 refused by the disk rules,
+4 not allowed or cancelled, 5 the image failed its check, 130 stopped by Ctrl+C.
+</source>
+        <translation>الاستخدام: quorvel-cli أمر [خيارات]
+اصنع ذاكرة USB قابلة للإقلاع من صورة ISO أو صورة قرص، من الطرفية.
+
+الأوامر:
+  list                    الأقراص الخارجية التي يجوز مسحها
+  inspect صورة            ما هي الصورة وكيف تُقلع حاسوبًا
+  check صورة              قارنها بالمجموع الاختباري من ناشرها
+  check صورة --sha256 HEX   ...أو بهذا المجموع SHA-256
+  check صورة --sums ملف     ...أو بملف المجاميع هذا
+  write صورة قرص...       اكتبها على ذاكرة أو أكثر، ثم افحصها
+  restore قرص             أعد الذاكرة ذاكرة USB عادية فارغة
+  test قرص [--full]       افحص الذاكرة بحثًا عن سعة مزيفة أو بيانات مفقودة
+  download URL [ملف]      نزّل صورة وافحصها بقائمة المجاميع من ناشرها
+  cache [list|clear|remove اسم]   الصور المنزّلة التي يحتفظ بها Quorvel
+  catalogue [بحث]         أنظمة التشغيل التي يعرفها Quorvel، وإصداراتها الحالية
+
+القرص جهاز (/dev/sdb) أو رابط إليه (/dev/disk/by-id/...) أو اسم من «list».
+يمكن أن تكون الصورة عنوان ⁨https://⁩ (أو عنوان ملف metalink): تُكتب أثناء تنزيلها،
+وتُفحص بقائمة المجاميع من ناشرها، ويُحتفظ بها للذاكرة التالية.
+يعطي --mirror URL عنوانًا آخر للصورة نفسها، يُجرَّب إن فشل الأول.
+يمكن أن تكون الصورة أيضًا معرّف مدخل في الفهرس («⁨quorvel-cli catalogue⁩»): إصداره الحالي،
+مثبتًا بالمفتاح المثبّت لناشره (⁨--catalogue FILE⁩: فهرس آخر).
+
+write صورة قرص --persistence حجم تصنع ذاكرة لنظام حي من Ubuntu أو Debian
+تحفظ الملفات والإعدادات بين مرات التشغيل، بذلك الحجم (4G أو 512M أو rest: بقية الذاكرة).
+لا تُقلع إلا على حواسيب UEFI.
+
+الخيارات:
+  --yes        لا تسأل قبل المسح (للنصوص البرمجية)
+  --big        اسمح بالأقراص الكبيرة (أكبر من 300 غيغابايت)
+  --no-sparse  اكتب كل بايت من صورة القرص
+  --json       كائن JSON لكل حدث
+  --quiet      اطبع المشكلات فقط
+  --help, --version
+
+حالة الخروج: 0 تم، 1 فشل، 2 استخدام خاطئ، 3 رفضته قواعد الأقراص،
+4 غير مسموح أو أُلغي، 5 لم تجتز الصورة فحصها، 130 أُوقف بـ Ctrl+C.
+</translation>
+    </message>
+    <message>
+        <source>The catalogue %@ can't be used (%@).</source>
+        <translation>لا يمكن استخدام الفهرس %@ (%@).</translation>
+    </message>
+    <message>
+        <source>Can't read %@, and no catalogue entry is called so. See “quorvel-cli catalogue”.</source>
+        <translation>تعذّرت قراءة %@، ولا يحمل أي مدخل في الفهرس هذا الاسم. انظر «⁨quorvel-cli catalogue⁩».</translation>
+    </message>
+    <message>
+        <source>%@ %@, from %@</source>
+        <translation>%@ %@، من %@</translation>
+    </message>
+    <message>
+        <source>Quorvel's catalogue of %@; current releases are looked up when named.</source>
+        <translation>فهرس Quorvel بتاريخ %@؛ يُبحث عن الإصدارات الحالية عند تسميتها.</translation>
+    </message>
+    <message>
+        <source>Current: %@</source>
+        <translation>الحالي: %@</translation>
+    </message>
+    <message>
+        <source>The publisher's folder shows no release Quorvel knows how to find. Quorvel may need an update.</source>
+        <translation>لا يُظهر مجلد الناشر أي إصدار يعرف Quorvel كيف يجده. قد يحتاج Quorvel إلى تحديث.</translation>
+    </message>
+    <message>
+        <source>The publisher's checksum list isn't where it used to be. Quorvel may need an update.</source>
+        <translation>قائمة المجاميع الاختبارية من الناشر ليست حيث كانت. قد يحتاج Quorvel إلى تحديث.</translation>
+    </message>
+    <message>
+        <source>The publisher's checksum list names no image of this kind. Quorvel may need an update.</source>
+        <translation>لا تذكر قائمة المجاميع الاختبارية من الناشر أي صورة من هذا النوع. قد يحتاج Quorvel إلى تحديث.</translation>
+    </message>
+    <message>
+        <source>The publisher's files name two images of the newest release (%@): Quorvel doesn't guess which.</source>
+        <translation>تذكر ملفات الناشر صورتين من أحدث إصدار (%@): لا يخمّن Quorvel أيّهما المقصودة.</translation>
+    </message>
+    <message>
+        <source>Release %@ is newer than the keys Quorvel knows for it, so it can't be checked. Update Quorvel, or download it yourself.</source>
+        <translation>الإصدار %@ أحدث من المفاتيح التي يعرفها Quorvel له، فلا يمكن فحصه. حدّث Quorvel، أو نزّله بنفسك.</translation>
+    </message>
+    <message>
+        <source>Quorvel's key file %@ is missing. Reinstall Quorvel.</source>
+        <translation>ملف المفتاح %@ الخاص بـ Quorvel مفقود. أعد تثبيت Quorvel.</translation>
+    </message>
+    <message>
+        <source>Signed by its publisher</source>
+        <translation>موقّعة من ناشرها</translation>
+    </message>
+    <message>
+        <source>The image is signed by its publisher</source>
+        <translation>الصورة موقّعة من ناشرها</translation>
+    </message>
+    <message>
+        <source>Checked against the list its publisher serves (not signed)</source>
+        <translation>فُحصت بالقائمة التي يقدّمها ناشرها (غير موقّعة)</translation>
     </message>
 </context>
 </TS>

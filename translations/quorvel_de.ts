@@ -1106,78 +1106,6 @@ Quorvels eigenem Laufwerkswerkzeug und Öffnungshelfer aus (um es an einem Loop-
         <translation>--persistence gehört zu „write“.</translation>
     </message>
     <message>
-        <source>Usage: quorvel-cli COMMAND [OPTIONS]
-Make a bootable USB stick from an ISO or disk image, from a terminal.
-
-Commands:
-  list                    the external disks that may be erased
-  inspect IMAGE           what the image is and how it starts a computer
-  check IMAGE             compare it with its publisher's checksum
-  check IMAGE --sha256 HEX   ...or with this SHA-256
-  check IMAGE --sums FILE    ...or with this checksum file
-  write IMAGE DISK...     write it to one or more sticks, then check them
-  restore DISK            make a stick a normal, empty USB stick again
-  test DISK [--full]      test a stick for fake capacity and lost data
-  download URL [FILE]     download an image and check it with its publisher's list
-  cache [list|clear|remove NAME]   the downloaded images Quorvel keeps
-
-A DISK is a device (/dev/sdb), a link to one (/dev/disk/by-id/...) or a name from “list”.
-An IMAGE may be an https:// address (or a metalink's): it is written while it
-downloads, checked against its publisher's list, and kept for the next stick.
---mirror URL gives another address of the same image, tried if the first fails.
-
-write IMAGE DISK --persistence SIZE makes a stick of an Ubuntu or Debian live
-system that keeps files and settings between starts, in SIZE (4G, 512M or
-rest: the rest of the stick). It starts on UEFI PCs only.
-
-Options:
-  --yes        don't ask before erasing (for scripts)
-  --big        allow big drives (over 300 GB)
-  --no-sparse  write every byte of a disk image
-  --json       one JSON object per event
-  --quiet      print only problems
-  --help, --version
-
-Exit status: 0 done, 1 failed, 2 usage, 3 refused by the disk rules,
-4 not allowed or cancelled, 5 the image failed its check, 130 stopped by Ctrl+C.
-</source>
-        <translation>Aufruf: quorvel-cli BEFEHL [OPTIONEN]
-Macht aus einem ISO- oder Disk-Abbild einen startfähigen USB-Stick, im Terminal.
-
-Befehle:
-  list                    die externen Laufwerke, die gelöscht werden dürfen
-  inspect ABBILD          was das Abbild ist und wie es einen Computer startet
-  check ABBILD            mit der Prüfsumme seines Herausgebers vergleichen
-  check ABBILD --sha256 HEX  ...oder mit dieser SHA-256
-  check ABBILD --sums DATEI  ...oder mit dieser Prüfsummendatei
-  write ABBILD LAUFWERK...  auf einen oder mehrere Sticks schreiben, dann prüfen
-  restore LAUFWERK        einen Stick wieder zu einem normalen, leeren USB-Stick machen
-  test LAUFWERK [--full]  einen Stick auf gefälschte Größe und Datenverlust testen
-  download URL [DATEI]    ein Abbild herunterladen und mit der Prüfsummenliste des Herausgebers prüfen
-  cache [list|clear|remove NAME]   die heruntergeladenen Abbilder, die Quorvel behält
-
-Ein LAUFWERK ist ein Gerät (/dev/sdb), ein Link darauf (/dev/disk/by-id/...) oder ein Name aus „list“.
-Ein ABBILD kann eine https://-Adresse sein (oder die eines Metalinks): Es wird schon beim Herunterladen
-geschrieben, mit der Prüfsummenliste seines Herausgebers geprüft und für den nächsten Stick behalten.
---mirror URL nennt eine weitere Adresse desselben Abbilds; sie wird versucht, wenn die erste scheitert.
-
-write ABBILD LAUFWERK --persistence GRÖSSE macht einen Stick mit einem Live-System
-von Ubuntu oder Debian, der Dateien und Einstellungen zwischen den Starts behält,
-in GRÖSSE (4G, 512M oder rest: der Rest des Sticks). Er startet nur auf UEFI-PCs.
-
-Optionen:
-  --yes        vor dem Löschen nicht fragen (für Skripte)
-  --big        große Laufwerke (über 300 GB) erlauben
-  --no-sparse  jedes Byte eines Disk-Abbilds schreiben
-  --json       ein JSON-Objekt je Ereignis
-  --quiet      nur Probleme ausgeben
-  --help, --version
-
-Rückgabewert: 0 fertig, 1 fehlgeschlagen, 2 Aufruf falsch, 3 von den Laufwerksregeln abgelehnt,
-4 nicht erlaubt oder abgebrochen, 5 das Abbild hat seine Prüfung nicht bestanden, 130 mit Strg+C gestoppt.
-</translation>
-    </message>
-    <message>
         <source>This computer can't make the ext4 volume that keeps the files. Write the image without --persistence.</source>
         <translation>Dieser Computer kann das ext4-Volume für die behaltenen Dateien nicht anlegen. Schreiben Sie das Abbild ohne --persistence.</translation>
     </message>
@@ -1416,6 +1344,144 @@ Rückgabewert: 0 fertig, 1 fehlgeschlagen, 2 Aufruf falsch, 3 von den Laufwerksr
     <message>
         <source>Downloading… %d%%</source>
         <translation>Wird heruntergeladen… %d%%</translation>
+    </message>
+    <message>
+        <source>Name at most one thing to look for. See “quorvel-cli --help”.</source>
+        <translation>Nennen Sie höchstens eines, nach dem gesucht wird. Siehe „quorvel-cli --help“.</translation>
+    </message>
+    <message>
+        <source>Usage: quorvel-cli COMMAND [OPTIONS]
+Make a bootable USB stick from an ISO or disk image, from a terminal.
+
+Commands:
+  list                    the external disks that may be erased
+  inspect IMAGE           what the image is and how it starts a computer
+  check IMAGE             compare it with its publisher's checksum
+  check IMAGE --sha256 HEX   ...or with this SHA-256
+  check IMAGE --sums FILE    ...or with this checksum file
+  write IMAGE DISK...     write it to one or more sticks, then check them
+  restore DISK            make a stick a normal, empty USB stick again
+  test DISK [--full]      test a stick for fake capacity and lost data
+  download URL [FILE]     download an image and check it with its publisher's list
+  cache [list|clear|remove NAME]   the downloaded images Quorvel keeps
+  catalogue [SEARCH]      the operating systems Quorvel knows, and their current releases
+
+A DISK is a device (/dev/sdb), a link to one (/dev/disk/by-id/...) or a name from “list”.
+An IMAGE may be an https:// address (or a metalink's): it is written while it
+downloads, checked against its publisher's list, and kept for the next stick.
+--mirror URL gives another address of the same image, tried if the first fails.
+An IMAGE may also be a catalogue entry's id (“quorvel-cli catalogue”): its current
+release, proven by its publisher's pinned key (--catalogue FILE: another catalogue).
+
+write IMAGE DISK --persistence SIZE makes a stick of an Ubuntu or Debian live
+system that keeps files and settings between starts, in SIZE (4G, 512M or
+rest: the rest of the stick). It starts on UEFI PCs only.
+
+Options:
+  --yes        don't ask before erasing (for scripts)
+  --big        allow big drives (over 300 GB)
+  --no-sparse  write every byte of a disk image
+  --json       one JSON object per event
+  --quiet      print only problems
+  --help, --version
+
+Exit status: 0 done, 1 failed, 2 usage, 3 refused by the disk rules,
+4 not allowed or cancelled, 5 the image failed its check, 130 stopped by Ctrl+C.
+</source>
+        <translation>Aufruf: quorvel-cli BEFEHL [OPTIONEN]
+Macht aus einem ISO- oder Disk-Abbild einen startfähigen USB-Stick, im Terminal.
+
+Befehle:
+  list                    die externen Laufwerke, die gelöscht werden dürfen
+  inspect ABBILD          was das Abbild ist und wie es einen Computer startet
+  check ABBILD            mit der Prüfsumme seines Herausgebers vergleichen
+  check ABBILD --sha256 HEX  ...oder mit dieser SHA-256
+  check ABBILD --sums DATEI  ...oder mit dieser Prüfsummendatei
+  write ABBILD LAUFWERK...  auf einen oder mehrere Sticks schreiben, dann prüfen
+  restore LAUFWERK        einen Stick wieder zu einem normalen, leeren USB-Stick machen
+  test LAUFWERK [--full]  einen Stick auf gefälschte Größe und Datenverlust testen
+  download URL [DATEI]    ein Abbild herunterladen und mit der Prüfsummenliste des Herausgebers prüfen
+  cache [list|clear|remove NAME]   die heruntergeladenen Abbilder, die Quorvel behält
+  catalogue [SUCHE]       die Betriebssysteme, die Quorvel kennt, und ihre aktuellen Versionen
+
+Ein LAUFWERK ist ein Gerät (/dev/sdb), ein Link darauf (/dev/disk/by-id/...) oder ein Name aus „list“.
+Ein ABBILD kann eine https://-Adresse sein (oder die eines Metalinks): Es wird schon beim Herunterladen
+geschrieben, mit der Prüfsummenliste seines Herausgebers geprüft und für den nächsten Stick behalten.
+--mirror URL nennt eine weitere Adresse desselben Abbilds; sie wird versucht, wenn die erste scheitert.
+Ein ABBILD kann auch die ID eines Katalogeintrags sein („quorvel-cli catalogue“): seine aktuelle
+Version, bestätigt durch den festgelegten Schlüssel des Herausgebers (--catalogue DATEI: ein anderer Katalog).
+
+write ABBILD LAUFWERK --persistence GRÖSSE macht einen Stick mit einem Live-System
+von Ubuntu oder Debian, der Dateien und Einstellungen zwischen den Starts behält,
+in GRÖSSE (4G, 512M oder rest: der Rest des Sticks). Er startet nur auf UEFI-PCs.
+
+Optionen:
+  --yes        vor dem Löschen nicht fragen (für Skripte)
+  --big        große Laufwerke (über 300 GB) erlauben
+  --no-sparse  jedes Byte eines Disk-Abbilds schreiben
+  --json       ein JSON-Objekt je Ereignis
+  --quiet      nur Probleme ausgeben
+  --help, --version
+
+Rückgabewert: 0 fertig, 1 fehlgeschlagen, 2 Aufruf falsch, 3 von den Laufwerksregeln abgelehnt,
+4 nicht erlaubt oder abgebrochen, 5 das Abbild hat seine Prüfung nicht bestanden, 130 mit Strg+C gestoppt.
+</translation>
+    </message>
+    <message>
+        <source>The catalogue %@ can't be used (%@).</source>
+        <translation>Der Katalog %@ ist nicht verwendbar (%@).</translation>
+    </message>
+    <message>
+        <source>Can't read %@, and no catalogue entry is called so. See “quorvel-cli catalogue”.</source>
+        <translation>%@ kann nicht gelesen werden, und kein Katalogeintrag heißt so. Siehe „quorvel-cli catalogue“.</translation>
+    </message>
+    <message>
+        <source>%@ %@, from %@</source>
+        <translation>%@ %@, von %@</translation>
+    </message>
+    <message>
+        <source>Quorvel's catalogue of %@; current releases are looked up when named.</source>
+        <translation>Quorvels Katalog vom %@; aktuelle Versionen werden nachgeschlagen, wenn sie genannt werden.</translation>
+    </message>
+    <message>
+        <source>Current: %@</source>
+        <translation>Aktuell: %@</translation>
+    </message>
+    <message>
+        <source>The publisher's folder shows no release Quorvel knows how to find. Quorvel may need an update.</source>
+        <translation>Der Ordner des Herausgebers zeigt keine Version, die Quorvel zu finden weiß. Quorvel braucht vielleicht ein Update.</translation>
+    </message>
+    <message>
+        <source>The publisher's checksum list isn't where it used to be. Quorvel may need an update.</source>
+        <translation>Die Prüfsummenliste des Herausgebers ist nicht mehr dort, wo sie war. Quorvel braucht vielleicht ein Update.</translation>
+    </message>
+    <message>
+        <source>The publisher's checksum list names no image of this kind. Quorvel may need an update.</source>
+        <translation>Die Prüfsummenliste des Herausgebers nennt kein Abbild dieser Art. Quorvel braucht vielleicht ein Update.</translation>
+    </message>
+    <message>
+        <source>The publisher's files name two images of the newest release (%@): Quorvel doesn't guess which.</source>
+        <translation>Die Dateien des Herausgebers nennen zwei Abbilder der neuesten Version (%@): Quorvel rät nicht, welches gemeint ist.</translation>
+    </message>
+    <message>
+        <source>Release %@ is newer than the keys Quorvel knows for it, so it can't be checked. Update Quorvel, or download it yourself.</source>
+        <translation>Version %@ ist neuer als die Schlüssel, die Quorvel dafür kennt, und kann deshalb nicht geprüft werden. Aktualisieren Sie Quorvel, oder laden Sie sie selbst herunter.</translation>
+    </message>
+    <message>
+        <source>Quorvel's key file %@ is missing. Reinstall Quorvel.</source>
+        <translation>Quorvels Schlüsseldatei %@ fehlt. Installieren Sie Quorvel neu.</translation>
+    </message>
+    <message>
+        <source>Signed by its publisher</source>
+        <translation>Vom Herausgeber signiert</translation>
+    </message>
+    <message>
+        <source>The image is signed by its publisher</source>
+        <translation>Das Abbild ist vom Herausgeber signiert</translation>
+    </message>
+    <message>
+        <source>Checked against the list its publisher serves (not signed)</source>
+        <translation>Mit der Liste geprüft, die der Herausgeber bereitstellt (nicht signiert)</translation>
     </message>
 </context>
 </TS>
