@@ -357,3 +357,29 @@ TEST(SignatureCheck, OnlyAPinnedKeyVouches) {
   EXPECT_EQ(dearmored(armoured), std::optional(publisherKeys));
   EXPECT_EQ(dearmored("no key here"), std::nullopt);
 }
+
+// An armoured keyring among the system's (Debian's archlinux-keyring
+// installs /usr/share/keyrings/archlinux.gpg armoured) neither hides the keys
+// of the others from gpgv nor is itself left out.
+TEST(SignatureCheck, AnArmouredKeyringAmongTheSystemsIsRead) {
+  const fakes::SigningKey publisher("Publisher CD signing key <cd@example.org>");
+  const fakes::SigningKey armoured("Armoured Publisher <arm@example.org>");
+  ASSERT_TRUE(publisher.made() && armoured.made());
+  QTemporaryDir keyrings;
+  const QByteArray block = "-----BEGIN PGP PUBLIC KEY BLOCK-----\n\n" + fakes::fileBytes(armoured.keyring()).toBase64() +
+                           "\n-----END PGP PUBLIC KEY BLOCK-----\n";
+  writeFile(keyrings.filePath("aaa-armoured.gpg"), block);
+  ASSERT_TRUE(QFile::copy(publisher.keyring(), keyrings.filePath("zzz-binary.gpg")));
+  const fakes::ScopedLocations locations([&](platform::Locations& changed) {
+    changed.signatureTool = "/usr/bin/gpgv";
+    changed.keyrings = {keyrings.path()};
+  });
+  QTemporaryDir folder;
+  const QString list = folder.filePath("SHA256SUMS");
+  writeFile(list, QByteArray(64, 'a') + "  image.iso\n");
+  ASSERT_TRUE(publisher.sign(list, list + ".sign", fakes::SigningKey::Form::detached));
+  ASSERT_TRUE(armoured.sign(list, list + ".asc", fakes::SigningKey::Form::detached));
+  EXPECT_EQ(checkDetached(fakes::fileBytes(list), fakes::fileBytes(list + ".sign")),
+            (SignatureVerdict{Kind::good, "Publisher CD signing key"}));
+  EXPECT_EQ(checkDetached(fakes::fileBytes(list), fakes::fileBytes(list + ".asc")), (SignatureVerdict{Kind::good, "Armoured Publisher"}));
+}

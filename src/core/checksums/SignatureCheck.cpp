@@ -167,7 +167,19 @@ std::optional<ToolRun> runSignatureTool(const QByteArray& data, const QByteArray
       arguments << QStringLiteral("--keyring") << home.filePath(name);
     }
   } else {
-    for (const QString& keyring : keyringFiles()) arguments << QStringLiteral("--keyring") << keyring;
+    for (const QString& keyring : keyringFiles()) {
+      // gpgv reads only binary keyrings, and one armoured file among them
+      // (Debian's archlinux-keyring installs one) ends its search for all:
+      // such a file is given to it unarmoured.
+      QFile file(keyring);
+      if (file.open(QIODevice::ReadOnly) && file.peek(5) == "-----") {
+        const std::optional<QByteArray> binary = file.size() <= 16 * 1024 * 1024 ? dearmored(file.readAll()) : std::nullopt;
+        const QString copy = QStringLiteral("unarmoured-%1.gpg").arg(arguments.size());
+        if (binary && save(copy, *binary)) arguments << QStringLiteral("--keyring") << home.filePath(copy);
+        continue;
+      }
+      arguments << QStringLiteral("--keyring") << keyring;
+    }
   }
   arguments << QStringLiteral("--");
   if (detached) arguments << home.filePath(QStringLiteral("list.sig"));
