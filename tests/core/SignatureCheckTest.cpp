@@ -331,10 +331,9 @@ TEST(SignatureCheck, OnlyAPinnedKeyVouches) {
   const QByteArray signature = fakes::fileBytes(list + ".gpg");
   const QByteArray publisherKeys = fakes::fileBytes(publisher.keyring());
   const QByteArray otherKeys = fakes::fileBytes(other.keyring());
-  // Its fingerprint as gpgv names it, from a check that pins nothing.
-  const SignatureVerdict unpinned = checkDetached(text, signature, {publisherKeys}, {});
-  ASSERT_EQ(unpinned.kind, SignatureVerdict::Kind::unknownKey);
-  const QString fingerprint = unpinned.signer;
+  // Pinned nothing, the key that made it is named by its fingerprint.
+  const QString fingerprint = publisher.fingerprint();
+  EXPECT_EQ(checkDetached(text, signature, {publisherKeys}, {}), (SignatureVerdict{SignatureVerdict::Kind::unknownKey, fingerprint}));
   ASSERT_EQ(fingerprint.size(), 40) << fingerprint.toStdString();
 
   EXPECT_EQ(checkDetached(text, signature, {publisherKeys}, {fingerprint}),

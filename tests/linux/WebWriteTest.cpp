@@ -397,11 +397,7 @@ TEST_F(WebWrite, ACatalogueEntryIsWrittenByItsId) {
   putFile(list, QCryptographicHash::hash(older, QCryptographicHash::Sha512).toHex() + "  debian-12.9.0-amd64-netinst.iso\n" +
                     QCryptographicHash::hash(image, QCryptographicHash::Sha512).toHex() + "  debian-12.10.0-amd64-netinst.iso\n");
   ASSERT_TRUE(key.sign(list, list + ".sign", SigningKey::Form::armored));
-  // The key's fingerprint, as gpgv names it.
-  putFile(home.filePath("probe"), "probe\n");
-  ASSERT_TRUE(key.sign(home.filePath("probe"), home.filePath("probe.sig"), SigningKey::Form::detached));
-  const QString fingerprint = checkDetached(fileBytes(home.filePath("probe")), fileBytes(home.filePath("probe.sig")),
-                                            {fileBytes(key.keyring())}, {}).signer;
+  const QString fingerprint = key.fingerprint();
   ASSERT_EQ(fingerprint.size(), 40);
   const QString catalogue = home.filePath("catalogue/catalogue.json");
   putFile(home.filePath("catalogue/keys/test-cd.gpg"), fileBytes(key.keyring()));

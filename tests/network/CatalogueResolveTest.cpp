@@ -28,11 +28,7 @@ protected:
     QDir().mkpath(keys.path());
     QFile::copy(publisher.keyring(), keys.filePath("publisher.gpg"));
     QFile::copy(stranger.keyring(), keys.filePath("stranger.gpg"));
-    // The publisher's fingerprint, as gpgv names the key that signed.
-    putFile(keys.filePath("probe"), "probe\n");
-    publisher.sign(keys.filePath("probe"), keys.filePath("probe.sig"), SigningKey::Form::detached);
-    fingerprint = checkDetached(fileBytes(keys.filePath("probe")), fileBytes(keys.filePath("probe.sig")),
-                                {fileBytes(publisher.keyring())}, {}).signer;
+    fingerprint = publisher.fingerprint();
     ASSERT_EQ(fingerprint.size(), 40);
   }
 

@@ -258,7 +258,9 @@ TEST_F(PublisherListsTest, ServersFaultsEndTheSearchAndMissingListsDoNot) {
     if (auto* failure = std::get_if<DownloadFailure>(&outcome); failure && failure->kind == K::tls) failure->detail.clear();
     EXPECT_EQ(outcome, testCase.outcome) << describe(outcome);
     // No list: nothing kept of what was fetched.
-    if (std::holds_alternative<FoundOnline>(outcome)) EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+    if (std::holds_alternative<FoundOnline>(outcome)) {
+      EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
   }
 }
 

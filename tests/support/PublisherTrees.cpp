@@ -62,6 +62,13 @@ QString toText(Publisher publisher) {
   return {};
 }
 
+QString SigningKey::fingerprint() const {
+  for (const QByteArray& line : gpg(home_.path(), {"--with-colons", "--fingerprint"}).data.split('\n')) {
+    if (line.startsWith("fpr:")) return QString::fromLatin1(line.split(':').value(9)).toUpper();
+  }
+  return {};
+}
+
 QList<PublisherTree> writePublisherTrees(const QString& files, const std::map<Publisher, QString>& images,
                                          const SigningKey& key) {
   QList<PublisherTree> trees;

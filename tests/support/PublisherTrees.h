@@ -25,6 +25,8 @@ public:
   QString keyring() const { return keyring_; }
   // Its user ID less the mail address, as a signature's verdict names the signer.
   QString signer() const;
+  // Its primary key's fingerprint, 40 upper-case hex digits, as a catalogue pins it.
+  QString fingerprint() const;
   // Signs the file at `path` into `output` in `form`; whether gpg did.
   bool sign(const QString& path, const QString& output, Form form) const;
 
