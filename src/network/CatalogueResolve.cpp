@@ -102,7 +102,12 @@ public:
                             .detail = none->names.join(QStringLiteral(", "))};
     const Picked& image = std::get<Picked>(picked);
     resolved.version = image.version;
-    resolved.image = folder.resolved(QUrl(QUrl::toPercentEncoding(image.name)));
+    const QUrl imageFolder = recipe.imageFolder.isEmpty()
+                                 ? folder
+                                 : QUrl(QString(recipe.imageFolder)
+                                            .replace(QStringLiteral("{release}"), resolved.release)
+                                            .replace(QStringLiteral("{version}"), image.version));
+    resolved.image = imageFolder.resolved(QUrl(QUrl::toPercentEncoding(image.name)));
     for (const QUrl& mirror : recipe.mirrors) {
       const QUrl mirrorFolder(mirror.toString().replace(QStringLiteral("%7Brelease%7D"), resolved.release));
       resolved.mirrors << mirrorFolder.resolved(QUrl(QUrl::toPercentEncoding(image.name)));

@@ -148,4 +148,10 @@ TEST_F(CatalogueResolve, WhatCantBeTrustedOrPickedIsSaid) {
   const auto served = resolve(entry(https));
   ASSERT_TRUE(std::holds_alternative<ResolvedEntry>(served));
   EXPECT_EQ(std::get<ResolvedEntry>(served).list->signature.kind, SignatureVerdict::Kind::unchecked);
+  // Images another site serves, in a folder a version (GParted's, on its download site).
+  Recipe apart = https;
+  apart.imageFolder = base + "downloads/{version}/";
+  const auto elsewhere = resolve(entry(apart));
+  ASSERT_TRUE(std::holds_alternative<ResolvedEntry>(elsewhere));
+  EXPECT_EQ(std::get<ResolvedEntry>(elsewhere).image, QUrl(base + "downloads/2.0/other-2.0.iso"));
 }

@@ -83,6 +83,12 @@ private:
       fault(QStringLiteral("recipe.signature"), QStringLiteral("a detached signature needs its name"));
     made.image = text(recipe, QStringLiteral("image"), true);
     pattern(made.image, QStringLiteral("recipe.image"), true);
+    made.imageFolder = text(recipe, QStringLiteral("imageFolder"), false);
+    if (!made.imageFolder.isEmpty()) {
+      address(QString(made.imageFolder).replace(QStringLiteral("{release}"), QStringLiteral("1")).replace(QStringLiteral("{version}"), QStringLiteral("1")),
+              QStringLiteral("recipe.imageFolder"));
+      if (!made.imageFolder.endsWith(u'/')) fault(QStringLiteral("recipe.imageFolder"), QStringLiteral("a folder ends in /"));
+    }
     const QJsonArray keys = recipe.value(QStringLiteral("keys")).toArray();
     for (qsizetype index = 0; index < keys.size(); ++index) {
       const QJsonObject key = keys[index].toObject();

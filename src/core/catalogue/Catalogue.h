@@ -50,6 +50,10 @@ struct Recipe {
   Proof proof = Proof::detachedList;
   // Picks the image out of the list's names: its first group is the version.
   QString image;
+  // Where the images are, where not beside their list (a project whose
+  // downloads another site serves); "{release}" and "{version}" stand for
+  // what was picked. Empty: the list's folder.
+  QString imageFolder;
   QList<PinnedKey> keys;
   QList<QUrl> mirrors;  // folders that serve the same files
 
