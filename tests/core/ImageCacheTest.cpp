@@ -214,7 +214,8 @@ TEST(ImageCache, KeepsADownloadWhereTheVolumeAndTheCapAllow) {
       {"keeping off", 1000, {.enabled = false, .cap = most, .spare = 0}, false},
       {"an unknown size", -1, {.cap = most, .spare = 0}, false},
       {"more than the volume holds", room + 1'000'000'000'000, {.cap = most, .spare = 0}, false},
-      {"too little spare left", 1000, {.cap = most, .spare = room}, false},
+      // A gigabyte past what is free now: other programs free space while this runs.
+      {"too little spare left", 1000, {.cap = most, .spare = room + 1'000'000'000}, false},
       {"a spare no volume has", 1000, {.cap = most, .spare = most}, false},
   };
   // The folder not made yet: the volume it will be on.
