@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/CatalogueCommands.h"
 
+#include "cli/Beside.h"
 #include "cli/ExitCode.h"
 #include "core/words/CatalogueWords.h"
 #include "core/words/Localization.h"
@@ -8,11 +9,9 @@
 #include "platform/Locations.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QThread>
 
 namespace quorvel::cli {
 
@@ -41,13 +40,7 @@ std::variant<ResolvedEntry, ResolveFailure> resolvedBeside(const CatalogueEntry&
   std::variant<ResolvedEntry, ResolveFailure> result = ResolveFailure{};
   QStringList certificates;
   if (!arguments.testCertificate.isEmpty()) certificates << arguments.testCertificate;
-  QEventLoop loop;
-  std::unique_ptr<QThread> thread(QThread::create(
-      [&] { result = resolveEntry(entry, keysFolder(arguments), certificates, [&] { return interrupted.load(); }); }));
-  QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
-  thread->start();
-  loop.exec();
-  thread->wait();
+  runBeside([&] { result = resolveEntry(entry, keysFolder(arguments), certificates, [&] { return interrupted.load(); }); });
   return result;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/Downloads.h"
 
+#include "cli/Beside.h"
 #include "cli/CatalogueCommands.h"
 #include "cli/ExitCode.h"
 #include "core/checksums/FileDigest.h"
@@ -83,26 +84,14 @@ void DownloadShown::show() {
 }
 
 void besideDownload(const WebImage& image, Output& output, const std::function<void()>& work) {
-  DownloadShown shown(image, output, false);
-  QEventLoop loop;
-  std::unique_ptr<QThread> thread(QThread::create(work));
-  QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
-  thread->start();
-  loop.exec();
-  thread->wait();
+  const DownloadShown shown(image, output, false);
+  runBeside(work);
 }
 
 std::optional<WebImage> openWebSource(const WebImageRequest& request, Output& output, const std::atomic<bool>& interrupted,
                                       bool forAWrite) {
   std::variant<WebImage, DownloadFailure> opened = DownloadFailure{.kind = DownloadFailure::Kind::stopped};
-  {
-    QEventLoop loop;
-    std::unique_ptr<QThread> thread(QThread::create([&] { opened = openWebImage(request, [&] { return interrupted.load(); }); }));
-    QObject::connect(thread.get(), &QThread::finished, &loop, &QEventLoop::quit);
-    thread->start();
-    loop.exec();
-    thread->wait();
-  }
+  runBeside([&] { opened = openWebImage(request, [&] { return interrupted.load(); }); });
   if (const auto* failure = std::get_if<DownloadFailure>(&opened)) {
     output.problem(forAWrite ? describe(*failure) + u' ' + L("Nothing was erased.") : describe(*failure),
                    {{QStringLiteral("kind"), toText(failure->kind)}});
