@@ -103,7 +103,7 @@ TEST(Checksums, CandidateNamesFromAFoldersListing) {
   const auto fixedFor = [](const QString& image) {
     return QStringList{image + ".sha256", image + ".sha256sum", image + ".sha512", image + ".sha512sum",
                        image + ".sha256.txt", image + "-CHECKSUM", image + ".CHECKSUM", "SHA256SUMS", "SHA512SUMS",
-                       "sha256sum.txt", "sha256sums.txt", "SHA256SUMS.txt", "CHECKSUM"};
+                       "sha256sum.txt", "sha256sums.txt", "SHA256SUMS.txt", "CHECKSUM", "CHECKSUMS.TXT"};
   };
   QStringList many;
   for (int index = 0; index < 40; ++index) many << QString("list-%1.sha256").arg(index, 2, 10, QChar('0'));
@@ -212,6 +212,12 @@ TEST(Checksums, ContradictionsAndDecompressedNames) {
       {"the decompressed image's own list", "disk.img.xz", "disk.img.sha256", b + "\n", M::atWrite},
       {"both: the download's first", "disk.img.xz", "SHA256SUMS", b + "  disk.img\n" + a + "  disk.img.xz\n", M::matches},
       {"an image that isn't compressed", "disk.img", "SHA256SUMS", b + "  disk\n", std::nullopt},
+      // GParted's and Clonezilla's: BLAKE2 and BLAKE3 digests as long as SHA-512's and SHA-256's, told apart by section.
+      {"sections of several algorithms", "disk.iso", "CHECKSUMS.TXT",
+       "### MD5SUMS:\n" + QByteArray(32, 'e') + "  disk.iso\n### SHA256SUMS:\n" + a + "  disk.iso\n### SHA512SUMS:\n" + c +
+           "  disk.iso\n### B2SUMS:\n" + QByteArray(128, 'd') + "  disk.iso\n### B3SUMS:\n" + b + "  disk.iso\n",
+       M::matches},
+      {"a BLAKE3 digest only", "disk.iso", "CHECKSUMS.TXT", "### B3SUMS:\n" + a + "  disk.iso\n", std::nullopt},
   };
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);

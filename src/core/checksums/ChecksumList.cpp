@@ -64,6 +64,26 @@ std::optional<Parsed> coreutilsLine(QByteArrayView line) {
   return Parsed{line.first(hex), name, std::nullopt};
 }
 
+// A "### B2SUMS:" line (GParted's and Clonezilla's CHECKSUMS.TXT) starts a
+// section of one algorithm's lines: BLAKE2's and BLAKE3's digests are as long
+// as SHA-512's and SHA-256's, so they are told apart by it, not by length.
+struct Section {
+  bool known = false;  // SHA256SUMS or SHA512SUMS: lines of that algorithm
+  DigestAlgorithm algorithm = DigestAlgorithm::sha256;
+};
+
+std::optional<Section> sectionHeader(QByteArrayView line) {
+  while (line.startsWith('#')) line = line.sliced(1);
+  line = line.trimmed();
+  if (line.endsWith(':')) line = line.chopped(1);
+  if (!line.endsWith("SUMS") || line.size() <= 4) return std::nullopt;
+  for (const char c : line)
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return std::nullopt;
+  if (line == "SHA256SUMS") return Section{true, DigestAlgorithm::sha256};
+  if (line == "SHA512SUMS") return Section{true, DigestAlgorithm::sha512};
+  return Section{};
+}
+
 }  // namespace
 
 QString toText(DigestAlgorithm algorithm) {
@@ -82,18 +102,24 @@ ChecksumList ChecksumList::parse(QByteArrayView text, const QString& soleFileNam
     body = clearsignedBody(text);
     text = body;
   }
+  std::optional<Section> section;
   while (!text.isEmpty()) {
     const qsizetype end = text.indexOf('\n');
     const QByteArrayView line = (end < 0 ? text : text.first(end)).trimmed();
     text = end < 0 ? QByteArrayView() : text.sliced(end + 1);
     // A NUL in a line makes it no one's word; gpgv reads past one elsewhere.
-    if (line.isEmpty() || line.startsWith('#') || line.contains('\0')) continue;
+    if (line.startsWith('#')) {
+      if (auto header = sectionHeader(line)) section = header;
+      continue;
+    }
+    if (line.isEmpty() || line.contains('\0')) continue;
+    if (section && !section->known) continue;
     std::optional<Parsed> parsed = bsdLine(line);
     if (!parsed) parsed = coreutilsLine(line);
     if (!parsed && !soleFileName.isEmpty() && hexRun(line) == line.size()) parsed = Parsed{line, {}, std::nullopt};
     if (!parsed) continue;
     const std::optional<DigestAlgorithm> algorithm = algorithmOfLength(parsed->hex.size());
-    if (!algorithm || (parsed->tagged && parsed->tagged != algorithm)) continue;
+    if (!algorithm || (parsed->tagged && parsed->tagged != algorithm) || (section && section->algorithm != algorithm)) continue;
     const QString name = parsed->name.isEmpty() ? soleFileName : QString::fromUtf8(parsed->name);
     list.entries.append({*algorithm, parsed->hex.toByteArray().toLower(), name});
   }

@@ -39,7 +39,8 @@ QStringList candidates(const QString& image, const QStringList& folderEntries) {
   for (const char* suffix : {".sha256", ".sha256sum", ".sha512", ".sha512sum", ".sha256.txt", "-CHECKSUM", ".CHECKSUM"})
     names << image + QLatin1String(suffix);
   names << QStringLiteral("SHA256SUMS") << QStringLiteral("SHA512SUMS") << QStringLiteral("sha256sum.txt")
-        << QStringLiteral("sha256sums.txt") << QStringLiteral("SHA256SUMS.txt") << QStringLiteral("CHECKSUM");
+        << QStringLiteral("sha256sums.txt") << QStringLiteral("SHA256SUMS.txt") << QStringLiteral("CHECKSUM")
+        << QStringLiteral("CHECKSUMS.TXT");
   int added = 0;
   for (const QString& other : folderEntries) {
     if (!namedLikeAList(other) || names.contains(other)) continue;
