@@ -111,6 +111,7 @@ int statusOf(const JobEvent& event) {
   const JobFailure::Kind kind = event.failure.value_or(JobFailure{}).kind;
   switch (kind) {
     case JobFailure::Kind::imageMismatch:
+    case JobFailure::Kind::imageNotSigned:
     case JobFailure::Kind::imageChanged: return ExitCode::checkFailed;
     case JobFailure::Kind::refused:
     case JobFailure::Kind::imageOnStick:
@@ -247,7 +248,8 @@ namespace {
 std::optional<PublisherEvidence> gatherEvidence(const QString& image, const ImageInfo& info, Output& output,
                                                 const std::atomic<bool>& interrupted, const WebImage* web) {
   PublisherEvidence evidence{.published = web ? web->list : findPublishedChecksum(image),
-                             .compressed = info.compression != Compression::none};
+                             .compressed = info.compression != Compression::none,
+                             .imageSignature = web ? web->imageSignature : std::nullopt};
   const std::optional<DigestAlgorithm> needed = evidence.algorithmNeeded();
   if (!needed || (web && web->download)) return evidence;
   const QString list = QFileInfo(evidence.published->path).fileName();

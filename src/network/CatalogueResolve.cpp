@@ -112,6 +112,13 @@ public:
       const QUrl mirrorFolder(mirror.toString().replace(QStringLiteral("%7Brelease%7D"), resolved.release));
       resolved.mirrors << mirrorFolder.resolved(QUrl(QUrl::toPercentEncoding(image.name)));
     }
+    if (recipe.proof == Proof::detachedImage) {
+      const QString signatureName = image.name + recipe.signature;
+      const auto signature = fetch(imageFolder.resolved(QUrl(QUrl::toPercentEncoding(signatureName))), signatureName);
+      // No signature where the publisher puts one: nothing would vouch for the image.
+      if (!signature) return failure->download && failure->download->status == 404 ? ResolveFailure{.kind = ResolveFailure::Kind::noSignature} : *failure;
+      resolved.imageSignature = ImageSignature{.name = signatureName, .signature = *signature, .keyrings = keyrings, .pins = pins};
+    }
     published.entry = *list.entryFor(image.name);
     published.contradictory = list.contradicts(image.name);
     resolved.list = published;

@@ -76,6 +76,7 @@ std::variant<WebImage, DownloadFailure> openWebImage(const WebImageRequest& requ
     image.list = request.resolved->list;
     image.listUrl = request.resolved->listUrl;
     image.listCopies = request.resolved->copies;
+    image.imageSignature = request.resolved->imageSignature;
   }
   if (image.name.isEmpty()) return DownloadFailure{.kind = DownloadFailure::Kind::httpStatus, .status = 404};
   if (!request.resolved) {

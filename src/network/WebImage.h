@@ -41,6 +41,7 @@ struct WebImage {
   // What to read: the kept file, or the download's .part (its readers wait for its bytes).
   QString path;
   std::optional<PublishedChecksum> list;  // the publisher's list, fetched from beside it
+  std::optional<ImageSignature> imageSignature;  // a catalogue entry's signature over the image itself
   QUrl listUrl;
   bool indexRead = false;  // the server's folder gave an index to look for lists in
   QString key;             // its name in the cache

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,21 +79,44 @@ std::shared_ptr<ChildProcess> ChildProcess::start(const QString& path, const QSt
 ChildProcess::ChildProcess(int processId, int output, int input, int handle)
     : processId_(processId), output_(output), input_(input), handle_(handle) {}
 
-bool ChildProcess::writeInputAndClose(const QByteArray& bytes) {
+bool ChildProcess::writeInput(QByteArrayView bytes) {
   if (input_ < 0) return false;
+  // A child that stopped reading (it ended, or closed its input) would end
+  // this process by SIGPIPE: held back for this thread, the write fails
+  // with EPIPE, and the signal it left pending is taken away.
+  sigset_t pipeSignal;
+  sigset_t before;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
   qsizetype done = 0;
   bool ok = true;
   while (done < bytes.size()) {
-    const ssize_t put = ::write(input_, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+    const ssize_t put = ::write(input_, bytes.data() + done, static_cast<size_t>(bytes.size() - done));
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
       ok = false;
+      if (errno == EPIPE) {
+        const timespec now{};
+        sigtimedwait(&pipeSignal, nullptr, &now);
+      }
       break;
     }
     done += put;
   }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return ok;
+}
+
+void ChildProcess::closeInput() {
+  if (input_ < 0) return;
   ::close(input_);
   input_ = -1;
+}
+
+bool ChildProcess::writeInputAndClose(const QByteArray& bytes) {
+  const bool ok = writeInput(bytes);
+  closeInput();
   return ok;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
@@ -35,6 +36,10 @@ public:
 
   // Writes all of `bytes` to the child's standard input, then closes it.
   bool writeInputAndClose(const QByteArray& bytes);
+  // Writes all of `bytes` to the child's standard input: false once the
+  // child reads no more (never a SIGPIPE). `closeInput` ends its input.
+  bool writeInput(QByteArrayView bytes);
+  void closeInput();
 
   ~ChildProcess();  // terminates and reaps a child still running
   ChildProcess(const ChildProcess&) = delete;

@@ -13,6 +13,7 @@ QString toText(ResolveFailure::Kind kind) {
     case K::ambiguous: return QStringLiteral("ambiguous");
     case K::noKey: return QStringLiteral("noKey");
     case K::keyUnreadable: return QStringLiteral("keyUnreadable");
+    case K::noSignature: return QStringLiteral("noSignature");
   }
   return {};
 }

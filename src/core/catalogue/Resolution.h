@@ -3,6 +3,7 @@
 
 #include "core/catalogue/Catalogue.h"
 #include "core/checksums/ChecksumSearch.h"
+#include "core/checksums/ImageSignature.h"
 #include "core/downloads/DownloadFailure.h"
 
 #include <QTemporaryDir>
@@ -26,6 +27,8 @@ struct ResolvedEntry {
   std::optional<PublishedChecksum> list;
   QUrl listUrl;
   std::shared_ptr<QTemporaryDir> copies;
+  // detachedImage: the signature over the image, fetched beside it, with the pinned keys.
+  std::optional<ImageSignature> imageSignature;
 
   friend bool operator==(const ResolvedEntry&, const ResolvedEntry&) = default;
 };
@@ -40,6 +43,7 @@ struct ResolveFailure {
     ambiguous,  // two images of the newest version (`detail`: their names)
     noKey,      // the release is newer than the keys bundled (`detail`: the release): it can't be checked
     keyUnreadable,  // a bundled key file is missing or unreadable (`detail`: its name)
+    noSignature,    // the image's own signature isn't beside it
   };
   Kind kind = Kind::network;
   std::optional<DownloadFailure> download;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/checksums/ChecksumSearch.h"
+#include "core/checksums/ImageSignature.h"
 #include "core/checksums/RunningDigest.h"
 #include "core/checksums/SignatureCheck.h"
 
@@ -55,6 +56,8 @@ struct PublisherEvidence {
   std::optional<PastedDigest> pasted;  // over the list, where given
   std::map<DigestAlgorithm, QByteArray> fileDigests;  // lower-case hex
   bool compressed = false;
+  // The publisher's signature over the image file itself (Arch's), judged as the write reads it.
+  std::optional<ImageSignature> imageSignature;
 
   friend bool operator==(const PublisherEvidence&, const PublisherEvidence&) = default;
 

@@ -134,14 +134,7 @@ struct ToolRun {
   QByteArray status;
 };
 
-// A good verdict stands only for a key pinned: another key's good signature
-// is no key Quorvel knows (Arch's keyring alone holds some 160).
-SignatureVerdict pinnedVerdict(const ToolRun& run, const QStringList& pins) {
-  if (run.verdict.kind != SignatureVerdict::Kind::good && run.verdict.kind != SignatureVerdict::Kind::expiredKey) return run.verdict;
-  const std::optional<QString> made = signingFingerprint(run.status);
-  if (made && pins.contains(*made)) return run.verdict;
-  return {SignatureVerdict::Kind::unknownKey, made.value_or(run.verdict.signer)};
-}
+SignatureVerdict pinnedVerdict(const ToolRun& run, const QStringList& pins) { return pinnedVerdict(run.verdict, run.status, pins); }
 
 // The keys a check trusts: the platform's keyrings, or only those given (pinned keys).
 std::optional<ToolRun> runSignatureTool(const QByteArray& data, const QByteArray* detached, const QList<QByteArray>* only = nullptr) {
@@ -197,6 +190,13 @@ std::optional<ToolRun> runSignatureTool(const QByteArray& data, const QByteArray
 }
 
 }  // namespace
+
+SignatureVerdict pinnedVerdict(const SignatureVerdict& verdict, QByteArrayView status, const QStringList& pins) {
+  if (verdict.kind != SignatureVerdict::Kind::good && verdict.kind != SignatureVerdict::Kind::expiredKey) return verdict;
+  const std::optional<QString> made = signingFingerprint(status);
+  if (made && pins.contains(*made)) return verdict;
+  return {SignatureVerdict::Kind::unknownKey, made.value_or(verdict.signer)};
+}
 
 QString toText(SignatureVerdict::Kind kind) {
   switch (kind) {

@@ -71,6 +71,11 @@ SignedText checkClearsigned(const QByteArray& message, const QList<QByteArray>& 
 // absent where none (or several keys) did.
 std::optional<QString> signingFingerprint(QByteArrayView status);
 
+// A good `verdict` from the tool's `status` stands only for a key pinned:
+// another key's good signature is no key Quorvel knows (Arch's keyring alone
+// holds some 160).
+SignatureVerdict pinnedVerdict(const SignatureVerdict& verdict, QByteArrayView status, const QStringList& pins);
+
 // An ASCII-armoured public key block's bytes, which gpgv takes as a keyring.
 std::optional<QByteArray> dearmored(QByteArrayView armored);
 

@@ -83,6 +83,13 @@ Arrival::Wait Arrival::waitBeyond(qint64 offset) {
   return state_.whole ? Wait::end : Wait::broken;
 }
 
+std::optional<Arrival::Wait> Arrival::waitBeyond(qint64 offset, std::chrono::milliseconds within) {
+  std::unique_lock lock(mutex);
+  if (!changed.wait_for(lock, within, [&] { return state_.have > offset || state_.whole || state_.failure; })) return std::nullopt;
+  if (state_.have > offset) return Wait::more;
+  return state_.whole ? Wait::end : Wait::broken;
+}
+
 void Arrival::knowTail(Tail tail) {
   const std::lock_guard lock(mutex);
   tail_ = std::move(tail);

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -50,6 +51,8 @@ public:
   // Blocks until the file holds more than `offset` bytes (more), has ended
   // at or before it (end), or won't arrive (broken: `failure` says why).
   Wait waitBeyond(qint64 offset);
+  // As much, for no longer than `within`: absent where nothing changed meanwhile.
+  std::optional<Wait> waitBeyond(qint64 offset, std::chrono::milliseconds within);
 
   struct State {
     qint64 have = 0;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/checksums/SignatureCheck.h"
 #include "core/images/BootVerdict.h"
 #include "core/jobs/JobOutcome.h"
 
@@ -49,6 +50,8 @@ struct JobEvent {
   // finished: how the stick starts, where the write had to judge it (the
   // loaders lay past what the inspection decompressed).
   std::optional<JudgedBoot> judgedBoot;
+  // finished: the publisher's signature over the image itself, checked beside the write.
+  std::optional<SignatureVerdict> imageSigned;
   // failed: where on the stick it failed, where the job can tell (what a
   // stick test offered next probes hardest).
   std::optional<StickRegion> failedRegion;

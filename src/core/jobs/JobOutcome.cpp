@@ -31,6 +31,7 @@ QString toText(JobFailure::Kind kind) {
     case K::imageChanged: return QStringLiteral("imageChanged");
     case K::blockMapMismatch: return QStringLiteral("blockMapMismatch");
     case K::imageMismatch: return QStringLiteral("imageMismatch");
+    case K::imageNotSigned: return QStringLiteral("imageNotSigned");
     case K::writeFailed: return QStringLiteral("writeFailed");
     case K::readBackFailed: return QStringLiteral("readBackFailed");
     case K::checkFailed: return QStringLiteral("checkFailed");
@@ -98,6 +99,7 @@ FailureGroup groupOf(JobFailure::Kind kind) {
     case K::imageTooBig:
     case K::imageChanged:
     case K::imageMismatch:
+    case K::imageNotSigned:
     case K::blockMapMismatch: return FailureGroup::image;
     case K::writeFailed:
     case K::readBackFailed:

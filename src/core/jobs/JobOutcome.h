@@ -66,6 +66,7 @@ struct JobFailure {
     imageTooBig,    // bigger than the stick
     imageChanged,   // the file changed while it was written
     imageMismatch,  // its bytes don't match the publisher's digest
+    imageNotSigned,  // its publisher's signature over it doesn't hold (`detail`: the verdict's kind)
     blockMapMismatch,  // its bytes leave its block map at `offset`
     // The stick's transfers and checks.
     writeFailed,     // at `offset` (-1: not known), system error `error`

@@ -13,6 +13,8 @@
 #include "core/system/Log.h"
 #include "core/system/ToolRunner.h"
 #include "core/jobs/RawWriter.h"
+
+#include "core/jobs/SignatureBeside.h"
 #include "core/images/ImageInfo.h"
 #include "core/jobs/SparseWrite.h"
 #include "core/jobs/StickAccess.h"
@@ -159,6 +161,9 @@ JobEvent RawWriter::run(const UsbDisk& disk, const Send& send) {
     }
   }
   ImageStream& content = *source;
+  // The publisher's signature over the image, checked beside the write from
+  // the same file as it arrives; the end waits for it.
+  SignatureBeside imageSignature(image(), write_.signature, [this] { return isCancelled(); });
   // Where the container doesn't record the content's size, progress counts
   // the file's bytes read, and the stick's end is found when it is reached.
   const std::optional<qint64> known = content.size();
@@ -303,6 +308,14 @@ JobEvent RawWriter::run(const UsbDisk& disk, const Send& send) {
   qint64 toCheck = 0;
   for (const WrittenBlock& each : plan) toCheck += each.pastImage ? 0 : each.count;
   Event done = Event::finished();
+  if (auto signature = imageSignature.outcome()) {
+    if (const auto* failure = std::get_if<JobFailure>(&*signature)) {
+      log(QStringLiteral("the image's own signature: ") + failure->detail);
+      return Event::failed(failure->kind == JobFailure::Kind::stoppedInCheck ? stopped(failure->kind) : *failure);
+    }
+    done.imageSigned = std::get<SignatureVerdict>(*signature);
+    log(QStringLiteral("the image's own signature: good"));
+  }
   if (sparse.isByMap()) done.byMap = MapShare{toCheck, length};
   // The stick holds what was checked: its loaders read from it, through the cache now.
   if (write_.judgeBoot && platform::useCache(device.get())) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/checksums/ImageSignature.h"
 #include "core/system/FileDescriptor.h"
 #include "core/images/ImageStream.h"
 #include "core/jobs/SparseWrite.h"
@@ -28,6 +29,9 @@ struct RawWrite {
   // checked against it as they are read, so what is written is what was
   // checked, and the write fails otherwise.
   std::optional<ExpectedDigest> expected;
+  // The publisher's signature over the image itself: checked beside the
+  // write, and the stick is good only once it holds.
+  std::optional<ImageSignature> signature;
   // What of the image to write, picked once for all its sticks; absent: by this job alone.
   std::shared_ptr<SparseOnce> sparseOnce;
 

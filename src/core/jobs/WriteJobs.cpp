@@ -27,6 +27,7 @@ std::variant<WriteJobs, ImageFailure> jobsFor(const WritePlan& plan) {
                        .sparse = plan.choices.sparse,
                        .judgeBoot = plan.image.bootJudgedByWrite,
                        .expected = plan.expected,
+                       .signature = plan.imageSignature,
                        .sparseOnce = std::make_shared<SparseOnce>()};
   if (sticks < 2) {
     made.jobs.push_back(std::make_shared<RawWriter>(write));

@@ -34,6 +34,8 @@ std::variant<WritePlan, WriteRefusal> planWrite(const ImageInfo& image, const QL
   plan.stance = stanceOn(plan.publisher, choices.unattended);
   if (plan.stance == PublisherStance::refuses) return WriteRefusal{.kind = Kind::disowned, .publisher = plan.publisher};
   plan.expected = evidence.expected();
+  // Checked by reading the image's bytes in order: a raw write's reading.
+  if (plan.writer == JobKind::writeImage) plan.imageSignature = evidence.imageSignature;
   plan.publisherIfWritten = plan.publisher;
   if (!plan.publisher && plan.expected) {
     if (evidence.pasted) plan.publisherIfWritten = PublisherVerdict{{}, PublisherVerdict::Match::matches, {}};

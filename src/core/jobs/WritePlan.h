@@ -49,6 +49,8 @@ struct WritePlan {
   // What the publisher will have vouched for once the write finishes (a
   // write held to a digest finishes only where it matched): its end names it.
   std::optional<PublisherVerdict> publisherIfWritten;
+  // The publisher's signature over the image itself, checked as the write reads it.
+  std::optional<ImageSignature> imageSignature;
 
   friend bool operator==(const WritePlan&, const WritePlan&) = default;
 };

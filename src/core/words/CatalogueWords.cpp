@@ -19,6 +19,7 @@ QString describe(const ResolveFailure& failure) {
       return fill(L("Release %@ is newer than the keys Quorvel knows for it, so it can't be checked. Update Quorvel, or download it yourself."),
                   {failure.detail});
     case K::keyUnreadable: return fill(L("Quorvel's key file %@ is missing. Reinstall Quorvel."), {failure.detail});
+    case K::noSignature: return L("The publisher's signature isn't beside the image, so nothing vouches for it. Quorvel may need an update.");
   }
   return {};
 }

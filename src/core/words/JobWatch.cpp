@@ -10,7 +10,11 @@ namespace quorvel {
 namespace {
 
 // A good write's words; they name the publisher's list the image matched.
-QString writtenText(const std::optional<PublisherVerdict>& publisher) {
+QString writtenText(const std::optional<PublisherVerdict>& publisher, const JobEvent& end) {
+  // Only a write whose image's own signature held finishes with one.
+  if (end.imageSigned)
+    return fill(L("Done! The USB stick was written and checked; its image is signed by %@. It has been ejected — you can unplug it."),
+                {end.imageSigned->signer});
   // A digest of the decompressed image was compared by the write itself: it
   // finished, so it matched.
   const bool matched = publisher && (publisher->match == PublisherVerdict::Match::matches ||
@@ -40,7 +44,7 @@ QString endText(JobKind kind, const JobEvent& end, const std::optional<Publisher
     case JobEvent::Kind::finished:
       // How the stick starts, where only the write could tell: said before its done.
       return judgedBootText(end) + (end.verdict            ? verdictText(*end.verdict, afterFailedWrite)
-                                    : traits.namesChecksum ? writtenText(publisher) + mapShareText(end)
+                                    : traits.namesChecksum ? writtenText(publisher, end) + mapShareText(end)
                                                            : L(traits.done));
   }
   return {};

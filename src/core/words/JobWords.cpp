@@ -99,6 +99,9 @@ QString failureText(const JobFailure& failure) {
       return aboutImage(failure, N_("The ISO file is bigger than the USB stick."), N_("The image is bigger than the USB stick."));
     case Kind::imageChanged:
       return aboutImage(failure, N_("The ISO file changed while it was written."), N_("The image file changed while it was written."));
+    case Kind::imageNotSigned:
+      return L("The image isn't what its publisher signed: the download is damaged or was changed. The USB stick is incomplete now — "
+               "write it again or erase it.");
     case Kind::imageMismatch:
       return L("The image doesn't match its checksum: the download is damaged or was changed. Download it again.");
     case Kind::blockMapMismatch:
