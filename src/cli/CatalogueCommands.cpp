@@ -5,6 +5,7 @@
 #include "cli/ExitCode.h"
 #include "core/words/CatalogueWords.h"
 #include "core/words/Localization.h"
+#include "network/CatalogueFetch.h"
 #include "network/CatalogueResolve.h"
 #include "platform/Locations.h"
 
@@ -17,14 +18,31 @@ namespace quorvel::cli {
 
 namespace {
 
+QString bundledCatalogue() { return platform::locations().catalogue + QStringLiteral("/catalogue.json"); }
+
 QString cataloguePath(const Arguments& arguments) {
-  return arguments.catalogue.isEmpty() ? platform::locations().catalogue + QStringLiteral("/catalogue.json")
-                                       : QFileInfo(arguments.catalogue).absoluteFilePath();
+  return arguments.catalogue.isEmpty() || isWebAddress(arguments.catalogue) ? bundledCatalogue()
+                                                                            : QFileInfo(arguments.catalogue).absoluteFilePath();
 }
 
+// Another's catalogue over the network pins only keys Quorvel bundles: a key
+// fetched beside the list it signs would vouch for nothing.
 QString keysFolder(const Arguments& arguments) { return QFileInfo(cataloguePath(arguments)).absolutePath() + QStringLiteral("/keys"); }
 
-std::optional<Catalogue> loaded(const Arguments& arguments, Output& output) {
+QStringList certificatesOf(const Arguments& arguments) {
+  return arguments.testCertificate.isEmpty() ? QStringList() : QStringList{arguments.testCertificate};
+}
+
+std::optional<Catalogue> loaded(const Arguments& arguments, Output& output, const std::atomic<bool>& interrupted) {
+  if (isWebAddress(arguments.catalogue)) {
+    std::variant<Catalogue, CatalogueFetchFailure> fetched = CatalogueFetchFailure{};
+    runBeside([&] { fetched = fetchCatalogue(QUrl(arguments.catalogue), certificatesOf(arguments), [&] { return interrupted.load(); }); });
+    if (const auto* failure = std::get_if<CatalogueFetchFailure>(&fetched)) {
+      output.problem(describe(*failure));
+      return std::nullopt;
+    }
+    return std::get<Catalogue>(std::move(fetched));
+  }
   auto read = readCatalogue(cataloguePath(arguments));
   if (auto* problems = std::get_if<QList<CatalogueProblem>>(&read)) {
     output.problem(fill(L("The catalogue %@ can't be used (%@)."),
@@ -38,9 +56,7 @@ std::optional<Catalogue> loaded(const Arguments& arguments, Output& output) {
 std::variant<ResolvedEntry, ResolveFailure> resolvedBeside(const CatalogueEntry& entry, const Arguments& arguments,
                                                            const std::atomic<bool>& interrupted) {
   std::variant<ResolvedEntry, ResolveFailure> result = ResolveFailure{};
-  QStringList certificates;
-  if (!arguments.testCertificate.isEmpty()) certificates << arguments.testCertificate;
-  runBeside([&] { result = resolveEntry(entry, keysFolder(arguments), certificates, [&] { return interrupted.load(); }); });
+  runBeside([&] { result = resolveEntry(entry, keysFolder(arguments), certificatesOf(arguments), [&] { return interrupted.load(); }); });
   return result;
 }
 
@@ -52,7 +68,7 @@ bool namesCatalogueEntry(const Arguments& arguments) {
 }
 
 std::optional<ResolvedEntry> resolveNamedEntry(const Arguments& arguments, Output& output, const std::atomic<bool>& interrupted) {
-  const std::optional<Catalogue> catalogue = loaded(arguments, output);
+  const std::optional<Catalogue> catalogue = loaded(arguments, output, interrupted);
   if (!catalogue) return std::nullopt;
   const CatalogueEntry* entry = catalogue->find(arguments.image);
   if (!entry) {
@@ -75,10 +91,12 @@ std::optional<ResolvedEntry> resolveNamedEntry(const Arguments& arguments, Outpu
 }
 
 int catalogueCommand(const Arguments& arguments, Output& output, const std::atomic<bool>& interrupted) {
-  const std::optional<Catalogue> catalogue = loaded(arguments, output);
+  const std::optional<Catalogue> catalogue = loaded(arguments, output, interrupted);
   if (!catalogue) return ExitCode::failed;
-  output.say(fill(L("Quorvel's catalogue of %@; current releases are looked up when named."),
-                  {QLocale().toString(catalogue->date, QLocale::ShortFormat)}));
+  if (isWebAddress(arguments.catalogue)) output.say(fill(L("The catalogue at %@:"), {arguments.catalogue}));
+  else
+    output.say(fill(L("Quorvel's catalogue of %@; current releases are looked up when named."),
+                    {QLocale().toString(catalogue->date, QLocale::ShortFormat)}));
   int status = ExitCode::done;
   for (const CatalogueEntry& entry : catalogue->entries) {
     const QString search = arguments.search.toLower();
@@ -92,8 +110,14 @@ int catalogueCommand(const Arguments& arguments, Output& output, const std::atom
                        {QStringLiteral("architectures"), QJsonArray::fromStringList(entry.architectures)}};
     QString line = entry.id.leftJustified(24) + u' ' + entry.name + QStringLiteral(" — ") + entry.description + QStringLiteral(" (") +
                    vouchText(entry) + u')';
-    // Named: its current release, from its publisher.
-    if (!search.isEmpty()) {
+    if (entry.listed) {
+      // Named outright by its list: its version is known already.
+      object.insert(QStringLiteral("version"), entry.listed->version);
+      object.insert(QStringLiteral("url"), entry.listed->url.toString());
+      object.insert(QStringLiteral("from"), entry.listed->list.toString());
+      if (!entry.listed->version.isEmpty()) line += u'\n' + QString(25, u' ') + fill(L("Current: %@"), {entry.listed->version});
+    } else if (!search.isEmpty()) {
+      // Named: its current release, from its publisher.
       const auto resolved = resolvedBeside(entry, arguments, interrupted);
       if (const auto* found = std::get_if<ResolvedEntry>(&resolved)) {
         object.insert(QStringLiteral("version"), found->version);

@@ -28,6 +28,7 @@ public:
     ResolvedEntry resolved{.id = entry.id, .proof = recipe.proof};
     resolved.copies = std::make_shared<QTemporaryDir>(platform::locations().temporaryDirectory + QStringLiteral("/quorvel-catalogue-XXXXXX"));
     copies = resolved.copies->path();
+    if (entry.listed) return listed(resolved, *entry.listed);
     if (!recipe.releases.isEmpty()) {
       const auto index = fetch(recipe.releases, QStringLiteral("releases.html"));
       if (!index) return *failure;
@@ -126,6 +127,24 @@ public:
   }
 
 private:
+  // Named outright by another list: held to its digests, the list's name for the words.
+  static ResolvedEntry listed(ResolvedEntry resolved, const ListedImage& image) {
+    resolved.version = image.version;
+    resolved.image = image.url;
+    resolved.listUrl = image.list;
+    const QString listName = image.list.fileName().isEmpty() ? image.list.host() : image.list.fileName();
+    PublishedChecksum published{.path = resolved.copies->path() + u'/' + listName};
+    if (!image.downloadSha256.isEmpty()) {
+      published.entry = {DigestAlgorithm::sha256, image.downloadSha256, image.url.fileName()};
+      published.contentSha256 = image.contentSha256;
+    } else {
+      published.entry = {DigestAlgorithm::sha256, image.contentSha256, image.contentName};
+      published.ofContent = true;
+    }
+    resolved.list = published;
+    return resolved;
+  }
+
   // A small file's bytes, a copy kept under `name`; absent (the failure set) otherwise.
   std::optional<QByteArray> fetch(const QUrl& url, const QString& name) {
     const QString path = copies + u'/' + name;

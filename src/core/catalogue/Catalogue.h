@@ -60,6 +60,22 @@ struct Recipe {
   friend bool operator==(const Recipe&, const Recipe&) = default;
 };
 
+// An image another list names outright, with its digests (Raspberry Pi's
+// list, Fedora's releases.json): nothing to resolve, nobody's signature.
+struct ListedImage {
+  QUrl url;
+  QString version;
+  QDate released;
+  std::optional<qint64> size;  // of the download
+  QByteArray downloadSha256;   // lower-case hex; empty where the list gives none
+  QByteArray contentSha256;    // of the decompressed image; empty where the download is the image
+  QString contentName;         // the decompressed image's name ("….img" of "….img.xz")
+  QString publisher;           // whose list it is: "Raspberry Pi", or its server's name
+  QUrl list;                   // where the list is
+
+  friend bool operator==(const ListedImage&, const ListedImage&) = default;
+};
+
 struct CatalogueEntry {
   QString id;  // "debian-netinst": what the command line names it by
   QString group;
@@ -69,6 +85,8 @@ struct CatalogueEntry {
   Recipe recipe;
   // Where each fact comes from, and how strongly it is established.
   QString source;
+  // From another list: its image, named outright; the recipe is unused.
+  std::optional<ListedImage> listed;
 
   friend bool operator==(const CatalogueEntry&, const CatalogueEntry&) = default;
 };

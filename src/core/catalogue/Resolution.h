@@ -52,6 +52,21 @@ struct ResolveFailure {
   friend bool operator==(const ResolveFailure&, const ResolveFailure&) = default;
 };
 
+// Why a catalogue at an address can't be shown, as data.
+struct CatalogueFetchFailure {
+  enum class Kind {
+    notHttps,    // only an https address is fetched: the list decides what is written
+    network,     // `download` says why
+    notAList,    // neither Quorvel's catalogue, Raspberry Pi's list nor Fedora's releases.json
+    unusable,    // Quorvel's format with problems (`detail`: the first)
+  };
+  Kind kind = Kind::network;
+  std::optional<DownloadFailure> download;
+  QString detail;
+
+  friend bool operator==(const CatalogueFetchFailure&, const CatalogueFetchFailure&) = default;
+};
+
 // "network", "noRelease", …: the log's words.
 QString toText(ResolveFailure::Kind kind);
 

@@ -24,6 +24,8 @@ struct PublishedChecksum {
   // It lists the decompressed image (disk.img beside disk.img.xz): only the
   // write's own hash of the decompressed bytes can be compared with it.
   bool ofContent = false;
+  // Also the decompressed content's SHA-256, where the list gives both (Raspberry Pi's): the write holds it too.
+  QByteArray contentSha256;
 
   friend bool operator==(const PublishedChecksum&, const PublishedChecksum&) = default;
 };

@@ -76,7 +76,7 @@ std::optional<ExpectedDigest> PublisherEvidence::expected() const {
   if (published->ofContent) return ExpectedDigest{entry.algorithm, entry.digest, Of::content, false};
   const auto digest = known(entry.algorithm);
   if (digest && digest != entry.digest) return std::nullopt;
-  return ExpectedDigest{entry.algorithm, entry.digest, Of::file, digest.has_value()};
+  return ExpectedDigest{entry.algorithm, entry.digest, Of::file, digest.has_value(), published->contentSha256};
 }
 
 }  // namespace quorvel

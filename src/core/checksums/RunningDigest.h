@@ -41,6 +41,8 @@ struct ExpectedDigest {
   // The image file was seen to match it before the write: a difference then
   // means the file changed, not that the download is bad.
   bool matchedBefore = false;
+  // Of a file digest: the decompressed content's SHA-256 as well, where the list gives both.
+  QByteArray contentSha256;
 
   friend bool operator==(const ExpectedDigest&, const ExpectedDigest&) = default;
 };

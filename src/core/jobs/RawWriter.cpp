@@ -212,7 +212,7 @@ JobEvent RawWriter::run(const UsbDisk& disk, const Send& send) {
 
   // Write pass. The whole content's SHA-256 only where a publisher's digest
   // is held against it: the check needs only each block's.
-  const bool wholeDigest = expected_ && expected_->of != Of::file && !contentDigest;
+  const bool wholeDigest = expected_ && ((expected_->of != Of::file && !contentDigest) || !expected_->contentSha256.isEmpty());
   QByteArray written;
   std::vector<WrittenBlock> plan;
   qint64 length = 0;
@@ -284,6 +284,9 @@ JobEvent RawWriter::run(const UsbDisk& disk, const Send& send) {
     if (expected_->of != Of::file)
       contentMatched = (contentDigest ? contentDigest->finishHex() : written.toHex()) == expected_->digest;
     if (!fileMatched.value_or(false) && !contentMatched) return Event::failed(mismatch());
+    // A list that gives the content's digest as well holds the decompressed bytes to it.
+    if (!expected_->contentSha256.isEmpty() && written.toHex() != expected_->contentSha256)
+      return Event::failed(JobFailure::of(JobFailure::Kind::imageMismatch));
   }
 
   // Check pass: each block read back against its digest from the write;

@@ -24,7 +24,23 @@ QString describe(const ResolveFailure& failure) {
   return {};
 }
 
+QString describe(const CatalogueFetchFailure& failure) {
+  using K = CatalogueFetchFailure::Kind;
+  switch (failure.kind) {
+    case K::notHttps: return fill(L("Quorvel reads a catalogue only from an https address, not %@."), {failure.detail});
+    case K::network: return failure.download ? describe(*failure.download) : describe(DownloadFailure{});
+    case K::notAList:
+      return L("This address gives no catalogue Quorvel can read: Quorvel's own, Raspberry Pi's list or Fedora's releases.json.");
+    case K::unusable: return fill(L("This catalogue can't be used (%@)."), {failure.detail});
+  }
+  return {};
+}
+
 QString vouchText(const CatalogueEntry& entry) {
+  if (entry.listed) {
+    if (entry.listed->publisher == QStringLiteral("Raspberry Pi")) return L("Checked against the list Raspberry Pi publishes");
+    return fill(L("Checked against the list %@ publishes"), {entry.listed->publisher});
+  }
   switch (entry.recipe.proof) {
     case Proof::detachedList:
     case Proof::clearsignedList: return L("Signed by its publisher");

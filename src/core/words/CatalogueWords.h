@@ -10,6 +10,9 @@ namespace quorvel {
 // Why an entry's current release can't be found, in the user's words.
 QString describe(const ResolveFailure& failure);
 
+// Why a catalogue at an address can't be shown, in the user's words.
+QString describe(const CatalogueFetchFailure& failure);
+
 // What vouches for an entry's image: its publisher's signature by a pinned
 // key, or only the list its publisher serves over HTTPS.
 QString vouchText(const CatalogueEntry& entry);

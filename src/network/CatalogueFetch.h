@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "core/catalogue/Resolution.h"
+
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+#include <variant>
+
+namespace quorvel {
+
+// The catalogue at `address`, in Quorvel's format, Raspberry Pi's list
+// (its categories in other documents fetched too) or Fedora's
+// releases.json; each entry says whose list it is. Blocks while it fetches.
+std::variant<Catalogue, CatalogueFetchFailure> fetchCatalogue(const QUrl& address, const QStringList& extraCertificates,
+                                                              const std::function<bool()>& stop);
+
+}  // namespace quorvel
