@@ -107,6 +107,7 @@ int catalogueCommand(const Arguments& arguments, Output& output, const std::atom
                        {QStringLiteral("name"), entry.name},
                        {QStringLiteral("description"), entry.description},
                        {QStringLiteral("proof"), toText(entry.recipe.proof)},
+                       {QStringLiteral("vouch"), vouchText(entry)},
                        {QStringLiteral("architectures"), QJsonArray::fromStringList(entry.architectures)}};
     QString line = entry.id.leftJustified(24) + u' ' + entry.name + QStringLiteral(" — ") + entry.description + QStringLiteral(" (") +
                    vouchText(entry) + u')';

@@ -491,3 +491,62 @@ TEST_F(WebWrite, AnImageSignedItselfIsCheckedAsItArrives) {
     }
   }
 }
+
+// Raspberry Pi's list as a catalogue at an address: a category in a document
+// of its own (subitems_url), each image held to the download's digest and
+// to its content's once decompressed. A content digest that differs (the
+// download's matching) fails the write; nothing says "signed by".
+TEST_F(WebWrite, RaspberryPisListIsHeldToItsDigests) {
+  const QByteArray disk = fileBytes(QUORVEL_TEST_IMAGES "/disk-gpt.img");
+  const QByteArray xz = fileBytes(QUORVEL_TEST_IMAGES "/disk-gpt.img.xz");
+  putFile(server.files() + "/pi/images/disk-gpt.img.xz", xz);
+  const auto item = [&](const QString& name, const QByteArray& content) {
+    return QString(R"({"name": "%1", "description": "A test image", "url": "%2plain/pi/images/disk-gpt.img.xz",
+      "extract_size": %3, "extract_sha256": "%4", "image_download_size": %5, "image_download_sha256": "%6",
+      "release_date": "2026-11-24", "devices": ["pi5-64bit"], "init_format": "cloudinit-rpi"})")
+        .arg(name, server.base())
+        .arg(disk.size())
+        .arg(QString::fromLatin1(QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex()))
+        .arg(xz.size())
+        .arg(QString::fromLatin1(QCryptographicHash::hash(xz, QCryptographicHash::Sha256).toHex()));
+  };
+  QByteArray damaged = disk;
+  damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 1);
+  putFile(server.files() + "/pi/os_list_imagingutility_v4.json",
+          QString(R"({"imager": {}, "os_list": [{"name": "Other", "description": "More",
+            "subitems_url": "%1plain/pi/other.json"}]})").arg(server.base()).toUtf8());
+  putFile(server.files() + "/pi/other.json",
+          ("{\"os_list\": [" + item("Good OS", disk) + ", " + item("Listed wrong", damaged) + "]}").toUtf8());
+  const QString address = server.base() + "plain/pi/os_list_imagingutility_v4.json";
+
+  LoopDevice loop(64 * MiB);
+  ASSERT_TRUE(loop.isValid());
+  const StickTools tools({&loop});
+  const Run listed = cliRun(tools, {"catalogue", "--json", "--catalogue", address});
+  EXPECT_EQ(listed.code, 0) << listed.text.toStdString();
+  QStringList ids;
+  for (const QJsonObject& event : listed.events) {
+    if (event.value("event") != "entry") continue;
+    ids << event.value("id").toString();
+    EXPECT_EQ(event.value("vouch").toString(), "Checked against the list 127.0.0.1 publishes");
+  }
+  EXPECT_EQ(ids, (QStringList{"other-good-os", "other-listed-wrong"})) << listed.text.toStdString();
+
+  const Run good = cliRun(tools, {"write", "--yes", "--json", "--catalogue", address, "other-good-os", loop.device()});
+  EXPECT_EQ(good.code, 0) << good.text.toStdString();
+  EXPECT_EQ(lastWords(good.events), "Done! The USB stick was written and checked; it matches os_list_imagingutility_v4.json. It has been "
+                                    "ejected — you can unplug it.")
+      << good.text.toStdString();
+  EXPECT_TRUE(loop.contents(disk.size()) == disk);
+
+  const Run wrong = cliRun(tools, {"write", "--yes", "--json", "--catalogue", address, "other-listed-wrong", loop.device()});
+  EXPECT_EQ(wrong.code, 5) << wrong.text.toStdString();
+  EXPECT_EQ(lastWords(wrong.events), "The image doesn't match its checksum: the download is damaged or was changed. Download it again.")
+      << wrong.text.toStdString();
+
+  // Only https: a plain address is refused before anything is fetched.
+  QString plain = address;
+  const Run refused = cliRun(tools, {"catalogue", "--catalogue", plain.replace("https://", "http://")});
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_TRUE(refused.text.contains("Quorvel reads a catalogue only from an https address")) << refused.text.toStdString();
+}
