@@ -1395,7 +1395,8 @@ An IMAGE may be an https:// address (or a metalink's): it is written while it
 downloads, checked against its publisher's list, and kept for the next stick.
 --mirror URL gives another address of the same image, tried if the first fails.
 An IMAGE may also be a catalogue entry's id (“quorvel-cli catalogue”): its current
-release, proven by its publisher's pinned key (--catalogue FILE: another catalogue).
+release, proven by its publisher's pinned key. --catalogue FILE or an https address:
+another catalogue (Quorvel's form, Raspberry Pi's list or Fedora's releases.json).
 
 write IMAGE DISK --persistence SIZE makes a stick of an Ubuntu or Debian live
 system that keeps files and settings between starts, in SIZE (4G, 512M or
@@ -1433,7 +1434,8 @@ Exit status: 0 done, 1 failed, 2 usage, 3 refused by the disk rules,
 وتُفحص بقائمة المجاميع من ناشرها، ويُحتفظ بها للذاكرة التالية.
 يعطي --mirror URL عنوانًا آخر للصورة نفسها، يُجرَّب إن فشل الأول.
 يمكن أن تكون الصورة أيضًا معرّف مدخل في الفهرس («⁨quorvel-cli catalogue⁩»): إصداره الحالي،
-مثبتًا بالمفتاح المثبّت لناشره (⁨--catalogue FILE⁩: فهرس آخر).
+مثبتًا بالمفتاح المثبّت لناشره. ⁨--catalogue FILE⁩ أو عنوان https:
+فهرس آخر (بصيغة Quorvel، أو قائمة Raspberry Pi، أو ملف releases.json من Fedora).
 
 write صورة قرص --persistence حجم تصنع ذاكرة لنظام حي من Ubuntu أو Debian
 تحفظ الملفات والإعدادات بين مرات التشغيل، بذلك الحجم (4G أو 512M أو rest: بقية الذاكرة).
@@ -1506,6 +1508,42 @@ write صورة قرص --persistence حجم تصنع ذاكرة لنظام حي �
     <message>
         <source>Checked against the list its publisher serves (not signed)</source>
         <translation>فُحصت بالقائمة التي يقدّمها ناشرها (غير موقّعة)</translation>
+    </message>
+    <message>
+        <source>The catalogue at %@:</source>
+        <translation>الفهرس في %@:</translation>
+    </message>
+    <message>
+        <source>The publisher's signature isn't beside the image, so nothing vouches for it. Quorvel may need an update.</source>
+        <translation>توقيع الناشر ليس بجانب الصورة، فلا شيء يشهد لها. قد يحتاج Quorvel إلى تحديث.</translation>
+    </message>
+    <message>
+        <source>Quorvel reads a catalogue only from an https address, not %@.</source>
+        <translation>لا يقرأ Quorvel فهرسًا إلا من عنوان https، لا من %@.</translation>
+    </message>
+    <message>
+        <source>This address gives no catalogue Quorvel can read: Quorvel's own, Raspberry Pi's list or Fedora's releases.json.</source>
+        <translation>لا يعطي هذا العنوان فهرسًا يستطيع Quorvel قراءته: فهرس Quorvel نفسه، أو قائمة Raspberry Pi، أو ملف releases.json من Fedora.</translation>
+    </message>
+    <message>
+        <source>This catalogue can't be used (%@).</source>
+        <translation>لا يمكن استخدام هذا الفهرس (%@).</translation>
+    </message>
+    <message>
+        <source>Checked against the list Raspberry Pi publishes</source>
+        <translation>مُتحقَّق منها مقابل القائمة التي تنشرها Raspberry Pi</translation>
+    </message>
+    <message>
+        <source>Checked against the list %@ publishes</source>
+        <translation>مُتحقَّق منها مقابل القائمة التي ينشرها %@</translation>
+    </message>
+    <message>
+        <source>Done! The USB stick was written and checked; its image is signed by %@. It has been ejected — you can unplug it.</source>
+        <translation>تم! كُتبت ذاكرة USB وتم التحقق منها؛ صورتها موقّعة من %@. لقد أُخرجت — يمكنك فصلها الآن.</translation>
+    </message>
+    <message>
+        <source>The image isn't what its publisher signed: the download is damaged or was changed. The USB stick is incomplete now — write it again or erase it.</source>
+        <translation>الصورة ليست ما وقّعه ناشرها: التنزيل تالف أو تغيّر. ذاكرة USB غير مكتملة الآن — اكتبها مجددًا أو امسحها.</translation>
     </message>
 </context>
 </TS>

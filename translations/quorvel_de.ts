@@ -1371,7 +1371,8 @@ An IMAGE may be an https:// address (or a metalink's): it is written while it
 downloads, checked against its publisher's list, and kept for the next stick.
 --mirror URL gives another address of the same image, tried if the first fails.
 An IMAGE may also be a catalogue entry's id (“quorvel-cli catalogue”): its current
-release, proven by its publisher's pinned key (--catalogue FILE: another catalogue).
+release, proven by its publisher's pinned key. --catalogue FILE or an https address:
+another catalogue (Quorvel's form, Raspberry Pi's list or Fedora's releases.json).
 
 write IMAGE DISK --persistence SIZE makes a stick of an Ubuntu or Debian live
 system that keeps files and settings between starts, in SIZE (4G, 512M or
@@ -1409,7 +1410,8 @@ Ein ABBILD kann eine https://-Adresse sein (oder die eines Metalinks): Es wird s
 geschrieben, mit der Prüfsummenliste seines Herausgebers geprüft und für den nächsten Stick behalten.
 --mirror URL nennt eine weitere Adresse desselben Abbilds; sie wird versucht, wenn die erste scheitert.
 Ein ABBILD kann auch die ID eines Katalogeintrags sein („quorvel-cli catalogue“): seine aktuelle
-Version, bestätigt durch den festgelegten Schlüssel des Herausgebers (--catalogue DATEI: ein anderer Katalog).
+Version, bestätigt durch den festgelegten Schlüssel des Herausgebers. --catalogue DATEI oder eine https-Adresse:
+ein anderer Katalog (in Quorvels Form, die Liste von Raspberry Pi oder Fedoras releases.json).
 
 write ABBILD LAUFWERK --persistence GRÖSSE macht einen Stick mit einem Live-System
 von Ubuntu oder Debian, der Dateien und Einstellungen zwischen den Starts behält,
@@ -1482,6 +1484,42 @@ Rückgabewert: 0 fertig, 1 fehlgeschlagen, 2 Aufruf falsch, 3 von den Laufwerksr
     <message>
         <source>Checked against the list its publisher serves (not signed)</source>
         <translation>Mit der Liste geprüft, die der Herausgeber bereitstellt (nicht signiert)</translation>
+    </message>
+    <message>
+        <source>The catalogue at %@:</source>
+        <translation>Der Katalog unter %@:</translation>
+    </message>
+    <message>
+        <source>The publisher's signature isn't beside the image, so nothing vouches for it. Quorvel may need an update.</source>
+        <translation>Die Signatur des Herausgebers liegt nicht neben dem Abbild, also bürgt nichts dafür. Quorvel braucht vielleicht ein Update.</translation>
+    </message>
+    <message>
+        <source>Quorvel reads a catalogue only from an https address, not %@.</source>
+        <translation>Quorvel liest einen Katalog nur von einer https-Adresse, nicht von %@.</translation>
+    </message>
+    <message>
+        <source>This address gives no catalogue Quorvel can read: Quorvel's own, Raspberry Pi's list or Fedora's releases.json.</source>
+        <translation>Diese Adresse liefert keinen Katalog, den Quorvel lesen kann: Quorvels eigenen, die Liste von Raspberry Pi oder Fedoras releases.json.</translation>
+    </message>
+    <message>
+        <source>This catalogue can't be used (%@).</source>
+        <translation>Dieser Katalog ist nicht verwendbar (%@).</translation>
+    </message>
+    <message>
+        <source>Checked against the list Raspberry Pi publishes</source>
+        <translation>Mit der Liste geprüft, die Raspberry Pi veröffentlicht</translation>
+    </message>
+    <message>
+        <source>Checked against the list %@ publishes</source>
+        <translation>Mit der Liste geprüft, die %@ veröffentlicht</translation>
+    </message>
+    <message>
+        <source>Done! The USB stick was written and checked; its image is signed by %@. It has been ejected — you can unplug it.</source>
+        <translation>Fertig! Der USB-Stick wurde geschrieben und geprüft; sein Abbild ist von %@ signiert. Er ist ausgeworfen — Sie können ihn abziehen.</translation>
+    </message>
+    <message>
+        <source>The image isn't what its publisher signed: the download is damaged or was changed. The USB stick is incomplete now — write it again or erase it.</source>
+        <translation>Das Abbild ist nicht das, was sein Herausgeber signiert hat: Der Download ist beschädigt oder wurde verändert. Der USB-Stick ist jetzt unvollständig — erneut schreiben oder löschen.</translation>
     </message>
 </context>
 </TS>
