@@ -550,3 +550,29 @@ TEST_F(WebWrite, RaspberryPisListIsHeldToItsDigests) {
   EXPECT_EQ(refused.code, 1);
   EXPECT_TRUE(refused.text.contains("Quorvel reads a catalogue only from an https address")) << refused.text.toStdString();
 }
+
+// Without the network the catalogue still shows, with its date; an entry's
+// current release can't be found, which is said, and nothing is erased.
+TEST_F(WebWrite, OfflineTheCatalogueShowsAndNothingIsErased) {
+  const QString catalogue = home.filePath("catalogue/catalogue.json");
+  putFile(catalogue, R"({"format": 1, "date": "2027-01-03", "groups": [{"id": "tools", "name": "Tools"}],
+    "entries": [{"id": "memtest", "group": "tools", "name": "Memtest86+", "description": "Tests memory",
+      "architectures": ["amd64"], "source": "the tests' own",
+      "recipe": {"folder": "https://127.0.0.1:1/memtest/", "list": "sha256sum.txt", "proof": "https-list",
+                 "image": "^mt86plus_([0-9.]+)_x86_64\\.iso$"}}]})");
+  LoopDevice loop(16 * MiB);
+  ASSERT_TRUE(loop.isValid());
+  const QByteArray before = loop.contents(MiB);
+  const StickTools tools({&loop});
+  const Run shown = cliRun(tools, {"catalogue", "--catalogue", catalogue});
+  EXPECT_EQ(shown.code, 0) << shown.text.toStdString();
+  EXPECT_TRUE(shown.text.contains("memtest")) << shown.text.toStdString();
+  const Run named = cliRun(tools, {"catalogue", "--catalogue", catalogue, "memtest"});
+  EXPECT_EQ(named.code, 1);
+  EXPECT_TRUE(named.text.contains("Quorvel couldn't reach the server")) << named.text.toStdString();
+  const Run written = cliRun(tools, {"write", "--yes", "--catalogue", catalogue, "memtest", loop.device()});
+  EXPECT_EQ(written.code, 1);
+  EXPECT_TRUE(written.text.contains("Quorvel couldn't reach the server")) << written.text.toStdString();
+  EXPECT_TRUE(written.text.contains("Nothing was erased.")) << written.text.toStdString();
+  EXPECT_TRUE(loop.contents(MiB) == before);
+}
