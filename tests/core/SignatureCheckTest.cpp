@@ -3,6 +3,7 @@
 // by gpg in a home of the test's own.
 #include "core/checksums/BlockMap.h"
 #include "core/checksums/ChecksumSearch.h"
+#include "core/checksums/ImageSignatureCheck.h"
 #include "core/checksums/PublisherCheck.h"
 #include "core/checksums/SignatureCheck.h"
 #include "core/system/ToolRunner.h"
@@ -381,4 +382,42 @@ TEST(SignatureCheck, AnArmouredKeyringAmongTheSystemsIsRead) {
   EXPECT_EQ(checkDetached(fakes::fileBytes(list), fakes::fileBytes(list + ".sign")),
             (SignatureVerdict{Kind::good, "Publisher CD signing key"}));
   EXPECT_EQ(checkDetached(fakes::fileBytes(list), fakes::fileBytes(list + ".asc")), (SignatureVerdict{Kind::good, "Armoured Publisher"}));
+}
+
+// A signature over an image given to the tool piece by piece: good by the
+// pinned key only over every byte; a signature the tool can't read makes it
+// stop reading early, which ends the check as bad (never this process by SIGPIPE).
+TEST(SignatureCheck, AnImageSignedItselfIsCheckedPieceByPiece) {
+  const fakes::SigningKey publisher("Arch Test Master Key <master@example.org>");
+  ASSERT_TRUE(publisher.made());
+  const auto locations = checkingWith(publisher.keyring());
+  QTemporaryDir folder;
+  const QString image = folder.filePath("image.iso");
+  QByteArray bytes(8 * 1024 * 1024, '\0');
+  for (qsizetype index = 0; index < bytes.size(); index += 4096) bytes[index] = char(index / 4096);
+  writeFile(image, bytes);
+  ASSERT_TRUE(publisher.sign(image, image + ".sig", fakes::SigningKey::Form::detached));
+  const ImageSignature signature{.name = "image.iso.sig",
+                                 .signature = fakes::fileBytes(image + ".sig"),
+                                 .keyrings = {fakes::fileBytes(publisher.keyring())},
+                                 .pins = {publisher.fingerprint()}};
+  const auto checked = [&](const ImageSignature& given, const QByteArray& data, bool whole) {
+    ImageSignatureCheck check(given);
+    for (qsizetype at = 0; at < data.size(); at += 1024 * 1024)
+      if (!check.add(QByteArrayView(data).sliced(at, std::min<qsizetype>(1024 * 1024, data.size() - at)))) break;
+    return check.finish(whole).kind;
+  };
+  using K = SignatureVerdict::Kind;
+  EXPECT_EQ(checked(signature, bytes, true), K::good);
+  QByteArray changed = bytes;
+  changed[4 * 1024 * 1024] = 'x';
+  EXPECT_EQ(checked(signature, changed, true), K::bad);
+  // Given in part (a download that broke off): nothing is vouched for.
+  EXPECT_EQ(checked(signature, bytes, false), K::bad);
+  ImageSignature otherPin = signature;
+  otherPin.pins = {QString(40, u'C')};
+  EXPECT_EQ(checked(otherPin, bytes, true), K::unknownKey);
+  ImageSignature garbage = signature;
+  garbage.signature = QByteArray(300, '\x7f');
+  EXPECT_EQ(checked(garbage, QByteArray(64 * 1024 * 1024, 'a'), true), K::bad);
 }

@@ -154,4 +154,16 @@ TEST_F(CatalogueResolve, WhatCantBeTrustedOrPickedIsSaid) {
   const auto elsewhere = resolve(entry(apart));
   ASSERT_TRUE(std::holds_alternative<ResolvedEntry>(elsewhere));
   EXPECT_EQ(std::get<ResolvedEntry>(elsewhere).image, QUrl(base + "downloads/2.0/other-2.0.iso"));
+  // A signature over the image itself (Arch's): none beside it is said; one there comes with the pinned keys.
+  const Recipe overImage{.folder = base + "other/", .list = "SHA256SUMS", .signature = ".sig", .proof = Proof::detachedImage,
+                         .image = R"(other-([0-9.]+)\.iso)"};
+  EXPECT_EQ(std::get<ResolveFailure>(resolve(entry(overImage))).kind, ResolveFailure::Kind::noSignature);
+  ASSERT_TRUE(publisher.sign(server.files() + "/other/other-2.0.iso", server.files() + "/other/other-2.0.iso.sig", SigningKey::Form::detached));
+  const auto signedImage = resolve(entry(overImage));
+  ASSERT_TRUE(std::holds_alternative<ResolvedEntry>(signedImage));
+  const std::optional<ImageSignature>& signature = std::get<ResolvedEntry>(signedImage).imageSignature;
+  ASSERT_TRUE(signature);
+  EXPECT_EQ(signature->name, "other-2.0.iso.sig");
+  EXPECT_EQ(signature->pins, QStringList{fingerprint});
+  EXPECT_EQ(signature->keyrings.size(), 1);
 }
