@@ -1545,5 +1545,9 @@ write صورة قرص --persistence حجم تصنع ذاكرة لنظام حي �
         <source>The image isn't what its publisher signed: the download is damaged or was changed. The USB stick is incomplete now — write it again or erase it.</source>
         <translation>الصورة ليست ما وقّعه ناشرها: التنزيل تالف أو تغيّر. ذاكرة USB غير مكتملة الآن — اكتبها مجددًا أو امسحها.</translation>
     </message>
+    <message>
+        <source>The list at %@ can't be read now: %@</source>
+        <translation>لا يمكن قراءة القائمة في %@ الآن: %@</translation>
+    </message>
 </context>
 </TS>

@@ -1521,5 +1521,9 @@ Rückgabewert: 0 fertig, 1 fehlgeschlagen, 2 Aufruf falsch, 3 von den Laufwerksr
         <source>The image isn't what its publisher signed: the download is damaged or was changed. The USB stick is incomplete now — write it again or erase it.</source>
         <translation>Das Abbild ist nicht das, was sein Herausgeber signiert hat: Der Download ist beschädigt oder wurde verändert. Der USB-Stick ist jetzt unvollständig — erneut schreiben oder löschen.</translation>
     </message>
+    <message>
+        <source>The list at %@ can't be read now: %@</source>
+        <translation>Die Liste unter %@ kann gerade nicht gelesen werden: %@</translation>
+    </message>
 </context>
 </TS>

@@ -52,6 +52,19 @@ std::optional<Catalogue> loaded(const Arguments& arguments, Output& output, cons
   return std::get<Catalogue>(std::move(read));
 }
 
+// With the images of the lists it names; a list that can't be read is said, the rest still shown.
+Catalogue shownWithLists(Catalogue catalogue, const Arguments& arguments, Output& output, const std::atomic<bool>& interrupted) {
+  if (catalogue.lists.isEmpty()) return catalogue;
+  ShownCatalogue shown;
+  runBeside([&] { shown = withLists(std::move(catalogue), certificatesOf(arguments), [&] { return interrupted.load(); }); });
+  for (const ShownCatalogue::Unread& unread : std::as_const(shown.unread))
+    output.say(fill(L("The list at %@ can't be read now: %@"), {unread.list.address.toString(), describe(unread.failure)}),
+               {{QStringLiteral("event"), QStringLiteral("listUnread")},
+                {QStringLiteral("url"), unread.list.address.toString()},
+                {QStringLiteral("problem"), toText(unread.failure.kind)}});
+  return std::move(shown.catalogue);
+}
+
 // Resolved on a thread of its own while the event loop turns (Ctrl+C stays heard).
 std::variant<ResolvedEntry, ResolveFailure> resolvedBeside(const CatalogueEntry& entry, const Arguments& arguments,
                                                            const std::atomic<bool>& interrupted) {
@@ -68,8 +81,9 @@ bool namesCatalogueEntry(const Arguments& arguments) {
 }
 
 std::optional<ResolvedEntry> resolveNamedEntry(const Arguments& arguments, Output& output, const std::atomic<bool>& interrupted) {
-  const std::optional<Catalogue> catalogue = loaded(arguments, output, interrupted);
+  std::optional<Catalogue> catalogue = loaded(arguments, output, interrupted);
   if (!catalogue) return std::nullopt;
+  if (!catalogue->find(arguments.image)) catalogue = shownWithLists(std::move(*catalogue), arguments, output, interrupted);
   const CatalogueEntry* entry = catalogue->find(arguments.image);
   if (!entry) {
     output.problem(fill(L("Can't read %@, and no catalogue entry is called so. See “quorvel-cli catalogue”."), {arguments.image}));
@@ -91,8 +105,9 @@ std::optional<ResolvedEntry> resolveNamedEntry(const Arguments& arguments, Outpu
 }
 
 int catalogueCommand(const Arguments& arguments, Output& output, const std::atomic<bool>& interrupted) {
-  const std::optional<Catalogue> catalogue = loaded(arguments, output, interrupted);
+  std::optional<Catalogue> catalogue = loaded(arguments, output, interrupted);
   if (!catalogue) return ExitCode::failed;
+  catalogue = shownWithLists(std::move(*catalogue), arguments, output, interrupted);
   if (isWebAddress(arguments.catalogue)) output.say(fill(L("The catalogue at %@:"), {arguments.catalogue}));
   else
     output.say(fill(L("Quorvel's catalogue of %@; current releases are looked up when named."),

@@ -9,6 +9,8 @@
 
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 namespace quorvel {
 
 namespace {
@@ -72,6 +74,32 @@ std::variant<Catalogue, CatalogueFetchFailure> fetchCatalogue(const QUrl& addres
   Catalogue catalogue = std::get<Catalogue>(std::move(ours));
   for (CatalogueEntry& entry : catalogue.entries) entry.source = QStringLiteral("from ") + address.toString() + QStringLiteral("; ") + entry.source;
   return catalogue;
+}
+
+ShownCatalogue withLists(Catalogue catalogue, const QStringList& extraCertificates, const std::function<bool()>& stop) {
+  ShownCatalogue shown;
+  QStringList ids;
+  for (const CatalogueEntry& entry : std::as_const(catalogue.entries)) ids << entry.id;
+  for (const CatalogueList& list : std::as_const(catalogue.lists)) {
+    auto fetched = fetchCatalogue(list.address, extraCertificates, stop);
+    if (const auto* failure = std::get_if<CatalogueFetchFailure>(&fetched)) {
+      shown.unread.append({list, *failure});
+      continue;
+    }
+    Catalogue& other = std::get<Catalogue>(fetched);
+    for (CatalogueEntry entry : std::as_const(other.entries)) {
+      // Its own categories, under the catalogue's group.
+      const auto group = std::find_if(other.groups.cbegin(), other.groups.cend(),
+                                      [&](const CatalogueGroup& each) { return each.id == entry.group; });
+      if (group != other.groups.cend() && group->name != entry.listed.value_or(ListedImage{}).publisher)
+        entry.description = group->name + QStringLiteral(": ") + entry.description;
+      entry.group = list.group;
+      entry.id = entryId({entry.id}, ids);
+      catalogue.entries.append(std::move(entry));
+    }
+  }
+  shown.catalogue = std::move(catalogue);
+  return shown;
 }
 
 }  // namespace quorvel

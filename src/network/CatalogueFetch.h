@@ -18,4 +18,20 @@ namespace quorvel {
 std::variant<Catalogue, CatalogueFetchFailure> fetchCatalogue(const QUrl& address, const QStringList& extraCertificates,
                                                               const std::function<bool()>& stop);
 
+// A catalogue with the images of the lists it names (Raspberry Pi's), each
+// fetched now and shown in its group; a list that can't be fetched is left
+// out and said, the rest still shown.
+struct ShownCatalogue {
+  Catalogue catalogue;
+  struct Unread {
+    CatalogueList list;
+    CatalogueFetchFailure failure;
+    friend bool operator==(const Unread&, const Unread&) = default;
+  };
+  QList<Unread> unread;
+
+  friend bool operator==(const ShownCatalogue&, const ShownCatalogue&) = default;
+};
+ShownCatalogue withLists(Catalogue catalogue, const QStringList& extraCertificates, const std::function<bool()>& stop);
+
 }  // namespace quorvel

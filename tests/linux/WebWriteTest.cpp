@@ -539,6 +539,18 @@ TEST_F(WebWrite, RaspberryPisListIsHeldToItsDigests) {
       << good.text.toStdString();
   EXPECT_TRUE(loop.contents(disk.size()) == disk);
 
+  // The same list named by Quorvel's catalogue, its images shown in a group of the catalogue's.
+  const QString catalogue = home.filePath("catalogue/catalogue.json");
+  putFile(catalogue, QString(R"({"format": 1, "date": "2027-01-03", "groups": [{"id": "raspberrypi", "name": "Raspberry Pi"}],
+    "lists": [{"group": "raspberrypi", "address": "%1"}], "entries": []})").arg(address).toUtf8());
+  const Run shown = cliRun(tools, {"catalogue", "--json", "--catalogue", catalogue});
+  EXPECT_EQ(shown.code, 0) << shown.text.toStdString();
+  ASSERT_FALSE(shown.events.isEmpty());
+  EXPECT_EQ(shown.events.last().value("group").toString(), "raspberrypi") << shown.text.toStdString();
+  EXPECT_EQ(shown.events.last().value("description").toString(), "Other: A test image") << shown.text.toStdString();
+  const Run byId = cliRun(tools, {"write", "--yes", "--json", "--catalogue", catalogue, "other-good-os", loop.device()});
+  EXPECT_EQ(byId.code, 0) << byId.text.toStdString();
+
   const Run wrong = cliRun(tools, {"write", "--yes", "--json", "--catalogue", address, "other-listed-wrong", loop.device()});
   EXPECT_EQ(wrong.code, 5) << wrong.text.toStdString();
   EXPECT_EQ(lastWords(wrong.events), "The image doesn't match its checksum: the download is damaged or was changed. Download it again.")
@@ -556,6 +568,7 @@ TEST_F(WebWrite, RaspberryPisListIsHeldToItsDigests) {
 TEST_F(WebWrite, OfflineTheCatalogueShowsAndNothingIsErased) {
   const QString catalogue = home.filePath("catalogue/catalogue.json");
   putFile(catalogue, R"({"format": 1, "date": "2027-01-03", "groups": [{"id": "tools", "name": "Tools"}],
+    "lists": [{"group": "tools", "address": "https://127.0.0.1:1/os_list.json"}],
     "entries": [{"id": "memtest", "group": "tools", "name": "Memtest86+", "description": "Tests memory",
       "architectures": ["amd64"], "source": "the tests' own",
       "recipe": {"folder": "https://127.0.0.1:1/memtest/", "list": "sha256sum.txt", "proof": "https-list",
@@ -567,6 +580,8 @@ TEST_F(WebWrite, OfflineTheCatalogueShowsAndNothingIsErased) {
   const Run shown = cliRun(tools, {"catalogue", "--catalogue", catalogue});
   EXPECT_EQ(shown.code, 0) << shown.text.toStdString();
   EXPECT_TRUE(shown.text.contains("memtest")) << shown.text.toStdString();
+  EXPECT_TRUE(shown.text.contains("The list at https://127.0.0.1:1/os_list.json can't be read now: Quorvel couldn't reach the server"))
+      << shown.text.toStdString();
   const Run named = cliRun(tools, {"catalogue", "--catalogue", catalogue, "memtest"});
   EXPECT_EQ(named.code, 1);
   EXPECT_TRUE(named.text.contains("Quorvel couldn't reach the server")) << named.text.toStdString();

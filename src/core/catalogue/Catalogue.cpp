@@ -177,6 +177,17 @@ std::variant<Catalogue, QList<CatalogueProblem>> parseCatalogue(QByteArrayView j
     catalogue.groups.append({group.value(QStringLiteral("id")).toString(), group.value(QStringLiteral("name")).toString()});
     groups.insert(catalogue.groups.last().id);
   }
+  const QJsonArray lists = root.value(QStringLiteral("lists")).toArray();
+  for (qsizetype index = 0; index < lists.size(); ++index) {
+    const QString where = QStringLiteral("lists[%1]").arg(index);
+    const QJsonObject list = lists[index].toObject();
+    const QUrl address(list.value(QStringLiteral("address")).toString(), QUrl::StrictMode);
+    if (!address.isValid() || address.scheme() != QStringLiteral("https") || address.host().isEmpty())
+      problems.append({where + QStringLiteral(".address"), QStringLiteral("not an https address")});
+    const QString group = list.value(QStringLiteral("group")).toString();
+    if (!groups.contains(group)) problems.append({where + QStringLiteral(".group"), QStringLiteral("no such group: ") + group});
+    catalogue.lists.append({group, address});
+  }
   QSet<QString> ids;
   const QJsonArray entries = root.value(QStringLiteral("entries")).toArray();
   for (qsizetype index = 0; index < entries.size(); ++index) {

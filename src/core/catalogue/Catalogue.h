@@ -98,10 +98,20 @@ struct CatalogueGroup {
   friend bool operator==(const CatalogueGroup&, const CatalogueGroup&) = default;
 };
 
+// Another's list whose images the catalogue shows in one of its groups
+// (Raspberry Pi's): fetched when the catalogue is shown, never bundled.
+struct CatalogueList {
+  QString group;
+  QUrl address;
+
+  friend bool operator==(const CatalogueList&, const CatalogueList&) = default;
+};
+
 struct Catalogue {
   QDate date;  // when its facts were last gathered
   QList<CatalogueGroup> groups;
   QList<CatalogueEntry> entries;
+  QList<CatalogueList> lists;
 
   friend bool operator==(const Catalogue&, const Catalogue&) = default;
 

@@ -18,4 +18,15 @@ QString toText(ResolveFailure::Kind kind) {
   return {};
 }
 
+QString toText(CatalogueFetchFailure::Kind kind) {
+  using K = CatalogueFetchFailure::Kind;
+  switch (kind) {
+    case K::notHttps: return QStringLiteral("notHttps");
+    case K::network: return QStringLiteral("network");
+    case K::notAList: return QStringLiteral("notAList");
+    case K::unusable: return QStringLiteral("unusable");
+  }
+  return {};
+}
+
 }  // namespace quorvel

@@ -69,5 +69,7 @@ struct CatalogueFetchFailure {
 
 // "network", "noRelease", …: the log's words.
 QString toText(ResolveFailure::Kind kind);
+// "notHttps", "network", "notAList", "unusable".
+QString toText(CatalogueFetchFailure::Kind kind);
 
 }  // namespace quorvel
