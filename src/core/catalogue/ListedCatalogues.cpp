@@ -29,6 +29,9 @@ QString decompressedName(const QString& name) {
   return name;
 }
 
+// The id of the group called `name`, added (its id made of `words`) where the catalogue has none yet.
+QString groupFor(Catalogue& catalogue, const QString& name, const QStringList& words);
+
 }  // namespace
 
 QString entryId(const QStringList& words, QStringList& taken) {
@@ -42,21 +45,26 @@ QString entryId(const QStringList& words, QStringList& taken) {
   return id;
 }
 
+namespace {
+
+QString groupFor(Catalogue& catalogue, const QString& name, const QStringList& words) {
+  for (const CatalogueGroup& group : std::as_const(catalogue.groups))
+    if (group.name == name) return group.id;
+  QStringList taken;
+  for (const CatalogueGroup& group : std::as_const(catalogue.groups)) taken << group.id;
+  catalogue.groups.append({entryId(words, taken), name});
+  return catalogue.groups.last().id;
+}
+
+}  // namespace
+
 Catalogue catalogueOf(const RaspberryPiList& list, const QUrl& address) {
   Catalogue catalogue;
   QStringList ids;
   const QString publisher = publisherOf(address);
   for (const RaspberryPiImage& image : list.images) {
-    const QString groupName = image.path.isEmpty() ? publisher : image.path.join(QStringLiteral(" › "));
-    const auto group = std::find_if(catalogue.groups.begin(), catalogue.groups.end(),
-                                    [&](const CatalogueGroup& each) { return each.name == groupName; });
-    QString groupId = group == catalogue.groups.end() ? QString() : group->id;
-    if (groupId.isEmpty()) {
-      QStringList groupIds;
-      for (const CatalogueGroup& each : std::as_const(catalogue.groups)) groupIds << each.id;
-      groupId = entryId(image.path.isEmpty() ? QStringList{publisher} : image.path, groupIds);
-      catalogue.groups.append({groupId, groupName});
-    }
+    const QString groupId = groupFor(catalogue, image.path.isEmpty() ? publisher : image.path.join(QStringLiteral(" › ")),
+                                     image.path.isEmpty() ? QStringList{publisher} : image.path);
     const QString fileName = image.url.fileName();
     const bool compressed = decompressedName(fileName) != fileName;
     CatalogueEntry entry{.id = entryId(image.path + QStringList{image.name}, ids),
@@ -104,17 +112,10 @@ std::optional<Catalogue> parseFedoraReleases(QByteArrayView json, const QUrl& ad
   }
   Catalogue catalogue;
   QStringList ids;
-  QStringList groupIds;
   const QString publisher = publisherOf(address);
   for (const auto& [key, release] : newest) {
     const QString variant = release.value(QStringLiteral("variant")).toString();
-    const auto group = std::find_if(catalogue.groups.begin(), catalogue.groups.end(),
-                                    [&](const CatalogueGroup& each) { return each.name == variant; });
-    QString groupId = group == catalogue.groups.end() ? QString() : group->id;
-    if (groupId.isEmpty()) {
-      groupId = entryId({variant}, groupIds);
-      catalogue.groups.append({groupId, variant});
-    }
+    const QString groupId = groupFor(catalogue, variant, {variant});
     const QString subvariant = release.value(QStringLiteral("subvariant")).toString();
     const QString arch = release.value(QStringLiteral("arch")).toString();
     const QString version = release.value(QStringLiteral("version")).toString();
