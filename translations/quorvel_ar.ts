@@ -1549,5 +1549,13 @@ write صورة قرص --persistence حجم تصنع ذاكرة لنظام حي �
         <source>The list at %@ can't be read now: %@</source>
         <translation>لا يمكن قراءة القائمة في %@ الآن: %@</translation>
     </message>
+    <message>
+        <source>The image is signed by %@.</source>
+        <translation>الصورة موقّعة من %@.</translation>
+    </message>
+    <message>
+        <source>The image isn't what its publisher signed: the download is damaged or was changed. Download it again.</source>
+        <translation>الصورة ليست ما وقّعه ناشرها: التنزيل تالف أو تغيّر. نزّلها من جديد.</translation>
+    </message>
 </context>
 </TS>

@@ -1525,5 +1525,13 @@ Rückgabewert: 0 fertig, 1 fehlgeschlagen, 2 Aufruf falsch, 3 von den Laufwerksr
         <source>The list at %@ can't be read now: %@</source>
         <translation>Die Liste unter %@ kann gerade nicht gelesen werden: %@</translation>
     </message>
+    <message>
+        <source>The image is signed by %@.</source>
+        <translation>Das Abbild ist von %@ signiert.</translation>
+    </message>
+    <message>
+        <source>The image isn't what its publisher signed: the download is damaged or was changed. Download it again.</source>
+        <translation>Das Abbild ist nicht das, was sein Herausgeber signiert hat: Der Download ist beschädigt oder wurde verändert. Laden Sie es erneut herunter.</translation>
+    </message>
 </context>
 </TS>

@@ -4,6 +4,7 @@
 #include "cli/Beside.h"
 #include "cli/CatalogueCommands.h"
 #include "cli/ExitCode.h"
+#include "core/checksums/ImageSignatureCheck.h"
 #include "core/checksums/FileDigest.h"
 #include "core/checksums/PublisherCheck.h"
 #include "core/downloads/CacheSettings.h"
@@ -162,8 +163,18 @@ int downloadImage(const Arguments& arguments, Output& output, const std::atomic<
   PublisherEvidence evidence{.published = published, .compressed = published.ofContent};
   evidence.fileDigests[published.entry.algorithm] = *digest;
   const std::optional<PublisherVerdict> verdict = evidence.verdict();
-  const QString text = verdict ? publisherText(*verdict, GivenDigest::onCommandLine) : QString();
-  const bool good = verdict && !disowns(*verdict);
+  QString text = verdict ? publisherText(*verdict, GivenDigest::onCommandLine) : QString();
+  bool good = verdict && !disowns(*verdict);
+  // The publisher's signature over the image itself, where it signs one: kept beside it too.
+  if (good && image->imageSignature) {
+    QFile sidecar(folder + u'/' + image->imageSignature->name);
+    if (!sidecar.exists() && sidecar.open(QIODevice::WriteOnly)) sidecar.write(image->imageSignature->signature);
+    const SignatureVerdict signedBy =
+        checkImageFile(target, *image->imageSignature, [&](qint64) { return !interrupted.load(); });
+    good = signedBy.kind == SignatureVerdict::Kind::good || signedBy.kind == SignatureVerdict::Kind::expiredKey;
+    text += u' ' + (good ? fill(L("The image is signed by %@."), {signedBy.signer})
+                         : L("The image isn't what its publisher signed: the download is damaged or was changed. Download it again."));
+  }
   QJsonObject object = saved;
   object.insert(QStringLiteral("matches"), good);
   object.insert(QStringLiteral("message"), text);

@@ -482,7 +482,18 @@ TEST_F(WebWrite, AnImageSignedItselfIsCheckedAsItArrives) {
                            ". It has been ejected — you can unplug it.")
           << written.text.toStdString();
       EXPECT_TRUE(loop.contents(image.size()) == image);
+      const Run saved = cliRun(tools, {"download", "--catalogue", home.filePath("catalogue/entry.json"), "archlinux",
+                                       home.filePath("archlinux.iso")});
+      EXPECT_EQ(saved.code, 0) << saved.text.toStdString();
+      EXPECT_TRUE(saved.text.contains("The image is signed by " + key.signer() + ".")) << saved.text.toStdString();
+      EXPECT_TRUE(QFile::exists(home.filePath("archlinux-2027.01.01-x86_64.iso.sig")));
+      QFile::remove(home.filePath("archlinux.iso"));
     } else {
+      // Downloaded to a file: the same signature judges it, and it is said.
+      const Run saved = cliRun(tools, {"download", "--catalogue", home.filePath("catalogue/entry.json"), "archlinux",
+                                       home.filePath("archlinux.iso")});
+      EXPECT_EQ(saved.code, 5) << saved.text.toStdString();
+      EXPECT_TRUE(saved.text.contains("The image isn't what its publisher signed")) << saved.text.toStdString();
       EXPECT_EQ(written.code, 5) << written.text.toStdString();
       EXPECT_EQ(words, "The image isn't what its publisher signed: the download is damaged or was changed. The USB stick is "
                        "incomplete now — write it again or erase it.")
