@@ -49,6 +49,10 @@ void MainWindow::writePressed() {
     const std::optional<PublisherVerdict> publisher = window->publisherVerdict();
     Confirmation confirmation = targets.size() > 1 ? severalConfirmationFor(image, targets, publisher)
                                                    : confirmationFor(image, targets.first(), publisher);
+    // A catalogue entry: which release it is, before anything else is said.
+    if (!window->releaseTitle_.isEmpty())
+      confirmation.informative = fill(L("%@, from Quorvel's catalogue."), {window->releaseTitle_}) + QStringLiteral("\n\n") +
+                                 confirmation.informative;
     if (answers.any())
       confirmation.informative += QStringLiteral("\n\n") + L("Windows Setup will answer the questions you chose by itself.");
     // A live image that can keep files: the option in the confirmation, off,
