@@ -19,6 +19,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 namespace quorvel::app {
@@ -29,9 +30,11 @@ namespace {
 constexpr int catalogueRole = Qt::UserRole;
 constexpr int entryRole = Qt::UserRole + 1;
 
+// The locale's long form without the weekday: "January 3, 2027", "3. Januar 2027".
 QString dateText(const QDate& date) {
   const QLocale locale;
-  return westernDigits(locale.toString(date, QLocale::LongFormat), locale);
+  static const QRegularExpression weekday(QStringLiteral("d{4}[,\u060C]?\\s*"));
+  return westernDigits(locale.toString(date, locale.dateFormat(QLocale::LongFormat).remove(weekday)), locale);
 }
 
 // An id or a name reads left to right, also in a right-to-left window.
