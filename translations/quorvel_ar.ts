@@ -1549,7 +1549,7 @@ write صورة قرص --persistence حجم تصنع ذاكرة لنظام حي �
     </message>
     <message>
         <source>Version %@, as of %@</source>
-        <translation>الإصدار %@، حتى %@</translation>
+        <translation>الإصدار %@، بتاريخ %@</translation>
     </message>
     <message>
         <source>From %@</source>

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace quorvel::app {
@@ -75,9 +76,16 @@ OsChooser::OsChooser(QList<ShownCatalogue> catalogues, QStringList extraCertific
   ui.list->setAccessibleName(L("Operating systems"));
   ui.list->setSelectionMode(QAbstractItemView::SingleSelection);
   ui.list->setWordWrap(true);
+  ui.list->setSpacing(2);  // the entries apart, each its two lines
   ui.list->installEventFilter(this);
   connect(ui.list, &QListWidget::currentItemChanged, this, &OsChooser::showSelected);
   connect(ui.list, &QListWidget::itemDoubleClicked, this, &OsChooser::choosePressed);
+  lookupDelay_ = new QTimer(this);
+  lookupDelay_->setSingleShot(true);
+  lookupDelay_->setInterval(300);
+  connect(lookupDelay_, &QTimer::timeout, this, [this] {
+    if (const std::optional<Key> key = selectedKey(); key && !lookups_.contains(*key)) lookUp(*key);
+  });
 
   // The selected entry, beside the list.
   auto* about = new QWidget;
@@ -195,9 +203,10 @@ void OsChooser::filter(const QString& text) {
     if (shown && !firstShown) firstShown = item;
   }
   if (heading) heading->setHidden(!headingShown);
-  // The selection stays on a shown entry: the first, where it was hidden.
+  // The selection stays on a shown entry: the first, where it was hidden or
+  // where a search has begun. Opened, nothing is selected, so nobody is asked anything.
   QListWidgetItem* current = ui.list->currentItem();
-  if (!current || current->isHidden() || !current->data(entryRole).isValid()) ui.list->setCurrentItem(firstShown);
+  if ((current && current->isHidden()) || (!current && !wanted.isEmpty())) ui.list->setCurrentItem(firstShown);
   if (!firstShown) ui.list->setCurrentItem(nullptr);
   showSelected();
 }
@@ -257,14 +266,17 @@ void OsChooser::showSelected() {
   ui.choose->setEnabled(entry != nullptr);
   if (!entry) {
     ui.name->clear();
-    ui.details->setText(ui.list->count() > 0 ? L("No system in the catalogue matches this search.") : QString());
+    const bool none = ui.list->count() > 0 && !ui.search->text().trimmed().isEmpty();
+    ui.details->setText(none ? L("No system in the catalogue matches this search.") : QString());
     return;
   }
-  // One at a time, as each is selected: a publisher's server is asked only about what the user looks at.
-  if (!lookups_.contains(*key)) lookUp(*key);
+  // One at a time, as each is selected and the selection rests: a
+  // publisher's server is asked only about what the user looks at.
+  if (!lookups_.contains(*key)) lookupDelay_->start();
   ui.name->setText(entry->name);
   QStringList lines{entry->description};
-  const Lookup& lookup = lookups_.at(*key);
+  const auto known = lookups_.find(*key);
+  const Lookup lookup = known != lookups_.end() ? known->second : Lookup{Looking{}};
   if (const auto* found = std::get_if<ResolvedEntry>(&lookup)) {
     // The list gives no date of its own: the catalogue's is when its facts were gathered.
     lines << quorvel::fill(L("Version %@, as of %@"), {isolated(found->version), dateText(catalogues_[key->first].catalogue->date)});

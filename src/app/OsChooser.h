@@ -19,6 +19,7 @@ class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
+class QTimer;
 
 namespace quorvel::app {
 
@@ -88,6 +89,7 @@ private:
   Views ui;
   std::map<Key, Lookup> lookups_;
   std::optional<Key> wanted_;  // chosen while it was being looked up
+  QTimer* lookupDelay_ = nullptr;  // a selection looked up once it rests, not each one the arrows pass
   int lookupsAnswered_ = 0;
   // The look-ups still running stop when the dialog goes.
   std::shared_ptr<std::atomic<bool>> closed_ = std::make_shared<std::atomic<bool>>(false);

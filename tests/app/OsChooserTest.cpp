@@ -151,9 +151,15 @@ private slots:
              (QStringList{"Desktop Linux", "Linux Mint Cinnamon\nWith the Cinnamon desktop", "Servers", "Debian\nThe network installer",
                           "Gone Server\nA folder the server has lost", "Tools", "Memtest86+\nTests the computer's memory"}));
     QVERIFY(!(views.list->item(0)->flags() & Qt::ItemIsSelectable));
-    QCOMPARE(chooser.selectedEntry()->id, "mint-cinnamon");  // the first entry, not its heading
+    // Opened, nothing is selected, so no publisher is asked anything.
+    QVERIFY(!chooser.selectedEntry());
+    QVERIFY(!views.choose->isEnabled());
+    QTest::qWait(500);
+    QCOMPARE(published.server.requests(), QStringList());
     QCOMPARE(chooser.focusWidget(), views.search);
-    // Down from the search moves in the list, over the next heading.
+    // Down from the search moves in the list: to the first entry, not its heading; then over the next heading.
+    QTest::keyClick(views.search, Qt::Key_Down);
+    QCOMPARE(chooser.selectedEntry()->id, "mint-cinnamon");
     QTest::keyClick(views.search, Qt::Key_Down);
     QCOMPARE(chooser.selectedEntry()->id, "debian-netinst");
     QTest::keyClick(views.search, Qt::Key_Up);
