@@ -318,11 +318,13 @@ private slots:
       QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 30'000);
       QCOMPARE(views.imageTitle->fullText(), "Debian 12.10.0");
       QTRY_VERIFY_WITH_TIMEOUT(views.writeButton->isEnabled(), 30'000);
-      // The confirmation names the release.
+      // The confirmation names the release, and its file as the server does (not the download's .part).
       QTest::mouseClick(views.writeButton, Qt::LeftButton);
       QMessageBox* confirmation = driver::shownAlert();
       QVERIFY(confirmation);
-      QVERIFY2(confirmation->informativeText().startsWith("Debian 12.10.0, from Quorvel's catalogue."),
+      QVERIFY2(confirmation->informativeText().startsWith(
+                   "Debian 12.10.0, from Quorvel's catalogue.\n\nEverything on this disk will be deleted and replaced with "
+                   "debian-12.10.0-amd64-netinst.iso. This can't be undone."),
                qPrintable(confirmation->informativeText()));
       QPushButton* erase = driver::button(confirmation, L("Erase and Write"));
       QVERIFY(erase);
