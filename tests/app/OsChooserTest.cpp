@@ -106,6 +106,9 @@ QStringList shownTexts(const QListWidget* list) {
   return texts;
 }
 
+// The selected entry's id; empty where none is.
+QString selectedId(const OsChooser& chooser) { return chooser.selectedEntry() ? chooser.selectedEntry()->id : QString(); }
+
 // The chooser's details once its look-up of the selected entry has ended.
 QString settledDetails(const OsChooser& chooser, int answered) {
   (void)QTest::qWaitFor([&] { return chooser.lookupsAnswered() > answered; }, 30'000);
@@ -159,11 +162,11 @@ private slots:
     QCOMPARE(chooser.focusWidget(), views.search);
     // Down from the search moves in the list: to the first entry, not its heading; then over the next heading.
     QTest::keyClick(views.search, Qt::Key_Down);
-    QCOMPARE(chooser.selectedEntry()->id, "mint-cinnamon");
+    QCOMPARE(selectedId(chooser), "mint-cinnamon");
     QTest::keyClick(views.search, Qt::Key_Down);
-    QCOMPARE(chooser.selectedEntry()->id, "debian-netinst");
+    QCOMPARE(selectedId(chooser), "debian-netinst");
     QTest::keyClick(views.search, Qt::Key_Up);
-    QCOMPARE(chooser.selectedEntry()->id, "mint-cinnamon");
+    QCOMPARE(selectedId(chooser), "mint-cinnamon");
 
     const struct {
       const char* typed;
@@ -185,7 +188,7 @@ private slots:
         QCOMPARE(views.details->text(), "No system in the catalogue matches this search.");
       } else {
         QVERIFY(views.choose->isEnabled());
-        QVERIFY(search.shown.contains(views.list->currentItem()->text()));  // the selection follows what is shown
+        QVERIFY(views.list->currentItem() && search.shown.contains(views.list->currentItem()->text()));  // the selection follows what is shown
       }
     }
     // Typing in the list goes to the search.
@@ -194,7 +197,7 @@ private slots:
     QTest::keyClicks(views.list, "deb");
     QCOMPARE(views.search->text(), "deb");
     QCOMPARE(chooser.focusWidget(), views.search);
-    QCOMPARE(chooser.selectedEntry()->id, "debian-netinst");
+    QCOMPARE(selectedId(chooser), "debian-netinst");
     // Every control is named for a screen reader.
     for (QWidget* control : {static_cast<QWidget*>(views.search), static_cast<QWidget*>(views.list),
                              static_cast<QWidget*>(views.choose), static_cast<QWidget*>(views.cancel)})
