@@ -1557,5 +1557,89 @@ write صورة قرص --persistence حجم تصنع ذاكرة لنظام حي �
         <source>The image isn't what its publisher signed: the download is damaged or was changed. Download it again.</source>
         <translation>الصورة ليست ما وقّعه ناشرها: التنزيل تالف أو تغيّر. نزّلها من جديد.</translation>
     </message>
+    <message>
+        <source>File</source>
+        <translation>ملف</translation>
+    </message>
+    <message>
+        <source>Choose an OS…</source>
+        <translation>اختر نظام تشغيل…</translation>
+    </message>
+    <message>
+        <source>Preferences…</source>
+        <translation>التفضيلات…</translation>
+    </message>
+    <message>
+        <source>Quorvel's catalogue of systems can't be read. Reinstall Quorvel.</source>
+        <translation>تعذّرت قراءة فهرس الأنظمة الخاص بـ Quorvel. أعد تثبيت Quorvel.</translation>
+    </message>
+    <message>
+        <source>Choose an OS</source>
+        <translation>اختر نظام تشغيل</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>بحث</translation>
+    </message>
+    <message>
+        <source>Operating systems</source>
+        <translation>أنظمة التشغيل</translation>
+    </message>
+    <message>
+        <source>Choose</source>
+        <translation>اختر</translation>
+    </message>
+    <message>
+        <source>Catalogue of %@</source>
+        <translation>فهرس بتاريخ %@</translation>
+    </message>
+    <message>
+        <source>No system in the catalogue matches this search.</source>
+        <translation>لا يطابق أيّ نظام في الفهرس هذا البحث.</translation>
+    </message>
+    <message>
+        <source>Version %@, as of %@</source>
+        <translation>الإصدار %@، بتاريخ %@</translation>
+    </message>
+    <message>
+        <source>From %@</source>
+        <translation>من %@</translation>
+    </message>
+    <message>
+        <source>Looking up the current release…</source>
+        <translation>جارٍ البحث عن الإصدار الحالي…</translation>
+    </message>
+    <message>
+        <source>This isn't a web address.</source>
+        <translation>هذا ليس عنوان ويب.</translation>
+    </message>
+    <message>
+        <source>Quorvel takes a catalogue only from an address that starts with https://, so that nobody can change it on the way.</source>
+        <translation>لا يأخذ Quorvel فهرسًا إلا من عنوان يبدأ بـ ⁨https://⁩، حتى لا يستطيع أحد تغييره في الطريق.</translation>
+    </message>
+    <message>
+        <source>Preferences</source>
+        <translation>التفضيلات</translation>
+    </message>
+    <message>
+        <source>Catalogue address</source>
+        <translation>عنوان الفهرس</translation>
+    </message>
+    <message>
+        <source>A catalogue of your own, shown beside Quorvel's. Leave it empty for none.</source>
+        <translation>فهرس خاص بك يظهر بجانب فهرس Quorvel. اتركه فارغًا إن لم يكن لديك فهرس.</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>حفظ</translation>
+    </message>
+    <message>
+        <source>Starting the download…</source>
+        <translation>جارٍ بدء التنزيل…</translation>
+    </message>
+    <message>
+        <source>%@, from Quorvel's catalogue.</source>
+        <translation>%@، من فهرس Quorvel.</translation>
+    </message>
 </context>
 </TS>

@@ -1533,5 +1533,89 @@ Rückgabewert: 0 fertig, 1 fehlgeschlagen, 2 Aufruf falsch, 3 von den Laufwerksr
         <source>The image isn't what its publisher signed: the download is damaged or was changed. Download it again.</source>
         <translation>Das Abbild ist nicht das, was sein Herausgeber signiert hat: Der Download ist beschädigt oder wurde verändert. Laden Sie es erneut herunter.</translation>
     </message>
+    <message>
+        <source>File</source>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <source>Choose an OS…</source>
+        <translation>Betriebssystem wählen…</translation>
+    </message>
+    <message>
+        <source>Preferences…</source>
+        <translation>Einstellungen…</translation>
+    </message>
+    <message>
+        <source>Quorvel's catalogue of systems can't be read. Reinstall Quorvel.</source>
+        <translation>Quorvels Katalog der Systeme lässt sich nicht lesen. Installieren Sie Quorvel neu.</translation>
+    </message>
+    <message>
+        <source>Choose an OS</source>
+        <translation>Betriebssystem wählen</translation>
+    </message>
+    <message>
+        <source>Search</source>
+        <translation>Suchen</translation>
+    </message>
+    <message>
+        <source>Operating systems</source>
+        <translation>Betriebssysteme</translation>
+    </message>
+    <message>
+        <source>Choose</source>
+        <translation>Wählen</translation>
+    </message>
+    <message>
+        <source>Catalogue of %@</source>
+        <translation>Katalog vom %@</translation>
+    </message>
+    <message>
+        <source>No system in the catalogue matches this search.</source>
+        <translation>Kein System im Katalog passt zu dieser Suche.</translation>
+    </message>
+    <message>
+        <source>Version %@, as of %@</source>
+        <translation>Version %@, Stand %@</translation>
+    </message>
+    <message>
+        <source>From %@</source>
+        <translation>Von %@</translation>
+    </message>
+    <message>
+        <source>Looking up the current release…</source>
+        <translation>Aktuelle Version wird nachgeschlagen…</translation>
+    </message>
+    <message>
+        <source>This isn't a web address.</source>
+        <translation>Das ist keine Webadresse.</translation>
+    </message>
+    <message>
+        <source>Quorvel takes a catalogue only from an address that starts with https://, so that nobody can change it on the way.</source>
+        <translation>Quorvel nimmt einen Katalog nur von einer Adresse, die mit https:// beginnt, damit ihn unterwegs niemand verändern kann.</translation>
+    </message>
+    <message>
+        <source>Preferences</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>Catalogue address</source>
+        <translation>Katalogadresse</translation>
+    </message>
+    <message>
+        <source>A catalogue of your own, shown beside Quorvel's. Leave it empty for none.</source>
+        <translation>Ein eigener Katalog, der neben dem von Quorvel erscheint. Leer lassen für keinen.</translation>
+    </message>
+    <message>
+        <source>Save</source>
+        <translation>Speichern</translation>
+    </message>
+    <message>
+        <source>Starting the download…</source>
+        <translation>Download wird gestartet…</translation>
+    </message>
+    <message>
+        <source>%@, from Quorvel's catalogue.</source>
+        <translation>%@, aus Quorvels Katalog.</translation>
+    </message>
 </context>
 </TS>

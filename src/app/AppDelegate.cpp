@@ -45,6 +45,8 @@ void AppDelegate::buildMenus() {
   connect(quit, &QAction::triggered, this, [this] {
     if (applicationShouldTerminate()) qApp->quit();
   });
+  QMenu* file = bar->addMenu(L("File"));
+  file->addAction(main->osAction());
   QMenu* edit = bar->addMenu(L("Edit"));
   QAction* copy = edit->addAction(L("Copy"));
   copy->setShortcut(QKeySequence::Copy);
@@ -66,6 +68,8 @@ void AppDelegate::buildMenus() {
       main->pickImage(address);
     else main->pasteChecksum(text);
   });
+  edit->addSeparator();
+  edit->addAction(main->preferencesAction());
 }
 
 void AppDelegate::applicationDidFinishLaunching() {

@@ -33,17 +33,6 @@ namespace {
 constexpr qint64 gigabyte = 1'000'000'000;
 
 
-// Western digits, as everywhere in the window, in the locale's own order of day, month and time.
-QString westernDigits(QString text, const QLocale& locale) {
-  const QString zero = locale.zeroDigit();
-  if (zero == QStringLiteral("0") || zero.size() != 1) return text;
-  for (QChar& c : text) {
-    const int digit = c.unicode() - zero.at(0).unicode();
-    if (digit >= 0 && digit <= 9) c = QChar(u'0' + digit);
-  }
-  return text;
-}
-
 // A file's name or path reads left to right, also in a right-to-left window.
 QString isolated(const QString& text) { return isRTL() ? QChar(0x2068) + text + QChar(0x2069) : text; }
 

@@ -7,6 +7,8 @@
 #include "core/words/ImageWords.h"
 
 #include "app/DownloadedImages.h"
+#include "app/OsChooser.h"
+#include "app/Preferences.h"
 #include "app/DropBox.h"
 #include "app/ElidedLabel.h"
 #include "app/Style.h"
@@ -218,6 +220,19 @@ void MainWindow::build(QWidget* content) {
   ui.chooseButton = new QPushButton(L("Choose Image…"));
   ui.chooseButton->setAutoDefault(false);
   connect(ui.chooseButton, &QPushButton::clicked, this, &MainWindow::chooseImage);
+  osAction_ = new QAction(L("Choose an OS…"), this);
+  osAction_->setMenuRole(QAction::NoRole);
+  // Beside Open's Ctrl+O, which chooses an image file.
+  osAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+  connect(osAction_, &QAction::triggered, this, &MainWindow::chooseOs);
+  addAction(osAction_);  // its shortcut works without the menu bar too
+  ui.osButton = new QPushButton(L("Choose an OS…"));
+  ui.osButton->setAutoDefault(false);
+  connect(ui.osButton, &QPushButton::clicked, this, &MainWindow::chooseOs);
+  preferencesAction_ = new QAction(L("Preferences…"), this);
+  preferencesAction_->setMenuRole(QAction::PreferencesRole);  // the application menu's, on macOS
+  preferencesAction_->setShortcut(QKeySequence::Preferences);
+  connect(preferencesAction_, &QAction::triggered, this, &MainWindow::showPreferences);
   auto* texts = new QWidget;
   auto* textStack = new QVBoxLayout(texts);
   textStack->setContentsMargins(0, 0, 0, 0);
@@ -235,7 +250,14 @@ void MainWindow::build(QWidget* content) {
   auto* dropRow = new QHBoxLayout(ui.dropBox);
   dropRow->setContentsMargins(16, 0, 12, 0);
   dropRow->addWidget(texts, 1);
-  dropRow->addWidget(ui.chooseButton, 0, Qt::AlignVCenter);
+  // The two ways to choose, one above the other: the texts keep the width.
+  auto* chooseStack = new QVBoxLayout;
+  chooseStack->setSpacing(6);
+  chooseStack->addStretch();
+  chooseStack->addWidget(ui.chooseButton);
+  chooseStack->addWidget(ui.osButton);
+  chooseStack->addStretch();
+  dropRow->addLayout(chooseStack);
 
   ui.diskPopup = new QComboBox;
   ui.diskPopup->addItem(L("Looking for USB sticks…"));
@@ -347,7 +369,8 @@ void MainWindow::build(QWidget* content) {
 
   // Reading order, whichever way the language reads.
   setTabOrder(ui.dropBox, ui.chooseButton);
-  setTabOrder(ui.chooseButton, ui.diskPopup);
+  setTabOrder(ui.chooseButton, ui.osButton);
+  setTabOrder(ui.osButton, ui.diskPopup);
   setTabOrder(ui.diskPopup, ui.diskList);
   setTabOrder(ui.diskList, ui.showBig);
   setTabOrder(ui.showBig, ui.several);
@@ -388,6 +411,7 @@ void MainWindow::chooseImage() {
 
 quint64 MainWindow::beginPick(const QString& name, const QString& detail) {
   settleWeb();
+  releaseTitle_.clear();
   // A file name keeps its own order in a right-to-left window ("2024-…-lite.img.xz" would otherwise be reordered).
   ui.imageTitle->setFullText(isRTL() ? QChar(0x2068) + name + QChar(0x2069) : name);
   ui.imageDetail->setFullText(detail);
@@ -585,6 +609,8 @@ void MainWindow::updateControls() {
   const qsizetype ticked = several ? tickedDisks().size() : 0;
   ui.writeButton->setText(ticked > 1 ? fill(L("Write to %d USB sticks"), {QString::number(ticked)}) : L("Write to USB stick"));
   ui.chooseButton->setEnabled(!isBusy());
+  ui.osButton->setEnabled(!isBusy());
+  osAction_->setEnabled(!isBusy());
   ui.diskPopup->setEnabled(!isBusy() && !visibleDisks().isEmpty());
   ui.diskList->setEnabled(!isBusy());
   ui.several->setEnabled(!isBusy());
@@ -646,6 +672,25 @@ void MainWindow::showSourceCheck() {
 void MainWindow::showDownloadedImages() {
   auto* dialog = new DownloadedImages(platform::locations().cacheFolder,
                                       [this](const QString& key) { return usesCachedImage(key); }, this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowModality(Qt::WindowModal);
+  dialog->open();
+}
+
+void MainWindow::chooseOs() {
+  if (isBusy()) return;
+  auto* dialog = new OsChooser(loadCatalogues(), downloadTrust_,
+                               [window = QPointer<MainWindow>(this)](const CatalogueEntry& entry, const ResolvedEntry& release) {
+                                 if (window) window->pickRelease(entry, release);
+                               },
+                               this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setWindowModality(Qt::WindowModal);
+  dialog->open();
+}
+
+void MainWindow::showPreferences() {
+  auto* dialog = new Preferences(this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setWindowModality(Qt::WindowModal);
   dialog->open();

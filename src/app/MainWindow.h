@@ -3,6 +3,8 @@
 
 #include "core/words/ImageWords.h"
 
+#include "core/catalogue/Resolution.h"
+
 #include "core/images/ImageInfo.h"
 #include "core/checksums/PublisherCheck.h"
 #include "core/jobs/StickTester.h"
@@ -91,6 +93,7 @@ public:
     ElidedLabel* imageChecksum = nullptr;  // the publisher's checksum: checking, matches, doesn't
     ElidedLabel* downloadLine = nullptr;   // a web image's download, while it runs
     QPushButton* chooseButton = nullptr;
+    QPushButton* osButton = nullptr;  // "Choose an OS…": an entry of the catalogue
     QComboBox* diskPopup = nullptr;
     QLabel* diskNote = nullptr;
     QCheckBox* showBig = nullptr;
@@ -110,6 +113,14 @@ public:
   QAction* testAction() const { return testAction_; }
   // "Downloaded Images…": the images kept in the cache folder.
   QAction* downloadsAction() const { return downloadsAction_; }
+  // "Choose an OS…": the catalogue's systems, in a dialog of their own.
+  QAction* osAction() const { return osAction_; }
+  // "Preferences…": the catalogue's address.
+  QAction* preferencesAction() const { return preferencesAction_; }
+  // Picks a catalogue entry's release found by its publisher's files: named
+  // by the entry and its version, written as it downloads, held to the
+  // entry's own list. Ignored while writing.
+  void pickRelease(const CatalogueEntry& entry, const ResolvedEntry& release);
   // Whether the running job reads the cached image under `key` (its file is
   // the image written), or may (a download's, whose key isn't known here).
   bool usesCachedImage(const QString& key) const;
@@ -158,6 +169,8 @@ private:
 
   // The controls' actions.
   void chooseImage();
+  void chooseOs();
+  void showPreferences();
   void toggleBig();
   void writePressed();
   void restorePressed();
@@ -193,8 +206,10 @@ private:
 
   // An image at a web address (WebPick.cpp): found, looked at as it
   // downloads; its download shown; let go of (kept in the cache or not)
-  // when another image is picked or the window goes.
-  void pickWebImage(const QUrl& url);
+  // when another image is picked or the window goes. `resolved`: a
+  // catalogue entry's release, its list already judged, named `title`.
+  void pickWebImage(const QUrl& url, std::optional<ResolvedEntry> resolved = std::nullopt, const QString& title = {});
+  QString releaseTitle_;  // the catalogue entry picked, with its version; empty for any other pick
   void showDownload();
   void stopDownload();
   void settleWeb();
@@ -232,6 +247,8 @@ private:
   QAction* restoreAction_ = nullptr;
   QAction* testAction_ = nullptr;
   QAction* downloadsAction_ = nullptr;
+  QAction* osAction_ = nullptr;
+  QAction* preferencesAction_ = nullptr;
   QTimer* refreshTimer = nullptr;
 
   // Each pick gets a number; a late inspection of an earlier pick is dropped.

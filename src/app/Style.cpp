@@ -39,6 +39,16 @@ qreal designScale() {
 
 int scaled(int designPixels) { return qRound(designPixels * designScale()); }
 
+QString westernDigits(QString text, const QLocale& locale) {
+  const QString zero = locale.zeroDigit();
+  if (zero == QStringLiteral("0") || zero.size() != 1) return text;
+  for (QChar& c : text) {
+    const int digit = c.unicode() - zero.at(0).unicode();
+    if (digit >= 0 && digit <= 9) c = QChar(u'0' + digit);
+  }
+  return text;
+}
+
 void useSecondaryColor(QWidget* widget) {
   QPalette palette = widget->palette();
   QColor secondary = palette.color(QPalette::WindowText);

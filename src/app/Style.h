@@ -2,6 +2,9 @@
 #pragma once
 
 #include <QColor>
+#include <QString>
+
+class QLocale;
 
 class QWidget;
 
@@ -25,5 +28,8 @@ bool isRTL();
 // design size in pixels scaled by it.
 qreal designScale();
 int scaled(int designPixels);
+
+// Western digits, as everywhere in the window, in the locale's own order of day, month and time.
+QString westernDigits(QString text, const QLocale& locale);
 
 }  // namespace quorvel::app

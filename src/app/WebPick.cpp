@@ -25,9 +25,13 @@ namespace quorvel::app {
 
 void MainWindow::trustForDownloads(const QStringList& certificates) { downloadTrust_ = certificates; }
 
-void MainWindow::pickWebImage(const QUrl& url) {
-  const quint64 pick = beginPick(fileNameOf(url), L("Looking for its publisher's checksum list…"));
+void MainWindow::pickWebImage(const QUrl& url, std::optional<ResolvedEntry> resolved, const QString& title) {
+  // A catalogue entry's list is already found and judged: only the image is still to come.
+  const quint64 pick = beginPick(title.isEmpty() ? fileNameOf(url) : title,
+                                 resolved ? L("Starting the download…") : L("Looking for its publisher's checksum list…"));
+  releaseTitle_ = resolved ? title : QString();
   const WebImageRequest request{.url = url,
+                                .resolved = std::move(resolved),
                                 .cacheFolder = platform::locations().cacheFolder,
                                 .policy = savedCachePolicy(),
                                 .extraCertificates = downloadTrust_};
@@ -64,6 +68,11 @@ void MainWindow::pickWebImage(const QUrl& url) {
           (web->download ? QStringLiteral(" downloading") : QStringLiteral(" kept")));
     });
   });
+}
+
+void MainWindow::pickRelease(const CatalogueEntry& entry, const ResolvedEntry& release) {
+  if (isBusy()) return;
+  pickWebImage(release.image, release, entry.name + u' ' + release.version);
 }
 
 void MainWindow::showDownload() {

@@ -5,6 +5,7 @@
 #include "app/WindowsOptions.h"
 
 #include "app/MainWindow.h"
+#include "network/WebImage.h"
 #include "app/SourceCheck.h"
 #include "app/Style.h"
 #include "app/JobSession.h"
@@ -47,8 +48,16 @@ void MainWindow::writePressed() {
   const auto confirm = [window = QPointer<MainWindow>(this), image, targets](const WindowsAnswers& answers) {
     if (!window) return;
     const std::optional<PublisherVerdict> publisher = window->publisherVerdict();
-    Confirmation confirmation = targets.size() > 1 ? severalConfirmationFor(image, targets, publisher)
-                                                   : confirmationFor(image, targets.first(), publisher);
+    // A download is read from its .part file: the alert names the file as the server does.
+    ImageInfo named = image;
+    if (window->web_ && !window->web_->name.isEmpty())
+      named.url = QUrl::fromLocalFile(QFileInfo(image.url.toLocalFile()).absolutePath() + u'/' + window->web_->name);
+    Confirmation confirmation = targets.size() > 1 ? severalConfirmationFor(named, targets, publisher)
+                                                   : confirmationFor(named, targets.first(), publisher);
+    // A catalogue entry: which release it is, before anything else is said.
+    if (!window->releaseTitle_.isEmpty())
+      confirmation.informative = fill(L("%@, from Quorvel's catalogue."), {window->releaseTitle_}) + QStringLiteral("\n\n") +
+                                 confirmation.informative;
     if (answers.any())
       confirmation.informative += QStringLiteral("\n\n") + L("Windows Setup will answer the questions you chose by itself.");
     // A live image that can keep files: the option in the confirmation, off,

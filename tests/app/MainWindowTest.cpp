@@ -133,6 +133,8 @@ private slots:
     QCOMPARE(views.imageTitle->fullText(), QString("Drop an image here"));
     QCOMPARE(views.imageDetail->fullText(), QString::fromUtf8("Windows 10/11 and Linux installers (Ubuntu, Mint, Fedora, Debian…)"));
     QCOMPARE(views.chooseButton->text(), QString::fromUtf8("Choose Image…"));
+    QCOMPARE(views.osButton->text(), QString::fromUtf8("Choose an OS…"));
+    QCOMPARE(views.osButton->parentWidget(), views.dropBox);  // beside "Choose Image…", in the drop area
     QCOMPARE(views.showBig->text(), QString("Show big drives too (300 GB and more)"));
     QVERIFY(!views.showBig->isChecked());
     QCOMPARE(views.writeButton->text(), QString("Write to USB stick"));
@@ -163,18 +165,29 @@ private slots:
     AppDelegate delegate;
     delegate.applicationDidFinishLaunching();
     const QList<QAction*> menus = delegate.mainWindow()->menuBar()->actions();
-    QCOMPARE(menus.size(), 2);
+    QCOMPARE(menus.size(), 3);
     QStringList appItems;
     for (QAction* item : menus[0]->menu()->actions())
       if (!item->isSeparator()) appItems.append(item->text());
     QCOMPARE(appItems, (QStringList{"Restore USB Stick…", "Test USB Stick…", "Downloaded Images…", "Close Window", "Quit Quorvel"}));
     QCOMPARE(menus[0]->menu()->actions().value(0), delegate.mainWindow()->restoreAction());
-    QCOMPARE(menus[1]->text(), QString("Edit"));
-    QCOMPARE(menus[1]->menu()->actions().value(0)->text(), QString("Copy"));
+    // File > Choose an OS…, with a shortcut of its own beside Open's.
+    QCOMPARE(menus[1]->text(), QString("File"));
+    QCOMPARE(menus[1]->menu()->actions(), QList<QAction*>{delegate.mainWindow()->osAction()});
+    QCOMPARE(delegate.mainWindow()->osAction()->text(), QString::fromUtf8("Choose an OS…"));
+    QCOMPARE(delegate.mainWindow()->osAction()->shortcut(), QKeySequence("Ctrl+Shift+O"));
+    QVERIFY(delegate.mainWindow()->osAction()->shortcut() != QKeySequence(QKeySequence::Open));
+    QCOMPARE(menus[2]->text(), QString("Edit"));
+    QCOMPARE(menus[2]->menu()->actions().value(0)->text(), QString("Copy"));
     QCOMPARE(menus[0]->menu()->actions().last()->shortcut(), QKeySequence(QKeySequence::Quit));
+    // Edit > Preferences…, which macOS moves to the application menu.
+    QAction* preferences = delegate.mainWindow()->preferencesAction();
+    QVERIFY(menus[2]->menu()->actions().contains(preferences));
+    QCOMPARE(preferences->text(), QString::fromUtf8("Preferences…"));
+    QCOMPARE(preferences->menuRole(), QAction::PreferencesRole);
     // Edit > Paste: an image's web address is picked (here a port nothing
     // answers on); anything else is taken for a checksum.
-    QAction* paste = menus[1]->menu()->actions().value(1);
+    QAction* paste = menus[2]->menu()->actions().value(1);
     QCOMPARE(paste->text(), QString("Paste"));
     QGuiApplication::clipboard()->setText("  https://127.0.0.1:1/debian-13.0.0-amd64-netinst.iso\n");
     paste->trigger();
@@ -262,8 +275,10 @@ private slots:
     window.show();
     QVERIFY(driver::confirmWrite(window));
     for (QWidget* control : {static_cast<QWidget*>(views.writeButton), static_cast<QWidget*>(views.chooseButton),
-                             static_cast<QWidget*>(views.diskPopup), static_cast<QWidget*>(views.showBig)})
+                             static_cast<QWidget*>(views.osButton), static_cast<QWidget*>(views.diskPopup),
+                             static_cast<QWidget*>(views.showBig)})
       QVERIFY(!control->isEnabled());
+    QVERIFY(!window.osAction()->isEnabled());
     // A pick while writing changes nothing.
     window.pickImage(QUrl::fromLocalFile(image("plain-grub.iso")));
     QCOMPARE(views.imageTitle->fullText(), QString("hybrid-shim.iso"));
@@ -505,9 +520,9 @@ private slots:
     QVERIFY(!views.dropBox->showsFocusRing());
     QList<QWidget*> chain;
     // The list of sticks and its switch are in the chain where they show (Tab skips them while hidden).
-    for (QWidget* widget = views.dropBox; chain.size() < 8; widget = widget->nextInFocusChain())
+    for (QWidget* widget = views.dropBox; chain.size() < 9; widget = widget->nextInFocusChain())
       if (widget->focusPolicy() & Qt::TabFocus) chain.append(widget);
-    QCOMPARE(chain, (QList<QWidget*>{views.dropBox, views.chooseButton, views.diskPopup, views.diskList, views.showBig,
+    QCOMPARE(chain, (QList<QWidget*>{views.dropBox, views.chooseButton, views.osButton, views.diskPopup, views.diskList, views.showBig,
                                      views.several, views.writeButton, views.cancelButton}));
     views.showBig->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(views.showBig, Qt::Key_Tab);  // the write button is greyed: on round to the drop area

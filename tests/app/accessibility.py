@@ -2,8 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # What a screen reader finds in Quorvel's window over AT-SPI: the drop area,
 # the disk menu and the progress bar named by their headings, each heading
-# read once (no step numbers of their own), the drop area focusable, and Tab
-# running in reading order.
+# read once (no step numbers of their own), the drop area focusable, Tab
+# running in reading order, and the OS chooser's controls named.
 # Run by accessibility.sh inside a private session bus with Quorvel started.
 import sys
 import time
@@ -91,9 +91,35 @@ for _ in range(4):
     heard.append(focused())
 # From the drop area on; with no stick plugged in the disk menu and the
 # write button are greyed and passed over.
-expected = ["Choose Image…", "Show big drives too (300 GB and more)", "Image", "Choose Image…"]
+expected = ["Choose Image…", "Choose an OS…", "Show big drives too (300 GB and more)", "Image"]
 if heard != expected:
     failures.append("Tab runs %s, not %s" % (heard, expected))
+
+# "Choose an OS…" from the keyboard: its dialog's controls each named, the
+# search focused; Escape closes it. Nothing is selected on opening, so no
+# publisher is asked anything.
+for _ in range(2):
+    pyatspi.Registry.generateKeyboardEvent(23, None, pyatspi.KEY_PRESSRELEASE)  # Tab, to "Choose an OS…"
+    time.sleep(0.4)
+pyatspi.Registry.generateKeyboardEvent(65, None, pyatspi.KEY_PRESSRELEASE)  # Space
+time.sleep(1.5)
+dialogs = [node for node in walk(application) if node.getRoleName() in ("dialog", "frame") and node.name == "Choose an OS"]
+if not dialogs:
+    failures.append("Space on “Choose an OS…” opened no dialog of that name")
+else:
+    inside = list(walk(dialogs[0]))
+    for role, name in (("text", "Search"), ("list", "Operating systems"), ("push button", "Choose"), ("push button", "Cancel")):
+        if not [node for node in inside if node.getRoleName() == role and node.name == name]:
+            failures.append("the chooser has no %s named %r" % (role, name))
+    if "Servers" not in [node.name for node in inside if node.getRoleName() == "list item"]:
+        failures.append("the chooser's list doesn't read its group headings")
+    if focused() != "Search":
+        failures.append("the chooser opens with the focus on %r, not the search" % focused())
+    pyatspi.Registry.generateKeyboardEvent(9, None, pyatspi.KEY_PRESSRELEASE)  # Escape
+    time.sleep(1)
+    if [node for node in walk(application) if node.getRoleName() in ("dialog", "frame") and node.name == "Choose an OS"
+            and node.getState().contains(pyatspi.STATE_SHOWING)]:
+        failures.append("Escape didn't close the chooser")
 
 for failure in failures:
     print("accessibility:", failure)

@@ -12,6 +12,7 @@
 
 #include "FakeDiskTool.h"
 #include "HttpsServer.h"
+#include "PublisherTrees.h"
 #include "TestFiles.h"
 #include "FakeImageTool.h"
 #include "LiveImages.h"
@@ -38,6 +39,10 @@
 #include <QCheckBox>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
 #include <QTreeWidget>
 #include <QListWidget>
 #include <QThread>
@@ -250,6 +255,55 @@ int main(int argc, char* argv[]) {
     window.pickImage(QUrl(server.base() + "plain/debian-cd/debian-12.0.0-amd64-netinst.iso"));
     settle(3000);
     save(window, out + "/web-missing" + suffix + ".png");
+  }
+  // "Choose an OS…": the bundled catalogue's entries, Debian's release
+  // published on the loopback server and signed by a key made here.
+  {
+    QTemporaryDir served;
+    const fakes::HttpsServer server(served.path());
+    const fakes::SigningKey key("Debian CD signing key <debian-cd@lists.debian.org>");
+    const QByteArray bytes = fakes::paddedFile(QUORVEL_TEST_IMAGES "/hybrid-shim.iso", 8 * 1024 * 1024, 5);
+    fakes::putFile(server.files() + "/debian-cd/current/amd64/iso-cd/debian-13.1.0-amd64-netinst.iso", bytes);
+    const QString sums = server.files() + "/debian-cd/current/amd64/iso-cd/SHA512SUMS";
+    fakes::putFile(sums, QCryptographicHash::hash(bytes, QCryptographicHash::Sha512).toHex() + "  debian-13.1.0-amd64-netinst.iso\n");
+    key.sign(sums, sums + ".sign", fakes::SigningKey::Form::detached);
+    QJsonObject catalogue = QJsonDocument::fromJson(fakes::fileBytes(QUORVEL_STAGE_SHARE "/catalogue/catalogue.json")).object();
+    QJsonArray entries;
+    for (QJsonValue value : catalogue.value("entries").toArray()) {
+      QJsonObject entry = value.toObject();
+      // Only Debian's is served; the others aren't looked up while not selected.
+      const bool debian = entry.value("id") == "debian-netinst";
+      entry["recipe"] = QJsonObject{
+          {"folder", debian ? server.base() + "plain/debian-cd/current/amd64/iso-cd/" : QString("https://127.0.0.1:1/")},
+          {"list", "SHA512SUMS"},
+          {"signature", "SHA512SUMS.sign"},
+          {"proof", entry.value("recipe").toObject().value("proof").toString() == "https-list" ? "https-list" : "detached-list"},
+          {"image", "^debian-([0-9][0-9.]*)-amd64-netinst\\.iso$"},
+          {"keys", QJsonArray{QJsonObject{{"file", "debian.gpg"}, {"fingerprints", QJsonArray{key.fingerprint()}}}}}};
+      if (entry.value("recipe").toObject().value("proof") == "https-list") {
+        QJsonObject recipe = entry.value("recipe").toObject();
+        recipe.remove("keys");
+        recipe.remove("signature");
+        entry["recipe"] = recipe;
+      }
+      entries.append(entry);
+    }
+    catalogue["entries"] = entries;
+    fakes::putFile(served.path() + "/catalogue/catalogue.json", QJsonDocument(catalogue).toJson());
+    fakes::putFile(served.path() + "/catalogue/keys/debian.gpg", fakes::fileBytes(key.keyring()));
+    platform::Locations here = platform::locations();
+    const platform::Locations before = here;
+    here.catalogue = served.path() + "/catalogue";
+    here.cacheFolder = served.path() + "/cache";
+    platform::installLocations(here);
+    window.trustForDownloads({server.caCertificate()});
+    alertPicture([&] { window.osAction()->trigger(); }, "choose-an-os", [](QDialog* chooser) {
+      auto* list = chooser->findChild<QListWidget*>();
+      for (int row = 0; list && row < list->count(); ++row)
+        if (list->item(row)->text().startsWith("Debian\n")) list->setCurrentRow(row);
+      settle(3000);
+    });
+    platform::installLocations(before);
   }
   // Making the stick a normal one again, and testing it: their confirmations.
   alertPicture([&] { window.restoreAction()->trigger(); }, "restore-confirm");
