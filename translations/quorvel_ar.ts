@@ -1641,5 +1641,25 @@ write صورة قرص --persistence حجم تصنع ذاكرة لنظام حي �
         <source>%@, from Quorvel's catalogue.</source>
         <translation>%@، من فهرس Quorvel.</translation>
     </message>
+    <message>
+        <source>The catalogue at %@</source>
+        <translation>الفهرس في %@</translation>
+    </message>
+    <message>
+        <source>Released %@</source>
+        <translation>صدر في %@</translation>
+    </message>
+    <message>
+        <source>Version %@</source>
+        <translation>الإصدار %@</translation>
+    </message>
+    <message>
+        <source>%@, from the list %@ publishes.</source>
+        <translation>%@، من القائمة التي ينشرها %@.</translation>
+    </message>
+    <message>
+        <source>%@, from the catalogue at %@.</source>
+        <translation>%@، من الفهرس في %@.</translation>
+    </message>
 </context>
 </TS>

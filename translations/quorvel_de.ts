@@ -1617,5 +1617,25 @@ Rückgabewert: 0 fertig, 1 fehlgeschlagen, 2 Aufruf falsch, 3 von den Laufwerksr
         <source>%@, from Quorvel's catalogue.</source>
         <translation>%@, aus Quorvels Katalog.</translation>
     </message>
+    <message>
+        <source>The catalogue at %@</source>
+        <translation>Der Katalog unter %@</translation>
+    </message>
+    <message>
+        <source>Released %@</source>
+        <translation>Erschienen am %@</translation>
+    </message>
+    <message>
+        <source>Version %@</source>
+        <translation>Version %@</translation>
+    </message>
+    <message>
+        <source>%@, from the list %@ publishes.</source>
+        <translation>%@, aus der Liste, die %@ veröffentlicht.</translation>
+    </message>
+    <message>
+        <source>%@, from the catalogue at %@.</source>
+        <translation>%@, aus dem Katalog unter %@.</translation>
+    </message>
 </context>
 </TS>

@@ -8,6 +8,7 @@
 
 #include "app/DownloadedImages.h"
 #include "app/OsChooser.h"
+#include "core/catalogue/CatalogueSettings.h"
 #include "app/Preferences.h"
 #include "app/DropBox.h"
 #include "app/ElidedLabel.h"
@@ -411,7 +412,7 @@ void MainWindow::chooseImage() {
 
 quint64 MainWindow::beginPick(const QString& name, const QString& detail) {
   settleWeb();
-  releaseTitle_.clear();
+  releaseLine_.clear();
   // A file name keeps its own order in a right-to-left window ("2024-…-lite.img.xz" would otherwise be reordered).
   ui.imageTitle->setFullText(isRTL() ? QChar(0x2068) + name + QChar(0x2069) : name);
   ui.imageDetail->setFullText(detail);
@@ -687,6 +688,7 @@ void MainWindow::chooseOs() {
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setWindowModality(Qt::WindowModal);
   dialog->open();
+  dialog->fetchOthers(savedCatalogueAddress());
 }
 
 void MainWindow::showPreferences() {

@@ -209,7 +209,7 @@ private:
   // when another image is picked or the window goes. `resolved`: a
   // catalogue entry's release, its list already judged, named `title`.
   void pickWebImage(const QUrl& url, std::optional<ResolvedEntry> resolved = std::nullopt, const QString& title = {});
-  QString releaseTitle_;  // the catalogue entry picked, with its version; empty for any other pick
+  QString releaseLine_;  // the catalogue entry picked, its version and whose list it is; empty for any other pick
   void showDownload();
   void stopDownload();
   void settleWeb();

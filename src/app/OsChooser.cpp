@@ -5,6 +5,7 @@
 #include "core/system/Log.h"
 #include "core/words/CatalogueWords.h"
 #include "core/words/Localization.h"
+#include "network/CatalogueFetch.h"
 #include "network/CatalogueResolve.h"
 #include "platform/Locations.h"
 #include "platform/Queues.h"
@@ -20,6 +21,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -140,7 +142,10 @@ void OsChooser::fill() {
       dates << prefix + shown.problem;
       continue;
     }
-    dates << prefix + quorvel::fill(L("Catalogue of %@"), {dateText(shown.catalogue->date)});
+    // Another's list carries no date of its own: it is as the server gave it just now.
+    dates << (shown.catalogue->date.isValid() ? prefix + quorvel::fill(L("Catalogue of %@"), {dateText(shown.catalogue->date)})
+                                              : quorvel::fill(L("The catalogue at %@"), {shown.whose}));
+    dates << shown.notes;
     for (const CatalogueGroup& group : shown.catalogue->groups) {
       bool any = false;
       for (const CatalogueEntry& entry : shown.catalogue->entries) {
@@ -162,7 +167,52 @@ void OsChooser::fill() {
     }
   }
   ui.dated->setText(dates.join(u'\n'));
-  filter(QString());
+  filter(ui.search->text());
+}
+
+void OsChooser::fetchOthers(const QUrl& address) {
+  if (catalogues_.isEmpty()) return;
+  const ShownCatalogue first = catalogues_.first();
+  if ((!first.catalogue || first.catalogue->lists.isEmpty()) && address.isEmpty()) return;
+  platform::runInBackground(platform::Priority::userInitiated, [dialog = QPointer<OsChooser>(this), first, address,
+                                                                certificates = certificates_, closed = closed_] {
+    const auto stop = [closed] { return closed->load(); };
+    QList<ShownCatalogue> shown{first};
+    if (first.catalogue && !first.catalogue->lists.isEmpty()) {
+      CatalogueWithLists merged = withLists(*first.catalogue, certificates, stop);
+      shown[0].catalogue = std::move(merged.catalogue);
+      for (const CatalogueWithLists::Unread& unread : std::as_const(merged.unread))
+        shown[0].notes << quorvel::fill(L("The list at %@ can't be read now: %@"), {unread.list.address.host(), describe(unread.failure)});
+    }
+    if (!address.isEmpty()) {
+      // Its entries are judged by the keys Quorvel bundles: a key fetched beside its list would vouch for nothing.
+      ShownCatalogue other{.whose = address.host(), .keysFolder = first.keysFolder};
+      auto fetched = fetchCatalogue(address, certificates, stop);
+      if (auto* catalogue = std::get_if<Catalogue>(&fetched)) other.catalogue = std::move(*catalogue);
+      else other.problem = describe(std::get<CatalogueFetchFailure>(fetched));
+      shown << other;
+    }
+    platform::runOnMain([dialog, shown] {
+      if (dialog) dialog->showCatalogues(shown);
+    });
+  });
+}
+
+void OsChooser::showCatalogues(QList<ShownCatalogue> catalogues) {
+  const std::optional<Key> selected = selectedKey();
+  catalogues_ = std::move(catalogues);
+  {
+    const QSignalBlocker quiet(ui.list);
+    ui.list->clear();
+    fill();
+    for (int row = 0; selected && row < ui.list->count(); ++row) {
+      QListWidgetItem* item = ui.list->item(row);
+      if (item->data(entryRole).isValid() && Key{item->data(catalogueRole).toInt(), item->data(entryRole).toString()} == *selected)
+        ui.list->setCurrentItem(item);
+    }
+  }
+  showSelected();
+  ++othersAnswered_;
 }
 
 const CatalogueEntry* OsChooser::entryFor(const Key& key) const {
@@ -278,8 +328,16 @@ void OsChooser::showSelected() {
   const auto known = lookups_.find(*key);
   const Lookup lookup = known != lookups_.end() ? known->second : Lookup{Looking{}};
   if (const auto* found = std::get_if<ResolvedEntry>(&lookup)) {
-    // The list gives no date of its own: the catalogue's is when its facts were gathered.
-    lines << quorvel::fill(L("Version %@, as of %@"), {isolated(found->version), dateText(catalogues_[key->first].catalogue->date)});
+    // A list that dates its images (Raspberry Pi's) names them by the date; the other lists give none
+    // of their own: the catalogue's is when its facts were gathered.
+    const QDate released = entry->listed ? entry->listed->released : QDate();
+    const QDate gathered = catalogues_[key->first].catalogue->date;
+    if (released.isValid() && found->version == released.toString(Qt::ISODate))
+      lines << quorvel::fill(L("Released %@"), {dateText(released)});
+    else if (released.isValid() || gathered.isValid())
+      lines << quorvel::fill(L("Version %@, as of %@"), {isolated(found->version), dateText(released.isValid() ? released : gathered)});
+    else
+      lines << quorvel::fill(L("Version %@"), {isolated(found->version)});
     lines << quorvel::fill(L("From %@"), {isolated(found->image.host())});
   } else if (const auto* failure = std::get_if<ResolveFailure>(&lookup)) {
     lines << describe(*failure);

@@ -29,6 +29,7 @@ struct ShownCatalogue {
   QString keysFolder;  // the keys its entries' signatures are judged by
   std::optional<Catalogue> catalogue;
   QString problem;     // where it can't be read: why, in the user's words
+  QStringList notes;   // the lists it names that can't be read now, and why
 
   friend bool operator==(const ShownCatalogue&, const ShownCatalogue&) = default;
 };
@@ -58,6 +59,12 @@ public:
     QPushButton* cancel = nullptr;
   };
   const Views& views() const { return ui; }
+  // Fetches behind the dialog what needs the network: the lists the first
+  // catalogue names (Raspberry Pi's) and the catalogue at `address` (the
+  // user's; none where empty). Shown as they come, the selection kept.
+  void fetchOthers(const QUrl& address);
+  // How many such fetches have ended, for whoever waits on them.
+  int othersAnswered() const { return othersAnswered_; }
   // The entry selected now.
   const CatalogueEntry* selectedEntry() const;
   // How many look-ups have ended, for whoever waits on them.
@@ -75,6 +82,7 @@ private:
   using Key = std::pair<int, QString>;
 
   void fill();
+  void showCatalogues(QList<ShownCatalogue> catalogues);
   void filter(const QString& text);
   void lookUp(const Key& key);
   void answered(const Key& key, const std::variant<ResolvedEntry, ResolveFailure>& result);
@@ -91,6 +99,7 @@ private:
   std::optional<Key> wanted_;  // chosen while it was being looked up
   QTimer* lookupDelay_ = nullptr;  // a selection looked up once it rests, not each one the arrows pass
   int lookupsAnswered_ = 0;
+  int othersAnswered_ = 0;
   // The look-ups still running stop when the dialog goes.
   std::shared_ptr<std::atomic<bool>> closed_ = std::make_shared<std::atomic<bool>>(false);
 };

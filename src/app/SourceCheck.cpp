@@ -25,11 +25,13 @@ void SourceCheck::begin(const ImageInfo& image) {
   lookForPublisher();
 }
 
-void SourceCheck::beginWeb(const ImageInfo& image, const std::optional<PublishedChecksum>& listed, bool arriving) {
+void SourceCheck::beginWeb(const ImageInfo& image, const std::optional<PublishedChecksum>& listed, bool arriving,
+                           const std::optional<ImageSignature>& imageSignature) {
   forget();
   image_ = image;
   evidence_.compressed = image.compression != Compression::none;
   evidence_.published = listed;
+  evidence_.imageSignature = imageSignature;
   ++lookupsAnswered_;
   // A list its signature disowns is said as such, whatever the bytes.
   const auto known = evidence_.verdict();

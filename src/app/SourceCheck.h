@@ -31,7 +31,9 @@ public:
   // Starts on an image at a web address, whose list (`listed`, absent where
   // the server has none) was fetched from beside it. One still downloading
   // is held to it by the write as its bytes arrive.
-  void beginWeb(const ImageInfo& image, const std::optional<PublishedChecksum>& listed, bool arriving);
+  // `imageSignature`: the publisher's signature over the image itself, which the write checks.
+  void beginWeb(const ImageInfo& image, const std::optional<PublishedChecksum>& listed, bool arriving,
+                const std::optional<ImageSignature>& imageSignature = std::nullopt);
   // Forgets the image and all that was found of it.
   void forget();
   // Compares the image with a digest the user pasted.

@@ -9,6 +9,7 @@
 #include "app/Style.h"
 #include "core/downloads/CacheSettings.h"
 #include "core/system/Log.h"
+#include "core/words/CatalogueWords.h"
 #include "core/words/DownloadWords.h"
 #include "core/words/JobWords.h"
 #include "core/words/Localization.h"
@@ -29,7 +30,7 @@ void MainWindow::pickWebImage(const QUrl& url, std::optional<ResolvedEntry> reso
   // A catalogue entry's list is already found and judged: only the image is still to come.
   const quint64 pick = beginPick(title.isEmpty() ? fileNameOf(url) : title,
                                  resolved ? L("Starting the download…") : L("Looking for its publisher's checksum list…"));
-  releaseTitle_ = resolved ? title : QString();
+  releaseLine_.clear();
   const WebImageRequest request{.url = url,
                                 .resolved = std::move(resolved),
                                 .cacheFolder = platform::locations().cacheFolder,
@@ -63,7 +64,7 @@ void MainWindow::pickWebImage(const QUrl& url, std::optional<ResolvedEntry> reso
     platform::runOnMain([window, result, pick, web] {
       if (!window || pick != window->pickCount) return;
       window->showInspection(result, pick);
-      if (window->chosen) window->sourceCheck->beginWeb(*window->chosen, web->list, web->download && !web->download->outcome());
+      if (window->chosen) window->sourceCheck->beginWeb(*window->chosen, web->list, web->download && !web->download->outcome(), web->imageSignature);
       log(QStringLiteral("image from ") + web->url.toString(QUrl::RemoveUserInfo) +
           (web->download ? QStringLiteral(" downloading") : QStringLiteral(" kept")));
     });
@@ -72,7 +73,9 @@ void MainWindow::pickWebImage(const QUrl& url, std::optional<ResolvedEntry> reso
 
 void MainWindow::pickRelease(const CatalogueEntry& entry, const ResolvedEntry& release) {
   if (isBusy()) return;
-  pickWebImage(release.image, release, entry.name + u' ' + release.version);
+  const QString title = release.version.isEmpty() ? entry.name : entry.name + u' ' + release.version;
+  pickWebImage(release.image, release, title);
+  releaseLine_ = releaseText(entry, title);
 }
 
 void MainWindow::showDownload() {

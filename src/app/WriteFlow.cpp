@@ -55,8 +55,8 @@ void MainWindow::writePressed() {
     Confirmation confirmation = targets.size() > 1 ? severalConfirmationFor(named, targets, publisher)
                                                    : confirmationFor(named, targets.first(), publisher);
     // A catalogue entry: which release it is, before anything else is said.
-    if (!window->releaseTitle_.isEmpty())
-      confirmation.informative = fill(L("%@, from Quorvel's catalogue."), {window->releaseTitle_}) + QStringLiteral("\n\n") +
+    if (!window->releaseLine_.isEmpty())
+      confirmation.informative = window->releaseLine_ + QStringLiteral("\n\n") +
                                  confirmation.informative;
     if (answers.any())
       confirmation.informative += QStringLiteral("\n\n") + L("Windows Setup will answer the questions you chose by itself.");

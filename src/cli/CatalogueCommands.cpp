@@ -55,9 +55,9 @@ std::optional<Catalogue> loaded(const Arguments& arguments, Output& output, cons
 // With the images of the lists it names; a list that can't be read is said, the rest still shown.
 Catalogue shownWithLists(Catalogue catalogue, const Arguments& arguments, Output& output, const std::atomic<bool>& interrupted) {
   if (catalogue.lists.isEmpty()) return catalogue;
-  ShownCatalogue shown;
+  CatalogueWithLists shown;
   runBeside([&] { shown = withLists(std::move(catalogue), certificatesOf(arguments), [&] { return interrupted.load(); }); });
-  for (const ShownCatalogue::Unread& unread : std::as_const(shown.unread))
+  for (const CatalogueWithLists::Unread& unread : std::as_const(shown.unread))
     output.say(fill(L("The list at %@ can't be read now: %@"), {unread.list.address.toString(), describe(unread.failure)}),
                {{QStringLiteral("event"), QStringLiteral("listUnread")},
                 {QStringLiteral("url"), unread.list.address.toString()},

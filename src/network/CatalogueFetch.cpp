@@ -72,12 +72,15 @@ std::variant<Catalogue, CatalogueFetchFailure> fetchCatalogue(const QUrl& addres
                                  .detail = problems->first().where + QStringLiteral(": ") + problems->first().what};
   }
   Catalogue catalogue = std::get<Catalogue>(std::move(ours));
-  for (CatalogueEntry& entry : catalogue.entries) entry.source = QStringLiteral("from ") + address.toString() + QStringLiteral("; ") + entry.source;
+  for (CatalogueEntry& entry : catalogue.entries) {
+    entry.source = QStringLiteral("from ") + address.toString() + QStringLiteral("; ") + entry.source;
+    entry.catalogue = address;
+  }
   return catalogue;
 }
 
-ShownCatalogue withLists(Catalogue catalogue, const QStringList& extraCertificates, const std::function<bool()>& stop) {
-  ShownCatalogue shown;
+CatalogueWithLists withLists(Catalogue catalogue, const QStringList& extraCertificates, const std::function<bool()>& stop) {
+  CatalogueWithLists shown;
   QStringList ids;
   for (const CatalogueEntry& entry : std::as_const(catalogue.entries)) ids << entry.id;
   for (const CatalogueList& list : std::as_const(catalogue.lists)) {

@@ -21,7 +21,7 @@ std::variant<Catalogue, CatalogueFetchFailure> fetchCatalogue(const QUrl& addres
 // A catalogue with the images of the lists it names (Raspberry Pi's), each
 // fetched now and shown in its group; a list that can't be fetched is left
 // out and said, the rest still shown.
-struct ShownCatalogue {
+struct CatalogueWithLists {
   Catalogue catalogue;
   struct Unread {
     CatalogueList list;
@@ -30,8 +30,8 @@ struct ShownCatalogue {
   };
   QList<Unread> unread;
 
-  friend bool operator==(const ShownCatalogue&, const ShownCatalogue&) = default;
+  friend bool operator==(const CatalogueWithLists&, const CatalogueWithLists&) = default;
 };
-ShownCatalogue withLists(Catalogue catalogue, const QStringList& extraCertificates, const std::function<bool()>& stop);
+CatalogueWithLists withLists(Catalogue catalogue, const QStringList& extraCertificates, const std::function<bool()>& stop);
 
 }  // namespace quorvel

@@ -23,6 +23,9 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -289,6 +292,51 @@ private slots:
     QCOMPARE(chooser.views().dated->text(), "Quorvel's catalogue of systems can't be read. Reinstall Quorvel.");
     QCOMPARE(chooser.views().list->count(), 0);
     QVERIFY(!chooser.views().choose->isEnabled());
+  }
+
+  // What needs the network comes behind the dialog: Raspberry Pi's list the
+  // catalogue names, shown in its group, and the user's own catalogue (here
+  // Fedora's releases.json); a list that can't be fetched is said, the rest
+  // still shown, and the selection stays where it was.
+  void otherListsAndCataloguesJoinAsTheyCome() {
+    Published published;
+    QVERIFY(published.ready);
+    const QString base = published.server.base() + "plain/";
+    const QByteArray a(64, 'a'), b(64, 'b');
+    fakes::putFile(published.server.files() + "/pi/os_list.json",
+                   QString(R"({"os_list": [{"name": "Raspberry Pi OS Lite", "description": "No desktop",
+                     "url": "%1pi/raspios-lite.img.xz", "extract_size": 2000000, "extract_sha256": "%2",
+                     "image_download_sha256": "%3", "release_date": "2026-11-24", "devices": ["pi5-64bit"]}]})")
+                       .arg(base, a, b).toUtf8());
+    fakes::putFile(published.server.files() + "/fedora/releases.json",
+                   QString(R"([{"version": "43", "arch": "x86_64", "variant": "Workstation", "subvariant": "Workstation",
+                     "link": "%1fedora/Fedora-Workstation-Live-43-1.6.x86_64.iso", "sha256": "%2", "size": "2742190080"}])")
+                       .arg(base, a).toUtf8());
+    const QString file = published.catalogueFolder() + "/catalogue.json";
+    QJsonObject catalogue = QJsonDocument::fromJson(fakes::fileBytes(file)).object();
+    catalogue.insert("lists", QJsonArray{QJsonObject{{"group", "tools"}, {"address", base + "pi/os_list.json"}},
+                                         QJsonObject{{"group", "tools"}, {"address", "https://127.0.0.1:1/gone.json"}}});
+    fakes::putFile(file, QJsonDocument(catalogue).toJson());
+    const fakes::ScopedLocations here([&](platform::Locations& locations) { locations.catalogue = published.catalogueFolder(); });
+    OsChooser chooser(loadCatalogues(), {published.server.caCertificate()}, {});
+    QTest::keyClicks(chooser.views().search, "memtest");
+    QCOMPARE(selectedId(chooser), "memtest");
+    chooser.fetchOthers(QUrl(base + "fedora/releases.json"));
+    QTRY_VERIFY_WITH_TIMEOUT(chooser.othersAnswered() == 1, 30'000);
+    QCOMPARE(selectedId(chooser), "memtest");
+    const QString dated = chooser.views().dated->text();
+    QVERIFY2(dated.contains("The list at 127.0.0.1 can't be read now: Quorvel couldn't reach the server"), qPrintable(dated));
+    QVERIFY2(dated.contains("The catalogue at 127.0.0.1"), qPrintable(dated));
+    chooser.views().search->clear();
+    const QStringList texts = shownTexts(chooser.views().list);
+    QVERIFY2(texts.contains("Raspberry Pi OS Lite\nNo desktop"), qPrintable(texts.join('|')));
+    QVERIFY2(texts.contains("Fedora Workstation\nFedora-Workstation-Live-43-1.6.x86_64.iso"), qPrintable(texts.join('|')));
+    // Its list's own words: released that day, vouched for by the list, not by a signature.
+    QTest::keyClicks(chooser.views().search, "Lite");
+    QCOMPARE(selectedId(chooser), "raspberry-pi-os-lite");
+    QTRY_VERIFY_WITH_TIMEOUT(chooser.views().details->text().contains("Released November 24, 2026"), 10'000);
+    const QString details = chooser.views().details->text();
+    QVERIFY2(details.contains("Checked against the list 127.0.0.1 publishes"), qPrintable(details));
   }
 
   // The whole way: File > Choose an OS… in the window, an entry chosen, its

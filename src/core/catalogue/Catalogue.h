@@ -85,6 +85,8 @@ struct CatalogueEntry {
   Recipe recipe;
   // Where each fact comes from, and how strongly it is established.
   QString source;
+  // The catalogue it comes from, where not Quorvel's own.
+  QUrl catalogue;
   // From another list: its image, named outright; the recipe is unused.
   std::optional<ListedImage> listed;
 

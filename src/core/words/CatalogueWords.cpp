@@ -36,6 +36,12 @@ QString describe(const CatalogueFetchFailure& failure) {
   return {};
 }
 
+QString releaseText(const CatalogueEntry& entry, const QString& title) {
+  if (entry.listed) return fill(L("%@, from the list %@ publishes."), {title, entry.listed->publisher});
+  if (!entry.catalogue.isEmpty()) return fill(L("%@, from the catalogue at %@."), {title, entry.catalogue.host()});
+  return fill(L("%@, from Quorvel's catalogue."), {title});
+}
+
 QString vouchText(const CatalogueEntry& entry) {
   if (entry.listed) {
     if (entry.listed->publisher == QStringLiteral("Raspberry Pi")) return L("Checked against the list Raspberry Pi publishes");
