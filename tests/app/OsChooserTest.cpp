@@ -102,6 +102,20 @@ public:
   bool ready = false;
 };
 
+// An Arch-like catalogue: dated release folders, a list nobody signs, the image signed itself.
+// (Apart from the test class: moc reads raw strings in a class's body badly.)
+QByteArray archCatalogue(const QString& base, const QString& fingerprint) {
+  return QString(R"({"format": 1, "date": "2027-01-03", "groups": [{"id": "desktop", "name": "Desktop Linux"}],
+      "entries": [{"id": "archlinux", "group": "desktop", "name": "Arch Linux", "description": "The monthly installer",
+        "architectures": ["amd64"], "source": "the tests' own",
+        "recipe": {"releases": "%1plain/arch/iso/", "releasePattern": "^([0-9]{4}\\.[0-9]{2}\\.[0-9]{2})/?$",
+                   "folder": "%1plain/arch/iso/{release}/", "list": "sha256sums.txt", "signature": ".sig",
+                   "proof": "detached-image", "image": "^archlinux-([0-9]{4}\\.[0-9]{2}\\.[0-9]{2})-x86_64\\.iso$",
+                   "keys": [{"file": "arch-test.gpg", "fingerprints": ["%2"]}]}}]})")
+      .arg(base, fingerprint)
+      .toUtf8();
+}
+
 QStringList shownTexts(const QListWidget* list) {
   QStringList texts;
   for (int row = 0; row < list->count(); ++row)
@@ -386,6 +400,57 @@ private slots:
       QVERIFY(stick.contents(published.image.size()) == published.image);
       QCOMPARE(published.imageGets(), 1);  // the second time, from the cache
     }
+  }
+
+  // Arch's shape from the window: the image signed itself, checked as it
+  // downloads beside the write, and the end names who signed it.
+  void anImageSignedItselfIsCheckedFromTheWindow() {
+    QTemporaryDir served;
+    fakes::HttpsServer server{served.path(), 12'000'000};
+    const fakes::SigningKey key{"Arch Test Master Key <master@example.org>"};
+    QVERIFY(server.listening() && key.made());
+    const QByteArray image = fakes::paddedFile(QUORVEL_TEST_IMAGES "/hybrid-shim.iso", 24 * MiB, 13);
+    const QString release = server.files() + "/arch/iso/2027.01.01/";
+    fakes::putFile(server.files() + "/arch/iso/2026.12.01/archlinux-2026.12.01-x86_64.iso", "older");
+    fakes::putFile(release + "archlinux-2027.01.01-x86_64.iso", image);
+    QVERIFY(key.sign(release + "archlinux-2027.01.01-x86_64.iso", release + "archlinux-2027.01.01-x86_64.iso.sig",
+                     fakes::SigningKey::Form::detached));
+    fakes::putFile(release + "sha256sums.txt",
+                   QCryptographicHash::hash(image, QCryptographicHash::Sha256).toHex() + "  archlinux-2027.01.01-x86_64.iso\n");
+    QTemporaryDir home;
+    fakes::putFile(home.filePath("catalogue/keys/arch-test.gpg"), fakes::fileBytes(key.keyring()));
+    fakes::putFile(home.filePath("catalogue/catalogue.json"), archCatalogue(server.base(), key.fingerprint()));
+    fakes::LoopStick stick(64 * MiB);
+    QVERIFY(stick.isValid());
+    QTemporaryDir cache;
+    const fakes::ScopedLocations here([&](platform::Locations& locations) {
+      locations.catalogue = home.filePath("catalogue");
+      locations.cacheFolder = cache.path();
+    });
+    MainWindow window;
+    window.trustForDownloads({server.caCertificate()});
+    window.show();
+    const auto views = window.views();
+    QTRY_VERIFY_WITH_TIMEOUT(window.selectedDisk(), 10'000);
+    window.osAction()->trigger();
+    OsChooser* chooser = nullptr;
+    QTRY_VERIFY((chooser = dynamic_cast<OsChooser*>(QApplication::activeModalWidget())));
+    QTest::keyClicks(chooser->views().search, "arch");
+    QTest::keyClick(chooser->views().search, Qt::Key_Return);
+    QTRY_VERIFY_WITH_TIMEOUT(!QApplication::activeModalWidget(), 30'000);
+    QCOMPARE(views.imageTitle->fullText(), "Arch Linux 2027.01.01");
+    QTRY_VERIFY_WITH_TIMEOUT(views.writeButton->isEnabled(), 30'000);
+    QTest::mouseClick(views.writeButton, Qt::LeftButton);
+    QMessageBox* confirmation = driver::shownAlert();
+    QVERIFY(confirmation);
+    QPushButton* erase = driver::button(confirmation, L("Erase and Write"));
+    QVERIFY(erase);
+    QTest::mouseClick(erase, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(window.isBusy(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isBusy(), 120'000);
+    QCOMPARE(views.status->text(), QString::fromUtf8("✓ Done! The USB stick was written and checked; its image is signed by ") +
+                                       key.signer() + QString::fromUtf8(". It has been ejected — you can unplug it."));
+    QVERIFY(stick.contents(image.size()) == image);
   }
 
   // Only an https address is saved, under catalogue/address; anything else
