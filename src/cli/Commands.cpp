@@ -378,10 +378,15 @@ int runJobs(const Arguments& arguments, Output& output, const std::atomic<bool>&
   for (const UsbDisk& disk : disks) named += disk.id + QStringLiteral("  ") + deviceOf(disk.id) + QStringLiteral("  ") + diskTitle(disk) + u'\n';
   QList<Confirmation> confirmations;
   switch (arguments.command) {
-    case Subcommand::write:
-      confirmations << (disks.size() > 1 ? severalConfirmationFor(*info, sticks, plan->publisher)
-                                         : confirmationFor(*info, disks.front(), plan->publisher));
+    case Subcommand::write: {
+      // A download is named as its server names it, not by the .part it arrives in.
+      ImageInfo named = *info;
+      if (web && !web->name.isEmpty())
+        named.url = QUrl::fromLocalFile(QFileInfo(info->url.toLocalFile()).absolutePath() + u'/' + web->name);
+      confirmations << (disks.size() > 1 ? severalConfirmationFor(named, sticks, plan->publisher)
+                                         : confirmationFor(named, disks.front(), plan->publisher));
       break;
+    }
     case Subcommand::restore: confirmations << restoreConfirmationFor(disks.front()); break;
     default: confirmations << testConfirmationFor(disks.front(), false); break;
   }

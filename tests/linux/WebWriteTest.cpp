@@ -5,6 +5,7 @@
 // the reason, the stick untouched where the failure came before the erase.
 #include "CommandLineTools.h"
 #include "HttpsServer.h"
+#include "PtyProcess.h"
 #include "PublisherTrees.h"
 #include "TestFiles.h"
 
@@ -428,6 +429,17 @@ TEST_F(WebWrite, ACatalogueEntryIsWrittenByItsId) {
   }
   EXPECT_EQ(server.requests().filter(QRegularExpression("^/plain/debian-cd/current/debian-12.10.0-amd64-netinst.iso ")).size(), 1)
       << server.requests().join('\n').toStdString();
+
+  // Asked on a terminal, the question names the file as the server does, not the download's .part.
+  QStringList asking{"HOME=" + home.path(), "XDG_CACHE_HOME=" + home.filePath("fresh-cache"), cli};
+  asking += tools.with({"--test-ca", server.caCertificate(), "write", "--catalogue", catalogue, "debian-netinst", loop.device()});
+  const auto question = PtyProcess::start("/usr/bin/env", asking);
+  ASSERT_TRUE(question);
+  ASSERT_TRUE(question->waitFor("Type \xE2\x80\x9Cyes\xE2\x80\x9D to go on: ")) << question->output().toStdString();
+  EXPECT_TRUE(question->output().contains("replaced with debian-12.10.0-amd64-netinst.iso.")) << question->output().toStdString();
+  EXPECT_FALSE(question->output().contains(".part")) << question->output().toStdString();
+  question->type("no\n");
+  EXPECT_EQ(question->wait(), 4);
 }
 
 // Arch's shape: a dated folder per release, a list over HTTPS that nobody
