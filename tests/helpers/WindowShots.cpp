@@ -34,6 +34,7 @@
 #include <QPushButton>
 #include <QMimeData>
 #include <QScreen>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QCheckBox>
@@ -90,6 +91,9 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   const QString out = QString::fromLocal8Bit(argv[1]);
+  // Settings of its own: never a catalogue address (or anything else) the user saved.
+  const QTemporaryDir settings;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
   // Pictures of an empty window where the fixtures aren't made would look like a success.
   for (const char* fixture : {"hybrid-shim.iso", "plain-grub.iso", "raspberry-pi.img"}) {
     if (!QFileInfo::exists(QStringLiteral(QUORVEL_TEST_IMAGES "/") + QLatin1String(fixture))) {
@@ -289,6 +293,21 @@ int main(int argc, char* argv[]) {
       entries.append(entry);
     }
     catalogue["entries"] = entries;
+    // Raspberry Pi's list, as the loopback server gives it: nothing here reaches past this machine.
+    QJsonArray images;
+    for (const char* name : {"Raspberry Pi OS (64-bit)", "Raspberry Pi OS Lite (64-bit)"}) {
+      images.append(QJsonObject{{"name", name},
+                                {"description", "A port of Debian Trixie with the Raspberry Pi Desktop"},
+                                {"url", server.base() + "plain/pi/2026-11-24-raspios-trixie-arm64.img.xz"},
+                                {"extract_size", 6144655360.0},
+                                {"extract_sha256", QString(64, u'a')},
+                                {"image_download_sha256", QString(64, u'b')},
+                                {"release_date", "2026-11-24"},
+                                {"devices", QJsonArray{"pi5-64bit", "pi4-64bit"}}});
+    }
+    fakes::putFile(server.files() + "/pi/os_list_imagingutility_v4.json", QJsonDocument(QJsonObject{{"os_list", images}}).toJson());
+    catalogue["lists"] = QJsonArray{
+        QJsonObject{{"group", "raspberrypi"}, {"address", server.base() + "plain/pi/os_list_imagingutility_v4.json"}}};
     fakes::putFile(served.path() + "/catalogue/catalogue.json", QJsonDocument(catalogue).toJson());
     fakes::putFile(served.path() + "/catalogue/keys/debian.gpg", fakes::fileBytes(key.keyring()));
     platform::Locations here = platform::locations();
