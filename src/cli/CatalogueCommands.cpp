@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 namespace quorvel::cli {
 
@@ -76,8 +77,9 @@ std::variant<ResolvedEntry, ResolveFailure> resolvedBeside(const CatalogueEntry&
 }  // namespace
 
 bool namesCatalogueEntry(const Arguments& arguments) {
-  return !arguments.image.isEmpty() && !isWebAddress(arguments.image) && !arguments.image.contains(u'/') &&
-         !QFileInfo::exists(arguments.image);
+  // An id's shape ("debian-netinst"): a file name that isn't there ("debian.iso") is a missing file, not a list to fetch.
+  static const QRegularExpression id(QStringLiteral("^[a-z0-9][a-z0-9-]*$"));
+  return id.match(arguments.image).hasMatch() && !QFileInfo::exists(arguments.image);
 }
 
 std::optional<ResolvedEntry> resolveNamedEntry(const Arguments& arguments, Output& output, const std::atomic<bool>& interrupted) {

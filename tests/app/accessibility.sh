@@ -20,7 +20,9 @@ export XDG_RUNTIME_DIR=$runtime QT_ACCESSIBILITY=1 QT_LINUX_ACCESSIBILITY_ALWAYS
 /usr/libexec/at-spi-bus-launcher --launch-immediately &
 launcher=$!
 sleep 0.5
-"$quorvel" &
+# The chooser fetches Raspberry Pi's list when it opens: through a proxy
+# that isn't there, so nothing leaves this machine.
+https_proxy=http://127.0.0.1:9 http_proxy=http://127.0.0.1:9 no_proxy= "$quorvel" &
 app=$!
 trap 'kill $app $launcher 2>/dev/null || true; rm -rf "$runtime"' EXIT
 /usr/bin/python3 "$here/accessibility.py"
