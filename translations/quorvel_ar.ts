@@ -1661,5 +1661,9 @@ write صورة قرص --persistence حجم تصنع ذاكرة لنظام حي �
         <source>%@, from the catalogue at %@.</source>
         <translation>%@، من الفهرس في %@.</translation>
     </message>
+    <message>
+        <source>%@ to download</source>
+        <translation>%@ للتنزيل</translation>
+    </message>
 </context>
 </TS>

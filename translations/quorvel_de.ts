@@ -1637,5 +1637,9 @@ Rückgabewert: 0 fertig, 1 fehlgeschlagen, 2 Aufruf falsch, 3 von den Laufwerksr
         <source>%@, from the catalogue at %@.</source>
         <translation>%@, aus dem Katalog unter %@.</translation>
     </message>
+    <message>
+        <source>%@ to download</source>
+        <translation>%@ zum Herunterladen</translation>
+    </message>
 </context>
 </TS>

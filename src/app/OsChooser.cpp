@@ -3,6 +3,7 @@
 
 #include "app/Style.h"
 #include "core/system/Log.h"
+#include "core/words/ByteCount.h"
 #include "core/words/CatalogueWords.h"
 #include "core/words/Localization.h"
 #include "network/CatalogueFetch.h"
@@ -339,6 +340,7 @@ void OsChooser::showSelected() {
     else
       lines << quorvel::fill(L("Version %@"), {isolated(found->version)});
     lines << quorvel::fill(L("From %@"), {isolated(found->image.host())});
+    if (found->size) lines << quorvel::fill(L("%@ to download"), {formatBytes(*found->size)});
   } else if (const auto* failure = std::get_if<ResolveFailure>(&lookup)) {
     lines << describe(*failure);
   } else {

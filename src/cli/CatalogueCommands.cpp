@@ -140,6 +140,7 @@ int catalogueCommand(const Arguments& arguments, Output& output, const std::atom
       if (const auto* found = std::get_if<ResolvedEntry>(&resolved)) {
         object.insert(QStringLiteral("version"), found->version);
         object.insert(QStringLiteral("url"), found->image.toString());
+        if (found->size) object.insert(QStringLiteral("size"), double(*found->size));
         line += u'\n' + QString(25, u' ') + fill(L("Current: %@"), {found->version});
       } else {
         const ResolveFailure& failure = std::get<ResolveFailure>(resolved);

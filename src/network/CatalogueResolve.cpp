@@ -120,6 +120,9 @@ public:
       if (!signature) return failure->download && failure->download->status == 404 ? ResolveFailure{.kind = ResolveFailure::Kind::noSignature} : *failure;
       resolved.imageSignature = ImageSignature{.name = signatureName, .signature = *signature, .keyrings = keyrings, .pins = pins};
     }
+    // Its size, for the choice; the download asks again, and fails on what this would.
+    const auto size = sizeOf(resolved.image, certificates);
+    if (const auto* known = std::get_if<std::optional<qint64>>(&size)) resolved.size = *known;
     published.entry = *list.entryFor(image.name);
     published.contradictory = list.contradicts(image.name);
     resolved.list = published;
@@ -131,6 +134,7 @@ private:
   static ResolvedEntry listed(ResolvedEntry resolved, const ListedImage& image) {
     resolved.version = image.version;
     resolved.image = image.url;
+    resolved.size = image.size;
     resolved.listUrl = image.list;
     const QString listName = image.list.fileName().isEmpty() ? image.list.host() : image.list.fileName();
     PublishedChecksum published{.path = resolved.copies->path() + u'/' + listName};

@@ -242,7 +242,8 @@ private slots:
     QTest::keyClicks(views.search, "debian");
     QCOMPARE(views.name->text(), "Debian");
     QCOMPARE(settledDetails(*chooser, answered),
-             "The network installer\n\nVersion 12.10.0, as of January 3, 2027\n\nFrom 127.0.0.1\n\nSigned by its publisher");
+             "The network installer\n\nVersion 12.10.0, as of January 3, 2027\n\nFrom 127.0.0.1\n\n25.2 MB to download\n\n"
+             "Signed by its publisher");
     QTest::keyClick(views.search, Qt::Key_Return);
     QCOMPARE(chosen.size(), 1);
     QCOMPARE(chosen.first().first, "debian-netinst");

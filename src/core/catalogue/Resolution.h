@@ -21,6 +21,7 @@ struct ResolvedEntry {
   QString version;  // from the image's name in the list
   QUrl image;
   QList<QUrl> mirrors;  // the recipe's mirror folders, with the image's name
+  std::optional<qint64> size;  // of the download, where its list or its server says
   Proof proof = Proof::detachedList;
   // The list (its copy in `copies`), its signature judged against the
   // entry's pinned keys only; the image's line from the signed text.
