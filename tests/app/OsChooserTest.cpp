@@ -102,20 +102,6 @@ public:
   bool ready = false;
 };
 
-// An Arch-like catalogue: dated release folders, a list nobody signs, the image signed itself.
-// (Apart from the test class: moc reads raw strings in a class's body badly.)
-QByteArray archCatalogue(const QString& base, const QString& fingerprint) {
-  return QString(R"({"format": 1, "date": "2027-01-03", "groups": [{"id": "desktop", "name": "Desktop Linux"}],
-      "entries": [{"id": "archlinux", "group": "desktop", "name": "Arch Linux", "description": "The monthly installer",
-        "architectures": ["amd64"], "source": "the tests' own",
-        "recipe": {"releases": "%1plain/arch/iso/", "releasePattern": "^([0-9]{4}\\.[0-9]{2}\\.[0-9]{2})/?$",
-                   "folder": "%1plain/arch/iso/{release}/", "list": "sha256sums.txt", "signature": ".sig",
-                   "proof": "detached-image", "image": "^archlinux-([0-9]{4}\\.[0-9]{2}\\.[0-9]{2})-x86_64\\.iso$",
-                   "keys": [{"file": "arch-test.gpg", "fingerprints": ["%2"]}]}}]})")
-      .arg(base, fingerprint)
-      .toUtf8();
-}
-
 QStringList shownTexts(const QListWidget* list) {
   QStringList texts;
   for (int row = 0; row < list->count(); ++row)
@@ -411,16 +397,10 @@ private slots:
     const fakes::SigningKey key{"Arch Test Master Key <master@example.org>"};
     QVERIFY(server.listening() && key.made());
     const QByteArray image = fakes::paddedFile(QUORVEL_TEST_IMAGES "/hybrid-shim.iso", 24 * MiB, 13);
-    const QString release = server.files() + "/arch/iso/2027.01.01/";
-    fakes::putFile(server.files() + "/arch/iso/2026.12.01/archlinux-2026.12.01-x86_64.iso", "older");
-    fakes::putFile(release + "archlinux-2027.01.01-x86_64.iso", image);
-    QVERIFY(key.sign(release + "archlinux-2027.01.01-x86_64.iso", release + "archlinux-2027.01.01-x86_64.iso.sig",
-                     fakes::SigningKey::Form::detached));
-    fakes::putFile(release + "sha256sums.txt",
-                   QCryptographicHash::hash(image, QCryptographicHash::Sha256).toHex() + "  archlinux-2027.01.01-x86_64.iso\n");
+    QVERIFY(fakes::writeArchLikeRelease(server.files(), "arch", image, image, key));
     QTemporaryDir home;
     fakes::putFile(home.filePath("catalogue/keys/arch-test.gpg"), fakes::fileBytes(key.keyring()));
-    fakes::putFile(home.filePath("catalogue/catalogue.json"), archCatalogue(server.base(), key.fingerprint()));
+    fakes::putFile(home.filePath("catalogue/catalogue.json"), fakes::archLikeCatalogue(server.base(), "arch", key.fingerprint()));
     fakes::LoopStick stick(64 * MiB);
     QVERIFY(stick.isValid());
     QTemporaryDir cache;

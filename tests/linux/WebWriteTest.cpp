@@ -451,17 +451,7 @@ TEST_F(WebWrite, AnImageSignedItselfIsCheckedAsItArrives) {
   const SigningKey key("Arch Test Master Key <master@example.org>");
   ASSERT_TRUE(key.made());
   const QByteArray image = paddedFile(QUORVEL_TEST_IMAGES "/hybrid-shim.iso", 24 * MiB, 13);
-  const QString catalogue = home.filePath("catalogue/catalogue.json");
   putFile(home.filePath("catalogue/keys/arch-test.gpg"), fileBytes(key.keyring()));
-  putFile(catalogue, QString(R"({"format": 1, "date": "2027-01-03", "groups": [{"id": "desktop", "name": "Desktop Linux"}],
-    "entries": [{"id": "archlinux", "group": "desktop", "name": "Arch Linux", "description": "The monthly installer",
-      "architectures": ["amd64"], "source": "the tests' own",
-      "recipe": {"releases": "%1plain/%2/iso/", "releasePattern": "^([0-9]{4}\\.[0-9]{2}\\.[0-9]{2})/?$",
-                 "folder": "%1plain/%2/iso/{release}/", "list": "sha256sums.txt", "signature": ".sig",
-                 "proof": "detached-image", "image": "^archlinux-([0-9]{4}\\.[0-9]{2}\\.[0-9]{2})-x86_64\\.iso$",
-                 "keys": [{"file": "arch-test.gpg", "fingerprints": ["%3"]}]}}]})")
-                         .arg(server.base(), "%2", key.fingerprint())
-                         .toUtf8());
   LoopDevice loop(64 * MiB);
   ASSERT_TRUE(loop.isValid());
   const StickTools tools({&loop});
@@ -472,18 +462,10 @@ TEST_F(WebWrite, AnImageSignedItselfIsCheckedAsItArrives) {
   } cases[] = {{"as signed", "arch", false}, {"changed by one byte", "arch-changed", true}};
   for (const auto& testCase : cases) {
     SCOPED_TRACE(testCase.name);
-    const QString release = server.files() + "/" + testCase.folder + "/iso/2027.01.01/";
-    putFile(server.files() + "/" + testCase.folder + "/iso/2026.12.01/archlinux-2026.12.01-x86_64.iso", "older");
-    putFile(release + "archlinux-2027.01.01-x86_64.iso", image);
-    ASSERT_TRUE(key.sign(release + "archlinux-2027.01.01-x86_64.iso", release + "archlinux-2027.01.01-x86_64.iso.sig",
-                         SigningKey::Form::detached));
     QByteArray served = image;
     if (testCase.changed) served[served.size() / 2] = char(served[served.size() / 2] ^ 1);
-    putFile(release + "archlinux-2027.01.01-x86_64.iso", served);
-    putFile(release + "sha256sums.txt",
-            QCryptographicHash::hash(served, QCryptographicHash::Sha256).toHex() + "  archlinux-2027.01.01-x86_64.iso\n");
-    QString entry = QString::fromUtf8(fileBytes(catalogue)).replace("%2", testCase.folder);
-    putFile(home.filePath("catalogue/entry.json"), entry.toUtf8());
+    ASSERT_TRUE(writeArchLikeRelease(server.files(), testCase.folder, image, served, key));
+    putFile(home.filePath("catalogue/entry.json"), archLikeCatalogue(server.base(), testCase.folder, key.fingerprint()));
 
     const Run written =
         cliRun(tools, {"write", "--yes", "--json", "--catalogue", home.filePath("catalogue/entry.json"), "archlinux", loop.device()});

@@ -131,4 +131,32 @@ QList<PublisherTree> writePublisherTrees(const QString& files, const std::map<Pu
   return trees;
 }
 
+bool writeArchLikeRelease(const QString& files, const QString& folder, const QByteArray& image, const QByteArray& served,
+                          const SigningKey& key) {
+  const QString release = files + u'/' + folder + QStringLiteral("/iso/2027.01.01/");
+  const auto put = [](const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+  };
+  const QString imagePath = release + QLatin1String(archLikeImage);
+  return put(files + u'/' + folder + QStringLiteral("/iso/2026.12.01/archlinux-2026.12.01-x86_64.iso"), "older") &&
+         put(imagePath, image) && key.sign(imagePath, imagePath + QStringLiteral(".sig"), SigningKey::Form::detached) &&
+         put(imagePath, served) &&
+         put(release + QStringLiteral("sha256sums.txt"),
+             QCryptographicHash::hash(served, QCryptographicHash::Sha256).toHex() + "  " + archLikeImage + "\n");
+}
+
+QByteArray archLikeCatalogue(const QString& base, const QString& folder, const QString& fingerprint) {
+  return QString(R"({"format": 1, "date": "2027-01-03", "groups": [{"id": "desktop", "name": "Desktop Linux"}],
+    "entries": [{"id": "archlinux", "group": "desktop", "name": "Arch Linux", "description": "The monthly installer",
+      "architectures": ["amd64"], "source": "the tests' own",
+      "recipe": {"releases": "%1plain/%2/iso/", "releasePattern": "^([0-9]{4}\\.[0-9]{2}\\.[0-9]{2})/?$",
+                 "folder": "%1plain/%2/iso/{release}/", "list": "sha256sums.txt", "signature": ".sig",
+                 "proof": "detached-image", "image": "^archlinux-([0-9]{4}\\.[0-9]{2}\\.[0-9]{2})-x86_64\\.iso$",
+                 "keys": [{"file": "arch-test.gpg", "fingerprints": ["%3"]}]}}]})")
+      .arg(base, folder, fingerprint)
+      .toUtf8();
+}
+
 }  // namespace quorvel::fakes

@@ -71,4 +71,15 @@ QString toText(Publisher publisher);
 QList<PublisherTree> writePublisherTrees(const QString& files, const std::map<Publisher, QString>& images,
                                          const SigningKey& key);
 
+// Arch's shape under `files`/`folder`/iso/: a folder a date (an older one
+// beside it), sha256sums.txt listing what is served, and a detached
+// signature by `key` over `image`; `served` is what the server gives
+// instead where it was changed after signing. Whether gpg signed it.
+inline constexpr const char* archLikeImage = "archlinux-2027.01.01-x86_64.iso";
+bool writeArchLikeRelease(const QString& files, const QString& folder, const QByteArray& image, const QByteArray& served,
+                          const SigningKey& key);
+// A catalogue of that one entry ("archlinux"), its key pinned by
+// `fingerprint` in the file keys/arch-test.gpg beside it.
+QByteArray archLikeCatalogue(const QString& base, const QString& folder, const QString& fingerprint);
+
 }  // namespace quorvel::fakes
