@@ -6,7 +6,7 @@
     network -> core ->
     platform, never back, and the window and the command line apart;
   - core's rooms depend on the rooms below them only, in this order:
-    system, disks, downloads, images, checksums, catalogue, jobs, words;
+    system, disks, downloads, images, checksums, catalogue, setup, jobs, words;
   - no two units (a header and its source file) depend on each other,
     however indirectly;
   - user-facing words (L() and N_() texts) are made in core/words, the
@@ -21,7 +21,7 @@ import sys
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 SRC = ROOT / "src"
-ROOMS = ["system", "disks", "downloads", "images", "checksums", "catalogue", "jobs", "words"]
+ROOMS = ["system", "disks", "downloads", "images", "checksums", "catalogue", "setup", "jobs", "words"]
 # The window and the command line stand side by side on the core.
 LEVEL = {"platform": 0, "core": 1, "network": 2, "app": 3, "cli": 3}
 EDGES = {"app", "cli"}

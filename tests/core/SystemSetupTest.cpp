@@ -1,0 +1,163 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// What a written system is set up with: the names each system takes, the
+// secrets as the stick holds them (hashes a login accepts, the Wi-Fi's
+// derived key), and cloud-init's seed, read back by a real YAML parser so
+// that every value arrives as typed.
+#include "core/setup/CloudInitSeed.h"
+#include "core/setup/SetupNames.h"
+#include "core/setup/SetupSecrets.h"
+#include "core/setup/Yaml.h"
+#include "core/system/ToolRunner.h"
+
+#include "TestFiles.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace quorvel;
+
+namespace {
+
+// The YAML file as Python's YAML parser reads it, in JSON; null where it can't.
+QJsonValue parsedYaml(const QByteArray& yaml) {
+  const QString python = QStandardPaths::findExecutable("python3");
+  if (python.isEmpty()) return QJsonValue::Null;
+  QTemporaryDir folder;
+  fakes::putFile(folder.filePath("file.yaml"), yaml);
+  const ToolOutput out = runTool(python, {"-c", "import json, sys, yaml; print(json.dumps(yaml.safe_load(open(sys.argv[1], encoding='utf-8'))))",
+                                          folder.filePath("file.yaml")});
+  if (out.code != 0) return QJsonValue::Null;
+  const QJsonDocument document = QJsonDocument::fromJson(out.data);
+  return document.isObject() ? QJsonValue(document.object()) : QJsonValue::Null;
+}
+
+}  // namespace
+
+TEST(SystemSetup, NamesAsEachSystemTakesThem) {
+  using P = SetupValueProblem;
+  const struct {
+    const char* what;
+    std::optional<SetupValueProblem> (*check)(const QString&);
+    QString value;
+    std::optional<P> problem;
+  } cases[] = {
+      {"host", hostNameProblem, "kitchen-pi", std::nullopt},
+      {"host", hostNameProblem, "", P::empty},
+      {"host", hostNameProblem, QString(64, u'a'), P::tooLong},
+      {"host", hostNameProblem, "-pi", P::badStart},
+      {"host", hostNameProblem, "pi.local", P::badCharacters},
+      {"host", hostNameProblem, "küche", P::badCharacters},
+      {"user", userNameProblem, "alice_2", std::nullopt},
+      {"user", userNameProblem, "Alice", P::badCharacters},
+      {"user", userNameProblem, "2alice", P::badStart},
+      {"user", userNameProblem, "root", P::reserved},
+      {"user", userNameProblem, QString(33, u'a'), P::tooLong},
+      {"user", userNameProblem, "al ice", P::badCharacters},
+      {"ssid", ssidProblem, QString::fromUtf8("Café \"Wi-Fi\": #1"), std::nullopt},
+      {"ssid", ssidProblem, "home\nnet", P::lineBreak},
+      {"ssid", ssidProblem, QString(11, QChar(0x20AC)), P::tooLong},  // 33 bytes of UTF-8
+      {"passphrase", wifiPassphraseProblem, "short", P::tooLong},
+      {"passphrase", wifiPassphraseProblem, QString::fromUtf8("passwört1"), P::badCharacters},
+      {"locale", localeProblem, "de_DE.UTF-8", std::nullopt},
+      {"locale", localeProblem, "de_DE.UTF-8; reboot", P::badCharacters},
+      {"zone", timeZoneProblem, "America/Argentina/Buenos_Aires", std::nullopt},
+      {"zone", timeZoneProblem, "../../etc/passwd", P::badCharacters},
+      {"keyboard", keyboardProblem, "de", std::nullopt},
+      {"country", countryProblem, "de", P::badCharacters},
+      {"key", sshKeyProblem, "ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIBd alice@laptop", std::nullopt},
+      {"key", sshKeyProblem, "command=\"sh\" ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIBd", P::badCharacters},
+      {"key", sshKeyProblem, "ssh-ed25519 AAAA\nssh-rsa BBBB", P::lineBreak},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(std::string(testCase.what) + ": " + testCase.value.toStdString());
+    EXPECT_EQ(testCase.check(testCase.value), testCase.problem);
+  }
+}
+
+TEST(SystemSetup, SecretsAsTheStickHoldsThem) {
+  // IEEE 802.11i's own test vector.
+  EXPECT_EQ(wpaPsk("IEEE", "password"), "f42c6fc52df0ebef9ebb4b90b38a5f902e83fe1b135a70e23aed762e9710a12e");
+  for (const PasswordScheme scheme : {PasswordScheme::yescrypt, PasswordScheme::sha512crypt}) {
+    const std::optional<QString> hash = hashPassword(QString::fromUtf8("correct horse \"battery\" ü"), scheme);
+    ASSERT_TRUE(hash);
+    EXPECT_TRUE(hash->startsWith(scheme == PasswordScheme::yescrypt ? "$y$" : "$6$")) << hash->toStdString();
+    EXPECT_TRUE(passwordMatches(QString::fromUtf8("correct horse \"battery\" ü"), *hash));
+    EXPECT_FALSE(passwordMatches("correct horse", *hash));
+    // A fresh salt each time: two sticks never share a hash.
+    EXPECT_NE(hashPassword("same", scheme), hashPassword("same", scheme));
+  }
+}
+
+TEST(SystemSetup, TheSeedReadsBackAsTyped) {
+  const QString awkward = QString::fromUtf8("  Café \"Wi-Fi\": #1 \\ 'x' - [y] {z} ") + QChar(0x2028) + QStringLiteral("\t&*!|>%@`");
+  SystemSetup setup{.hostName = "kitchen-pi",
+                    .users = {{.name = "alice", .passwordHash = "$y$j9T$salt$hash", .sshKeys = {"ssh-ed25519 AAAAC3Nza alice@laptop"}},
+                              {.name = "bob", .passwordHash = "$6$salt$hash", .administrator = false}},
+                    .wifi = SetupWifi{.ssid = awkward, .psk = QString(64, u'a'), .country = "DE"},
+                    .locale = "de_DE.UTF-8",
+                    .timeZone = "Europe/Berlin",
+                    .keyboard = "de"};
+  const CloudInitSeed seed = cloudInitSeed(setup, {.version = "22.4.2"}, "quorvel-1234");
+  ASSERT_TRUE(seed.userData.startsWith("#cloud-config\n"));
+  const QJsonObject user = parsedYaml(seed.userData).toObject();
+  ASSERT_FALSE(user.isEmpty()) << seed.userData.toStdString();
+  EXPECT_EQ(user.value("hostname").toString(), "kitchen-pi");
+  EXPECT_EQ(user.value("preserve_hostname").toBool(true), false);
+  EXPECT_EQ(user.value("locale").toString(), "de_DE.UTF-8");
+  EXPECT_EQ(user.value("timezone").toString(), "Europe/Berlin");
+  // The locale listed for locale-gen first, its line an argument apart from the script.
+  const QJsonArray bootcmd = user.value("bootcmd").toArray().at(0).toArray();
+  EXPECT_EQ(bootcmd.last().toString(), "de_DE.UTF-8 UTF-8");
+  EXPECT_EQ(bootcmd.at(0).toString(), "sh");
+  // cloud-init 22.4 has no keyboard module: the file it would write.
+  EXPECT_FALSE(user.contains("keyboard"));
+  EXPECT_TRUE(user.value("write_files").toArray().at(0).toObject().value("content").toString().contains("XKBLAYOUT=\"de\"\n"));
+  const QJsonArray users = user.value("users").toArray();
+  ASSERT_EQ(users.size(), 2);
+  const QJsonObject alice = users.at(0).toObject();
+  EXPECT_EQ(alice.value("name").toString(), "alice");
+  EXPECT_EQ(alice.value("hashed_passwd").toString(), "$y$j9T$salt$hash");
+  EXPECT_EQ(alice.value("lock_passwd").toBool(true), false);
+  EXPECT_EQ(alice.value("ssh_authorized_keys").toArray(), QJsonArray{"ssh-ed25519 AAAAC3Nza alice@laptop"});
+  EXPECT_FALSE(users.at(1).toObject().contains("sudo"));
+  EXPECT_FALSE(user.contains("passwd")) << "a password only as its hash";
+  EXPECT_EQ(user.value("ssh_pwauth").toBool(true), false);
+
+  const QJsonObject meta = parsedYaml(seed.metaData).toObject();
+  EXPECT_EQ(meta.value("instance-id").toString(), "quorvel-1234");
+  EXPECT_EQ(meta.value("local-hostname").toString(), "kitchen-pi");
+
+  ASSERT_TRUE(seed.networkConfig);
+  const QJsonObject wireless =
+      parsedYaml(*seed.networkConfig).toObject().value("network").toObject().value("wifis").toObject().value("wireless").toObject();
+  EXPECT_EQ(wireless.value("optional").toBool(), true);
+  EXPECT_EQ(wireless.value("regulatory-domain").toString(), "DE");
+  const QJsonObject points = wireless.value("access-points").toObject();
+  ASSERT_EQ(points.keys(), QStringList{awkward});
+  EXPECT_EQ(points.value(awkward).toObject().value("password").toString(), QString(64, u'a'));
+
+  // From 23.1 its keyboard module; nothing asked, nothing written, and no network file without Wi-Fi.
+  EXPECT_EQ(parsedYaml(cloudInitSeed({.keyboard = "fr"}, {.version = "24.1"}, "i").userData).toObject().value("keyboard").toObject(),
+            (QJsonObject{{"layout", "fr"}}));
+  const CloudInitSeed empty = cloudInitSeed({}, {.version = "24.1"}, "i");
+  EXPECT_EQ(empty.userData, "#cloud-config\n");
+  EXPECT_FALSE(empty.networkConfig);
+}
+
+TEST(SystemSetup, YamlQuotingRoundTrips) {
+  const QStringList values{"", "plain", "yes", "null", "~", "123", "0x1f", ": x", "- x", "# x", "  leading", "trailing  ",
+                           "a\"b", "a\\b", "line\nbreak", "tab\there", QString::fromUtf8("ünïcödé 🚀"), QString(QChar(0x85)),
+                           QString(QChar(0xfeff)) + "bom", "{a: b}", "[1, 2]", "*alias", "&anchor", "!tag", "|", ">", "%YAML"};
+  QByteArray yaml;
+  for (qsizetype index = 0; index < values.size(); ++index)
+    yaml += QStringLiteral("k%1: %2\n").arg(index).arg(yamlQuoted(values[index])).toUtf8();
+  const QJsonObject parsed = parsedYaml(yaml).toObject();
+  ASSERT_EQ(parsed.size(), values.size()) << yaml.toStdString();
+  for (qsizetype index = 0; index < values.size(); ++index)
+    EXPECT_EQ(parsed.value(QStringLiteral("k%1").arg(index)).toString(), values[index]) << values[index].toStdString();
+}
