@@ -4,6 +4,7 @@
 // derived key), and cloud-init's seed, read back by a real YAML parser so
 // that every value arrives as typed.
 #include "core/setup/CloudInitSeed.h"
+#include "core/setup/SetupMethod.h"
 #include "core/setup/SetupNames.h"
 #include "core/setup/SetupSecrets.h"
 #include "core/setup/Yaml.h"
@@ -160,4 +161,64 @@ TEST(SystemSetup, YamlQuotingRoundTrips) {
   ASSERT_EQ(parsed.size(), values.size()) << yaml.toStdString();
   for (qsizetype index = 0; index < values.size(); ++index)
     EXPECT_EQ(parsed.value(QStringLiteral("k%1").arg(index)).toString(), values[index]) << values[index].toStdString();
+}
+
+// Each image family's files as its publisher ships them, and the method they decide.
+TEST(SystemSetup, TheMethodComesFromTheImagesOwnFiles) {
+  const QByteArray debian12 = "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nID=debian\nVERSION_ID=\"12\"\n";
+  const QByteArray ubuntu = "PRETTY_NAME=\"Ubuntu 24.04.1 LTS\"\nID=ubuntu\nID_LIKE=debian\n";
+  const QByteArray raspios = "PRETTY_NAME=\"Raspbian GNU/Linux 12 (bookworm)\"\nID=raspbian\nID_LIKE=debian\n";
+  const auto status = [](const char* package, const char* version) {
+    return QByteArray("Package: base-files\nStatus: install ok installed\nVersion: 12.4\n\nPackage: ") + package +
+           "\nStatus: install ok installed\nPriority: optional\nVersion: " + version + "\nDescription: x\n more\n";
+  };
+  using K = SetupMethod::Kind;
+  using S = SetupMethod::Seed;
+  using U = SetupMethod::Unknown;
+  const struct {
+    const char* name;
+    SystemFacts facts;
+    K kind;
+    S seed;
+    std::optional<U> unknown;
+    QString version;
+  } cases[] = {
+      {"Debian's generic cloud image", {.osRelease = debian12, .dpkgStatus = status("cloud-init", "22.4.2-1+deb12u1"),
+                                        .cloudConfigs = {{"cloud.cfg", "datasource_list: [ NoCloud, ConfigDrive, OpenStack, Ec2, None ]\n"}}},
+       K::cloudInit, S::onCidata, std::nullopt, "22.4.2"},
+      {"Ubuntu's preinstalled Raspberry Pi image",
+       {.osRelease = ubuntu, .dpkgStatus = status("cloud-init", "24.1.3-0ubuntu3~24.04.1"),
+        .cloudConfigs = {{"99-fake_cloud.cfg", "datasource_list: [ NoCloud, None ]\ndatasource:\n  NoCloud:\n    fs_label: system-boot\n"}},
+        .bootLabel = "system-boot", .bootHasCmdline = true},
+       K::cloudInit, S::onBootVolume, std::nullopt, "24.1.3"},
+      {"a label the boot volume doesn't carry",
+       {.osRelease = ubuntu, .dpkgStatus = status("cloud-init", "24.1.3-0ubuntu3"),
+        .cloudConfigs = {{"99-fake_cloud.cfg", "datasource:\n  NoCloud:\n    fs_label: 'system-boot' # the Pi's\n"}},
+        .bootLabel = "BOOT"},
+       K::cloudInit, S::onCidata, std::nullopt, "24.1.3"},
+      {"a cloud's datasources only", {.osRelease = debian12, .dpkgStatus = status("cloud-init", "22.4.2-1"),
+                                      .cloudConfigs = {{"90_dpkg.cfg", "datasource_list: [ Ec2, None ]\n"}}},
+       K::none, S::onCidata, U::noNoCloud, ""},
+      {"Raspberry Pi OS before cloud-init", {.osRelease = raspios, .dpkgStatus = status("raspberrypi-sys-mods", "20240424"),
+                                             .bootLabel = "bootfs", .bootHasCmdline = true, .hasFirstBootScript = true},
+       K::firstRunScript, S::onCidata, std::nullopt, ""},
+      {"cloud-init removed again", {.osRelease = debian12,
+                                    .dpkgStatus = "Package: cloud-init\nStatus: deinstall ok config-files\nVersion: 22.4.2-1\n"},
+       K::none, S::onCidata, U::noCloudInit, ""},
+      {"no root file system found", {}, K::none, S::onCidata, U::noRoot, ""},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.name);
+    const SetupMethod method = setupMethodOf(testCase.facts);
+    EXPECT_EQ(method.kind, testCase.kind);
+    EXPECT_EQ(method.unknown, testCase.unknown);
+    if (method.kind == K::cloudInit) {
+      EXPECT_EQ(method.seed, testCase.seed);
+      EXPECT_EQ(method.target.version, testCase.version);
+    }
+  }
+  // Ubuntu builds any locale it is asked for; Debian and Raspberry Pi OS only those listed.
+  EXPECT_FALSE(setupMethodOf(cases[1].facts).target.debianLocales);
+  EXPECT_TRUE(setupMethodOf(cases[0].facts).target.debianLocales);
+  EXPECT_EQ(setupMethodOf(cases[0].facts).system, "Debian GNU/Linux 12 (bookworm)");
 }
