@@ -7,6 +7,7 @@
 #include "core/setup/SetupMethod.h"
 #include "core/setup/SetupNames.h"
 #include "core/setup/SetupSecrets.h"
+#include "core/setup/SystemFactsReader.h"
 #include "core/setup/Yaml.h"
 #include "core/system/ToolRunner.h"
 
@@ -221,4 +222,42 @@ TEST(SystemSetup, TheMethodComesFromTheImagesOwnFiles) {
   EXPECT_FALSE(setupMethodOf(cases[1].facts).target.debianLocales);
   EXPECT_TRUE(setupMethodOf(cases[0].facts).target.debianLocales);
   EXPECT_EQ(setupMethodOf(cases[0].facts).system, "Debian GNU/Linux 12 (bookworm)");
+}
+
+// The same read from disk images laid out as their publishers ship them
+// (tests/images/make-system-images.sh): the boot volume's label and
+// cmdline.txt, the root's os-release (through a link), dpkg's status and
+// cloud-init's configuration, by libext2fs and the FAT reader.
+TEST(SystemSetup, AnImagesFilesAreReadFromItsVolumes) {
+  static QTemporaryDir folder;
+  static const ToolOutput made = runTool("/bin/bash", {QUORVEL_SOURCE_DIR "/tests/images/make-system-images.sh", folder.path()});
+  ASSERT_EQ(made.code, 0) << made.text().toStdString();
+  using K = SetupMethod::Kind;
+  using S = SetupMethod::Seed;
+  const struct {
+    const char* image;
+    QString bootLabel;
+    bool cmdline;
+    K kind;
+    S seed;
+    QString system;
+  } cases[] = {
+      {"ubuntu-pi.img", "system-boot", true, K::cloudInit, S::onBootVolume, "Ubuntu 24.04.1 LTS"},
+      {"raspios-firstrun.img", "bootfs", true, K::firstRunScript, S::onCidata, "Raspbian GNU/Linux 12 (bookworm)"},
+      {"debian-cloud.img", "", false, K::cloudInit, S::onCidata, "Debian GNU/Linux 12 (bookworm)"},
+      {"no-system.img", "", false, K::none, S::onCidata, ""},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.image);
+    const SystemFacts facts = readSystemFacts(folder.filePath(testCase.image));
+    EXPECT_EQ(facts.bootLabel, testCase.bootLabel);
+    EXPECT_EQ(facts.bootHasCmdline, testCase.cmdline);
+    const SetupMethod method = setupMethodOf(facts);
+    EXPECT_EQ(method.kind, testCase.kind);
+    EXPECT_EQ(method.system, testCase.system);
+    if (method.kind == K::cloudInit) EXPECT_EQ(method.seed, testCase.seed);
+  }
+  EXPECT_EQ(setupMethodOf(readSystemFacts(folder.filePath("debian-cloud.img"))).target.version, "22.4.2");
+  EXPECT_EQ(setupMethodOf(readSystemFacts(folder.filePath("no-system.img"))).unknown, SetupMethod::Unknown::noRoot);
+  EXPECT_EQ(readSystemFacts(folder.filePath("missing.img")), SystemFacts{});
 }

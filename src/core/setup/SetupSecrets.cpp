@@ -3,12 +3,16 @@
 
 #include <QByteArray>
 
+#ifdef QUORVEL_HAVE_LIBXCRYPT
 #include <crypt.h>
+#endif
 #include <openssl/evp.h>
 
 #include <memory>
 
 namespace quorvel {
+
+#ifdef QUORVEL_HAVE_LIBXCRYPT
 
 std::optional<QString> hashPassword(const QString& password, PasswordScheme scheme) {
   const char* prefix = scheme == PasswordScheme::yescrypt ? "$y$" : "$6$";
@@ -29,6 +33,14 @@ bool passwordMatches(const QString& password, const QString& hash) {
   const char* hashed = crypt_r(password.toUtf8().constData(), setting.constData(), data.get());
   return hashed && hashed[0] == '$' && setting == hashed;
 }
+
+#else
+
+// Without libxcrypt (macOS's libc has no yescrypt nor crypt_gensalt): no hash is made, and it is said.
+std::optional<QString> hashPassword(const QString&, PasswordScheme) { return std::nullopt; }
+bool passwordMatches(const QString&, const QString&) { return false; }
+
+#endif
 
 QString wpaPsk(const QString& ssid, const QString& passphrase) {
   const QByteArray name = ssid.toUtf8();
