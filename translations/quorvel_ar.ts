@@ -1374,86 +1374,6 @@ of Quorvel's own disk tool and opening helper (to try it on a loop device);
         <translation>سمِّ شيئًا واحدًا على الأكثر للبحث عنه. انظر «⁨quorvel-cli --help⁩».</translation>
     </message>
     <message>
-        <source>Usage: quorvel-cli COMMAND [OPTIONS]
-Make a bootable USB stick from an ISO or disk image, from a terminal.
-
-Commands:
-  list                    the external disks that may be erased
-  inspect IMAGE           what the image is and how it starts a computer
-  check IMAGE             compare it with its publisher's checksum
-  check IMAGE --sha256 HEX   ...or with this SHA-256
-  check IMAGE --sums FILE    ...or with this checksum file
-  write IMAGE DISK...     write it to one or more sticks, then check them
-  restore DISK            make a stick a normal, empty USB stick again
-  test DISK [--full]      test a stick for fake capacity and lost data
-  download URL [FILE]     download an image and check it with its publisher's list
-  cache [list|clear|remove NAME]   the downloaded images Quorvel keeps
-  catalogue [SEARCH]      the operating systems Quorvel knows, and their current releases
-
-A DISK is a device (/dev/sdb), a link to one (/dev/disk/by-id/...) or a name from “list”.
-An IMAGE may be an https:// address (or a metalink's): it is written while it
-downloads, checked against its publisher's list, and kept for the next stick.
---mirror URL gives another address of the same image, tried if the first fails.
-An IMAGE may also be a catalogue entry's id (“quorvel-cli catalogue”): its current
-release, proven by its publisher's pinned key. --catalogue FILE or an https address:
-another catalogue (Quorvel's form, Raspberry Pi's list or Fedora's releases.json).
-
-write IMAGE DISK --persistence SIZE makes a stick of an Ubuntu or Debian live
-system that keeps files and settings between starts, in SIZE (4G, 512M or
-rest: the rest of the stick). It starts on UEFI PCs only.
-
-Options:
-  --yes        don't ask before erasing (for scripts)
-  --big        allow big drives (over 300 GB)
-  --no-sparse  write every byte of a disk image
-  --json       one JSON object per event
-  --quiet      print only problems
-  --help, --version
-
-Exit status: 0 done, 1 failed, 2 usage, 3 refused by the disk rules,
-4 not allowed or cancelled, 5 the image failed its check, 130 stopped by Ctrl+C.
-</source>
-        <translation>الاستخدام: quorvel-cli أمر [خيارات]
-اصنع ذاكرة USB قابلة للإقلاع من صورة ISO أو صورة قرص، من الطرفية.
-
-الأوامر:
-  list                    الأقراص الخارجية التي يجوز مسحها
-  inspect صورة            ما هي الصورة وكيف تُقلع حاسوبًا
-  check صورة              قارنها بالمجموع الاختباري من ناشرها
-  check صورة --sha256 HEX   ...أو بهذا المجموع SHA-256
-  check صورة --sums ملف     ...أو بملف المجاميع هذا
-  write صورة قرص...       اكتبها على ذاكرة أو أكثر، ثم افحصها
-  restore قرص             أعد الذاكرة ذاكرة USB عادية فارغة
-  test قرص [--full]       افحص الذاكرة بحثًا عن سعة مزيفة أو بيانات مفقودة
-  download URL [ملف]      نزّل صورة وافحصها بقائمة المجاميع من ناشرها
-  cache [list|clear|remove اسم]   الصور المنزّلة التي يحتفظ بها Quorvel
-  catalogue [بحث]         أنظمة التشغيل التي يعرفها Quorvel، وإصداراتها الحالية
-
-القرص جهاز (/dev/sdb) أو رابط إليه (/dev/disk/by-id/...) أو اسم من «list».
-يمكن أن تكون الصورة عنوان ⁨https://⁩ (أو عنوان ملف metalink): تُكتب أثناء تنزيلها،
-وتُفحص بقائمة المجاميع من ناشرها، ويُحتفظ بها للذاكرة التالية.
-يعطي --mirror URL عنوانًا آخر للصورة نفسها، يُجرَّب إن فشل الأول.
-يمكن أن تكون الصورة أيضًا معرّف مدخل في الفهرس («⁨quorvel-cli catalogue⁩»): إصداره الحالي،
-مثبتًا بالمفتاح المثبّت لناشره. ⁨--catalogue FILE⁩ أو عنوان https:
-فهرس آخر (بصيغة Quorvel، أو قائمة Raspberry Pi، أو ملف releases.json من Fedora).
-
-write صورة قرص --persistence حجم تصنع ذاكرة لنظام حي من Ubuntu أو Debian
-تحفظ الملفات والإعدادات بين مرات التشغيل، بذلك الحجم (4G أو 512M أو rest: بقية الذاكرة).
-لا تُقلع إلا على حواسيب UEFI.
-
-الخيارات:
-  --yes        لا تسأل قبل المسح (للنصوص البرمجية)
-  --big        اسمح بالأقراص الكبيرة (أكبر من 300 غيغابايت)
-  --no-sparse  اكتب كل بايت من صورة القرص
-  --json       كائن JSON لكل حدث
-  --quiet      اطبع المشكلات فقط
-  --help, --version
-
-حالة الخروج: 0 تم، 1 فشل، 2 استخدام خاطئ، 3 رفضته قواعد الأقراص،
-4 غير مسموح أو أُلغي، 5 لم تجتز الصورة فحصها، 130 أُوقف بـ Ctrl+C.
-</translation>
-    </message>
-    <message>
         <source>The catalogue %@ can't be used (%@).</source>
         <translation>لا يمكن استخدام الفهرس %@ (%@).</translation>
     </message>
@@ -1664,6 +1584,106 @@ write صورة قرص --persistence حجم تصنع ذاكرة لنظام حي �
     <message>
         <source>%@ to download</source>
         <translation>%@ للتنزيل</translation>
+    </message>
+    <message>
+        <source>The --windows- options go with “write” and “answers”.</source>
+        <translation>خيارات ⁨--windows-⁩ تُستخدم مع «write» و«answers».</translation>
+    </message>
+    <message>
+        <source>Usage: quorvel-cli COMMAND [OPTIONS]
+Make a bootable USB stick from an ISO or disk image, from a terminal.
+
+Commands:
+  list                    the external disks that may be erased
+  inspect IMAGE           what the image is and how it starts a computer
+  check IMAGE             compare it with its publisher's checksum
+  check IMAGE --sha256 HEX   ...or with this SHA-256
+  check IMAGE --sums FILE    ...or with this checksum file
+  write IMAGE DISK...     write it to one or more sticks, then check them
+  restore DISK            make a stick a normal, empty USB stick again
+  test DISK [--full]      test a stick for fake capacity and lost data
+  download URL [FILE]     download an image and check it with its publisher's list
+  cache [list|clear|remove NAME]   the downloaded images Quorvel keeps
+  catalogue [SEARCH]      the operating systems Quorvel knows, and their current releases
+  answers IMAGE           the answer file a Windows installer's stick gets with the
+                          --windows- options (autounattend.xml, on standard output)
+
+A DISK is a device (/dev/sdb), a link to one (/dev/disk/by-id/...) or a name from “list”.
+An IMAGE may be an https:// address (or a metalink's): it is written while it
+downloads, checked against its publisher's list, and kept for the next stick.
+--mirror URL gives another address of the same image, tried if the first fails.
+An IMAGE may also be a catalogue entry's id (“quorvel-cli catalogue”): its current
+release, proven by its publisher's pinned key. --catalogue FILE or an https address:
+another catalogue (Quorvel's form, Raspberry Pi's list or Fedora's releases.json).
+
+write IMAGE DISK --persistence SIZE makes a stick of an Ubuntu or Debian live
+system that keeps files and settings between starts, in SIZE (4G, 512M or
+rest: the rest of the stick). It starts on UEFI PCs only.
+
+Options:
+  --yes        don't ask before erasing (for scripts)
+  --big        allow big drives (over 300 GB)
+  --no-sparse  write every byte of a disk image
+  --windows-no-requirements       Windows 11 on PCs without TPM 2.0, Secure Boot or 4 GB of RAM
+  --windows-local-account NAME    a local account, without a Microsoft account or a network
+  --windows-no-privacy-questions  the privacy questions answered “no”
+  --windows-this-region           this computer's region, language and keyboard
+  --json       one JSON object per event
+  --quiet      print only problems
+  --help, --version
+
+Exit status: 0 done, 1 failed, 2 usage, 3 refused by the disk rules,
+4 not allowed or cancelled, 5 the image failed its check, 130 stopped by Ctrl+C.
+</source>
+        <translation>الاستخدام: quorvel-cli أمر [خيارات]
+اصنع ذاكرة USB قابلة للإقلاع من صورة ISO أو صورة قرص، من الطرفية.
+
+الأوامر:
+  list                    الأقراص الخارجية التي يجوز مسحها
+  inspect صورة            ما هي الصورة وكيف تُقلع حاسوبًا
+  check صورة              قارنها بالمجموع الاختباري من ناشرها
+  check صورة --sha256 HEX   ...أو بهذا المجموع SHA-256
+  check صورة --sums ملف     ...أو بملف المجاميع هذا
+  write صورة قرص...       اكتبها على ذاكرة أو أكثر، ثم افحصها
+  restore قرص             أعد الذاكرة ذاكرة USB عادية فارغة
+  test قرص [--full]       افحص الذاكرة بحثًا عن سعة مزيفة أو بيانات مفقودة
+  download URL [ملف]      نزّل صورة وافحصها بقائمة المجاميع من ناشرها
+  cache [list|clear|remove اسم]   الصور المنزّلة التي يحتفظ بها Quorvel
+  catalogue [بحث]         أنظمة التشغيل التي يعرفها Quorvel، وإصداراتها الحالية
+  answers IMAGE           ملف الإجابات الذي تحصل عليه ذاكرة مثبّت ⁨Windows⁩ مع
+                          خيارات ⁨--windows-⁩ (⁨autounattend.xml⁩، على المخرج القياسي)
+
+القرص جهاز (/dev/sdb) أو رابط إليه (/dev/disk/by-id/...) أو اسم من «list».
+يمكن أن تكون الصورة عنوان ⁨https://⁩ (أو عنوان ملف metalink): تُكتب أثناء تنزيلها،
+وتُفحص بقائمة المجاميع من ناشرها، ويُحتفظ بها للذاكرة التالية.
+يعطي --mirror URL عنوانًا آخر للصورة نفسها، يُجرَّب إن فشل الأول.
+يمكن أن تكون الصورة أيضًا معرّف مدخل في الفهرس («⁨quorvel-cli catalogue⁩»): إصداره الحالي،
+مثبتًا بالمفتاح المثبّت لناشره. ⁨--catalogue FILE⁩ أو عنوان https:
+فهرس آخر (بصيغة Quorvel، أو قائمة Raspberry Pi، أو ملف releases.json من Fedora).
+
+write صورة قرص --persistence حجم تصنع ذاكرة لنظام حي من Ubuntu أو Debian
+تحفظ الملفات والإعدادات بين مرات التشغيل، بذلك الحجم (4G أو 512M أو rest: بقية الذاكرة).
+لا تُقلع إلا على حواسيب UEFI.
+
+الخيارات:
+  --yes        لا تسأل قبل المسح (للنصوص البرمجية)
+  --big        اسمح بالأقراص الكبيرة (أكبر من 300 غيغابايت)
+  --no-sparse  اكتب كل بايت من صورة القرص
+  --windows-no-requirements       ⁨Windows 11⁩ على أجهزة بلا ⁨TPM 2.0⁩ أو ⁨Secure Boot⁩ أو 4 غيغابايت من الذاكرة
+  --windows-local-account NAME    حساب محلي، بلا حساب ⁨Microsoft⁩ ولا شبكة
+  --windows-no-privacy-questions  أسئلة الخصوصية مُجابة بـ«لا»
+  --windows-this-region           منطقة هذا الحاسوب ولغته ولوحة مفاتيحه
+  --json       كائن JSON لكل حدث
+  --quiet      اطبع المشكلات فقط
+  --help, --version
+
+حالة الخروج: 0 تم، 1 فشل، 2 استخدام خاطئ، 3 رفضته قواعد الأقراص،
+4 غير مسموح أو أُلغي، 5 لم تجتز الصورة فحصها، 130 أُوقف بـ Ctrl+C.
+</translation>
+    </message>
+    <message>
+        <source>This isn't a Windows installer: Setup reads no answer file from its stick.</source>
+        <translation>هذا ليس مثبّت Windows: لا يقرأ Setup ملف إجابات من ذاكرته.</translation>
     </message>
 </context>
 </TS>

@@ -1350,86 +1350,6 @@ Quorvels eigenem Laufwerkswerkzeug und Öffnungshelfer aus (um es an einem Loop-
         <translation>Nennen Sie höchstens eines, nach dem gesucht wird. Siehe „quorvel-cli --help“.</translation>
     </message>
     <message>
-        <source>Usage: quorvel-cli COMMAND [OPTIONS]
-Make a bootable USB stick from an ISO or disk image, from a terminal.
-
-Commands:
-  list                    the external disks that may be erased
-  inspect IMAGE           what the image is and how it starts a computer
-  check IMAGE             compare it with its publisher's checksum
-  check IMAGE --sha256 HEX   ...or with this SHA-256
-  check IMAGE --sums FILE    ...or with this checksum file
-  write IMAGE DISK...     write it to one or more sticks, then check them
-  restore DISK            make a stick a normal, empty USB stick again
-  test DISK [--full]      test a stick for fake capacity and lost data
-  download URL [FILE]     download an image and check it with its publisher's list
-  cache [list|clear|remove NAME]   the downloaded images Quorvel keeps
-  catalogue [SEARCH]      the operating systems Quorvel knows, and their current releases
-
-A DISK is a device (/dev/sdb), a link to one (/dev/disk/by-id/...) or a name from “list”.
-An IMAGE may be an https:// address (or a metalink's): it is written while it
-downloads, checked against its publisher's list, and kept for the next stick.
---mirror URL gives another address of the same image, tried if the first fails.
-An IMAGE may also be a catalogue entry's id (“quorvel-cli catalogue”): its current
-release, proven by its publisher's pinned key. --catalogue FILE or an https address:
-another catalogue (Quorvel's form, Raspberry Pi's list or Fedora's releases.json).
-
-write IMAGE DISK --persistence SIZE makes a stick of an Ubuntu or Debian live
-system that keeps files and settings between starts, in SIZE (4G, 512M or
-rest: the rest of the stick). It starts on UEFI PCs only.
-
-Options:
-  --yes        don't ask before erasing (for scripts)
-  --big        allow big drives (over 300 GB)
-  --no-sparse  write every byte of a disk image
-  --json       one JSON object per event
-  --quiet      print only problems
-  --help, --version
-
-Exit status: 0 done, 1 failed, 2 usage, 3 refused by the disk rules,
-4 not allowed or cancelled, 5 the image failed its check, 130 stopped by Ctrl+C.
-</source>
-        <translation>Aufruf: quorvel-cli BEFEHL [OPTIONEN]
-Macht aus einem ISO- oder Disk-Abbild einen startfähigen USB-Stick, im Terminal.
-
-Befehle:
-  list                    die externen Laufwerke, die gelöscht werden dürfen
-  inspect ABBILD          was das Abbild ist und wie es einen Computer startet
-  check ABBILD            mit der Prüfsumme seines Herausgebers vergleichen
-  check ABBILD --sha256 HEX  ...oder mit dieser SHA-256
-  check ABBILD --sums DATEI  ...oder mit dieser Prüfsummendatei
-  write ABBILD LAUFWERK...  auf einen oder mehrere Sticks schreiben, dann prüfen
-  restore LAUFWERK        einen Stick wieder zu einem normalen, leeren USB-Stick machen
-  test LAUFWERK [--full]  einen Stick auf gefälschte Größe und Datenverlust testen
-  download URL [DATEI]    ein Abbild herunterladen und mit der Prüfsummenliste des Herausgebers prüfen
-  cache [list|clear|remove NAME]   die heruntergeladenen Abbilder, die Quorvel behält
-  catalogue [SUCHE]       die Betriebssysteme, die Quorvel kennt, und ihre aktuellen Versionen
-
-Ein LAUFWERK ist ein Gerät (/dev/sdb), ein Link darauf (/dev/disk/by-id/...) oder ein Name aus „list“.
-Ein ABBILD kann eine https://-Adresse sein (oder die eines Metalinks): Es wird schon beim Herunterladen
-geschrieben, mit der Prüfsummenliste seines Herausgebers geprüft und für den nächsten Stick behalten.
---mirror URL nennt eine weitere Adresse desselben Abbilds; sie wird versucht, wenn die erste scheitert.
-Ein ABBILD kann auch die ID eines Katalogeintrags sein („quorvel-cli catalogue“): seine aktuelle
-Version, bestätigt durch den festgelegten Schlüssel des Herausgebers. --catalogue DATEI oder eine https-Adresse:
-ein anderer Katalog (in Quorvels Form, die Liste von Raspberry Pi oder Fedoras releases.json).
-
-write ABBILD LAUFWERK --persistence GRÖSSE macht einen Stick mit einem Live-System
-von Ubuntu oder Debian, der Dateien und Einstellungen zwischen den Starts behält,
-in GRÖSSE (4G, 512M oder rest: der Rest des Sticks). Er startet nur auf UEFI-PCs.
-
-Optionen:
-  --yes        vor dem Löschen nicht fragen (für Skripte)
-  --big        große Laufwerke (über 300 GB) erlauben
-  --no-sparse  jedes Byte eines Disk-Abbilds schreiben
-  --json       ein JSON-Objekt je Ereignis
-  --quiet      nur Probleme ausgeben
-  --help, --version
-
-Rückgabewert: 0 fertig, 1 fehlgeschlagen, 2 Aufruf falsch, 3 von den Laufwerksregeln abgelehnt,
-4 nicht erlaubt oder abgebrochen, 5 das Abbild hat seine Prüfung nicht bestanden, 130 mit Strg+C gestoppt.
-</translation>
-    </message>
-    <message>
         <source>The catalogue %@ can't be used (%@).</source>
         <translation>Der Katalog %@ ist nicht verwendbar (%@).</translation>
     </message>
@@ -1640,6 +1560,106 @@ Rückgabewert: 0 fertig, 1 fehlgeschlagen, 2 Aufruf falsch, 3 von den Laufwerksr
     <message>
         <source>%@ to download</source>
         <translation>%@ zum Herunterladen</translation>
+    </message>
+    <message>
+        <source>The --windows- options go with “write” and “answers”.</source>
+        <translation>Die --windows-Optionen gehören zu „write“ und „answers“.</translation>
+    </message>
+    <message>
+        <source>Usage: quorvel-cli COMMAND [OPTIONS]
+Make a bootable USB stick from an ISO or disk image, from a terminal.
+
+Commands:
+  list                    the external disks that may be erased
+  inspect IMAGE           what the image is and how it starts a computer
+  check IMAGE             compare it with its publisher's checksum
+  check IMAGE --sha256 HEX   ...or with this SHA-256
+  check IMAGE --sums FILE    ...or with this checksum file
+  write IMAGE DISK...     write it to one or more sticks, then check them
+  restore DISK            make a stick a normal, empty USB stick again
+  test DISK [--full]      test a stick for fake capacity and lost data
+  download URL [FILE]     download an image and check it with its publisher's list
+  cache [list|clear|remove NAME]   the downloaded images Quorvel keeps
+  catalogue [SEARCH]      the operating systems Quorvel knows, and their current releases
+  answers IMAGE           the answer file a Windows installer's stick gets with the
+                          --windows- options (autounattend.xml, on standard output)
+
+A DISK is a device (/dev/sdb), a link to one (/dev/disk/by-id/...) or a name from “list”.
+An IMAGE may be an https:// address (or a metalink's): it is written while it
+downloads, checked against its publisher's list, and kept for the next stick.
+--mirror URL gives another address of the same image, tried if the first fails.
+An IMAGE may also be a catalogue entry's id (“quorvel-cli catalogue”): its current
+release, proven by its publisher's pinned key. --catalogue FILE or an https address:
+another catalogue (Quorvel's form, Raspberry Pi's list or Fedora's releases.json).
+
+write IMAGE DISK --persistence SIZE makes a stick of an Ubuntu or Debian live
+system that keeps files and settings between starts, in SIZE (4G, 512M or
+rest: the rest of the stick). It starts on UEFI PCs only.
+
+Options:
+  --yes        don't ask before erasing (for scripts)
+  --big        allow big drives (over 300 GB)
+  --no-sparse  write every byte of a disk image
+  --windows-no-requirements       Windows 11 on PCs without TPM 2.0, Secure Boot or 4 GB of RAM
+  --windows-local-account NAME    a local account, without a Microsoft account or a network
+  --windows-no-privacy-questions  the privacy questions answered “no”
+  --windows-this-region           this computer's region, language and keyboard
+  --json       one JSON object per event
+  --quiet      print only problems
+  --help, --version
+
+Exit status: 0 done, 1 failed, 2 usage, 3 refused by the disk rules,
+4 not allowed or cancelled, 5 the image failed its check, 130 stopped by Ctrl+C.
+</source>
+        <translation>Aufruf: quorvel-cli BEFEHL [OPTIONEN]
+Macht aus einem ISO- oder Disk-Abbild einen startfähigen USB-Stick, im Terminal.
+
+Befehle:
+  list                    die externen Laufwerke, die gelöscht werden dürfen
+  inspect ABBILD          was das Abbild ist und wie es einen Computer startet
+  check ABBILD            mit der Prüfsumme seines Herausgebers vergleichen
+  check ABBILD --sha256 HEX  ...oder mit dieser SHA-256
+  check ABBILD --sums DATEI  ...oder mit dieser Prüfsummendatei
+  write ABBILD LAUFWERK...  auf einen oder mehrere Sticks schreiben, dann prüfen
+  restore LAUFWERK        einen Stick wieder zu einem normalen, leeren USB-Stick machen
+  test LAUFWERK [--full]  einen Stick auf gefälschte Größe und Datenverlust testen
+  download URL [DATEI]    ein Abbild herunterladen und mit der Prüfsummenliste des Herausgebers prüfen
+  cache [list|clear|remove NAME]   die heruntergeladenen Abbilder, die Quorvel behält
+  catalogue [SUCHE]       die Betriebssysteme, die Quorvel kennt, und ihre aktuellen Versionen
+  answers ABBILD          die Antwortdatei, die der Stick eines Windows-Installers mit den
+                          --windows-Optionen bekommt (autounattend.xml, auf die Standardausgabe)
+
+Ein LAUFWERK ist ein Gerät (/dev/sdb), ein Link darauf (/dev/disk/by-id/...) oder ein Name aus „list“.
+Ein ABBILD kann eine https://-Adresse sein (oder die eines Metalinks): Es wird schon beim Herunterladen
+geschrieben, mit der Prüfsummenliste seines Herausgebers geprüft und für den nächsten Stick behalten.
+--mirror URL nennt eine weitere Adresse desselben Abbilds; sie wird versucht, wenn die erste scheitert.
+Ein ABBILD kann auch die ID eines Katalogeintrags sein („quorvel-cli catalogue“): seine aktuelle
+Version, bestätigt durch den festgelegten Schlüssel des Herausgebers. --catalogue DATEI oder eine https-Adresse:
+ein anderer Katalog (in Quorvels Form, die Liste von Raspberry Pi oder Fedoras releases.json).
+
+write ABBILD LAUFWERK --persistence GRÖSSE macht einen Stick mit einem Live-System
+von Ubuntu oder Debian, der Dateien und Einstellungen zwischen den Starts behält,
+in GRÖSSE (4G, 512M oder rest: der Rest des Sticks). Er startet nur auf UEFI-PCs.
+
+Optionen:
+  --yes        vor dem Löschen nicht fragen (für Skripte)
+  --big        große Laufwerke (über 300 GB) erlauben
+  --no-sparse  jedes Byte eines Disk-Abbilds schreiben
+  --windows-no-requirements       Windows 11 auf PCs ohne TPM 2.0, Secure Boot oder 4 GB RAM
+  --windows-local-account NAME    ein lokales Konto, ohne Microsoft-Konto und ohne Netzwerk
+  --windows-no-privacy-questions  die Datenschutzfragen mit „Nein“ beantwortet
+  --windows-this-region           Region, Sprache und Tastatur dieses Computers
+  --json       ein JSON-Objekt je Ereignis
+  --quiet      nur Probleme ausgeben
+  --help, --version
+
+Rückgabewert: 0 fertig, 1 fehlgeschlagen, 2 Aufruf falsch, 3 von den Laufwerksregeln abgelehnt,
+4 nicht erlaubt oder abgebrochen, 5 das Abbild hat seine Prüfung nicht bestanden, 130 mit Strg+C gestoppt.
+</translation>
+    </message>
+    <message>
+        <source>This isn't a Windows installer: Setup reads no answer file from its stick.</source>
+        <translation>Das ist kein Windows-Installer: Von seinem Stick liest kein Setup eine Antwortdatei.</translation>
     </message>
 </context>
 </TS>

@@ -41,7 +41,7 @@ std::unique_ptr<QSettings> settingsFile() {
 }
 
 // "de-DE": the form the answer file names a region, language and keyboard in.
-QString thisLocale() { return QLocale::system().name().replace(u'_', u'-'); }
+QString thisLocale() { return answerLocaleOf(QLocale::system()); }
 
 // A check box and, under it, one line of what it does.
 QCheckBox* option(QVBoxLayout* layout, const QString& text, const QString& explanation) {

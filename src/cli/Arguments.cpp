@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "cli/Arguments.h"
 
+#include "core/words/AccountWords.h"
+
 #include "core/words/Localization.h"
 
 #include <map>
@@ -16,6 +18,7 @@ const std::map<QString, Subcommand>& subcommands() {
       {QStringLiteral("write"), Subcommand::write},     {QStringLiteral("restore"), Subcommand::restore},
       {QStringLiteral("test"), Subcommand::test},       {QStringLiteral("download"), Subcommand::download},
       {QStringLiteral("cache"), Subcommand::cache},     {QStringLiteral("catalogue"), Subcommand::catalogue},
+      {QStringLiteral("answers"), Subcommand::answers},
   };
   return names;
 }
@@ -57,10 +60,20 @@ std::variant<Arguments, UsageError> parseArguments(const QStringList& given) {
     else if (word == QStringLiteral("--big")) arguments.big = true;
     else if (word == QStringLiteral("--no-sparse")) arguments.sparse = false;
     else if (word == QStringLiteral("--full")) arguments.full = true;
+    else if (word == QStringLiteral("--windows-no-requirements")) arguments.windows.noRequirements = true;
+    else if (word == QStringLiteral("--windows-no-privacy-questions")) arguments.windows.noPrivacyQuestions = true;
+    else if (word == QStringLiteral("--windows-this-region")) arguments.windows.locale = answerLocaleOf(QLocale::system());
     else if (name == QStringLiteral("--sha256") || name == QStringLiteral("--sums") || name == QStringLiteral("--disk-tool") ||
              name == QStringLiteral("--authopen") || name == QStringLiteral("--persistence") ||
-             name == QStringLiteral("--test-ca") || name == QStringLiteral("--mirror") || name == QStringLiteral("--catalogue")) {
+             name == QStringLiteral("--test-ca") || name == QStringLiteral("--mirror") || name == QStringLiteral("--catalogue") ||
+             name == QStringLiteral("--windows-local-account")) {
       const std::optional<QString> given = value(name);
+      if (name == QStringLiteral("--windows-local-account") && given) {
+        // Setup's own rules, before anything is erased.
+        if (const auto problem = accountNameProblem(*given)) return UsageError{accountNameText(*problem, *given)};
+        arguments.windows.localAccount = *given;
+        continue;
+      }
       if (!given || given->isEmpty()) return UsageError{fill(L("%@ needs a value."), {name})};
       if (name == QStringLiteral("--persistence")) {
         arguments.persistence = parsePersistenceSize(*given);
@@ -91,6 +104,7 @@ std::variant<Arguments, UsageError> parseArguments(const QStringList& given) {
       break;
     case Subcommand::inspect:
     case Subcommand::check:
+    case Subcommand::answers:
       if (!wants(1, 1)) return UsageError{L("Name one image. See “quorvel-cli --help”.")};
       arguments.image = operands.first();
       break;
@@ -134,6 +148,10 @@ std::variant<Arguments, UsageError> parseArguments(const QStringList& given) {
     return UsageError{L("--sha256 and --sums go with “check”.")};
   if (arguments.full && arguments.command != Subcommand::test) return unknownOption(QStringLiteral("--full"));
   if (arguments.persistence && arguments.command != Subcommand::write) return UsageError{L("--persistence goes with “write”.")};
+  if (arguments.windows.any() && arguments.command != Subcommand::write && arguments.command != Subcommand::answers)
+    return UsageError{L("The --windows- options go with “write” and “answers”.")};
+  if ((arguments.command == Subcommand::answers) && isWebAddress(arguments.image))
+    return UsageError{L("Download the image first: “quorvel-cli download URL”.")};
   if (!arguments.mirrors.isEmpty() && !isWebAddress(arguments.image))
     return UsageError{L("--mirror goes with an image's web address.")};
   return arguments;
@@ -160,6 +178,8 @@ QString helpText() {
            "  download URL [FILE]     download an image and check it with its publisher's list\n"
            "  cache [list|clear|remove NAME]   the downloaded images Quorvel keeps\n"
            "  catalogue [SEARCH]      the operating systems Quorvel knows, and their current releases\n"
+           "  answers IMAGE           the answer file a Windows installer's stick gets with the\n"
+           "                          --windows- options (autounattend.xml, on standard output)\n"
            "\n"
            "A DISK is a device (/dev/sdb), a link to one (/dev/disk/by-id/...) or a name from “list”.\n"
            "An IMAGE may be an https:// address (or a metalink's): it is written while it\n"
@@ -177,6 +197,10 @@ QString helpText() {
            "  --yes        don't ask before erasing (for scripts)\n"
            "  --big        allow big drives (over 300 GB)\n"
            "  --no-sparse  write every byte of a disk image\n"
+           "  --windows-no-requirements       Windows 11 on PCs without TPM 2.0, Secure Boot or 4 GB of RAM\n"
+           "  --windows-local-account NAME    a local account, without a Microsoft account or a network\n"
+           "  --windows-no-privacy-questions  the privacy questions answered “no”\n"
+           "  --windows-this-region           this computer's region, language and keyboard\n"
 
            "  --json       one JSON object per event\n"
            "  --quiet      print only problems\n"

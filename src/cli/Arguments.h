@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "core/jobs/AnswerFile.h"
 #include "core/jobs/LivePersistence.h"
 
 #include <QString>
@@ -12,7 +13,7 @@
 
 namespace quorvel::cli {
 
-enum class Subcommand { help, version, list, inspect, check, write, restore, test, download, cache, catalogue };
+enum class Subcommand { help, version, list, inspect, check, write, restore, test, download, cache, catalogue, answers };
 
 // What `cache` is to do with the downloaded images it keeps.
 enum class CacheAction { list, clear, remove };
@@ -37,6 +38,7 @@ struct Arguments {
   bool sparse = true;  // --no-sparse: every byte of a disk image
   bool full = false;   // test --full: every block
   std::optional<PersistenceSize> persistence;  // write --persistence SIZE: a live stick that keeps files
+  WindowsAnswers windows;  // --windows-…: what Windows Setup answers by itself (write, answers)
   // Test-only: other tools in place of the disk tool and the privileged open.
   QString diskTool;
   QString authopen;

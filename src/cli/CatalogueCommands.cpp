@@ -106,52 +106,69 @@ std::optional<ResolvedEntry> resolveNamedEntry(const Arguments& arguments, Outpu
   return found;
 }
 
+namespace {
+
+// One entry's line (its current release looked up where `lookUp`); false where that failed.
+bool sayEntry(const CatalogueEntry& entry, bool lookUp, const Arguments& arguments, Output& output, const std::atomic<bool>& interrupted) {
+  QJsonObject object{{QStringLiteral("event"), QStringLiteral("entry")},
+                     {QStringLiteral("id"), entry.id},
+                     {QStringLiteral("group"), entry.group},
+                     {QStringLiteral("name"), entry.name},
+                     {QStringLiteral("description"), entry.description},
+                     {QStringLiteral("proof"), toText(entry.recipe.proof)},
+                     {QStringLiteral("vouch"), vouchText(entry)},
+                     {QStringLiteral("architectures"), QJsonArray::fromStringList(entry.architectures)}};
+  QString line = entry.id.leftJustified(24) + u' ' + entry.name + QStringLiteral(" — ") + entry.description + QStringLiteral(" (") +
+                 vouchText(entry) + u')';
+  bool found = true;
+  if (entry.listed) {
+    // Named outright by its list: its version is known already.
+    object.insert(QStringLiteral("version"), entry.listed->version);
+    object.insert(QStringLiteral("url"), entry.listed->url.toString());
+    object.insert(QStringLiteral("from"), entry.listed->list.toString());
+    if (!entry.listed->version.isEmpty()) line += u'\n' + QString(25, u' ') + fill(L("Current: %@"), {entry.listed->version});
+  } else if (lookUp) {
+    // Named: its current release, from its publisher.
+    const auto resolved = resolvedBeside(entry, arguments, interrupted);
+    if (const auto* release = std::get_if<ResolvedEntry>(&resolved)) {
+      object.insert(QStringLiteral("version"), release->version);
+      object.insert(QStringLiteral("url"), release->image.toString());
+      if (release->size) object.insert(QStringLiteral("size"), double(*release->size));
+      line += u'\n' + QString(25, u' ') + fill(L("Current: %@"), {release->version});
+    } else {
+      const ResolveFailure& failure = std::get<ResolveFailure>(resolved);
+      object.insert(QStringLiteral("problem"), toText(failure.kind));
+      object.insert(QStringLiteral("message"), describe(failure));
+      line += u'\n' + QString(25, u' ') + describe(failure);
+      found = false;
+    }
+  }
+  output.say(line, object);
+  return found;
+}
+
+}  // namespace
+
 int catalogueCommand(const Arguments& arguments, Output& output, const std::atomic<bool>& interrupted) {
   std::optional<Catalogue> catalogue = loaded(arguments, output, interrupted);
   if (!catalogue) return ExitCode::failed;
-  catalogue = shownWithLists(std::move(*catalogue), arguments, output, interrupted);
   if (isWebAddress(arguments.catalogue)) output.say(fill(L("The catalogue at %@:"), {arguments.catalogue}));
   else
     output.say(fill(L("Quorvel's catalogue of %@; current releases are looked up when named."),
                     {QLocale().toString(catalogue->date, QLocale::ShortFormat)}));
+  const QString search = arguments.search.toLower();
+  const auto wanted = [&](const CatalogueEntry& entry) {
+    return search.isEmpty() || entry.id.contains(search) || entry.name.toLower().contains(search);
+  };
   int status = ExitCode::done;
-  for (const CatalogueEntry& entry : catalogue->entries) {
-    const QString search = arguments.search.toLower();
-    if (!search.isEmpty() && !entry.id.contains(search) && !entry.name.toLower().contains(search)) continue;
-    QJsonObject object{{QStringLiteral("event"), QStringLiteral("entry")},
-                       {QStringLiteral("id"), entry.id},
-                       {QStringLiteral("group"), entry.group},
-                       {QStringLiteral("name"), entry.name},
-                       {QStringLiteral("description"), entry.description},
-                       {QStringLiteral("proof"), toText(entry.recipe.proof)},
-                       {QStringLiteral("vouch"), vouchText(entry)},
-                       {QStringLiteral("architectures"), QJsonArray::fromStringList(entry.architectures)}};
-    QString line = entry.id.leftJustified(24) + u' ' + entry.name + QStringLiteral(" — ") + entry.description + QStringLiteral(" (") +
-                   vouchText(entry) + u')';
-    if (entry.listed) {
-      // Named outright by its list: its version is known already.
-      object.insert(QStringLiteral("version"), entry.listed->version);
-      object.insert(QStringLiteral("url"), entry.listed->url.toString());
-      object.insert(QStringLiteral("from"), entry.listed->list.toString());
-      if (!entry.listed->version.isEmpty()) line += u'\n' + QString(25, u' ') + fill(L("Current: %@"), {entry.listed->version});
-    } else if (!search.isEmpty()) {
-      // Named: its current release, from its publisher.
-      const auto resolved = resolvedBeside(entry, arguments, interrupted);
-      if (const auto* found = std::get_if<ResolvedEntry>(&resolved)) {
-        object.insert(QStringLiteral("version"), found->version);
-        object.insert(QStringLiteral("url"), found->image.toString());
-        if (found->size) object.insert(QStringLiteral("size"), double(*found->size));
-        line += u'\n' + QString(25, u' ') + fill(L("Current: %@"), {found->version});
-      } else {
-        const ResolveFailure& failure = std::get<ResolveFailure>(resolved);
-        object.insert(QStringLiteral("problem"), toText(failure.kind));
-        object.insert(QStringLiteral("message"), describe(failure));
-        line += u'\n' + QString(25, u' ') + describe(failure);
-        status = ExitCode::failed;
-      }
-    }
-    output.say(line, object);
-  }
+  // Its own entries first, then the lists it names: those need the network, and the rest shows without it.
+  const qsizetype own = catalogue->entries.size();
+  for (const CatalogueEntry& entry : std::as_const(catalogue->entries))
+    if (wanted(entry) && !sayEntry(entry, !search.isEmpty(), arguments, output, interrupted)) status = ExitCode::failed;
+  const Catalogue shown = shownWithLists(std::move(*catalogue), arguments, output, interrupted);
+  for (qsizetype index = own; index < shown.entries.size(); ++index)
+    if (wanted(shown.entries[index]) && !sayEntry(shown.entries[index], !search.isEmpty(), arguments, output, interrupted))
+      status = ExitCode::failed;
   return status;
 }
 

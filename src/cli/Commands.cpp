@@ -290,6 +290,27 @@ int refusalStatus(const WriteRefusal& refusal) {
 
 }  // namespace
 
+int answersCommand(const Arguments& arguments, Output& output) {
+  const auto info = ImageInfo::inspect(QUrl::fromLocalFile(QFileInfo(arguments.image).absoluteFilePath()));
+  if (!info) {
+    output.problem(fill(L("Can't read %@."), {arguments.image}), {{QStringLiteral("error"), QStringLiteral("unreadable")}});
+    return ExitCode::failed;
+  }
+  if (!info->windows) {
+    output.problem(L("This isn't a Windows installer: Setup reads no answer file from its stick."));
+    return ExitCode::failed;
+  }
+  // The same refusals as a write's, from the same plan.
+  const auto planned = planWrite(*info, {}, {.answers = arguments.windows}, {});
+  if (const auto* refusal = std::get_if<WriteRefusal>(&planned)) {
+    output.problem(refusalText(*refusal, *info));
+    return refusalStatus(*refusal);
+  }
+  const QByteArray file = answerFile(arguments.windows, *info->windows);
+  std::fwrite(file.constData(), 1, size_t(file.size()), stdout);
+  return ExitCode::done;
+}
+
 int runJobs(const Arguments& arguments, Output& output, const std::atomic<bool>& interrupted) {
   QString image = QFileInfo(arguments.image).absoluteFilePath();
   std::optional<ImageInfo> info;
@@ -354,7 +375,8 @@ int runJobs(const Arguments& arguments, Output& output, const std::atomic<bool>&
   }
   const std::vector<UsbDisk>& disks = std::get<std::vector<UsbDisk>>(targets);
   const QList<UsbDisk> sticks(disks.begin(), disks.end());
-  const WriteChoices choices{.sparse = arguments.sparse, .kept = arguments.persistence, .unattended = arguments.yes};
+  const WriteChoices choices{
+      .sparse = arguments.sparse, .kept = arguments.persistence, .answers = arguments.windows, .unattended = arguments.yes};
   // What can be refused without reading the image, before it is read for its checksum.
   const auto refused = [&](const WriteRefusal& refusal) {
     const QString text = refusalText(refusal, *info);

@@ -11,6 +11,9 @@ namespace quorvel::cli {
 // Each subcommand, run to its end: the exit status.
 int listDisks(const Arguments& arguments, Output& output);
 int inspectImage(const Arguments& arguments, Output& output);
+// The answer file (autounattend.xml) a Windows installer's stick would get
+// with the --windows- options given, on standard output.
+int answersCommand(const Arguments& arguments, Output& output);
 int checkImage(const Arguments& arguments, Output& output);
 // write, restore and test: the disk rules, the question, consent, the jobs
 // (one a stick, at once); `interrupted` is Ctrl+C, which stops them all.

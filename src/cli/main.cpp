@@ -68,6 +68,7 @@ int main(int argc, char* argv[]) {
     case Subcommand::download: return downloadImage(arguments, output, stopAsked);
     case Subcommand::cache: return cacheCommand(arguments, output);
     case Subcommand::catalogue: return catalogueCommand(arguments, output, stopAsked);
+    case Subcommand::answers: return answersCommand(arguments, output);
   }
   return ExitCode::usage;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The command line read, the disks it names found, its progress line drawn.
 #include "cli/Arguments.h"
+#include "core/words/AccountWords.h"
 #include "cli/Output.h"
 #include "cli/Targets.h"
 #include "core/words/JobWords.h"
@@ -45,6 +46,7 @@ TEST(CommandLineArguments, ReadsWhatAUserTypesAndSaysWhatIsWrong) {
   EXPECT_EQ(std::get<Arguments>(read({"write", "--persistence=rest", "a.iso", "disk3"})).persistence,
             PersistenceSize(PersistenceRest{}));
 
+  const QByteArray slashRefused = accountNameText(AccountNameProblem::character, "Ad/min").toUtf8();
   const struct {
     QStringList words;
     const char* error;
@@ -61,7 +63,36 @@ TEST(CommandLineArguments, ReadsWhatAUserTypesAndSaysWhatIsWrong) {
       {{"write", "--persistence", "lots", "a.iso", "disk3"}, "lots isn't a size. Give one such as 4G or 512M, or “rest”."},
       {{"write", "a.iso", "disk3", "--persistence"}, "--persistence needs a value."},
       {{"test", "--persistence", "4G", "disk3"}, "--persistence goes with “write”."},
+      {{"check", "--windows-no-requirements", "a.iso"}, "The --windows- options go with “write” and “answers”."},
+      {{"answers", "--windows-local-account", "Ad/min", "a.iso"},
+       slashRefused.constData()},
+      {{"answers", "a.iso", "b.iso"}, "Name one image. See “quorvel-cli --help”."},
   };
+  // The four Windows options give the answers the window's step gives for the same choices.
+  const struct {
+    QStringList words;
+    WindowsAnswers answers;
+  } windows[] = {
+      {{"--windows-no-requirements"}, {.noRequirements = true}},
+      {{"--windows-local-account", "Setup"}, {.localAccount = "Setup"}},
+      {{"--windows-local-account=Ana María"}, {.localAccount = QString::fromUtf8("Ana María")}},
+      {{"--windows-no-privacy-questions"}, {.noPrivacyQuestions = true}},
+      {{"--windows-this-region"}, {.locale = answerLocaleOf(QLocale::system())}},
+      {{"--windows-no-requirements", "--windows-local-account", "Setup", "--windows-no-privacy-questions", "--windows-this-region"},
+       {.noRequirements = true, .localAccount = "Setup", .noPrivacyQuestions = true, .locale = answerLocaleOf(QLocale::system())}},
+  };
+  for (const auto& testCase : windows) {
+    SCOPED_TRACE(testCase.words.join(' ').toStdString());
+    for (const QStringList& command : {QStringList{"answers", "win.iso"}, QStringList{"write", "win.iso", "disk3"}}) {
+      const auto result = read(command + testCase.words);
+      ASSERT_TRUE(std::holds_alternative<Arguments>(result));
+      EXPECT_EQ(std::get<Arguments>(result).windows, testCase.answers);
+    }
+  }
+  for (const char* option : {"--windows-no-requirements", "--windows-local-account", "--windows-no-privacy-questions",
+                             "--windows-this-region", "answers IMAGE"})
+    EXPECT_TRUE(helpText().contains(QLatin1String(option))) << option;
+
   for (const auto& testCase : wrong) {
     const auto result = read(testCase.words);
     ASSERT_TRUE(std::holds_alternative<UsageError>(result)) << testCase.words.join(' ').toStdString();

@@ -314,3 +314,21 @@ TEST(WindowsWrite, TheStickTestAfterAFailedCheckFindsTheBadSpot) {
   const WriterRun test = runWriter(std::make_shared<StickTester>(region), stick.disk());
   EXPECT_EQ(endText(test.final()), verdictText({.kind = StickVerdict::Kind::failing, .failingAt = bad, .claimedSize = size}));
 }
+
+// `quorvel-cli answers` gives the very answer file a stick written with the
+// same options gets, for people who install Windows from elsewhere.
+TEST(WindowsWrite, TheCommandLinesAnswerFileIsTheSticks) {
+  const QString image = QUORVEL_TEST_IMAGES "/windows11.iso";
+  // The fixture's Setup, as the window reads it (WriteFlowTest).
+  const WindowsSetup setup{.setupImage = 2, .arch = WindowsSetup::Arch::amd64, .build = 22631};
+  const WindowsAnswers answers{.noRequirements = true, .localAccount = "Setup", .noPrivacyQuestions = true,
+                               .locale = answerLocaleOf(QLocale::system())};
+  const ToolOutput given =
+      runTool(QUORVEL_STAGE_BIN "/quorvel-cli", {"answers", "--windows-no-requirements", "--windows-local-account", "Setup",
+                                                 "--windows-no-privacy-questions", "--windows-this-region", image});
+  ASSERT_EQ(given.code, 0) << given.text().toStdString();
+  EXPECT_EQ(given.data, answerFile(answers, setup));
+  const ToolOutput none = runTool(QUORVEL_STAGE_BIN "/quorvel-cli", {"answers", QUORVEL_TEST_IMAGES "/disk-gpt.img"});
+  EXPECT_EQ(none.code, 1);
+  EXPECT_TRUE(none.text().contains("This isn't a Windows installer")) << none.text().toStdString();
+}

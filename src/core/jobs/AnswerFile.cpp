@@ -159,4 +159,6 @@ QByteArray answerFile(const WindowsAnswers& answers, const WindowsSetup& setup) 
   return out;
 }
 
+QString answerLocaleOf(const QLocale& locale) { return locale.name().replace(u'_', u'-'); }
+
 }  // namespace quorvel

@@ -4,6 +4,7 @@
 #include "core/images/WimInfo.h"
 
 #include <QByteArray>
+#include <QLocale>
 #include <QString>
 
 #include <optional>
@@ -37,6 +38,10 @@ std::optional<AnswersMisfit> misfit(const WindowsAnswers& answers, const Windows
 // The answer file (autounattend.xml, UTF-8) for `setup`'s architecture:
 // only the settings the answers ask for.
 QByteArray answerFile(const WindowsAnswers& answers, const WindowsSetup& setup);
+
+// "de-DE": the form the answer file names a region, language and keyboard
+// in, of this computer's locale (the window's and the command line's alike).
+QString answerLocaleOf(const QLocale& locale);
 
 // Why Windows Setup would refuse `name` (as typed, blanks trimmed) for the
 // local account, after the stick is made: none given, over 20 characters,
