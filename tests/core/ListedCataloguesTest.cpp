@@ -54,4 +54,7 @@ TEST(ListedCatalogues, RaspberryPisListGroupedByItsCategories) {
     }
   }
   EXPECT_EQ(catalogue.entries[0].listed->version, catalogue.entries[0].listed->released.toString(Qt::ISODate));
+  // How each takes a set-up, as the list says it.
+  EXPECT_EQ(catalogue.entries[0].listed->initFormat, list->images[0].initFormat);
+  EXPECT_FALSE(catalogue.entries[0].listed->initFormat.isEmpty());
 }

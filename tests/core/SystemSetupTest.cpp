@@ -218,6 +218,11 @@ TEST(SystemSetup, TheMethodComesFromTheImagesOwnFiles) {
       EXPECT_EQ(method.target.version, testCase.version);
     }
   }
+  // Raspberry Pi's list names the method before anything is downloaded.
+  EXPECT_EQ(setupMethodOfInitFormat("systemd")->kind, K::firstRunScript);
+  EXPECT_EQ(setupMethodOfInitFormat("cloudinit")->seed, S::onCidata);
+  EXPECT_EQ(setupMethodOfInitFormat("cloudinit-rpi")->seed, S::onBootVolume);
+  EXPECT_EQ(setupMethodOfInitFormat("ignition"), std::nullopt);
   // Ubuntu builds any locale it is asked for; Debian and Raspberry Pi OS only those listed.
   EXPECT_FALSE(setupMethodOf(cases[1].facts).target.debianLocales);
   EXPECT_TRUE(setupMethodOf(cases[0].facts).target.debianLocales);

@@ -72,6 +72,7 @@ struct ListedImage {
   QString contentName;         // the decompressed image's name ("….img" of "….img.xz")
   QString publisher;           // whose list it is: "Raspberry Pi", or its server's name
   QUrl list;                   // where the list is
+  QString initFormat;          // how the system takes a set-up, as the list says ("systemd", "cloudinit", "cloudinit-rpi")
 
   friend bool operator==(const ListedImage&, const ListedImage&) = default;
 };

@@ -84,7 +84,8 @@ Catalogue catalogueOf(const RaspberryPiList& list, const QUrl& address) {
                                                .contentSha256 = compressed ? image.extractSha256 : QByteArray(),
                                                .contentName = compressed ? decompressedName(fileName) : QString(),
                                                .publisher = publisher,
-                                               .list = address}};
+                                               .list = address,
+                                               .initFormat = image.initFormat}};
     if (!compressed && entry.listed->downloadSha256.isEmpty()) entry.listed->downloadSha256 = image.extractSha256;
     catalogue.entries.append(std::move(entry));
   }

@@ -76,6 +76,19 @@ QString installedVersion(const QByteArray& dpkgStatus, const QString& package) {
   return {};
 }
 
+std::optional<SetupMethod> setupMethodOfInitFormat(const QString& initFormat) {
+  SetupMethod method;
+  if (initFormat == QLatin1String("systemd")) method.kind = SetupMethod::Kind::firstRunScript;
+  else if (initFormat == QLatin1String("cloudinit")) method.kind = SetupMethod::Kind::cloudInit;
+  else if (initFormat == QLatin1String("cloudinit-rpi")) {
+    method.kind = SetupMethod::Kind::cloudInit;
+    method.seed = SetupMethod::Seed::onBootVolume;
+  } else {
+    return std::nullopt;
+  }
+  return method;
+}
+
 SetupMethod setupMethodOf(const SystemFacts& facts) {
   SetupMethod method;
   if (!facts.osRelease) {

@@ -56,6 +56,13 @@ struct SetupMethod {
 // 22.4 then reads no network-config and still reports done).
 SetupMethod setupMethodOf(const SystemFacts& facts);
 
+// The method a catalogue's list names for an image ("init_format" in
+// Raspberry Pi's), known before a byte of it is downloaded or decompressed:
+// "systemd" the first-boot script, "cloudinit" a CIDATA seed,
+// "cloudinit-rpi" a seed on its boot volume, as Raspberry Pi's imaging
+// writes it there. Absent for a word Quorvel doesn't know.
+std::optional<SetupMethod> setupMethodOfInitFormat(const QString& initFormat);
+
 // os-release's `key` ("PRETTY_NAME", "ID"), unquoted; empty where absent.
 QString osReleaseValue(const QByteArray& osRelease, const QString& key);
 
