@@ -156,8 +156,11 @@ def problems():
 def write_table(path, tree):
     ElementTree.indent(tree, space="    ")
     body = ElementTree.tostring(tree.getroot(), encoding="unicode")
-    # Qt's own layout: the context at the margin, as lupdate writes it.
-    body = "\n".join(line[4:] if line.startswith("    ") else line for line in body.split("\n"))
+    # Qt's own layout: the context at the margin, as lupdate writes it. Only
+    # markup lines move: a text's own lines keep their blanks ("<" in a text
+    # is always written as &lt;).
+    body = "\n".join(line[4:] if line.startswith("    ") and line.lstrip(" ").startswith("<") else line
+                     for line in body.split("\n"))
     path.write_text('<?xml version="1.0" encoding="utf-8"?>\n<!DOCTYPE TS>\n' + body + "\n", encoding="utf-8")
 
 

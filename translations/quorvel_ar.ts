@@ -1590,6 +1590,34 @@ of Quorvel's own disk tool and opening helper (to try it on a loop device);
         <translation>خيارات ⁨--windows-⁩ تُستخدم مع «write» و«answers».</translation>
     </message>
     <message>
+        <source>This isn't a Windows installer: Setup reads no answer file from its stick.</source>
+        <translation>هذا ليس مثبّت Windows: لا يقرأ Setup ملف إجابات من ذاكرته.</translation>
+    </message>
+    <message>
+        <source>Its system takes settings through cloud-init %@, from its boot volume.</source>
+        <translation>يأخذ نظامها الإعدادات عبر ⁨cloud-init⁩ %@، من وحدة الإقلاع الخاصة بها.</translation>
+    </message>
+    <message>
+        <source>Its system takes settings through cloud-init %@, from a small volume of their own after it.</source>
+        <translation>يأخذ نظامها الإعدادات عبر ⁨cloud-init⁩ %@، من وحدة صغيرة خاصة بها بعدها.</translation>
+    </message>
+    <message>
+        <source>Its system takes settings through Raspberry Pi OS's first-start script.</source>
+        <translation>يأخذ نظامها الإعدادات عبر سكربت التشغيل الأول في ⁨Raspberry Pi OS⁩.</translation>
+    </message>
+    <message>
+        <source>Quorvel can't set up this system: its own files weren't found in the image.</source>
+        <translation>لا يستطيع Quorvel إعداد هذا النظام: لم يُعثر على ملفاته في الصورة.</translation>
+    </message>
+    <message>
+        <source>Quorvel can't set up this system: it has no cloud-init, and no other way Quorvel knows.</source>
+        <translation>لا يستطيع Quorvel إعداد هذا النظام: ليس فيه ⁨cloud-init⁩ ولا طريقة أخرى يعرفها Quorvel.</translation>
+    </message>
+    <message>
+        <source>Quorvel can't set up this system: its cloud-init takes settings only from a cloud.</source>
+        <translation>لا يستطيع Quorvel إعداد هذا النظام: لا يأخذ ⁨cloud-init⁩ فيه الإعدادات إلا من سحابة.</translation>
+    </message>
+    <message>
         <source>Usage: quorvel-cli COMMAND [OPTIONS]
 Make a bootable USB stick from an ISO or disk image, from a terminal.
 
@@ -1680,10 +1708,6 @@ write صورة قرص --persistence حجم تصنع ذاكرة لنظام حي �
 حالة الخروج: 0 تم، 1 فشل، 2 استخدام خاطئ، 3 رفضته قواعد الأقراص،
 4 غير مسموح أو أُلغي، 5 لم تجتز الصورة فحصها، 130 أُوقف بـ Ctrl+C.
 </translation>
-    </message>
-    <message>
-        <source>This isn't a Windows installer: Setup reads no answer file from its stick.</source>
-        <translation>هذا ليس مثبّت Windows: لا يقرأ Setup ملف إجابات من ذاكرته.</translation>
     </message>
 </context>
 </TS>

@@ -1661,5 +1661,29 @@ Rückgabewert: 0 fertig, 1 fehlgeschlagen, 2 Aufruf falsch, 3 von den Laufwerksr
         <source>This isn't a Windows installer: Setup reads no answer file from its stick.</source>
         <translation>Das ist kein Windows-Installer: Von seinem Stick liest kein Setup eine Antwortdatei.</translation>
     </message>
+    <message>
+        <source>Its system takes settings through cloud-init %@, from its boot volume.</source>
+        <translation>Sein System übernimmt Einstellungen über cloud-init %@, von seinem Startvolume.</translation>
+    </message>
+    <message>
+        <source>Its system takes settings through cloud-init %@, from a small volume of their own after it.</source>
+        <translation>Sein System übernimmt Einstellungen über cloud-init %@, von einem kleinen eigenen Volume dahinter.</translation>
+    </message>
+    <message>
+        <source>Its system takes settings through Raspberry Pi OS's first-start script.</source>
+        <translation>Sein System übernimmt Einstellungen über das Erststart-Skript von Raspberry Pi OS.</translation>
+    </message>
+    <message>
+        <source>Quorvel can't set up this system: its own files weren't found in the image.</source>
+        <translation>Quorvel kann dieses System nicht einrichten: Seine eigenen Dateien wurden im Abbild nicht gefunden.</translation>
+    </message>
+    <message>
+        <source>Quorvel can't set up this system: it has no cloud-init, and no other way Quorvel knows.</source>
+        <translation>Quorvel kann dieses System nicht einrichten: Es hat kein cloud-init und keinen anderen Weg, den Quorvel kennt.</translation>
+    </message>
+    <message>
+        <source>Quorvel can't set up this system: its cloud-init takes settings only from a cloud.</source>
+        <translation>Quorvel kann dieses System nicht einrichten: Sein cloud-init übernimmt Einstellungen nur aus einer Cloud.</translation>
+    </message>
 </context>
 </TS>

@@ -18,6 +18,8 @@
 #include "core/jobs/StickRestorer.h"
 #include "core/jobs/StickTester.h"
 #include "core/jobs/WriteJobs.h"
+#include "core/setup/SystemFactsReader.h"
+#include "core/words/SetupWords.h"
 #include "core/words/JobWatch.h"
 #include "core/words/ByteCount.h"
 #include "core/words/DownloadWords.h"
@@ -172,6 +174,15 @@ int inspectImage(const Arguments& arguments, Output& output) {
   QString text = QFileInfo(arguments.image).fileName() + QStringLiteral(": ") + detailText(*info, !info->problem);
   if (info->live) text += QStringLiteral(" · ") + L("Can keep files between starts (--persistence)");
   if (const QString starts = startsText(info->starts); !starts.isEmpty()) text += u'\n' + starts;
+  // A plain disk image says how its system takes a set-up; a compressed one only once decompressed.
+  if (info->kind == ImageKind::disk && info->compression == Compression::none) {
+    const SetupMethod method = setupMethodOf(readSystemFacts(QFileInfo(arguments.image).absoluteFilePath()));
+    verdict.insert(QStringLiteral("setup"), toText(method.kind));
+    if (method.unknown) verdict.insert(QStringLiteral("setupUnknown"), toText(*method.unknown));
+    if (!method.target.version.isEmpty()) verdict.insert(QStringLiteral("cloudInit"), method.target.version);
+    if (!method.system.isEmpty()) verdict.insert(QStringLiteral("system"), method.system);
+    text += u'\n' + methodText(method);
+  }
   output.say(text, verdict);
   if (info->problem) {
     output.problem(describe(*info->problem), {{QStringLiteral("event"), QStringLiteral("problem")}});

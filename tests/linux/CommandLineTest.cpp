@@ -597,3 +597,28 @@ TEST(CommandLine, AnImageItsPublisherDisownsIsRefusedBeforeTheErase) {
   EXPECT_EQ(jsonLines(written).last().value("message").toString(),
             QString::fromUtf8("Done! The USB stick was written and checked; it matches SHA256SUMS. It has been ejected — you can unplug it."));
 }
+
+// `inspect` says how a disk image's system takes a set-up, from its own files.
+TEST(CommandLine, InspectSaysHowTheSystemTakesASetUp) {
+  static QTemporaryDir folder;
+  const ToolOutput made = runTool("/bin/bash", {QUORVEL_SOURCE_DIR "/tests/images/make-system-images.sh", folder.path()});
+  ASSERT_EQ(made.code, 0) << made.text().toStdString();
+  const struct {
+    const char* image;
+    const char* setup;
+    const char* words;
+  } cases[] = {
+      {"ubuntu-pi.img", "cloudInit", "Its system takes settings through cloud-init 24.1.3, from its boot volume."},
+      {"debian-cloud.img", "cloudInit", "Its system takes settings through cloud-init 22.4.2, from a small volume of their own after it."},
+      {"raspios-firstrun.img", "firstRunScript", "Its system takes settings through Raspberry Pi OS's first-start script."},
+      {"no-system.img", "none", "Quorvel can't set up this system: its own files weren't found in the image."},
+  };
+  for (const auto& testCase : cases) {
+    SCOPED_TRACE(testCase.image);
+    const ToolOutput json = runTool(cli, {"inspect", "--json", folder.filePath(testCase.image)});
+    ASSERT_EQ(json.code, 0) << json.text().toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(json.data.split('\n').first()).object().value("setup").toString(), testCase.setup);
+    const ToolOutput said = runTool(cli, {"inspect", folder.filePath(testCase.image)});
+    EXPECT_TRUE(said.text().contains(QString::fromUtf8(testCase.words))) << said.text().toStdString();
+  }
+}
