@@ -31,6 +31,11 @@ struct Locations {
   QString cacheFolder;
   // The bundled catalogue of operating systems (catalogue.json, and its keys/ folder).
   QString catalogue;
+  // What makes a small FAT volume in a file and copies files into it (the
+  // CIDATA volume a written system's settings go on): mkfs.fat and mtools'
+  // mcopy. Empty where this platform has none: no such volume is made.
+  QString fatFormatter;
+  QString fatCopier;
 
   friend bool operator==(const Locations&, const Locations&) = default;
 };

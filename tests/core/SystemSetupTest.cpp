@@ -3,6 +3,8 @@
 // secrets as the stick holds them (hashes a login accepts, the Wi-Fi's
 // derived key), and cloud-init's seed, read back by a real YAML parser so
 // that every value arrives as typed.
+#include "core/images/FatFiles.h"
+#include "core/setup/CidataVolume.h"
 #include "core/setup/CloudInitSeed.h"
 #include "core/setup/SetupMethod.h"
 #include "core/setup/SetupNames.h"
@@ -11,6 +13,7 @@
 #include "core/setup/Yaml.h"
 #include "core/system/ToolRunner.h"
 
+#include "ScopedLocations.h"
 #include "TestFiles.h"
 
 #include <QJsonArray>
@@ -265,4 +268,30 @@ TEST(SystemSetup, AnImagesFilesAreReadFromItsVolumes) {
   EXPECT_EQ(setupMethodOf(readSystemFacts(folder.filePath("debian-cloud.img"))).target.version, "22.4.2");
   EXPECT_EQ(setupMethodOf(readSystemFacts(folder.filePath("no-system.img"))).unknown, SetupMethod::Unknown::noRoot);
   EXPECT_EQ(readSystemFacts(folder.filePath("missing.img")), SystemFacts{});
+}
+
+// The seed's own volume: FAT labelled CIDATA (what NoCloud looks for), its
+// three files as the seed has them; none made where no tool can make it.
+TEST(SystemSetup, TheSeedsVolumeHoldsItsFiles) {
+  const CloudInitSeed seed = cloudInitSeed({.hostName = "kitchen-pi", .wifi = SetupWifi{.ssid = "home", .psk = QString(64, u'b')}},
+                                           {.version = "22.4.2"}, "quorvel-5678");
+  QTemporaryDir folder;
+  const QString path = folder.filePath("cidata.img");
+  const auto made = makeCidataVolume(seed, path);
+  ASSERT_TRUE(std::holds_alternative<qint64>(made)) << std::get<CidataFailure>(made).detail.toStdString();
+  EXPECT_EQ(std::get<qint64>(made), 4 * 1024 * 1024);
+  const QByteArray volume = fakes::fileBytes(path);
+  EXPECT_EQ(fatLabel(volume), "CIDATA");
+  const auto files = FatFiles::open(volume);
+  ASSERT_TRUE(files);
+  EXPECT_EQ(files->file("user-data"), std::optional(seed.userData));
+  EXPECT_EQ(files->file("meta-data"), std::optional(seed.metaData));
+  EXPECT_EQ(files->file("network-config"), seed.networkConfig);
+  // Nothing asked of the network: no network-config on the volume either.
+  const auto plain = makeCidataVolume(cloudInitSeed({.hostName = "pi"}, {.version = "22.4.2"}, "i"), path);
+  ASSERT_TRUE(std::holds_alternative<qint64>(plain));
+  EXPECT_FALSE(FatFiles::open(fakes::fileBytes(path))->exists("network-config"));
+
+  const fakes::ScopedLocations none([](platform::Locations& locations) { locations.fatCopier.clear(); });
+  EXPECT_EQ(makeCidataVolume(seed, path), (std::variant<qint64, CidataFailure>(CidataFailure{CidataFailure::Kind::noTool, {}})));
 }

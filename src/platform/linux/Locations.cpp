@@ -67,6 +67,8 @@ Locations productionLocations() {
                    QDir::homePath() + QStringLiteral("/.gnupg/pubring.gpg")},
       .cacheFolder = cacheHome() + QStringLiteral("/Quorvel"),
       .catalogue = prefix + QStringLiteral("/share/quorvel/catalogue"),
+      .fatFormatter = QStringLiteral("/usr/sbin/mkfs.fat"),
+      .fatCopier = QStringLiteral("/usr/bin/mcopy"),
   };
 }
 
