@@ -4,6 +4,7 @@
 // derived key), and cloud-init's seed, read back by a real YAML parser so
 // that every value arrives as typed.
 #include "core/images/FatFiles.h"
+#include "core/setup/CidataPlacement.h"
 #include "core/setup/CidataVolume.h"
 #include "core/setup/CloudInitSeed.h"
 #include "core/setup/SetupMethod.h"
@@ -294,4 +295,61 @@ TEST(SystemSetup, TheSeedsVolumeHoldsItsFiles) {
 
   const fakes::ScopedLocations none([](platform::Locations& locations) { locations.fatCopier.clear(); });
   EXPECT_EQ(makeCidataVolume(seed, path), (std::variant<qint64, CidataFailure>(CidataFailure{CidataFailure::Kind::noTool, {}})));
+}
+
+// The seed's volume on the stick after the image, named in its own table:
+// at the stick's end (a first start may grow the root up to it), GPT's
+// backup moved there too. sfdisk reads the result as the kernel would.
+TEST(SystemSetup, TheSeedsVolumeIsNamedInTheImagesTable) {
+  static QTemporaryDir folder;
+  static const ToolOutput images = runTool("/bin/bash", {QUORVEL_SOURCE_DIR "/tests/images/make-system-images.sh", folder.path()});
+  ASSERT_EQ(images.code, 0) << images.text().toStdString();
+  const QString sfdisk = QStandardPaths::findExecutable("sfdisk", {"/usr/sbin", "/sbin"});
+  ASSERT_FALSE(sfdisk.isEmpty());
+  constexpr qint64 MiB = 1024 * 1024;
+  const QString volume = folder.filePath("cidata.img");
+  const CloudInitSeed seed = cloudInitSeed({.hostName = "kitchen-pi"}, {.version = "22.4.2"}, "quorvel-9");
+  ASSERT_TRUE(std::holds_alternative<qint64>(makeCidataVolume(seed, volume)));
+  // Aligned to a MiB: at the very end of an MBR stick, before GPT's backup on a GPT one.
+  const std::pair<const char*, qint64> sticks[] = {{"ubuntu-pi.img", 60 * MiB}, {"debian-cloud.img", 59 * MiB}};
+  for (const auto& [name, offset] : sticks) {
+    SCOPED_TRACE(name);
+    const QByteArray image = fakes::fileBytes(folder.filePath(name));
+    const qint64 stickSize = 64 * MiB;
+    const auto placed = placeCidata(QByteArrayView(image).first(34 * 512), image.size(), stickSize, 4 * MiB);
+    ASSERT_TRUE(std::holds_alternative<CidataPlacement>(placed));
+    const CidataPlacement& placement = std::get<CidataPlacement>(placed);
+    EXPECT_EQ(placement.volumeOffset, offset);
+    // The stick as the write leaves it: the image, the table's changes, the volume.
+    QByteArray stick = image + QByteArray(stickSize - image.size(), '\0');
+    for (const StickWrite& write : placement.tableWrites) stick.replace(write.offset, write.bytes.size(), write.bytes);
+    const QByteArray cidata = fakes::fileBytes(volume);
+    stick.replace(placement.volumeOffset, cidata.size(), cidata);
+    const QString path = folder.filePath(QString("stick-") + name);
+    fakes::putFile(path, stick);
+    const ToolOutput verified = runTool(sfdisk, {"--verify", path});
+    EXPECT_EQ(verified.code, 0) << verified.text().toStdString();
+    EXPECT_TRUE(verified.text().contains("No errors detected.")) << verified.text().toStdString();
+    const ToolOutput listed = runTool(sfdisk, {"--json", path});
+    const QJsonArray partitions = QJsonDocument::fromJson(listed.data).object().value("partitiontable").toObject().value("partitions").toArray();
+    ASSERT_EQ(partitions.size(), 3) << listed.text().toStdString();
+    EXPECT_EQ(qint64(partitions.at(2).toObject().value("start").toDouble()) * 512, placement.volumeOffset);
+    EXPECT_EQ(qint64(partitions.at(2).toObject().value("size").toDouble()) * 512, 4 * MiB);
+    // The image's own partitions as they were.
+    const ToolOutput before = runTool(sfdisk, {"--json", folder.filePath(name)});
+    const QJsonArray original = QJsonDocument::fromJson(before.data).object().value("partitiontable").toObject().value("partitions").toArray();
+    for (int index = 0; index < 2; ++index) {
+      EXPECT_EQ(partitions.at(index).toObject().value("start"), original.at(index).toObject().value("start"));
+      EXPECT_EQ(partitions.at(index).toObject().value("size"), original.at(index).toObject().value("size"));
+    }
+    const auto files = FatFiles::open(QByteArray(stick.mid(placement.volumeOffset, 4 * MiB)));
+    ASSERT_TRUE(files);
+    EXPECT_EQ(files->file("user-data"), std::optional(seed.userData));
+  }
+  // No room after the image; no table at all.
+  const QByteArray image = fakes::fileBytes(folder.filePath("ubuntu-pi.img"));
+  EXPECT_EQ(placeCidata(QByteArrayView(image).first(34 * 512), image.size(), image.size() + MiB, 4 * MiB),
+            (std::variant<CidataPlacement, CidataPlacementProblem>(CidataPlacementProblem::noRoom)));
+  EXPECT_EQ(placeCidata(QByteArray(34 * 512, '\0'), image.size(), 64 * MiB, 4 * MiB),
+            (std::variant<CidataPlacement, CidataPlacementProblem>(CidataPlacementProblem::noTable)));
 }
