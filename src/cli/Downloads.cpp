@@ -4,7 +4,7 @@
 #include "cli/Beside.h"
 #include "cli/CatalogueCommands.h"
 #include "cli/ExitCode.h"
-#include "core/checksums/ImageSignatureCheck.h"
+#include "core/jobs/SignatureBeside.h"
 #include "core/checksums/FileDigest.h"
 #include "core/checksums/PublisherCheck.h"
 #include "core/downloads/CacheSettings.h"
@@ -169,10 +169,11 @@ int downloadImage(const Arguments& arguments, Output& output, const std::atomic<
   if (good && image->imageSignature) {
     QFile sidecar(folder + u'/' + image->imageSignature->name);
     if (!sidecar.exists() && sidecar.open(QIODevice::WriteOnly)) sidecar.write(image->imageSignature->signature);
-    const SignatureVerdict signedBy =
-        checkImageFile(target, *image->imageSignature, [&](qint64) { return !interrupted.load(); });
-    good = signedBy.kind == SignatureVerdict::Kind::good || signedBy.kind == SignatureVerdict::Kind::expiredKey;
-    text += u' ' + (good ? fill(L("The image is signed by %@."), {signedBy.signer})
+    // The same check a write makes beside the stick, here over the whole file.
+    const auto signedBy = SignatureBeside(target, image->imageSignature, [&] { return interrupted.load(); }).outcome();
+    const auto* held = signedBy ? std::get_if<SignatureVerdict>(&*signedBy) : nullptr;
+    good = held != nullptr;
+    text += u' ' + (good ? fill(L("The image is signed by %@."), {held->signer})
                          : L("The image isn't what its publisher signed: the download is damaged or was changed. Download it again."));
   }
   QJsonObject object = saved;

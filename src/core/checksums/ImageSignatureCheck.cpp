@@ -54,19 +54,4 @@ SignatureVerdict ImageSignatureCheck::finish(bool whole) {
   return pinnedVerdict(verdict, status, pins_);
 }
 
-SignatureVerdict checkImageFile(const QString& path, const ImageSignature& signature, const std::function<bool(qint64)>& going) {
-  ImageSignatureCheck check(signature);
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return check.finish(false);
-  QByteArray buffer(4 * 1024 * 1024, Qt::Uninitialized);
-  qint64 done = 0;
-  for (;;) {
-    const qint64 got = file.read(buffer.data(), buffer.size());
-    if (got < 0) return check.finish(false);
-    if (got == 0) return check.finish(true);
-    done += got;
-    if (!check.add(QByteArrayView(buffer.constData(), got)) || !going(done)) return check.finish(false);
-  }
-}
-
 }  // namespace quorvel

@@ -7,7 +7,6 @@
 #include <QByteArrayView>
 #include <QTemporaryDir>
 
-#include <functional>
 #include <memory>
 
 namespace quorvel::platform {
@@ -38,9 +37,5 @@ private:
   std::shared_ptr<platform::ChildProcess> tool_;
   bool taking_ = false;
 };
-
-// The whole image file at `path` checked against `signature`; `going`
-// hears the bytes done and returns false to stop (the verdict is then `bad`).
-SignatureVerdict checkImageFile(const QString& path, const ImageSignature& signature, const std::function<bool(qint64)>& going);
 
 }  // namespace quorvel
